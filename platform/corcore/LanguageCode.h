@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/corsys/TString.h"
+
+// A user-interface language, named by its ISO text ("en_US") and its Windows LCID.
+class LanguageCode
+{
+public:
+    LanguageCode() = default;
+
+    // The language of the process's locale (LC_ALL, LC_MESSAGES, LANG), else en_US.
+    static LanguageCode GetUILanguageCode();
+    static TString GetDefaultISOString() { return TString(u"en_US"); }
+
+    // Takes an ISO text such as "de_DE" or "de-DE"; an unknown one falls back to the closest
+    // supported language when useClosest is true, else to en_US.
+    void SetLanguageCode(const TString &iso, bool useClosest);
+    TString GetISOString() const { return m_iso; }
+    unsigned GetLCID() const { return m_lcid; }
+
+private:
+    TString m_iso = TString(u"en_US");
+    unsigned m_lcid = 1033;
+};

@@ -1,0 +1,67 @@
+#include "platform/corsys/CorvaneException.h"
+
+#include "platform/corsys/TFormatString.h"
+
+CorvaneException::CorvaneException(const TString &message)
+{
+    m_messages.push_back(message);
+}
+
+TString CorvaneException::GetConcatenatedMessages() const
+{
+    TString text;
+    for (const TString &message : m_messages) {
+        if (message.empty())
+            continue;
+        if (!text.empty())
+            text.push_back(u' ');
+        text.append(message);
+    }
+    return text;
+}
+
+TString CorvaneException::CollateMessagesForLog() const
+{
+    TString text;
+    for (const TString &message : m_messages) {
+        if (message.empty())
+            continue;
+        if (!text.empty())
+            text.push_back(u'\n');
+        text.append(message);
+    }
+    return text;
+}
+
+const char *CorvaneException::what() const noexcept
+{
+    try {
+        m_what = GetConcatenatedMessages().toUtf8();
+        return m_what.c_str();
+    } catch (...) {
+        return "CorvaneException";
+    }
+}
+
+void CorvaneException::StackMessage(const TString &message)
+{
+    m_messages.push_back(message);
+}
+
+void CorvaneException::StackMessageFront(const TString &message)
+{
+    m_messages.insert(m_messages.begin(), message);
+}
+
+LogicException::LogicException(const TString &file, int line, const TString &expression)
+    : CorvaneException(TFormatString(u"Logic error in %1, line %2: %3").arg(file).arg(line).arg(expression))
+    , m_file(file)
+    , m_line(line)
+    , m_expression(expression)
+{
+}
+
+void ThrowLogicException(const TString &file, int line, const TString &expression)
+{
+    throw LogicException(file, line, expression);
+}
