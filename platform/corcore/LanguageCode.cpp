@@ -12,9 +12,20 @@ struct Language
 
 // The languages the program's texts exist in.
 constexpr Language kLanguages[] = {
-    {u"en_US", 1033}, {u"en_GB", 2057}, {u"de_DE", 1031}, {u"fr_FR", 1036}, {u"fr_CA", 3084},
-    {u"es_ES", 3082}, {u"it_IT", 1040}, {u"pt_BR", 1046}, {u"ja_JP", 1041}, {u"ko_KR", 1042},
-    {u"zh_CN", 2052}, {u"zh_TW", 1028}, {u"nl_NL", 1043}, {u"sv_SE", 1053},
+    {u"en_US", 1033},
+    {u"en_GB", 2057},
+    {u"de_DE", 1031},
+    {u"fr_FR", 1036},
+    {u"fr_CA", 3084},
+    {u"es_ES", 3082},
+    {u"it_IT", 1040},
+    {u"pt_BR", 1046},
+    {u"ja_JP", 1041},
+    {u"ko_KR", 1042},
+    {u"zh_CN", 2052},
+    {u"zh_TW", 1028},
+    {u"nl_NL", 1043},
+    {u"sv_SE", 1053},
 };
 
 } // namespace

@@ -18,8 +18,11 @@ struct DetailName
 };
 
 constexpr DetailName kDetailNames[] = {
-    {u"connection", LogDetail::Connection}, {u"query", LogDetail::Query}, {u"protocol", LogDetail::Protocol},
-    {u"http", LogDetail::Http},             {u"detail", LogDetail::Detail},
+    {u"connection", LogDetail::Connection},
+    {u"query", LogDetail::Query},
+    {u"protocol", LogDetail::Protocol},
+    {u"http", LogDetail::Http},
+    {u"detail", LogDetail::Detail},
 };
 
 std::string Timestamp()
@@ -60,8 +63,8 @@ void LogImpl::Open(const TPath &path)
     std::FILE *file = std::fopen(path.Utf8().c_str(), "ab");
     if (!file) {
         const int error = errno;
-        throw CorvaneException(TString(u"Cannot open the log file ") + path.String() + u": "
-                               + TString(std::strerror(error)));
+        throw CorvaneException(
+            TString(u"Cannot open the log file ") + path.String() + u": " + TString(std::strerror(error)));
     }
     m_file = file;
     m_path = path;
@@ -140,8 +143,9 @@ bool LogImpl::IsDetailEnabled(LogDetail::LogDetailEnums kind) const
 
 void LogImpl::WriteHeader(unsigned lcid)
 {
-    WriteLine("info", TString(u"Log opened: process ") + TString::number(static_cast<long long>(getpid()))
-                          + u", language " + TString::number(lcid));
+    WriteLine("info",
+        TString(u"Log opened: process ") + TString::number(static_cast<long long>(getpid())) + u", language " +
+            TString::number(lcid));
 }
 
 void LogImpl::Write(TLog::Severity severity, const TString &text)

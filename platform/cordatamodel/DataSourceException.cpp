@@ -2,7 +2,8 @@
 
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
 
-DataSourceException::DataSourceException(const TString &message, int type) : CorvaneException(message), m_type(type) { }
+DataSourceException::DataSourceException(const TString &message, int type) : CorvaneException(message), m_type(type)
+{ }
 
 TString DataSourceException::GetTypeName() const
 {

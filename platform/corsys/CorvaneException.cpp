@@ -58,8 +58,7 @@ LogicException::LogicException(const TString &file, int line, const TString &exp
     , m_file(file)
     , m_line(line)
     , m_expression(expression)
-{
-}
+{ }
 
 void ThrowLogicException(const TString &file, int line, const TString &expression)
 {

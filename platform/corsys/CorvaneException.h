@@ -58,8 +58,8 @@ private:
 [[noreturn]] void ThrowLogicException(const TString &file, int line, const TString &expression);
 
 // Raises the logic exception for a failed expression, naming the caller's file and line.
-#define COR_CHECK(expression)                                                                                     \
-    do {                                                                                                          \
-        if (!(expression))                                                                                        \
-            ::ThrowLogicException(TString(__FILE__), __LINE__, TString(u## #expression));                         \
+#define COR_CHECK(expression)                                                                                          \
+    do {                                                                                                               \
+        if (!(expression))                                                                                             \
+            ::ThrowLogicException(TString(__FILE__), __LINE__, TString(u## #expression));                              \
     } while (false)

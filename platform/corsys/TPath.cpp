@@ -23,9 +23,11 @@ TString Normalise(TString path)
 
 } // namespace
 
-TPath::TPath(const TString &path) : m_path(Normalise(path)) { }
+TPath::TPath(const TString &path) : m_path(Normalise(path))
+{ }
 
-TPath::TPath(const std::filesystem::path &path) : m_path(Normalise(TString::fromUtf8(path.generic_string()))) { }
+TPath::TPath(const std::filesystem::path &path) : m_path(Normalise(TString::fromUtf8(path.generic_string())))
+{ }
 
 std::filesystem::path TPath::StdPath() const
 {
@@ -82,6 +84,6 @@ bool TPath::IsAbsolute() const
     if (!m_path.empty() && m_path[0] == u'/')
         return true;
     // A drive letter from a stored Windows path.
-    return m_path.size() >= 2 && m_path[1] == u':'
-        && ((m_path[0] >= u'A' && m_path[0] <= u'Z') || (m_path[0] >= u'a' && m_path[0] <= u'z'));
+    return m_path.size() >= 2 && m_path[1] == u':' &&
+        ((m_path[0] >= u'A' && m_path[0] <= u'Z') || (m_path[0] >= u'a' && m_path[0] <= u'z'));
 }

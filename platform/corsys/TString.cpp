@@ -66,8 +66,8 @@ T ParseInteger(const std::u16string &text, bool *ok, int base)
     T value = 0;
     if constexpr (std::numeric_limits<T>::is_signed) {
         long long parsed = std::strtoll(begin, &end, base);
-        if (errno == ERANGE || parsed < static_cast<long long>(std::numeric_limits<T>::min())
-            || parsed > static_cast<long long>(std::numeric_limits<T>::max()))
+        if (errno == ERANGE || parsed < static_cast<long long>(std::numeric_limits<T>::min()) ||
+            parsed > static_cast<long long>(std::numeric_limits<T>::max()))
             return 0;
         value = static_cast<T>(parsed);
     } else {
@@ -122,8 +122,8 @@ std::string Utf16ToUtf8(std::u16string_view text)
     out.reserve(text.size());
     for (size_t index = 0; index < text.size(); ++index) {
         char32_t codePoint = text[index];
-        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && index + 1 < text.size() && text[index + 1] >= 0xDC00
-            && text[index + 1] <= 0xDFFF) {
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && index + 1 < text.size() && text[index + 1] >= 0xDC00 &&
+            text[index + 1] <= 0xDFFF) {
             codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[index + 1] - 0xDC00);
             ++index;
         } else if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
@@ -203,12 +203,12 @@ std::u16string Utf8ToUtf16(std::string_view text)
 
 } // namespace TextCodec
 
-TString::TString(const char *text) : std::u16string(TextCodec::Utf8ToUtf16(text ? text : "")) { }
+TString::TString(const char *text) : std::u16string(TextCodec::Utf8ToUtf16(text ? text : ""))
+{ }
 
 TString::TString(const char *text, size_type length)
     : std::u16string(TextCodec::Utf8ToUtf16(std::string_view(text ? text : "", text ? length : 0)))
-{
-}
+{ }
 
 TString TString::fromUtf8(std::string_view utf8)
 {
@@ -271,8 +271,8 @@ std::wstring TString::toStdWString() const
     out.reserve(size());
     for (size_type index = 0; index < size(); ++index) {
         char32_t codePoint = (*this)[index];
-        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && index + 1 < size() && (*this)[index + 1] >= 0xDC00
-            && (*this)[index + 1] <= 0xDFFF) {
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && index + 1 < size() && (*this)[index + 1] >= 0xDC00 &&
+            (*this)[index + 1] <= 0xDFFF) {
             codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + ((*this)[index + 1] - 0xDC00);
             ++index;
         }
@@ -466,8 +466,8 @@ TString &TString::replace(std::u16string_view before, std::u16string_view after,
     TString result;
     size_type position = 0;
     while (position < size()) {
-        if (position + before.size() <= size()
-            && TString(substr(position, before.size())).toLower() == static_cast<const std::u16string &>(lowerBefore)) {
+        if (position + before.size() <= size() &&
+            TString(substr(position, before.size())).toLower() == static_cast<const std::u16string &>(lowerBefore)) {
             result.append(after);
             position += before.size();
         } else {

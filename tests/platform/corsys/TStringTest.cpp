@@ -1,6 +1,6 @@
+#include "platform/corsys/TString.h"
 #include "platform/corsys/TFormatString.h"
 #include "platform/corsys/TPath.h"
-#include "platform/corsys/TString.h"
 
 #include <gtest/gtest.h>
 

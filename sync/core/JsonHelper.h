@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/corsys/TString.h"
+#include "sync/core/Time.h"
+
+#include <boost/json/fwd.hpp>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace VizoRuze::JsonHelper {
+
+using Object = boost::json::object;
+using Array = boost::json::array;
+
+// True, with the object copied out, only when the text parses and is an object; otherwise the
+// output is untouched. C and C++ comments are allowed; size and depth are limited (JsonLimits.h).
+bool TryParseObject(const TString &text, Object &out);
+bool TryParseObjectUtf8(std::string_view utf8, Object &out);
+// As TryParseObject, raising (0, 105) on failure. The exception's argument is the whole text unless
+// the caller passes one: callers parsing text that may hold a secret pass a redacted description.
+void ParseObject(const TString &text, Object &out);
+void ParseObject(const TString &text, Object &out, const TString &argumentText);
+void ParseObjectUtf8(std::string_view utf8, Object &out, const TString &argumentText);
+// A redacted argument for a parse failure: "<" + what + ", N characters>".
+TString RedactedArgument(const TString &what, size_t characterCount);
+
+// The one layout every writer uses: members in insertion order, four blanks per level.
+TString ToString(const Object &object);
+std::string ToUtf8String(const Object &object);
+
+// Optional readers: true and the output written only when the member exists with the expected
+// type; otherwise false and the output keeps its value.
+bool TryGetBool(const Object &object, const TString &key, bool &out);
+// An integer member within 32 bits, or a string member read as a decimal number (0 when it is none).
+bool TryGetInt(const Object &object, const TString &key, int32_t &out);
+bool TryGetString(const Object &object, const TString &key, TString &out);
+bool TryGetObject(const Object &object, const TString &key, Object &out);
+bool TryGetArray(const Object &object, const TString &key, Array &out);
+// Appends each element; an element that is not a string raises std::runtime_error.
+bool TryGetStringList(const Object &object, const TString &key, std::vector<TString> &out);
+// A string member read as HH:MM:SS; an unreadable text raises std::exception.
+bool TryGetDuration(const Object &object, const TString &key, Duration &out);
+// A string member read as a UTC time; an unreadable text raises std::exception.
+bool TryGetTime(const Object &object, const TString &key, Time &out);
+
+// Required readers: a missing or mistyped member raises (0, 112) naming the key.
+bool GetBool(const Object &object, const TString &key);
+int32_t GetInt(const Object &object, const TString &key);
+TString GetString(const Object &object, const TString &key);
+void GetStringList(const Object &object, const TString &key, std::vector<TString> &out);
+
+// Writers append one member at the end. JSON members are unique here: adding a key again replaces
+// its value in place (a reader could not tell two members of one name apart).
+void AddString(Object &object, const TString &key, const TString &value);
+void AddBool(Object &object, const TString &key, bool value);
+void AddInt(Object &object, const TString &key, int32_t value);
+void AddObject(Object &object, const TString &key, const Object &value);
+void AddArray(Object &object, const TString &key, const Array &value);
+void AddStringList(Object &object, const TString &key, const std::vector<TString> &values);
+void AddDuration(Object &object, const TString &key, const Duration &value);
+
+} // namespace VizoRuze::JsonHelper

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/corsys/TString.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace boost::uuids {
+struct uuid;
+} // namespace boost::uuids
+
+namespace VizoRuze {
+
+TString RangeToTString(const char *begin, const char *end);
+TString IntToTString(int32_t value);
+// Text that is no number gives 0.
+int32_t TStringToInt(const TString &text);
+std::string ToUtf8(const TString &text);
+
+// The one text form of a UUID in the sync core: the 16 bytes in stored order as lower-case
+// hexadecimal, grouped 8-4-4-4-12.
+TString UuidToTString(const boost::uuids::uuid &uuid);
+TString UuidBytesToTString(const std::array<uint8_t, 16> &bytes);
+
+} // namespace VizoRuze

@@ -1,0 +1,10 @@
+#include "sync/core/TimeMetaType.h"
+
+namespace VizoRuze {
+
+int RegisterTimeMetaType()
+{
+    return qRegisterMetaType<VizoRuze::Time>("VizoRuze::Time");
+}
+
+} // namespace VizoRuze
