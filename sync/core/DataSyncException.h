@@ -74,8 +74,10 @@ private:
     std::shared_ptr<DataSourceRefreshError> m_refreshError;
 };
 
-// The hosted service could not be reached; the code is libcurl's result.
-class DataSyncConnectionException : public DataSyncException
+// A failure to reach the hosted service, carrying libcurl's result code. One class per meaning,
+// each deriving directly from DataSyncException.
+template<typename Meaning>
+class DataSyncTransportException : public DataSyncException
 {
 public:
     using DataSyncException::DataSyncException;
@@ -87,18 +89,10 @@ private:
     uint32_t m_transportErrorCode = 0;
 };
 
-// An HTTP call to the service failed in transport; the code is libcurl's result.
-class DataSyncWebException : public DataSyncException
-{
-public:
-    using DataSyncException::DataSyncException;
-
-    uint32_t GetTransportErrorCode() const { return m_transportErrorCode; }
-    void SetTransportErrorCode(uint32_t code) { m_transportErrorCode = code; }
-
-private:
-    uint32_t m_transportErrorCode = 0;
-};
+// The hosted service could not be reached.
+using DataSyncConnectionException = DataSyncTransportException<struct ServiceUnreachable>;
+// An HTTP call to the service failed in transport.
+using DataSyncWebException = DataSyncTransportException<struct HttpTransportFailure>;
 
 // The service answered with an error reply.
 class DataSyncWebResponseException : public DataSyncException

@@ -33,25 +33,51 @@ TString ExceptionFactory::FormatAndLog(int code, const Arguments &arguments) con
     return text;
 }
 
-#define COR_SUBCLASS_BUILDERS(Class)                                                                                   \
+// The builder of each subclass from an argument vector: the formatted and logged text.
+#define COR_SUBCLASS_BUILDER(Class)                                                                                    \
     Class ExceptionFactory::Create##Class(uint32_t category, int code, const Arguments &arguments) const               \
     {                                                                                                                  \
         return Class(category, FormatAndLog(code, arguments));                                                         \
-    }                                                                                                                  \
+    }
+
+COR_SUBCLASS_BUILDER(ClientIsNotFoundException)
+COR_SUBCLASS_BUILDER(ClientIsUnauthorizedException)
+COR_SUBCLASS_BUILDER(ClientNameConflictException)
+COR_SUBCLASS_BUILDER(DataSourceConnectionException)
+COR_SUBCLASS_BUILDER(DataSourceRefreshException)
+COR_SUBCLASS_BUILDER(DataSourceRefreshNotAllowedException)
+COR_SUBCLASS_BUILDER(DataSyncConnectionException)
+COR_SUBCLASS_BUILDER(DataSyncWebException)
+COR_SUBCLASS_BUILDER(DataSyncWebResponseException)
+COR_SUBCLASS_BUILDER(SecureStorageException)
+
+#undef COR_SUBCLASS_BUILDER
+
+// The convenience forms copy their texts, in order, into the argument vector.
+#define COR_ONE_TEXT_BUILDER(Class)                                                                                    \
     Class ExceptionFactory::Create##Class(uint32_t category, int code, const TString &argument) const                  \
     {                                                                                                                  \
         return Create##Class(category, code, Arguments{argument});                                                     \
     }
+#define COR_TWO_TEXT_BUILDER(Class)                                                                                    \
+    Class ExceptionFactory::Create##Class(uint32_t category, int code, const TString &first, const TString &second)    \
+        const                                                                                                          \
+    {                                                                                                                  \
+        return Create##Class(category, code, Arguments{first, second});                                                \
+    }
 
-COR_SUBCLASS_BUILDERS(ClientIsNotFoundException)
-COR_SUBCLASS_BUILDERS(ClientIsUnauthorizedException)
-COR_SUBCLASS_BUILDERS(ClientNameConflictException)
-COR_SUBCLASS_BUILDERS(DataSourceRefreshNotAllowedException)
-COR_SUBCLASS_BUILDERS(DataSyncConnectionException)
-COR_SUBCLASS_BUILDERS(DataSyncWebException)
-COR_SUBCLASS_BUILDERS(SecureStorageException)
+COR_ONE_TEXT_BUILDER(ClientIsNotFoundException)
+COR_ONE_TEXT_BUILDER(ClientIsUnauthorizedException)
+COR_ONE_TEXT_BUILDER(ClientNameConflictException)
+COR_ONE_TEXT_BUILDER(DataSourceRefreshNotAllowedException)
+COR_ONE_TEXT_BUILDER(DataSyncConnectionException)
+COR_ONE_TEXT_BUILDER(DataSyncWebException)
+COR_ONE_TEXT_BUILDER(SecureStorageException)
+COR_TWO_TEXT_BUILDER(DataSourceConnectionException)
+COR_TWO_TEXT_BUILDER(DataSourceRefreshException)
 
-#undef COR_SUBCLASS_BUILDERS
+#undef COR_ONE_TEXT_BUILDER
+#undef COR_TWO_TEXT_BUILDER
 
 DataSyncException ExceptionFactory::CreateExceptionWithArguments(
     uint32_t category, int code, const Arguments &arguments) const
@@ -74,36 +100,6 @@ DataSyncException ExceptionFactory::CreateExceptionWithTwoArguments(
     uint32_t category, int code, const TString &first, const TString &second) const
 {
     return CreateExceptionWithArguments(category, code, Arguments{first, second});
-}
-
-DataSourceConnectionException ExceptionFactory::CreateDataSourceConnectionException(
-    uint32_t category, int code, const Arguments &arguments) const
-{
-    return DataSourceConnectionException(category, FormatAndLog(code, arguments));
-}
-
-DataSourceConnectionException ExceptionFactory::CreateDataSourceConnectionException(
-    uint32_t category, int code, const TString &first, const TString &second) const
-{
-    return CreateDataSourceConnectionException(category, code, Arguments{first, second});
-}
-
-DataSourceRefreshException ExceptionFactory::CreateDataSourceRefreshException(
-    uint32_t category, int code, const Arguments &arguments) const
-{
-    return DataSourceRefreshException(category, FormatAndLog(code, arguments));
-}
-
-DataSourceRefreshException ExceptionFactory::CreateDataSourceRefreshException(
-    uint32_t category, int code, const TString &first, const TString &second) const
-{
-    return CreateDataSourceRefreshException(category, code, Arguments{first, second});
-}
-
-DataSyncWebResponseException ExceptionFactory::CreateDataSyncWebResponseException(
-    uint32_t category, int code, const Arguments &arguments) const
-{
-    return DataSyncWebResponseException(category, FormatAndLog(code, arguments));
 }
 
 DataSyncWebResponseException ExceptionFactory::CreateDataSyncWebResponseException(uint32_t category, int code,
