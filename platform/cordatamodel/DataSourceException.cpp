@@ -9,3 +9,14 @@ TString DataSourceException::GetTypeName() const
 {
     return DataSourceExceptionTypes::GetTypeName(m_type);
 }
+
+int DataSourceException::DecodeTypeName(const TString &name)
+{
+    return DataSourceExceptionTypes::DecodeTypeName(name);
+}
+
+TString DataSourceException::GetAttribute(const TString &name) const
+{
+    auto found = m_attributes.find(name);
+    return found == m_attributes.end() ? TString() : found->second;
+}

@@ -2,10 +2,24 @@
 
 #include "platform/corsys/TString.h"
 
-// The type numbers of DataSourceException and their names.
+#include <vector>
+
+// The type numbers of DataSourceException and their names. The names travel in exception documents
+// between data servers and clients, so a name decodes back to its number.
 namespace DataSourceExceptionTypes {
-// The name of a type number; an unknown number gives "Unknown" followed by the number.
+
+// The ordinary failure, also the type of a name nobody knows.
+constexpr int kGeneral = 4;
+// A quota, rate or time limit was exceeded.
+constexpr int kResourceLimitExceeded = 11;
+
+// The name of a type number; a number without a name gives "Unknown" followed by the number.
 TString GetTypeName(int type);
 // The number of a type name (any case); -1 when the name is unknown.
 int GetTypeFromName(const TString &name);
+// As GetTypeFromName, and also "Unknown<n>" and plain decimal numbers; anything else is kGeneral.
+int DecodeTypeName(const TString &name);
+// Every number that has a name, ascending.
+std::vector<int> GetNamedTypes();
+
 } // namespace DataSourceExceptionTypes

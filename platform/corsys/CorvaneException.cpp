@@ -60,6 +60,13 @@ LogicException::LogicException(const TString &file, int line, const TString &exp
     , m_expression(expression)
 { }
 
+CorvaneCancelException::CorvaneCancelException(const TString &message, bool byUser)
+    : CorvaneException(message), m_byUser(byUser)
+{ }
+
+CorvaneOutOfMemoryException::CorvaneOutOfMemoryException(const TString &message) : CorvaneException(message)
+{ }
+
 void ThrowLogicException(const TString &file, int line, const TString &expression)
 {
     throw LogicException(file, line, expression);

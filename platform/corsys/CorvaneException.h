@@ -55,6 +55,34 @@ private:
     TString m_expression;
 };
 
+// A cancelled operation. byUser tells a cancel the user asked for from one the system made (a
+// time limit, a shutdown).
+class CorvaneCancelException : public CorvaneException
+{
+public:
+    explicit CorvaneCancelException(
+        const TString &message = TString(u"The operation was cancelled."), bool byUser = true);
+
+    CorvaneException *Clone() const override { return new CorvaneCancelException(*this); }
+    [[noreturn]] void Throw() const override { throw *this; }
+
+    bool IsByUser() const { return m_byUser; }
+
+private:
+    bool m_byUser = true;
+};
+
+// An exhausted memory budget: raised in place of std::bad_alloc where a failure must reach the
+// caller as a platform exception.
+class CorvaneOutOfMemoryException : public CorvaneException
+{
+public:
+    explicit CorvaneOutOfMemoryException(const TString &message = TString(u"Out of memory."));
+
+    CorvaneException *Clone() const override { return new CorvaneOutOfMemoryException(*this); }
+    [[noreturn]] void Throw() const override { throw *this; }
+};
+
 [[noreturn]] void ThrowLogicException(const TString &file, int line, const TString &expression);
 
 // Raises the logic exception for a failed expression, naming the caller's file and line.

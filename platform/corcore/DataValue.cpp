@@ -1,0 +1,281 @@
+#include "platform/corcore/DataValue.h"
+
+#include "platform/corcore/DataValueFormatter.h"
+#include "platform/corcore/DataValueInspector.h"
+#include "platform/corsys/CorvaneException.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+template<typename T>
+int ThreeWay(const T &left, const T &right)
+{
+    if (left < right)
+        return -1;
+    return right < left ? 1 : 0;
+}
+
+bool IsNumeric(DataType type)
+{
+    return type == DT_INTEGER || type == DT_REAL;
+}
+
+// Integers and reals ordered by value without losing 64-bit precision; NaN after everything.
+int CompareNumbers(const DataValue &left, const DataValue &right)
+{
+    if (left.GetDataType() == DT_INTEGER && right.GetDataType() == DT_INTEGER)
+        return ThreeWay(left.GetInt(), right.GetInt());
+    if (left.GetDataType() == DT_REAL && right.GetDataType() == DT_REAL) {
+        const double a = left.GetReal();
+        const double b = right.GetReal();
+        if (std::isnan(a) || std::isnan(b))
+            return ThreeWay(std::isnan(a), std::isnan(b));
+        return ThreeWay(a, b);
+    }
+    const bool leftIsInt = left.GetDataType() == DT_INTEGER;
+    const int64_t integer = leftIsInt ? left.GetInt() : right.GetInt();
+    const double real = leftIsInt ? right.GetReal() : left.GetReal();
+    int order; // integer against real
+    if (std::isnan(real)) {
+        order = -1;
+    } else if (real >= 9223372036854775808.0) {
+        order = -1;
+    } else if (real < -9223372036854775808.0) {
+        order = 1;
+    } else {
+        const double whole = std::floor(real);
+        const int64_t wholeInt = static_cast<int64_t>(whole);
+        if (integer != wholeInt)
+            order = integer < wholeInt ? -1 : 1;
+        else
+            order = real > whole ? -1 : 0;
+    }
+    return leftIsInt ? order : -order;
+}
+
+} // namespace
+
+DataValue::DataValue(const DateTime &value, DataType type)
+{
+    COR_CHECK(type == DT_DATETIME || type == DT_DATE);
+    if (type == DT_DATE)
+        SetDate(value);
+    else
+        SetDatetime(value);
+}
+
+DataValue DataValue::MakeSpecial(uint8_t kind, DataType type)
+{
+    DataValue value;
+    value.SetSpecial(kind, type);
+    return value;
+}
+
+void DataValue::Reset(DataType type)
+{
+    m_type = type;
+    m_special = DataValueTypes::SPECIAL_NONE;
+    m_precision = -1;
+    m_scale = -1;
+    m_bool = false;
+    m_int = 0;
+    m_real = 0.0;
+    m_datetime = DateTime();
+    m_text.clear();
+    m_collation = Collation();
+}
+
+void DataValue::SetSpecial(uint8_t kind, DataType type)
+{
+    COR_CHECK(kind != DataValueTypes::SPECIAL_NONE);
+    Reset(type);
+    m_special = kind;
+}
+
+void DataValue::SetInt(int64_t value)
+{
+    Reset(DT_INTEGER);
+    m_int = value;
+}
+
+void DataValue::SetDecimal(double value, int8_t precision, int8_t scale)
+{
+    Reset(DT_REAL);
+    m_real = value;
+    m_precision = precision;
+    m_scale = scale;
+}
+
+void DataValue::SetBool(bool value)
+{
+    Reset(DT_BOOLEAN);
+    m_bool = value;
+}
+
+void DataValue::SetString(const Collation &collation, const TString &text)
+{
+    Reset(DT_STRING);
+    m_text = text;
+    m_collation = collation;
+}
+
+void DataValue::SetDatetime(const DateTime &value)
+{
+    Reset(DT_DATETIME);
+    m_datetime = value;
+}
+
+void DataValue::SetDate(const DateTime &value)
+{
+    Reset(DT_DATE);
+    m_datetime = value.GetDatePart();
+}
+
+int64_t DataValue::GetInt() const
+{
+    if (IsSpecial())
+        return 0;
+    switch (m_type) {
+    case DT_INTEGER:
+        return m_int;
+    case DT_BOOLEAN:
+        return m_bool ? 1 : 0;
+    case DT_REAL:
+        if (std::isnan(m_real))
+            return 0;
+        if (m_real >= 9223372036854775807.0)
+            return std::numeric_limits<int64_t>::max();
+        if (m_real <= -9223372036854775808.0)
+            return std::numeric_limits<int64_t>::min();
+        return static_cast<int64_t>(m_real);
+    default:
+        return 0;
+    }
+}
+
+double DataValue::GetReal() const
+{
+    if (IsSpecial())
+        return 0.0;
+    switch (m_type) {
+    case DT_REAL:
+        return m_real;
+    case DT_INTEGER:
+        return static_cast<double>(m_int);
+    case DT_BOOLEAN:
+        return m_bool ? 1.0 : 0.0;
+    default:
+        return 0.0;
+    }
+}
+
+bool DataValue::GetBool() const
+{
+    if (IsSpecial())
+        return false;
+    switch (m_type) {
+    case DT_BOOLEAN:
+        return m_bool;
+    case DT_INTEGER:
+        return m_int != 0;
+    case DT_REAL:
+        return m_real != 0.0;
+    default:
+        return false;
+    }
+}
+
+TString DataValue::GetString() const
+{
+    if (IsSpecial())
+        return TString();
+    if (m_type == DT_STRING)
+        return m_text;
+    return DataValueFormatter::Format(*this);
+}
+
+void DataValue::Accept(DataValueInspector &inspector) const
+{
+    if (IsSpecial()) {
+        inspector.InspectSpecial(GetSpecial(), m_type);
+        return;
+    }
+    switch (m_type) {
+    case DT_INTEGER:
+        inspector.InspectInt(m_int);
+        return;
+    case DT_REAL:
+        inspector.InspectReal(m_real, m_precision, m_scale);
+        return;
+    case DT_STRING:
+        inspector.InspectString(m_collation, m_text);
+        return;
+    case DT_DATETIME:
+        inspector.InspectDatetime(m_datetime);
+        return;
+    case DT_BOOLEAN:
+        inspector.InspectBool(m_bool);
+        return;
+    case DT_DATE:
+        inspector.InspectDate(m_datetime);
+        return;
+    default:
+        ThrowLogicException(TString(__FILE__), __LINE__, u"IsSpecial()");
+    }
+}
+
+int DataValue::Compare(const DataValue &other) const
+{
+    if (IsSpecial() || other.IsSpecial()) {
+        if (IsSpecial() != other.IsSpecial())
+            return IsSpecial() ? -1 : 1;
+        if (m_special != other.m_special)
+            return ThreeWay(m_special, other.m_special);
+        return ThreeWay(static_cast<int>(m_type), static_cast<int>(other.m_type));
+    }
+    if (IsNumeric(m_type) && IsNumeric(other.m_type))
+        return CompareNumbers(*this, other);
+    if (m_type != other.m_type)
+        return ThreeWay(static_cast<int>(m_type), static_cast<int>(other.m_type));
+    switch (m_type) {
+    case DT_STRING:
+        return ThreeWay(static_cast<const std::u16string &>(m_text), static_cast<const std::u16string &>(other.m_text));
+    case DT_BOOLEAN:
+        return ThreeWay(m_bool, other.m_bool);
+    case DT_DATETIME:
+    case DT_DATE:
+        return m_datetime.Compare(other.m_datetime);
+    default:
+        return 0;
+    }
+}
+
+bool DataValue::operator==(const DataValue &other) const
+{
+    if (m_type != other.m_type || m_special != other.m_special)
+        return false;
+    if (IsSpecial())
+        return true;
+    switch (m_type) {
+    case DT_INTEGER:
+        return m_int == other.m_int;
+    case DT_REAL:
+        if (m_precision != other.m_precision || m_scale != other.m_scale)
+            return false;
+        if (std::isnan(m_real) || std::isnan(other.m_real))
+            return std::isnan(m_real) && std::isnan(other.m_real);
+        return std::memcmp(&m_real, &other.m_real, sizeof m_real) == 0;
+    case DT_STRING:
+        return m_text == other.m_text && m_collation == other.m_collation;
+    case DT_BOOLEAN:
+        return m_bool == other.m_bool;
+    case DT_DATETIME:
+    case DT_DATE:
+        return m_datetime == other.m_datetime;
+    default:
+        return true;
+    }
+}

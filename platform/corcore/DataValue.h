@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/corcore/Collation.h"
+#include "platform/corcore/DataType.h"
+#include "platform/corcore/DateTime.h"
+#include "platform/corsys/TString.h"
+
+#include <cstdint>
+#include <type_traits>
+
+class DataValueInspector;
+
+namespace DataValueTypes {
+// Kinds of special value: a value of a type that holds no payload. Other kind numbers are carried
+// as they come.
+enum Special : uint8_t {
+    SPECIAL_NONE = 0, // not special: the value holds a payload
+    SPECIAL_NULL = 1, // NULL
+    SPECIAL_ERROR = 7, // the value could not be read or converted
+};
+} // namespace DataValueTypes
+
+// One value of a column or a literal: its DataType and either a payload of that type or a special
+// kind (NULL and the other special values). A default value is the NULL of DT_UNKNOWN.
+//
+// Reals may hold NaN and the infinities; their precision and scale (-1 when not given) travel with
+// them. Strings carry their collation.
+class DataValue
+{
+public:
+    DataValue() = default;
+    explicit DataValue(bool value) { SetBool(value); }
+    template<typename Integer,
+        std::enable_if_t<
+            std::is_integral_v<Integer> && !std::is_same_v<Integer, bool> && !std::is_same_v<Integer, char16_t>, int> =
+            0>
+    explicit DataValue(Integer value)
+    {
+        SetInt(static_cast<int64_t>(value));
+    }
+    explicit DataValue(double value) { SetReal(value); }
+    DataValue(const Collation &collation, const TString &text) { SetString(collation, text); }
+    // A date-time (DT_DATETIME) or a date (DT_DATE, the time of day is dropped).
+    explicit DataValue(const DateTime &value, DataType type = DT_DATETIME);
+
+    static DataValue MakeSpecial(uint8_t kind, DataType type);
+    static DataValue MakeNull(DataType type) { return MakeSpecial(DataValueTypes::SPECIAL_NULL, type); }
+
+    DataType GetDataType() const { return m_type; }
+    bool IsSpecial() const { return m_special != DataValueTypes::SPECIAL_NONE; }
+    bool IsSpecial(uint8_t kind) const { return m_special == kind; }
+    bool IsNull() const { return m_special == DataValueTypes::SPECIAL_NULL; }
+    DataValueTypes::Special GetSpecial() const { return static_cast<DataValueTypes::Special>(m_special); }
+
+    // Readers answer for a special value with 0, false, an empty text or the default DateTime.
+    // GetInt: integers; booleans as 0 or 1; reals toward zero, clamped to 64 bits (NaN gives 0).
+    int64_t GetInt() const;
+    // Reals; integers converted.
+    double GetReal() const;
+    // Booleans; integers and reals are true when not zero.
+    bool GetBool() const;
+    // The text of a string; other types give their text form (DataValueFormatter::Format).
+    TString GetString() const;
+    const Collation &GetCollation() const { return m_collation; }
+    const DateTime &GetDatetime() const { return m_datetime; }
+    const DateTime &GetDate() const { return m_datetime; }
+    int8_t GetPrecision() const { return m_precision; }
+    int8_t GetScale() const { return m_scale; }
+
+    void SetSpecial(uint8_t kind, DataType type);
+    void SetInt(int64_t value);
+    void SetReal(double value) { SetDecimal(value, -1, -1); }
+    void SetDecimal(double value, int8_t precision, int8_t scale);
+    void SetBool(bool value);
+    void SetString(const Collation &collation, const TString &text);
+    void SetDatetime(const DateTime &value);
+    void SetDate(const DateTime &value);
+
+    // Calls the one inspector operation that fits the value.
+    void Accept(DataValueInspector &inspector) const;
+
+    // Total order: special values first (by kind, then type), then by type, integers and reals
+    // compared by value with each other; NaN after every other real; strings by code unit; dates
+    // and date-times by time. Negative, zero or positive.
+    int Compare(const DataValue &other) const;
+    // Identity: same type and kind, the same payload (reals bit for bit, every NaN equal to every
+    // NaN), the same collation, precision and scale. 1 and 1.0 are not equal; Compare says they
+    // order alike.
+    bool operator==(const DataValue &other) const;
+    bool operator!=(const DataValue &other) const { return !(*this == other); }
+    bool operator<(const DataValue &other) const { return Compare(other) < 0; }
+
+private:
+    void Reset(DataType type);
+
+    DataType m_type = DT_UNKNOWN;
+    uint8_t m_special = DataValueTypes::SPECIAL_NULL;
+    int8_t m_precision = -1;
+    int8_t m_scale = -1;
+    bool m_bool = false;
+    int64_t m_int = 0;
+    double m_real = 0.0;
+    DateTime m_datetime;
+    TString m_text;
+    Collation m_collation;
+};

@@ -1,0 +1,4 @@
+#include "platform/corcore/TReadWriteLock.h"
+
+TReadWriteLock::TReadWriteLock(int /*flags*/)
+{ }

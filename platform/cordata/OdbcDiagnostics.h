@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/cordata/OdbcApi.h"
+#include "platform/corsys/TString.h"
+
+#include <vector>
+
+// One diagnostic record of an ODBC handle.
+struct OdbcDiagRecord
+{
+    TString sqlState;
+    SQLINTEGER nativeError = 0;
+    TString message;
+};
+
+namespace OdbcDiagnostics {
+
+// Every diagnostic record of the handle, in order (at most 64; a driver could report endlessly).
+std::vector<OdbcDiagRecord> Collect(OdbcApi &api, SQLSMALLINT handleType, SQLHANDLE handle);
+
+// One line per record: "[SQLSTATE] (native error) message".
+TString Describe(const std::vector<OdbcDiagRecord> &records);
+
+// The records with every occurrence of the given secrets masked (drivers echo connection strings).
+std::vector<OdbcDiagRecord> Scrub(std::vector<OdbcDiagRecord> records, const std::vector<TString> &secrets);
+
+// Throws a DataSourceException of the given type: the context first, then one stacked message per
+// diagnostic record of the handle, secrets masked.
+[[noreturn]] void Throw(OdbcApi &api, SQLSMALLINT handleType, SQLHANDLE handle, const TString &context,
+    int exceptionType, const std::vector<TString> &secrets = {});
+
+} // namespace OdbcDiagnostics

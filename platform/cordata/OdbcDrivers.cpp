@@ -1,0 +1,155 @@
+#include "platform/cordata/OdbcDrivers.h"
+
+#include "platform/cordata/ODBCConnectString.h"
+#include "platform/cordata/OdbcDiagnostics.h"
+#include "platform/cordata/OdbcEnvironment.h"
+#include "platform/cordatamodel/DataSourceException.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// Names and descriptions longer than this are not real registrations; the buffers grow to it.
+constexpr SQLSMALLINT kMaxBuffer = 16384;
+
+// Splits "key=value\0key=value\0\0" as SQLDriversW returns a driver's registration.
+std::vector<std::pair<TString, TString>> SplitAttributes(const std::vector<SQLWCHAR> &buffer, SQLSMALLINT length)
+{
+    std::vector<std::pair<TString, TString>> attributes;
+    const TString all =
+        OdbcText::Out(buffer.data(), std::min<long long>(std::max<SQLSMALLINT>(length, 0), buffer.size() - 1));
+    for (const TString &entry : all.split(u'\0', false)) {
+        const size_t equals = entry.find(u'=');
+        if (equals == TString::npos)
+            continue;
+        attributes.emplace_back(entry.left(equals).trimmed(), entry.mid(equals + 1).trimmed());
+    }
+    return attributes;
+}
+
+struct ListedEntry
+{
+    std::vector<SQLWCHAR> first;
+    SQLSMALLINT firstLength = 0;
+    std::vector<SQLWCHAR> second;
+    SQLSMALLINT secondLength = 0;
+};
+
+// Walks SQLDriversW or SQLDataSourcesW from the first entry; when an entry does not fit, the
+// buffers grow and the walk starts again.
+template<class Call>
+std::vector<ListedEntry> Walk(const OdbcEnvironment &environment, const char16_t *what, Call call)
+{
+    std::lock_guard<std::mutex> lock(environment.ListingMutex());
+    SQLSMALLINT bufferLength = 1024;
+    for (;;) {
+        std::vector<ListedEntry> entries;
+        bool truncated = false;
+        SQLUSMALLINT direction = SQL_FETCH_FIRST;
+        for (;;) {
+            ListedEntry entry;
+            entry.first.assign(bufferLength, 0);
+            entry.second.assign(bufferLength, 0);
+            const SQLRETURN result = call(environment.Handle(), direction, entry.first.data(), bufferLength,
+                &entry.firstLength, entry.second.data(), bufferLength, &entry.secondLength);
+            direction = SQL_FETCH_NEXT;
+            if (result == SQL_NO_DATA)
+                break;
+            if (!SQL_SUCCEEDED(result))
+                OdbcDiagnostics::Throw(environment.Api(), SQL_HANDLE_ENV, environment.Handle(),
+                    TString(u"The ODBC driver manager could not list its ") + what + u".", 4);
+            if (entry.firstLength >= bufferLength || entry.secondLength >= bufferLength) {
+                truncated = true;
+                break;
+            }
+            entries.push_back(std::move(entry));
+        }
+        if (!truncated)
+            return entries;
+        if (bufferLength >= kMaxBuffer)
+            throw DataSourceException(
+                TString(u"The ODBC driver manager lists one of its ") + what + u" with an oversized entry.", 4);
+        bufferLength = static_cast<SQLSMALLINT>(std::min<int>(bufferLength * 4, kMaxBuffer));
+    }
+}
+
+} // namespace
+
+TString OdbcDriverInfo::GetAttribute(std::u16string_view key) const
+{
+    for (const auto &attribute : attributes) {
+        if (attribute.first.EqualsNoCase(key))
+            return attribute.second;
+    }
+    return TString();
+}
+
+namespace OdbcDrivers {
+
+bool CanRunOtherBitnessDrivers()
+{
+    return false;
+}
+
+bool Prefer32BitDrivers()
+{
+    return false;
+}
+
+std::set<TString> EnumerateDrivers(DriverBitness bitness)
+{
+    return EnumerateDrivers(OdbcEnvironment::Process(), bitness);
+}
+
+std::set<TString> EnumerateDrivers(const OdbcEnvironment &environment, DriverBitness bitness)
+{
+    std::set<TString> names;
+    for (const OdbcDriverInfo &driver : EnumerateDriverDetails(environment, bitness))
+        names.insert(driver.name);
+    return names;
+}
+
+std::vector<OdbcDriverInfo> EnumerateDriverDetails(const OdbcEnvironment &environment, DriverBitness bitness)
+{
+    std::vector<OdbcDriverInfo> drivers;
+    if (bitness != DriverBitness64)
+        return drivers;
+    OdbcApi &api = environment.Api();
+    const std::vector<ListedEntry> entries = Walk(environment, u"drivers",
+        [&api](SQLHENV handle, SQLUSMALLINT direction, SQLWCHAR *name, SQLSMALLINT nameBuffer, SQLSMALLINT *nameLength,
+            SQLWCHAR *attributes, SQLSMALLINT attributesBuffer, SQLSMALLINT *attributesLength) {
+            return api.DriversW(
+                handle, direction, name, nameBuffer, nameLength, attributes, attributesBuffer, attributesLength);
+        });
+    for (const ListedEntry &entry : entries) {
+        OdbcDriverInfo driver;
+        driver.name = OdbcText::Out(entry.first.data(), entry.firstLength);
+        driver.attributes = SplitAttributes(entry.second, entry.secondLength);
+        drivers.push_back(std::move(driver));
+    }
+    return drivers;
+}
+
+std::set<TString> EnumerateDataSources(const OdbcEnvironment &environment)
+{
+    std::set<TString> names;
+    OdbcApi &api = environment.Api();
+    const std::vector<ListedEntry> entries = Walk(environment, u"data sources",
+        [&api](SQLHENV handle, SQLUSMALLINT direction, SQLWCHAR *name, SQLSMALLINT nameBuffer, SQLSMALLINT *nameLength,
+            SQLWCHAR *description, SQLSMALLINT descriptionBuffer, SQLSMALLINT *descriptionLength) {
+            return api.DataSourcesW(
+                handle, direction, name, nameBuffer, nameLength, description, descriptionBuffer, descriptionLength);
+        });
+    for (const ListedEntry &entry : entries)
+        names.insert(OdbcText::Out(entry.first.data(), entry.firstLength));
+    return names;
+}
+
+void CheckConnectString(const OdbcEnvironment &environment, std::u16string_view connectString)
+{
+    ODBCConnectString::CheckConnectString(
+        connectString, EnumerateDrivers(environment, DriverBitness64), EnumerateDataSources(environment));
+}
+
+} // namespace OdbcDrivers

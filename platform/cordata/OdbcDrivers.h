@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/corsys/TString.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+class OdbcEnvironment;
+
+// The bitness of ODBC drivers. This process is 64-bit.
+enum DriverBitness { DriverBitness32 = 0, DriverBitness64 = 1 };
+
+// One driver as the driver manager lists it.
+struct OdbcDriverInfo
+{
+    TString name;
+    DriverBitness bitness = DriverBitness64;
+    // The driver's registration, in order ("Driver", "Setup", "Description", …).
+    std::vector<std::pair<TString, TString>> attributes;
+
+    // An attribute's value (key without case); empty when absent.
+    TString GetAttribute(std::u16string_view key) const;
+    // The library the driver manager loads ("Driver").
+    TString GetLibraryPath() const { return GetAttribute(u"Driver"); }
+    TString GetDescription() const { return GetAttribute(u"Description"); }
+    // The registration's "DriverVersion"; empty when the registration has none. The connected
+    // driver's own version comes from SQLGetInfo.
+    TString GetVersionText() const { return GetAttribute(u"DriverVersion"); }
+};
+
+// The installed ODBC drivers and data sources of the driver manager. Each call asks the driver
+// manager again; nothing is cached, so a changed driver list shows at once.
+namespace OdbcDrivers {
+
+// A 64-bit process loads only 64-bit drivers.
+bool CanRunOtherBitnessDrivers();
+// The user's preference for 32-bit drivers; there are none to prefer here.
+bool Prefer32BitDrivers();
+
+// The names of the installed drivers of a bitness, sorted; the other bitness lists none.
+std::set<TString> EnumerateDrivers(DriverBitness bitness);
+std::set<TString> EnumerateDrivers(const OdbcEnvironment &environment, DriverBitness bitness);
+
+// The installed drivers of a bitness with their registrations, in the driver manager's order.
+std::vector<OdbcDriverInfo> EnumerateDriverDetails(const OdbcEnvironment &environment, DriverBitness bitness);
+
+// The names of the data sources (user and system) the driver manager lists, sorted.
+std::set<TString> EnumerateDataSources(const OdbcEnvironment &environment);
+
+// Refuses a connection string before the driver manager sees it (ODBCConnectString::
+// CheckConnectString against this process's installed drivers and data sources).
+void CheckConnectString(const OdbcEnvironment &environment, std::u16string_view connectString);
+
+} // namespace OdbcDrivers

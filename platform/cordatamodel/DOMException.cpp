@@ -1,0 +1,4 @@
+#include "platform/cordatamodel/DOMException.h"
+
+DOMException::DOMException(const TString &message) : CorvaneException(message)
+{ }
