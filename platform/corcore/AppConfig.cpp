@@ -1,6 +1,8 @@
 #include "platform/corcore/AppConfig.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -48,4 +50,150 @@ void AppConfig::ResetLogDefaultDir()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_logDefaultDir.reset();
+}
+
+TPath AppConfig::GetUserRepositoryDir() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_userRepositoryDir;
+}
+
+void AppConfig::SetUserRepositoryDir(const TPath &folder)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_userRepositoryDir = folder;
+}
+
+namespace {
+
+template<typename T>
+void Store(std::mutex &mutex, T &member, T value)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    member = std::move(value);
+}
+
+template<typename T>
+T Load(std::mutex &mutex, const T &member)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return member;
+}
+
+} // namespace
+
+void AppConfig::SetBuildType(int buildType)
+{
+    Store(m_mutex, m_buildType, buildType);
+}
+int AppConfig::GetBuildType() const
+{
+    return Load(m_mutex, m_buildType);
+}
+void AppConfig::SetTestMode(bool testMode)
+{
+    Store(m_mutex, m_testMode, testMode);
+}
+bool AppConfig::IsTestMode() const
+{
+    return Load(m_mutex, m_testMode);
+}
+void AppConfig::SetCorvaneSupportPath(const TPath &folder)
+{
+    Store(m_mutex, m_corvaneSupportPath, folder);
+}
+TPath AppConfig::GetCorvaneSupportPath() const
+{
+    return Load(m_mutex, m_corvaneSupportPath);
+}
+void AppConfig::SetUseProxyCredential(bool use)
+{
+    Store(m_mutex, m_useProxyCredential, use);
+}
+bool AppConfig::GetUseProxyCredential() const
+{
+    return Load(m_mutex, m_useProxyCredential);
+}
+void AppConfig::SetIsInteractive(bool interactive)
+{
+    Store(m_mutex, m_interactive, interactive);
+}
+bool AppConfig::IsInteractive() const
+{
+    return Load(m_mutex, m_interactive);
+}
+void AppConfig::SetAppOptions(const AppOptions::Map &options)
+{
+    Store(m_mutex, m_appOptions, options);
+}
+AppOptions::Map AppConfig::GetAppOptions() const
+{
+    return Load(m_mutex, m_appOptions);
+}
+int AppConfig::GetDesktopProcessType() const
+{
+    return Load(m_mutex, m_desktopProcessType);
+}
+bool AppConfig::IsDesktop() const
+{
+    return GetDesktopProcessType() != 0;
+}
+void AppConfig::SetIsServer(bool server)
+{
+    Store(m_mutex, m_server, server);
+}
+bool AppConfig::IsServer() const
+{
+    return Load(m_mutex, m_server);
+}
+void AppConfig::SetVuvirExtractQueryingEnabled(bool enabled)
+{
+    Store(m_mutex, m_vuvirExtractQueryingEnabled, enabled);
+}
+bool AppConfig::IsVuvirExtractQueryingEnabled() const
+{
+    return Load(m_mutex, m_vuvirExtractQueryingEnabled);
+}
+void AppConfig::SetRepositoryLanguage(const TString &language)
+{
+    Store(m_mutex, m_repositoryLanguage, language);
+}
+TString AppConfig::GetRepositoryLanguage() const
+{
+    return Load(m_mutex, m_repositoryLanguage);
+}
+void AppConfig::SetInstallRootDir(const TPath &folder)
+{
+    Store(m_mutex, m_installRootDir, std::optional<TPath>(folder));
+}
+
+TString AppConfig::GetAppTitle(int buildType)
+{
+    switch (buildType) {
+    case 0:
+        return TString(u"Corvane Desktop");
+    case 1:
+        return TString(u"Corvane Online Sync Client");
+    default:
+        return TString(u"Corvane");
+    }
+}
+
+void AppConfig::SetDesktopProcessType(int processType, std::function<void()> mainThreadFunction)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_desktopProcessType = processType;
+    m_desktopMainThreadFunction = std::move(mainThreadFunction);
+}
+
+TPath AppConfig::GetInstallRootDir() const
+{
+    const std::optional<TPath> folder = Load(m_mutex, m_installRootDir);
+    if (folder)
+        return *folder;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return TPath();
+    return TPath(program.parent_path().parent_path());
 }

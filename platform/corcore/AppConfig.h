@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/corcore/AppOptions.h"
 #include "platform/corsys/TPath.h"
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -17,9 +19,60 @@ public:
     void SetLogDefaultDir(const TPath &folder);
     void ResetLogDefaultDir();
 
+    // The user's repository folder, where the client keeps its data folder. Set at start-up by the
+    // repository initialisation (and by tests); empty until then.
+    TPath GetUserRepositoryDir() const;
+    void SetUserRepositoryDir(const TPath &folder);
+
+    // The start-up configuration of the process (set once by the program's entry, read from any
+    // thread afterwards).
+    void SetBuildType(int buildType);
+    int GetBuildType() const;
+    void SetTestMode(bool testMode);
+    bool IsTestMode() const;
+    void SetCorvaneSupportPath(const TPath &folder);
+    TPath GetCorvaneSupportPath() const;
+    void SetUseProxyCredential(bool use);
+    bool GetUseProxyCredential() const;
+    void SetIsInteractive(bool interactive);
+    bool IsInteractive() const;
+    // The application options; a copy, so that a reader never sees them change under it.
+    void SetAppOptions(const AppOptions::Map &options);
+    AppOptions::Map GetAppOptions() const;
+    // "Corvane Desktop" for build type 0, "Corvane Online Sync Client" for 1, else "Corvane".
+    static TString GetAppTitle(int buildType);
+    // A desktop process type other than 0 makes the process a desktop one; the function is the
+    // desktop's main-thread routine, kept for the platform's own use.
+    void SetDesktopProcessType(int processType, std::function<void()> mainThreadFunction);
+    int GetDesktopProcessType() const;
+    bool IsDesktop() const;
+    // A server process (the platform's own data server executable); false in the sync client.
+    void SetIsServer(bool server);
+    bool IsServer() const;
+    void SetVuvirExtractQueryingEnabled(bool enabled);
+    bool IsVuvirExtractQueryingEnabled() const;
+    void SetRepositoryLanguage(const TString &language);
+    TString GetRepositoryLanguage() const;
+    // The installation's root: the folder above the program's folder, unless set.
+    TPath GetInstallRootDir() const;
+    void SetInstallRootDir(const TPath &folder);
+
 private:
     AppConfig() = default;
 
     mutable std::mutex m_mutex;
     std::optional<TPath> m_logDefaultDir;
+    TPath m_userRepositoryDir;
+    int m_buildType = 0;
+    bool m_testMode = false;
+    TPath m_corvaneSupportPath;
+    bool m_useProxyCredential = false;
+    bool m_interactive = true;
+    AppOptions::Map m_appOptions;
+    int m_desktopProcessType = 0;
+    std::function<void()> m_desktopMainThreadFunction;
+    bool m_server = false;
+    bool m_vuvirExtractQueryingEnabled = false;
+    TString m_repositoryLanguage;
+    std::optional<TPath> m_installRootDir;
 };

@@ -1,5 +1,7 @@
 #include "platform/corcore/FileUtils.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -26,4 +28,13 @@ bool CreateDirectory(const TPath &folder)
     std::error_code error;
     std::filesystem::create_directory(folder.StdPath(), error);
     return DirectoryExists(folder);
+}
+
+DateTime LastWriteTime(const TPath &file)
+{
+    struct stat status;
+    if (file.IsEmpty() || ::stat(file.Utf8().c_str(), &status) != 0)
+        return DateTime();
+    const int64_t microseconds = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000 + status.st_mtim.tv_nsec / 1000;
+    return DateTime::FromMicroseconds(microseconds);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/corcore/DateTime.h"
 #include "platform/corsys/TPath.h"
 
 // Folder helpers of the platform.
@@ -7,3 +8,6 @@ bool DirectoryExists(const TPath &folder);
 bool FileExists(const TPath &file);
 // Creates one folder; its parent must exist. True when the folder exists afterwards.
 bool CreateDirectory(const TPath &folder);
+// The file's last modification in UTC, to the microsecond (readers compare it to notice an edit
+// made within the same second); the base epoch when the file does not exist.
+DateTime LastWriteTime(const TPath &file);

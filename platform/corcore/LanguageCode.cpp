@@ -47,6 +47,18 @@ LanguageCode LanguageCode::GetUILanguageCode()
     return code;
 }
 
+LanguageCode LanguageCode::GetClosestSupportedLanguageCode(unsigned lcid)
+{
+    for (const Language &language : kLanguages) {
+        if (language.lcid == lcid) {
+            LanguageCode code;
+            code.SetLanguageCode(TString(language.iso), false);
+            return code;
+        }
+    }
+    return GetUILanguageCode();
+}
+
 void LanguageCode::SetLanguageCode(const TString &iso, bool useClosest)
 {
     TString wanted = iso;

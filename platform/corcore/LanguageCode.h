@@ -11,6 +11,9 @@ public:
     // The language of the process's locale (LC_ALL, LC_MESSAGES, LANG), else en_US.
     static LanguageCode GetUILanguageCode();
     static TString GetDefaultISOString() { return TString(u"en_US"); }
+    // The supported language of a Windows LCID; an LCID that names no supported language (1024, the
+    // user's default, among them) gives the user-interface language.
+    static LanguageCode GetClosestSupportedLanguageCode(unsigned lcid);
 
     // Takes an ISO text such as "de_DE" or "de-DE"; an unknown one falls back to the closest
     // supported language when useClosest is true, else to en_US.

@@ -286,6 +286,57 @@ bool TryGetTime(const Object &object, const TString &key, Time &out)
     return true;
 }
 
+void ThrowUnreadableValue(const TString &key, const TString &valueText)
+{
+    constexpr size_t kShownCharacters = 64;
+    TString shown = valueText.left(kShownCharacters);
+    if (valueText.size() > kShownCharacters)
+        shown += u"...";
+    ThrowParseError(TString(u"\"") + key + u"\": \"" + shown + u"\"");
+}
+
+bool TryReadDuration(const Object &object, const TString &key, Duration &out)
+{
+    TString text;
+    if (!TryGetString(object, key, text))
+        return false;
+    try {
+        out = DurationFromString(text);
+    } catch (const std::exception &) {
+        ThrowUnreadableValue(key, text);
+    }
+    return true;
+}
+
+bool TryReadTime(const Object &object, const TString &key, Time &out)
+{
+    TString text;
+    if (!TryGetString(object, key, text))
+        return false;
+    for (const auto special :
+        {boost::date_time::not_a_date_time, boost::date_time::pos_infin, boost::date_time::neg_infin}) {
+        const Time value(special);
+        if (text == TimeToString(value)) {
+            out = value;
+            return true;
+        }
+    }
+    try {
+        out = TimeFromString(text);
+    } catch (const std::exception &) {
+        ThrowUnreadableValue(key, text);
+    }
+    return true;
+}
+
+Time ReadTime(const Object &object, const TString &key)
+{
+    Time result;
+    if (!TryReadTime(object, key, result))
+        ThrowMissingField(key);
+    return result;
+}
+
 bool GetBool(const Object &object, const TString &key)
 {
     bool result = false;

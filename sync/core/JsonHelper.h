@@ -45,6 +45,18 @@ bool TryGetDuration(const Object &object, const TString &key, Duration &out);
 // A string member read as a UTC time; an unreadable text raises std::exception.
 bool TryGetTime(const Object &object, const TString &key, Time &out);
 
+// Record readers: as TryGetDuration and TryGetTime, but a text that cannot be read raises (0, 105)
+// naming the member, so that a record's reader meets only the typed failure. Times also take the
+// names TimeToString gives special values ("not-a-date-time", "+infinity", "-infinity"), so that a
+// record written with one reads back.
+bool TryReadDuration(const Object &object, const TString &key, Duration &out);
+bool TryReadTime(const Object &object, const TString &key, Time &out);
+// Required: a missing or mistyped member raises (0, 112).
+Time ReadTime(const Object &object, const TString &key);
+// Raises (0, 105) for a member whose value cannot be read. Only the start of the value is named:
+// the text may be long.
+[[noreturn]] void ThrowUnreadableValue(const TString &key, const TString &valueText);
+
 // Required readers: a missing or mistyped member raises (0, 112) naming the key.
 bool GetBool(const Object &object, const TString &key);
 int32_t GetInt(const Object &object, const TString &key);

@@ -72,6 +72,11 @@ void SecureString::Wipe()
     WipeBuffer(m_text.data(), m_text.size() * sizeof(char16_t));
 }
 
+void SecureString::Clear()
+{
+    WipeText(m_text);
+}
+
 void SecureString::TakeOver(TString &source)
 {
     // Clearing first keeps the old buffer for the copy when it is large enough, so no unwiped

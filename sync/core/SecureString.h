@@ -28,6 +28,8 @@ public:
 
     // Zeros over the held characters; the length stays.
     void Wipe();
+    // Zeros over the held characters, then the text is emptied: a cleared secret reads as empty.
+    void Clear();
     // Wipes the held text, copies the source in, then wipes and clears the source.
     void TakeOver(TString &source);
 

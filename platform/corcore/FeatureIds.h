@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+using FeatureId = uint32_t;
+
+// The platform features the client asks about, by their platform ids.
+namespace FeatureIds {
+constexpr FeatureId kLiveQuery = 775461416;
+constexpr FeatureId kLiveQueryLevel2 = 2015716638;
+constexpr FeatureId kLiveQueryLevel3 = 1640638719;
+constexpr FeatureId kOnlineTokenSignIn = 1530792588;
+constexpr FeatureId kFaultReportingPrompt = 962787287;
+constexpr FeatureId kLazyConnections = 1950779217;
+constexpr FeatureId kVuvirExtractQuerying = 1818226583;
+constexpr FeatureId kOpenSslCapiEngine = 56473212;
+} // namespace FeatureIds

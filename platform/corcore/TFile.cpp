@@ -1,0 +1,127 @@
+#include "platform/corcore/TFile.h"
+
+#include "platform/corsys/CorvaneException.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+std::atomic<unsigned> s_temporaryCounter{0};
+
+[[noreturn]] void ThrowFileError(const char *what, const TPath &file, int error)
+{
+    throw CorvaneException(TString(what) + file.String() + u": " + TString(std::strerror(error)));
+}
+
+// Closes the descriptor on every path out.
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) { }
+    ~FileDescriptor()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+    int Get() const { return m_descriptor; }
+    int Release()
+    {
+        const int descriptor = m_descriptor;
+        m_descriptor = -1;
+        return descriptor;
+    }
+
+private:
+    int m_descriptor;
+};
+
+} // namespace
+
+TString TFile::LoadTextFile(const TPath &file, size_t maxBytes)
+{
+    FileDescriptor input(::open(file.Utf8().c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.Get() < 0)
+        ThrowFileError("Cannot open the file ", file, errno);
+    struct stat status;
+    if (::fstat(input.Get(), &status) != 0)
+        ThrowFileError("Cannot read the file ", file, errno);
+    if (!S_ISREG(status.st_mode))
+        ThrowFileError("Not a regular file: ", file, EINVAL);
+
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(input.Get(), buffer, sizeof(buffer));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowFileError("Cannot read the file ", file, errno);
+        }
+        if (count == 0)
+            break;
+        // Checked while reading: the size seen by fstat may change under us.
+        if (bytes.size() + static_cast<size_t>(count) > maxBytes)
+            ThrowFileError("The file is too large: ", file, EFBIG);
+        bytes.append(buffer, static_cast<size_t>(count));
+    }
+    std::string_view text(bytes);
+    if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
+        text.remove_prefix(kUtf8ByteOrderMark.size());
+    return TString::fromUtf8(text);
+}
+
+void TFile::SaveTextFile(const TPath &file, const TString &text)
+{
+    const std::string target = file.Utf8();
+    std::string temporary;
+    int descriptor = -1;
+    // O_EXCL never follows or reuses a name someone else placed there; the umask applies as for any
+    // new file.
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporary = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(s_temporaryCounter++);
+        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST)
+            break;
+    }
+    FileDescriptor output(descriptor);
+    if (output.Get() < 0)
+        ThrowFileError("Cannot create a file beside ", file, errno);
+
+    const std::string bytes = text.toUtf8();
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(output.Get(), bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            const int error = errno;
+            ::unlink(temporary.c_str());
+            ThrowFileError("Cannot write the file ", file, error);
+        }
+        written += static_cast<size_t>(count);
+    }
+    if (::fsync(output.Get()) != 0 || ::close(output.Release()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        ThrowFileError("Cannot write the file ", file, error);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        ThrowFileError("Cannot replace the file ", file, error);
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/corsys/TPath.h"
+#include "platform/corsys/TString.h"
+
+#include <cstddef>
+
+// Whole-file text reading and writing of the platform. Files are UTF-8.
+class TFile
+{
+public:
+    // Files the platform reads whole are settings and documents; a larger one is a fault.
+    static constexpr size_t kDefaultMaxTextBytes = 64u * 1024u * 1024u;
+
+    // The file's text. A UTF-8 byte-order mark is skipped; bytes that are not UTF-8 become U+FFFD.
+    // A file that cannot be read, or holds more than maxBytes, raises CorvaneException naming it.
+    static TString LoadTextFile(const TPath &file, size_t maxBytes = kDefaultMaxTextBytes);
+    // Writes the text as UTF-8 without a byte-order mark. The file is replaced in one step (a
+    // temporary file beside it renamed over it), so a reader never sees half a file and a failed
+    // write leaves the old one. A failure raises CorvaneException naming the file.
+    static void SaveTextFile(const TPath &file, const TString &text);
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/corsys/TPath.h"
+#include "platform/corsys/TString.h"
+
+// The platform's view of the operating system.
+class TSystem
+{
+public:
+    // The name of the local 8-bit encoding: the systems we run on use UTF-8.
+    static TString Local8BitEncoding();
+    // Sets a variable of the process environment; false when the system refuses it.
+    static bool SetEnvironmentString(const TString &name, const TString &value);
+};
+
+// The folder of a loaded module; the null module is the running program.
+TPath GetModuleDirectory(const void *module);
+// The running program's folder.
+TPath ExecutablePath();
+
+// DirectoryExists for folders the program itself owns (the program's folders and the repository).
+bool DirectoryExistsProg(const TPath &folder);

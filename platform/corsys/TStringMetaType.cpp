@@ -1,0 +1,6 @@
+#include "platform/corsys/TStringMetaType.h"
+
+int RegisterTStringMetaType()
+{
+    return qRegisterMetaType<TString>("TString");
+}

@@ -1,0 +1,3 @@
+#include "platform/corworkgroup/WorkgroupConnection.h"
+
+const uint32_t WorkgroupConnection::OnlineTokensPoolSize = 5;

@@ -1,0 +1,341 @@
+#include "platform/os/ProcessApi.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace Os {
+
+namespace {
+
+class HandleObject
+{
+public:
+    virtual ~HandleObject() = default;
+};
+
+class ProcessObject : public HandleObject
+{
+public:
+    explicit ProcessObject(ProcessId process) : m_process(process) { }
+    ProcessId GetProcessId() const { return m_process; }
+
+private:
+    ProcessId m_process;
+};
+
+class TokenObject : public HandleObject
+{ };
+
+HANDLE const kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+
+struct HandleTable
+{
+    std::mutex mutex;
+    std::set<HANDLE> handles;
+};
+
+HandleTable &Handles()
+{
+    static HandleTable table;
+    return table;
+}
+
+HANDLE Register(std::unique_ptr<HandleObject> object)
+{
+    HandleTable &table = Handles();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    HANDLE handle = object.release();
+    table.handles.insert(handle);
+    return handle;
+}
+
+template<typename T>
+T *Lookup(HANDLE handle)
+{
+    HandleTable &table = Handles();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (table.handles.count(handle) == 0)
+        return nullptr;
+    return dynamic_cast<T *>(static_cast<HandleObject *>(handle));
+}
+
+std::mutex &SeamMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+ModulePathSource &TestModulePathSource()
+{
+    static ModulePathSource source;
+    return source;
+}
+
+std::optional<ElevationStandIn> &TestElevation()
+{
+    static std::optional<ElevationStandIn> elevation;
+    return elevation;
+}
+
+bool SystemModulePath(ProcessId process, TString *path)
+{
+    const std::string link = process == 0 ? std::string("/proc/self/exe") : "/proc/" + std::to_string(process) + "/exe";
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(link, error);
+    if (error) {
+        SetLastError(error.value());
+        return false;
+    }
+    *path = TString::fromUtf8(target.string());
+    return true;
+}
+
+bool ModulePath(ProcessId process, TString *path)
+{
+    ModulePathSource source;
+    {
+        std::lock_guard<std::mutex> lock(SeamMutex());
+        source = TestModulePathSource();
+    }
+    return source ? source(process, path) : SystemModulePath(process, path);
+}
+
+uint32_t CopyPath(const TString &path, char16_t *buffer, uint32_t size)
+{
+    if (size == 0) {
+        SetLastError(kErrorInsufficientBuffer);
+        return 0;
+    }
+    if (path.size() >= size) {
+        std::copy(path.begin(), path.begin() + (size - 1), buffer);
+        buffer[size - 1] = 0;
+        SetLastError(kErrorInsufficientBuffer);
+        return size;
+    }
+    std::copy(path.begin(), path.end(), buffer);
+    buffer[path.size()] = 0;
+    SetLastError(0);
+    return static_cast<uint32_t>(path.size());
+}
+
+uint32_t ModuleFileName(ProcessId process, char16_t *buffer, uint32_t size)
+{
+    TString path;
+    if (!ModulePath(process, &path))
+        return 0;
+    return CopyPath(path, buffer, size);
+}
+
+ElevationStandIn CurrentElevation()
+{
+    {
+        std::lock_guard<std::mutex> lock(SeamMutex());
+        if (TestElevation())
+            return *TestElevation();
+    }
+    ElevationStandIn elevation;
+    const char *flag = std::getenv("CORSYNC_ELEVATED");
+    elevation.elevated = ::geteuid() == 0 || (flag && std::strcmp(flag, "1") == 0);
+    return elevation;
+}
+
+bool IsProgramFile(const std::string &path)
+{
+    struct stat status
+    { };
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool LooksLikeAddress(const TString &text)
+{
+    const size_t scheme = text.find(u"://");
+    return scheme != TString::npos && scheme > 0;
+}
+
+// Reaps the child so that it leaves no zombie; the opener's outcome is not waited for.
+void ReapInBackground(pid_t child)
+{
+    std::thread([child] {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    }).detach();
+}
+
+} // namespace
+
+int GetLastError()
+{
+    return errno;
+}
+
+void SetLastError(int error)
+{
+    errno = error;
+}
+
+TString FormatSystemMessage(int error)
+{
+    if (error == 0)
+        return TString();
+    char buffer[1024] = {};
+    // The GNU form returns the text, which may or may not be the buffer.
+    const char *text = ::strerror_r(error, buffer, sizeof(buffer));
+    return TString::fromLocal(text ? text : "");
+}
+
+void SetModulePathSourceForTesting(ModulePathSource source)
+{
+    std::lock_guard<std::mutex> lock(SeamMutex());
+    TestModulePathSource() = std::move(source);
+}
+
+uint32_t GetModuleFileName(char16_t *buffer, uint32_t size)
+{
+    return ModuleFileName(0, buffer, size);
+}
+
+uint32_t GetModuleFileNameEx(HANDLE process, char16_t *buffer, uint32_t size)
+{
+    if (process == kCurrentProcess)
+        return ModuleFileName(0, buffer, size);
+    ProcessObject *object = Lookup<ProcessObject>(process);
+    if (!object) {
+        SetLastError(EBADF);
+        return 0;
+    }
+    return ModuleFileName(object->GetProcessId(), buffer, size);
+}
+
+HANDLE GetCurrentProcess()
+{
+    return kCurrentProcess;
+}
+
+HANDLE OpenProcess(ProcessId process)
+{
+    if (process <= 0 || (::kill(process, 0) != 0 && errno != EPERM)) {
+        SetLastError(ESRCH);
+        return nullptr;
+    }
+    return Register(std::make_unique<ProcessObject>(process));
+}
+
+bool CloseHandle(HANDLE handle)
+{
+    if (handle == kCurrentProcess)
+        return true;
+    HandleTable &table = Handles();
+    std::unique_ptr<HandleObject> object;
+    {
+        std::lock_guard<std::mutex> lock(table.mutex);
+        if (table.handles.erase(handle) == 0) {
+            SetLastError(EBADF);
+            return false;
+        }
+        object.reset(static_cast<HandleObject *>(handle));
+    }
+    return true;
+}
+
+void SetElevationForTesting(std::optional<ElevationStandIn> elevation)
+{
+    std::lock_guard<std::mutex> lock(SeamMutex());
+    TestElevation() = elevation;
+}
+
+bool OpenProcessToken(HANDLE process, uint32_t access, HANDLE *token)
+{
+    if (process != kCurrentProcess || (access & kTokenQuery) == 0 || !token) {
+        SetLastError(EACCES);
+        return false;
+    }
+    if (!CurrentElevation().tokenOpens) {
+        SetLastError(EACCES);
+        return false;
+    }
+    *token = Register(std::make_unique<TokenObject>());
+    return true;
+}
+
+bool GetTokenInformation(HANDLE token, int informationClass, void *buffer, uint32_t size, uint32_t *returned)
+{
+    if (!Lookup<TokenObject>(token)) {
+        SetLastError(EBADF);
+        return false;
+    }
+    const ElevationStandIn elevation = CurrentElevation();
+    if (informationClass != kTokenElevation || !elevation.informationReadable) {
+        SetLastError(EINVAL);
+        return false;
+    }
+    if (!buffer || size < sizeof(uint32_t)) {
+        SetLastError(kErrorInsufficientBuffer);
+        return false;
+    }
+    const uint32_t word = elevation.elevated ? 1 : 0;
+    std::memcpy(buffer, &word, sizeof(word));
+    if (returned)
+        *returned = sizeof(word);
+    return true;
+}
+
+intptr_t ShellExecuteOpen(const TPath &path)
+{
+    const std::string target = path.Utf8();
+    const bool address = LooksLikeAddress(path.String());
+    struct stat status
+    { };
+    if (target.empty() || (!address && ::stat(target.c_str(), &status) != 0)) {
+        SetLastError(ENOENT);
+        return kShellFileNotFound;
+    }
+    std::vector<std::string> arguments;
+    if (!address && IsProgramFile(target))
+        arguments = {target};
+    else
+        arguments = {"xdg-open", target};
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int result = arguments.size() == 1 ? ::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ)
+                                             : ::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (result != 0) {
+        SetLastError(result);
+        return kShellNoAssociation;
+    }
+    ReapInBackground(child);
+    SetLastError(0);
+    return 42;
+}
+
+bool TerminateProcess(HANDLE process, unsigned exitCode)
+{
+    if (process == kCurrentProcess)
+        std::_Exit(static_cast<int>(exitCode));
+    ProcessObject *object = Lookup<ProcessObject>(process);
+    if (!object) {
+        SetLastError(EBADF);
+        return false;
+    }
+    return ::kill(object->GetProcessId(), SIGKILL) == 0;
+}
+
+} // namespace Os

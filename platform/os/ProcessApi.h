@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/corsys/TPath.h"
+#include "platform/corsys/TString.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// The process services the client expects of Windows, with the same contracts: results and the
+// calling thread's last error (here errno, which is per thread as well).
+namespace Os {
+
+using HANDLE = void *;
+using ProcessId = int;
+
+// A buffer too small for the answer (Windows' ERROR_INSUFFICIENT_BUFFER).
+constexpr int kErrorInsufficientBuffer = ERANGE;
+constexpr uint32_t kTokenQuery = 8;
+constexpr int kTokenElevation = 20;
+// ShellExecute's answers at or below 32 are failures.
+constexpr intptr_t kShellFileNotFound = 2;
+constexpr intptr_t kShellNoAssociation = 31;
+
+int GetLastError();
+void SetLastError(int error);
+// The system's text for an error code; empty for 0.
+TString FormatSystemMessage(int error);
+
+// Where module paths come from: the running program (process id 0) or another process. The answer
+// is false when the process or its program cannot be found (the last error tells why).
+using ModulePathSource = std::function<bool(ProcessId process, TString *path)>;
+// Test seam: an empty source puts the system's back (/proc/<pid>/exe).
+void SetModulePathSourceForTesting(ModulePathSource source);
+
+// As GetModuleFileNameW of the null module: copies at most size - 1 characters and a terminating
+// zero; returns the characters copied, or size with the last error kErrorInsufficientBuffer when
+// the path was cut, or 0 on failure.
+uint32_t GetModuleFileName(char16_t *buffer, uint32_t size);
+// As GetModuleFileNameExW of a process handle and the null module.
+uint32_t GetModuleFileNameEx(HANDLE process, char16_t *buffer, uint32_t size);
+
+// The pseudo handle of the own process: closing it does nothing.
+HANDLE GetCurrentProcess();
+// A handle of another process; null when it does not exist.
+HANDLE OpenProcess(ProcessId process);
+// Closes a handle made here; false (EBADF) for anything else.
+bool CloseHandle(HANDLE handle);
+
+// The elevation stand-in. A process counts as elevated when it runs as root, or when the elevation
+// layer started it (the environment variable CORSYNC_ELEVATED is 1).
+struct ElevationStandIn
+{
+    bool tokenOpens = true;
+    bool informationReadable = true;
+    bool elevated = false;
+};
+// Test seam: replaces what the process token answers; an empty value puts the system's back.
+void SetElevationForTesting(std::optional<ElevationStandIn> elevation);
+
+bool OpenProcessToken(HANDLE process, uint32_t access, HANDLE *token);
+// Only kTokenElevation: a 4-byte word, not 0 when elevated.
+bool GetTokenInformation(HANDLE token, int informationClass, void *buffer, uint32_t size, uint32_t *returned);
+
+// Opens a file or address for the user: a program file is started as it is; anything else goes to
+// the desktop's opener (xdg-open). Either is started from an argument vector, never through a shell
+// command line, so no character of the path is interpreted. Returns a value above 32 on success,
+// else kShellFileNotFound or kShellNoAssociation with the last error set.
+intptr_t ShellExecuteOpen(const TPath &path);
+
+// Ends a process with the exit code; for the own process it does not return.
+bool TerminateProcess(HANDLE process, unsigned exitCode);
+
+} // namespace Os

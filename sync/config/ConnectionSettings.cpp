@@ -1,0 +1,54 @@
+#include "sync/config/ConnectionSettings.h"
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/json.hpp>
+
+namespace VizoRuze {
+
+namespace {
+
+const TString kConnectTimeoutKey(u"connectTimeout");
+const TString kOperationTimeoutKey(u"operationTimeout");
+const TString kMaxRedirectsKey(u"maxAttemptsToRedirectHttpRequests");
+const TString kIgnoreCertificatesErrorsKey(u"ignoreCertificatesErrors");
+
+} // namespace
+
+const Duration ConnectionSettings::kDefaultConnectTimeout = boost::posix_time::seconds(60);
+const Duration ConnectionSettings::kDefaultOperationTimeout = boost::posix_time::seconds(900);
+
+ConnectionSettings::ConnectionSettings()
+    : ConnectionSettings(
+          kDefaultConnectTimeout, kDefaultOperationTimeout, kDefaultMaxAttemptsToRedirectHttpRequests, false)
+{ }
+
+ConnectionSettings::ConnectionSettings(const Duration &connectTimeout, const Duration &operationTimeout,
+    int32_t maxAttemptsToRedirectHttpRequests, bool ignoreCertificatesErrors)
+    : m_connectTimeout(connectTimeout)
+    , m_operationTimeout(operationTimeout)
+    , m_maxAttemptsToRedirectHttpRequests(maxAttemptsToRedirectHttpRequests)
+    , m_ignoreCertificatesErrors(ignoreCertificatesErrors)
+{ }
+
+std::shared_ptr<ConnectionSettings> ConnectionSettings::FromJson(const JsonHelper::Object &object)
+{
+    auto settings = std::make_shared<ConnectionSettings>();
+    JsonHelper::TryReadDuration(object, kConnectTimeoutKey, settings->m_connectTimeout);
+    JsonHelper::TryReadDuration(object, kOperationTimeoutKey, settings->m_operationTimeout);
+    JsonHelper::TryGetInt(object, kMaxRedirectsKey, settings->m_maxAttemptsToRedirectHttpRequests);
+    JsonHelper::TryGetBool(object, kIgnoreCertificatesErrorsKey, settings->m_ignoreCertificatesErrors);
+    return settings;
+}
+
+JsonHelper::Object ConnectionSettings::ToJson() const
+{
+    JsonHelper::Object object;
+    JsonHelper::AddDuration(object, kConnectTimeoutKey, m_connectTimeout);
+    JsonHelper::AddDuration(object, kOperationTimeoutKey, m_operationTimeout);
+    JsonHelper::AddInt(object, kMaxRedirectsKey, m_maxAttemptsToRedirectHttpRequests);
+    if (m_ignoreCertificatesErrors)
+        JsonHelper::AddBool(object, kIgnoreCertificatesErrorsKey, true);
+    return object;
+}
+
+} // namespace VizoRuze

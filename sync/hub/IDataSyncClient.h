@@ -1,0 +1,17 @@
+#pragma once
+
+#include "sync/hub/IClientRegistrationHandler.h"
+#include "sync/startup/IStartable.h"
+
+namespace VizoRuze {
+
+// The sync engine as the client hub sees it: a startable component whose registration the hub can
+// ask about, and whose second component group (the refresh scheduler and the live-query monitor)
+// the hub stops and starts again when the client mode changes.
+class IDataSyncClient : public IStartable, public IClientRegistrationHandler
+{
+public:
+    virtual IStartable &GetSecondComponentGroup() = 0;
+};
+
+} // namespace VizoRuze

@@ -1,0 +1,10 @@
+#include "sync/hub/ScheduledRefreshSkippedReason.h"
+
+namespace VizoRuze {
+
+int RegisterScheduledRefreshSkippedReasonMetaType()
+{
+    return qRegisterMetaType<VizoRuze::ScheduledRefreshSkippedReason>("VizoRuze::ScheduledRefreshSkippedReason");
+}
+
+} // namespace VizoRuze

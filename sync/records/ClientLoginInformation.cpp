@@ -1,0 +1,194 @@
+#include "sync/records/ClientLoginInformation.h"
+
+#include "sync/core/ExceptionFactory.h"
+#include "sync/hosted/AuthorizationTokens.h"
+#include "sync/hosted/UserCredentials.h"
+
+#include <boost/json.hpp>
+
+namespace VizoRuze {
+
+namespace {
+
+const TString kClientNameKey(u"clientName");
+const TString kSiteUriKey(u"siteUri");
+const TString kSiteDisplayNameKey(u"siteDispName");
+const TString kUserEmailKey(u"userEmail");
+const TString kAuthorizationKey(u"authorization");
+const TString kUserCredentialsKey(u"userCredentials");
+
+[[noreturn]] void Raise(int code)
+{
+    throw DataSyncExceptionFactorySingleton::GetInstance()->CreateException(0, code);
+}
+
+// The parsed text held the secrets; zeros over every string in it before it is released.
+void WipeStrings(boost::json::value &value);
+
+void WipeStrings(JsonHelper::Object &object)
+{
+    for (auto &member : object)
+        WipeStrings(member.value());
+}
+
+void WipeStrings(boost::json::value &value)
+{
+    if (value.is_string()) {
+        boost::json::string &text = value.get_string();
+        WipeBuffer(text.data(), text.size());
+    } else if (value.is_object()) {
+        WipeStrings(value.get_object());
+    } else if (value.is_array()) {
+        for (boost::json::value &element : value.get_array())
+            WipeStrings(element);
+    }
+}
+
+class WipedOnExit
+{
+public:
+    explicit WipedOnExit(JsonHelper::Object &object) : m_object(object) { }
+    ~WipedOnExit() { WipeStrings(m_object); }
+    WipedOnExit(const WipedOnExit &) = delete;
+    WipedOnExit &operator=(const WipedOnExit &) = delete;
+
+private:
+    JsonHelper::Object &m_object;
+};
+
+AuthorizationData::Ptr ReadAuthorization(const JsonHelper::Object &object)
+{
+    JsonHelper::Object nested;
+    const WipedOnExit wiped(nested);
+    if (JsonHelper::TryGetObject(object, kAuthorizationKey, nested))
+        return AuthorizationTokens::FromJson(nested);
+    if (JsonHelper::TryGetObject(object, kUserCredentialsKey, nested))
+        return UserCredentials::FromJson(nested);
+    Raise(155);
+}
+
+} // namespace
+
+const TString ClientLoginInformation::kDefaultSite(u"default");
+
+ClientLoginInformation::ClientLoginInformation() : m_siteUri(kDefaultSite), m_siteDisplayName(kDefaultSite)
+{ }
+
+ClientLoginInformation::~ClientLoginInformation() = default;
+
+ClientLoginInformation::Ptr ClientLoginInformation::FromJsonText(const TString &text)
+{
+    JsonHelper::Object parsed;
+    const WipedOnExit wiped(parsed);
+    std::string utf8 = text.toUtf8();
+    try {
+        JsonHelper::ParseObjectUtf8(utf8, parsed, JsonHelper::RedactedArgument(u"login information", text.size()));
+    } catch (...) {
+        WipeText(utf8);
+        throw;
+    }
+    WipeText(utf8);
+    return FromJson(parsed);
+}
+
+ClientLoginInformation::Ptr ClientLoginInformation::FromJson(const JsonHelper::Object &object)
+{
+    const TString clientName = JsonHelper::GetString(object, kClientNameKey);
+    const TString siteUri = JsonHelper::GetString(object, kSiteUriKey);
+    TString siteDisplayName = siteUri;
+    JsonHelper::TryGetString(object, kSiteDisplayNameKey, siteDisplayName);
+    TString userEmail;
+    JsonHelper::TryGetString(object, kUserEmailKey, userEmail);
+    AuthorizationData::Ptr authorization = ReadAuthorization(object);
+
+    auto information = std::make_shared<ClientLoginInformation>();
+    information->SetClientName(clientName);
+    information->SetSiteUri(siteUri);
+    information->SetSiteDisplayName(siteDisplayName);
+    information->SetUserEmail(userEmail.empty() ? authorization->GetIdentity() : userEmail);
+    information->SetAuthorization(std::move(authorization));
+    information->Validate();
+    return information;
+}
+
+TString ClientLoginInformation::ToJsonText() const
+{
+    JsonHelper::Object object = ToJson();
+    const WipedOnExit wiped(object);
+    std::string utf8 = JsonHelper::ToUtf8String(object);
+    TString text = TString::fromUtf8(utf8);
+    WipeText(utf8);
+    return text;
+}
+
+JsonHelper::Object ClientLoginInformation::ToJson() const
+{
+    JsonHelper::Object object;
+    JsonHelper::AddString(object, kClientNameKey, m_clientName);
+    JsonHelper::AddString(object, kSiteUriKey, m_siteUri);
+    JsonHelper::AddString(object, kSiteDisplayNameKey, m_siteDisplayName);
+    JsonHelper::AddString(object, kUserEmailKey, m_userEmail);
+    if (AuthorizationData::IsAuthorizationTokens(m_authorization.get()))
+        JsonHelper::AddObject(object, kAuthorizationKey, m_authorization->ToJson());
+    else if (AuthorizationData::IsUserCredentials(m_authorization.get()))
+        JsonHelper::AddObject(object, kUserCredentialsKey, m_authorization->ToJson());
+    return object;
+}
+
+void ClientLoginInformation::SetClientName(const TString &clientName)
+{
+    if (clientName.empty())
+        Raise(8);
+    m_clientName = clientName;
+}
+
+void ClientLoginInformation::SetSiteUri(const TString &siteUri)
+{
+    if (siteUri.empty()) {
+        m_siteUri = kDefaultSite;
+        m_siteDisplayName = kDefaultSite;
+        return;
+    }
+    m_siteUri = siteUri;
+    if (m_siteDisplayName == kDefaultSite)
+        m_siteDisplayName = siteUri;
+}
+
+void ClientLoginInformation::SetSiteDisplayName(const TString &siteDisplayName)
+{
+    m_siteDisplayName = siteDisplayName.empty() ? m_siteUri : siteDisplayName;
+}
+
+void ClientLoginInformation::SetUserEmail(const TString &userEmail)
+{
+    if (userEmail.empty())
+        Raise(201);
+    m_userEmail = userEmail;
+}
+
+void ClientLoginInformation::SetAuthorization(AuthorizationData::Ptr authorization)
+{
+    if (!authorization)
+        Raise(155);
+    m_authorization = std::move(authorization);
+}
+
+bool ClientLoginInformation::IsDefaultSite() const
+{
+    return m_siteUri.EqualsNoCase(kDefaultSite);
+}
+
+void ClientLoginInformation::Validate() const
+{
+    if (m_clientName.empty())
+        Raise(8);
+    if (m_siteUri.empty())
+        Raise(200);
+    if (m_userEmail.empty())
+        Raise(201);
+    if (!m_authorization)
+        Raise(155);
+    m_authorization->Validate();
+}
+
+} // namespace VizoRuze

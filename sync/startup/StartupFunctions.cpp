@@ -1,0 +1,38 @@
+#include "sync/startup/StartupFunctions.h"
+
+#include "platform/corcore/AppConfig.h"
+#include "platform/corcore/PlatformStartup.h"
+#include "platform/corcore/ProcessContext.h"
+#include "platform/corcore/TApplication.h"
+#include "platform/corcore/TSettings.h"
+#include "platform/cordoc/ExtSvcConfig.h"
+
+namespace VizoRuze {
+
+void InitializeAssertHooks(bool interactive)
+{
+    ::InitializeAssertHooks(interactive);
+}
+
+void DeinitializeAssertHooks()
+{
+    ::DeinitializeAssertHooks();
+}
+
+void LoadDataConnectionCustomizations()
+{
+    // The connectivity framework's DataConnectionCustomization::LoadCustomizationFiles is called
+    // here once that framework lands.
+}
+
+void SetDefaultExtSvcConfig()
+{
+    ProcessContext::GetMutable().SetExtSvcConfig(RefCntPtr<ExtSvcConfig>(new ExtSvcConfig()));
+}
+
+void ConfigureCoreSettings()
+{
+    TSettings::Configure(TString(TApplication::ORGANIZATION), AppConfig::GetAppTitle(0), GetAppProductVersion(false));
+}
+
+} // namespace VizoRuze

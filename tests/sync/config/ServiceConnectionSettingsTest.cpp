@@ -1,0 +1,197 @@
+#include "sync/config/ServiceConnectionSettings.h"
+
+#include "sync/config/ConnectionPoolSettings.h"
+#include "sync/config/ConnectionSettings.h"
+#include "sync/config/ProxyServer.h"
+#include "sync/hosted/UriBuilder.h"
+
+#include "tests/sync/config/ConfigTestSupport.h"
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace VizoRuze;
+using boost::posix_time::seconds;
+using CorTest::FailureText;
+using CorTest::ParseJson;
+
+std::shared_ptr<ServiceConnectionSettings> Read(const std::string &json)
+{
+    return ServiceConnectionSettings::FromJson(ParseJson(json));
+}
+
+std::string Written(const ServiceConnectionSettings &settings)
+{
+    return JsonHelper::ToUtf8String(settings.ToJson());
+}
+
+TEST(ServiceSettingsRead, OnlyTheServiceUrlGivesTheDefaults)
+{
+    const auto settings = Read(R"({"serviceUrl": "https://online.example.com/base"})");
+    EXPECT_EQ(settings->GetServiceUrl(), u"https://online.example.com/base");
+    EXPECT_EQ(settings->GetRemoteAgentServiceUrl(), u"https://online.example.com/base");
+    EXPECT_EQ(settings->GetRemoteAgentPushServiceUrl(), u"wss://online.example.com/base");
+    EXPECT_TRUE(settings->GetProxyServer()->GetServerName().empty());
+    EXPECT_EQ(settings->GetProxyServer()->GetProtocol(), 0u);
+    EXPECT_EQ(settings->GetConnectionSettings()->GetConnectTimeout(), seconds(60));
+    EXPECT_EQ(settings->GetConnectionSettings()->GetOperationTimeout(), seconds(900));
+    EXPECT_EQ(settings->GetConnectionSettings()->GetMaxAttemptsToRedirectHttpRequests(), 20);
+    EXPECT_FALSE(settings->GetConnectionSettings()->GetIgnoreCertificatesErrors());
+    EXPECT_EQ(settings->GetConnectionPoolSettings()->GetDefaultSize(), 5u);
+}
+
+TEST(ServiceSettingsRead, RemoteAgentAddresses)
+{
+    const auto cleared = Read(R"({"serviceUrl": "https://a.example.com", "remoteAgentServiceUrl": ""})");
+    EXPECT_EQ(cleared->GetRemoteAgentServiceUrl(), u"https://a.example.com");
+    EXPECT_EQ(Written(*cleared).find("remoteAgentServiceUrl"), std::string::npos);
+
+    const auto agent = Read(R"({"serviceUrl": "https://a.example.com",
+        "remoteAgentServiceUrl": "https://agent.example.com:8443/ra"})");
+    EXPECT_EQ(agent->GetRemoteAgentServiceUrl(), u"https://agent.example.com:8443/ra");
+    EXPECT_EQ(agent->GetRemoteAgentPushServiceUrl(), u"wss://agent.example.com:8443/ra");
+
+    const auto push = Read(R"({"serviceUrl": "https://a.example.com",
+        "remoteAgentPushServiceUrl": "wss://push.example.com/ws/push"})");
+    EXPECT_EQ(push->GetRemoteAgentPushServiceUrl(), u"wss://push.example.com/ws/push");
+}
+
+// http and ws would carry the tokens and Basic credentials in clear; only loopback hosts (tests)
+// may use them.
+TEST(ServiceSettingsUrls, RefuseInvalidAndClearTextAddresses)
+{
+    CorTest::LogCapture log;
+    struct Case
+    {
+        const char *url;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"https://online.example.com", true},
+        {"wss://push.example.com/ws/push", true},
+        {"http://127.0.0.1:41000", true},
+        {"ws://localhost:41000/ws/push", true},
+        {"http://online.example.com", false},
+        {"ws://online.example.com/ws/push", false},
+        {"ftp://online.example.com", false},
+        {"https://online.example.com/a b", false},
+        {"", false},
+    };
+    for (const Case &testCase : cases) {
+        const std::string refused = std::string("21/The service URL: ") + testCase.url + " is invalid.";
+        const std::string expected = testCase.accepted ? "ok" : refused;
+        ServiceConnectionSettings settings;
+        const TString url(testCase.url);
+        EXPECT_EQ(FailureText([&] { settings.SetServiceUrl(url); }), expected) << testCase.url;
+        if (*testCase.url == '\0')
+            continue;
+        EXPECT_EQ(FailureText([&] { settings.SetRemoteAgentServiceUrl(url); }), expected) << testCase.url;
+        EXPECT_EQ(FailureText([&] { settings.SetRemoteAgentPushServiceUrl(url); }), expected) << testCase.url;
+        EXPECT_EQ(FailureText([&] { ServiceConnectionSettings(url, TString(), TString(), nullptr, nullptr, nullptr); }),
+            expected)
+            << testCase.url;
+    }
+    ServiceConnectionSettings settings;
+    EXPECT_EQ(FailureText([&] { settings.SetServiceUrl(TString(u"http://online.example.com")); }),
+        "21/The service URL: http://online.example.com is invalid.");
+    EXPECT_EQ(settings.GetServiceUrl(), ServiceConnectionSettings::GetDefaultServiceUrl());
+    EXPECT_TRUE(UriBuilder::IsValidServiceUrl(ServiceConnectionSettings::GetDefaultServiceUrl()));
+}
+
+TEST(ServiceSettingsRead, FailuresOfTheObject)
+{
+    CorTest::LogCapture log;
+    struct Case
+    {
+        const char *json;
+        const char *failure;
+    };
+    const Case cases[] = {
+        {R"({})", "0/Failed to read the JSON field: serviceUrl because it does not exist."},
+        {R"({"serviceUrl": "https://h", "proxyServer": {"serverName": "p", "protocol": "SOCKS4"}})",
+            "21/The network protocol is invalid. The valid protocol types are: HTTP, and SOCKS5."},
+        {R"({"serviceUrl": "https://h", "proxyServer": {"serverName": "p", "protocol": "socks5"}})", "ok"},
+        {R"({"serviceUrl": "https://h", "proxyServer": {"serverName": "p", "protocol": "Http"}})", "ok"},
+        {R"({"serviceUrl": "https://h", "connectionPool": {"size": 25}})",
+            "21/The size of the connection pool is invalid.The allowed range is between: 5 to 24."},
+    };
+    for (const Case &testCase : cases)
+        EXPECT_EQ(FailureText([&] { Read(testCase.json); }), testCase.failure) << testCase.json;
+    EXPECT_EQ(Read(R"({"serviceUrl": "https://h", "proxyServer": {"serverName": "p", "protocol": "socks5"}})")
+                  ->GetProxyServer()
+                  ->GetProtocol(),
+        ProxyServer::PROTOCOL_SOCKS5);
+}
+
+TEST(ServiceSettingsRead, OlderTopLevelKeysOverrideTheConnectionObject)
+{
+    const auto settings = Read(R"({"serviceUrl": "https://h",
+        "connection": {"connectTimeout": "00:02:00", "operationTimeout": "00:20:00",
+                       "maxAttemptsToRedirectHttpRequests": "7", "ignoreCertificatesErrors": true},
+        "connectionTimeout": "00:03:00", "requestTimeout": "00:25:00", "maxAttemptsToRedirectHttpRequests": 9})");
+    const auto connection = settings->GetConnectionSettings();
+    EXPECT_EQ(connection->GetConnectTimeout(), seconds(180));
+    EXPECT_EQ(connection->GetOperationTimeout(), seconds(1500));
+    EXPECT_EQ(connection->GetMaxAttemptsToRedirectHttpRequests(), 9);
+    EXPECT_TRUE(connection->GetIgnoreCertificatesErrors());
+
+    // Written back in the connection object only.
+    const std::string written = Written(*settings);
+    EXPECT_EQ(written.find("requestTimeout"), std::string::npos);
+    EXPECT_EQ(written.find("connectionTimeout"), std::string::npos);
+    const JsonHelper::Object object = ParseJson(written);
+    JsonHelper::Object nested;
+    ASSERT_TRUE(JsonHelper::TryGetObject(object, TString(u"connection"), nested));
+    EXPECT_EQ(JsonHelper::GetString(nested, TString(u"operationTimeout")), u"00:25:00");
+    EXPECT_EQ(JsonHelper::GetString(nested, TString(u"connectTimeout")), u"00:03:00");
+    EXPECT_TRUE(JsonHelper::GetBool(nested, TString(u"ignoreCertificatesErrors")));
+    EXPECT_EQ(object.size(), 3u);
+}
+
+TEST(ServiceSettingsWrite, TheProxyOnlyWithAServerAndNeverItsPassword)
+{
+    const auto withoutServer = Read(R"({"serviceUrl": "https://h", "proxyServer": {"userName": "alice"}})");
+    EXPECT_EQ(Written(*withoutServer).find("proxyServer"), std::string::npos);
+
+    const auto proxy = Read(R"({"serviceUrl": "https://h", "proxyServer": {"serverName": "proxy.example.com",
+        "serverPort": "3128", "protocol": "SOCKS5", "userName": "alice", "userPassword": "s3cret"}})");
+    EXPECT_EQ(proxy->GetProxyServer()->GetUserPassword().Get(), u"s3cret");
+    EXPECT_EQ(proxy->GetProxyServer()->GetServerPort(), 3128u);
+    EXPECT_EQ(JsonHelper::ToUtf8String(proxy->GetProxyServer()->ToJson()),
+        "{\n    \"serverName\": \"proxy.example.com\",\n    \"serverPort\": 3128,\n    \"protocol\": \"SOCKS5\",\n"
+        "    \"userName\": \"alice\"\n}");
+    EXPECT_EQ(Written(*proxy).find("s3cret"), std::string::npos);
+
+    // A protocol number without a name is left out: its empty text would not read back.
+    ProxyServer odd(TString(u"p"), 0, 7, TString(), nullptr);
+    EXPECT_EQ(JsonHelper::ToUtf8String(odd.ToJson()), "{\n    \"serverName\": \"p\"\n}");
+    EXPECT_EQ(ProxyServer::ProtocolToString(1), u"HTTP");
+    EXPECT_EQ(ProxyServer::ProtocolToString(0), u"");
+    EXPECT_TRUE(IsNotEmpty(TString(u"x")));
+    EXPECT_FALSE(IsNotEmpty(TString()));
+}
+
+TEST(ServiceSettingsSetters, RefuseEmptyRecords)
+{
+    CorTest::LogCapture log;
+    ServiceConnectionSettings settings;
+    EXPECT_EQ(FailureText([&] { settings.SetProxyServer(nullptr); }), "21/The proxy server can not be null.");
+    EXPECT_EQ(
+        FailureText([&] { settings.SetConnectionSettings(nullptr); }), "21/The connection settings can not be null.");
+    EXPECT_EQ(FailureText([&] { settings.SetConnectionPoolSettings(nullptr); }),
+        "21/The connection pool settings can not be null.");
+    EXPECT_NE(settings.GetProxyServer(), nullptr);
+
+    ConnectionPoolSettings pool;
+    EXPECT_EQ(pool.GetDefaultSize(), ConnectionPoolSettings::GetMinSize());
+    pool.SetDefaultSize(24);
+    EXPECT_EQ(FailureText([&] { pool.SetDefaultSize(4); }),
+        "21/The size of the connection pool is invalid.The allowed range is between: 5 to 24.");
+    EXPECT_EQ(pool.GetDefaultSize(), 24u);
+}
+
+} // namespace
