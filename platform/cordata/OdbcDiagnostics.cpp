@@ -64,13 +64,25 @@ std::vector<OdbcDiagRecord> Scrub(std::vector<OdbcDiagRecord> records, const std
     return records;
 }
 
-void Throw(OdbcApi &api, SQLSMALLINT handleType, SQLHANDLE handle, const TString &context, int exceptionType,
+void StackRecords(
+    CorvaneException &exception, const std::vector<OdbcDiagRecord> &records, const std::vector<TString> &secrets)
+{
+    for (const OdbcDiagRecord &record : Scrub(records, secrets))
+        exception.StackMessage(Describe({record}));
+}
+
+DataSourceException MakeException(const std::vector<OdbcDiagRecord> &records, const TString &context, int exceptionType,
     const std::vector<TString> &secrets)
 {
     DataSourceException exception(SecretRedaction::ScrubSecretValues(context, secrets), exceptionType);
-    for (const OdbcDiagRecord &record : Scrub(Collect(api, handleType, handle), secrets))
-        exception.StackMessage(Describe({record}));
-    throw exception;
+    StackRecords(exception, records, secrets);
+    return exception;
+}
+
+void Throw(OdbcApi &api, SQLSMALLINT handleType, SQLHANDLE handle, const TString &context, int exceptionType,
+    const std::vector<TString> &secrets)
+{
+    throw MakeException(Collect(api, handleType, handle), context, exceptionType, secrets);
 }
 
 } // namespace OdbcDiagnostics

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+class CorvaneException;
+class DataSourceException;
+
 // One diagnostic record of an ODBC handle.
 struct OdbcDiagRecord
 {
@@ -23,6 +26,15 @@ TString Describe(const std::vector<OdbcDiagRecord> &records);
 
 // The records with every occurrence of the given secrets masked (drivers echo connection strings).
 std::vector<OdbcDiagRecord> Scrub(std::vector<OdbcDiagRecord> records, const std::vector<TString> &secrets);
+
+// Stacks one message per record on the exception, secrets masked.
+void StackRecords(
+    CorvaneException &exception, const std::vector<OdbcDiagRecord> &records, const std::vector<TString> &secrets);
+
+// A DataSourceException of the given type: the context first, then one stacked message per record,
+// secrets masked in all of them.
+DataSourceException MakeException(const std::vector<OdbcDiagRecord> &records, const TString &context, int exceptionType,
+    const std::vector<TString> &secrets);
 
 // Throws a DataSourceException of the given type: the context first, then one stacked message per
 // diagnostic record of the handle, secrets masked.

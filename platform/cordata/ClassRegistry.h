@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/corsys/TString.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// One of the platform's per-class registries: values keyed by connection class name (exact text).
+// A later registration of a key replaces the earlier one. Filled at start-up and read by every
+// thread that opens connections, so access is guarded.
+template<typename Value>
+class ClassRegistry
+{
+public:
+    void Register(const TString &className, Value value)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_values[className] = std::move(value);
+    }
+    std::optional<Value> Find(const TString &className) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_values.find(className);
+        if (found == m_values.end())
+            return std::nullopt;
+        return found->second;
+    }
+    bool Contains(const TString &className) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_values.count(className) > 0;
+    }
+    bool Remove(const TString &className)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_values.erase(className) > 0;
+    }
+    std::vector<TString> GetClassNames() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<TString> names;
+        for (const auto &entry : m_values)
+            names.push_back(entry.first);
+        return names;
+    }
+    std::map<TString, Value> GetAll() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_values;
+    }
+    // Only for a registration run that starts over (tests).
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_values.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<TString, Value> m_values;
+};

@@ -1,0 +1,7 @@
+#include "platform/cordata/ConnectionFormatterRegistries.h"
+
+ClassRegistry<ConnectionPropertyFormatter::DataFormatter> ConnectionPropertyFormatter::sDataFormatters;
+ClassRegistry<ConnectionPropertyFormatter::TableNameFormatter> ConnectionPropertyFormatter::sTableNameFormatters;
+ClassRegistry<DataConnectionFormatter::ConnectionFilesGetter> DataConnectionFormatter::sGetConnectionFiles;
+ClassRegistry<DataConnectionFormatter::Formatter> DataConnectionFormatter::sFormatters;
+ClassRegistry<DataSourceDOMCompare::Normaliser> DataSourceDOMCompare::sNormaliseConnectionRegistry;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/cordata/AttributeMap.h"
+
+#include <vector>
+
+// Secrets of a connection's attributes: the values of secret keys (SecretRedaction::IsSecretKey)
+// and the secret parts of the ODBC extras, which are connection-string text under a key that is
+// not itself secret ("PWD=..." typed into the extras).
+namespace ConnectionSecrets {
+
+// A copy fit for logs and exceptions: secret values masked, the extras with their secret parts
+// masked (an extras text that cannot be read is not shown at all).
+AttributeMap Redact(const AttributeMap &attributes);
+// The values to scrub from any text about the connection.
+std::vector<TString> Values(const AttributeMap &attributes);
+
+} // namespace ConnectionSecrets

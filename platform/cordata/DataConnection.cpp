@@ -1,0 +1,216 @@
+#include "platform/cordata/DataConnection.h"
+
+#include "platform/corcore/LogImpl.h"
+#include "platform/corcore/SessionContext.h"
+#include "platform/cordata/ClassRegistry.h"
+#include "platform/cordata/ConnectionSecrets.h"
+#include "platform/cordata/Protocol.h"
+#include "platform/cordata/SecretRedaction.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/DataSourceException.h"
+
+#include <exception>
+
+namespace {
+
+constexpr int kConnectFailure = 3;
+
+ClassRegistry<bool> &KnownConnections()
+{
+    static ClassRegistry<bool> registry;
+    return registry;
+}
+
+bool HoldsSecret(const std::vector<TString> &messages, const std::vector<TString> &secrets)
+{
+    for (const TString &message : messages) {
+        if (SecretRedaction::ScrubSecretValues(message, secrets) != message)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ClassRegistry<ConnectDialogConfig> DataConnection::sDataConnectionDialogConfigs;
+
+DataConnection::DataConnection(const AttributeMap &attributes) : m_attributes(attributes)
+{ }
+
+DataConnection::DataConnection(const DataConnection &other)
+    : RefCntObject(other)
+    , IDataConnectionModel(other)
+    , m_attributes(other.m_attributes)
+    , m_capabilities(other.m_capabilities)
+    , m_capabilityCustomizations(other.m_capabilityCustomizations)
+    , m_customizableCapabilities(other.m_customizableCapabilities)
+    , m_allowableCustomizationNames(other.m_allowableCustomizationNames)
+    , m_customizations(other.m_customizations)
+    , m_baseDialect(other.m_baseDialect)
+{ }
+
+DataConnection::~DataConnection() = default;
+
+TString DataConnection::GetConnectionAttribute(const TString &name) const
+{
+    return LookupString(m_attributes, name);
+}
+
+TString DataConnection::GetClass() const
+{
+    return GetConnectionAttribute(DataConnectionAttrs::attrClass);
+}
+
+TString DataConnection::GetName() const
+{
+    return GetConnectionAttribute(DataConnectionAttrs::attrName);
+}
+
+AttributeMap DataConnection::GetConnectionInfo(bool includeSecrets) const
+{
+    return includeSecrets ? m_attributes : ConnectionSecrets::Redact(m_attributes);
+}
+
+void DataConnection::SetConnectionAttribute(const TString &name, const TString &value)
+{
+    m_attributes[name] = value;
+}
+
+void DataConnection::RemoveConnectionAttribute(const TString &name)
+{
+    m_attributes.erase(name);
+}
+
+void DataConnection::SetCapability(int capability, bool on)
+{
+    m_capabilities[capability] = on;
+}
+
+bool DataConnection::HasCapability(int capability) const
+{
+    if (IsCapabilityCustomized(capability))
+        return m_capabilityCustomizations.at(capability);
+    const auto found = m_capabilities.find(capability);
+    return found != m_capabilities.end() && found->second;
+}
+
+void DataConnection::SetCapabilityCustomization(int capability, bool on)
+{
+    m_capabilityCustomizations[capability] = on;
+}
+
+bool DataConnection::IsCapabilityCustomized(int capability) const
+{
+    return m_customizableCapabilities.count(capability) > 0 && m_capabilityCustomizations.count(capability) > 0;
+}
+
+void DataConnection::Connect(bool reconnect)
+{
+    ProtocolRef protocol = ConnectImpl(reconnect);
+    m_protocol = std::move(protocol);
+}
+
+void DataConnection::Disconnect()
+{
+    m_protocol.reset();
+}
+
+bool DataConnection::IsConnected() const
+{
+    return m_protocol && m_protocol->IsConnected();
+}
+
+ProtocolRef DataConnection::ConnectImpl(bool reconnect)
+{
+    if (!reconnect && IsConnected())
+        return std::move(m_protocol);
+
+    RefCntPtr<ProtocolPool> pool =
+        SessionContext::HasSessionContext() ? SessionContext::Get().GetProtocolPool() : RefCntPtr<ProtocolPool>();
+    if (m_protocol) {
+        // A reconnect replaces a link that is no longer trusted: nobody may borrow it again.
+        if (pool)
+            pool->CloseProtocol(m_protocol.GetProtocolId());
+        m_protocol.reset();
+    }
+    if (pool)
+        return pool->GetProtocol(m_attributes, m_protocolId);
+    return ProtocolRef(Protocol::NewProtocol(m_attributes));
+}
+
+RefCntPtr<DataConnection> DataConnection::CloneImpl() const
+{
+    return new DataConnection(*this);
+}
+
+VersionNumber DataConnection::GetServerVersion() const
+{
+    return IsConnected() ? m_protocol->GetServerVersionNumber() : VersionNumber();
+}
+
+TString DataConnection::GetServerVersionString() const
+{
+    return IsConnected() ? m_protocol->GetServerVersionString() : TString();
+}
+
+TString DataConnection::GetServerName() const
+{
+    for (const char16_t *name :
+        {DataConnectionAttrs::attrServer, DataConnectionAttrs::attrDatabase, DataConnectionAttrs::attrFilename}) {
+        const TString value = GetConnectionAttribute(name);
+        if (!value.empty())
+            return value;
+    }
+    return TString();
+}
+
+void DataConnection::RethrowConnectException(const TString &message) const
+{
+    const std::vector<TString> secrets = ConnectionSecrets::Values(m_attributes);
+    const TString safeMessage = SecretRedaction::ScrubSecretValues(message, secrets);
+    if (!std::current_exception()) {
+        DataSourceException failure(safeMessage, kConnectFailure);
+        failure.SetConnectionName(GetName());
+        throw failure;
+    }
+    try {
+        throw;
+    } catch (const CorvaneException &caught) {
+        if (HoldsSecret(caught.GetMessages(), secrets)) {
+            // A driver echoed a secret: the texts are rebuilt masked, at the price of the subclass.
+            const auto *dataSourceFailure = dynamic_cast<const DataSourceException *>(&caught);
+            DataSourceException masked(safeMessage, dataSourceFailure ? dataSourceFailure->GetType() : kConnectFailure);
+            for (const TString &text : caught.GetMessages())
+                masked.StackMessage(SecretRedaction::ScrubSecretValues(text, secrets));
+            masked.SetConnectionName(GetName());
+            throw masked;
+        }
+        std::unique_ptr<CorvaneException> copy(caught.Clone());
+        copy->StackMessageFront(safeMessage);
+        if (auto *dataSourceFailure = dynamic_cast<DataSourceException *>(copy.get()))
+            dataSourceFailure->SetConnectionName(GetName());
+        copy->Throw();
+    }
+    // Only a CorvaneException gets here: any other exception left the handler above unchanged.
+    std::terminate();
+}
+
+void DataConnection::GetAllowableProtocolCustomizations(std::set<TString> &names) const
+{
+    names = m_allowableCustomizationNames;
+}
+
+void DataConnection::AddKnownDataConnection(const TString &className)
+{
+    KnownConnections().Register(className, true);
+}
+
+bool DataConnection::DataConnectionRegistered(const TString &className)
+{
+    return KnownConnections().Contains(className);
+}
+
+bool DataConnection::IsLocalConnection(const AttributeMap &attributes)
+{
+    return LookupString(attributes, DataConnectionAttrs::attrServer).trimmed().empty();
+}

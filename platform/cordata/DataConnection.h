@@ -1,0 +1,124 @@
+#pragma once
+
+#include "platform/corcore/VersionNumber.h"
+#include "platform/cordata/ClassRegistry.h"
+#include "platform/cordata/DataConnectionCustomization.h"
+#include "platform/cordata/IDataConnectionModel.h"
+#include "platform/cordata/ProtocolPool.h"
+#include "platform/corsys/RefCntObject.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+class BaseDialect;
+class DataConnection;
+
+// How a connection class's dialect and connect dialog are found.
+using ConnectionFactory = RefCntPtr<DataConnection> (*)(const AttributeMap &attributes);
+using SimpleDialectFunc = const BaseDialect *(*)(const VersionNumber &serverVersion);
+using FullDialectFunc = const BaseDialect *(*)(const AttributeMap &attributes, const VersionNumber &serverVersion,
+    const VersionNumber *driverVersion);
+
+// Which fields a class's connect dialog shows.
+struct ConnectDialogConfig
+{
+    bool showServer = true;
+    bool showPort = true;
+    bool showDatabase = true;
+    bool showAuthentication = true;
+};
+
+// One connection of a data source: its attributes, its capabilities and customisations, its
+// dialect and, while connected, its protocol (borrowed from the session's protocol pool, or its
+// own when the session has no pool). Used by one thread at a time.
+//
+// Capabilities are numbered (DataSourceCapability). A capability in the customisable set may be
+// overridden by a customisation of the data source; the allowable names are the customisations a
+// class accepts. HasCapability answers the customisation where there is one.
+class DataConnection : public RefCntObject, public IDataConnectionModel
+{
+public:
+    explicit DataConnection(const AttributeMap &attributes);
+    // Attributes, capabilities and customisations; not the protocol.
+    DataConnection(const DataConnection &other);
+    DataConnection &operator=(const DataConnection &) = delete;
+    ~DataConnection() override;
+
+    RefCntPtr<DataConnection> Clone() const { return CloneImpl(); }
+
+    const AttributeMap &GetConnectionAttributes() const override { return m_attributes; }
+    TString GetConnectionAttribute(const TString &name) const override;
+    TString GetClass() const override;
+    TString GetName() const override;
+    // A copy of the attributes (with includeSecrets false, secret values masked).
+    AttributeMap GetConnectionInfo(bool includeSecrets = true) const;
+    void SetConnectionAttribute(const TString &name, const TString &value);
+    void RemoveConnectionAttribute(const TString &name);
+
+    void SetCapability(int capability, bool on);
+    bool HasCapability(int capability) const;
+    // The customisation of a customisable capability, applied by HasCapability.
+    void SetCapabilityCustomization(int capability, bool on);
+    bool IsCapabilityCustomized(int capability) const;
+    const std::set<int> &GetCustomizableCapabilities() const { return m_customizableCapabilities; }
+    void AddCustomizableCapability(int capability) { m_customizableCapabilities.insert(capability); }
+    const std::set<TString> &GetAllowableCustomizationNames() const { return m_allowableCustomizationNames; }
+    void AddAllowableCustomizationName(const TString &name) { m_allowableCustomizationNames.insert(name); }
+    DataConnectionCustomization::Customizations &GetCustomizations() { return m_customizations; }
+    const DataConnectionCustomization::Customizations &GetCustomizations() const { return m_customizations; }
+
+    // Opens (or, with reconnect, replaces) the protocol through ConnectImpl.
+    void Connect(bool reconnect);
+    // Hands the protocol back to its pool.
+    virtual void Disconnect();
+    virtual bool IsConnected() const;
+    // The protocol while connected; an empty reference otherwise.
+    const ProtocolRef &GetProtocol() const { return m_protocol; }
+    IProtocol *GetProtocolIfAvailable() const { return m_protocol.GetPtr(); }
+
+    virtual VersionNumber GetServerVersion() const;
+    // The server's own version text; empty when not connected.
+    virtual TString GetServerVersionString() const;
+    // The server the connection names (server attribute), else its database or file.
+    virtual TString GetServerName() const;
+
+    const BaseDialect *GetBaseDialect() const { return m_baseDialect; }
+    void SetBaseDialect(const BaseDialect *dialect) { m_baseDialect = dialect; }
+
+    // Called while a CorvaneException is handled: throws a copy of it, of its own type, with the
+    // message stacked first and the connection named. Outside a handler it throws a
+    // DataSourceException (type 3) with the message. Secret attribute values never reach it.
+    [[noreturn]] void RethrowConnectException(const TString &message) const;
+
+    // Fills the capability and name sets of customisations this class allows.
+    virtual void SetAllowableCustomizations() { }
+    virtual void GetAllowableProtocolCustomizations(std::set<TString> &names) const;
+
+    // Known connection classes.
+    static void AddKnownDataConnection(const TString &className);
+    static bool DataConnectionRegistered(const TString &className);
+    // Connect dialogs by class; DialogConfig is the default.
+    static ClassRegistry<ConnectDialogConfig> sDataConnectionDialogConfigs;
+    static ConnectDialogConfig DialogConfig() { return ConnectDialogConfig(); }
+    // A connection without a server: a file, or the local machine.
+    static bool IsLocalConnection(const AttributeMap &attributes);
+
+protected:
+    // The protocol to use: the current one unless reconnecting, else one from the session's pool
+    // for the attributes, else a new one from the class's registered protocol constructor.
+    virtual ProtocolRef ConnectImpl(bool reconnect);
+    virtual RefCntPtr<DataConnection> CloneImpl() const;
+
+private:
+    AttributeMap m_attributes;
+    std::map<int, bool> m_capabilities;
+    std::map<int, bool> m_capabilityCustomizations;
+    std::set<int> m_customizableCapabilities;
+    std::set<TString> m_allowableCustomizationNames;
+    DataConnectionCustomization::Customizations m_customizations;
+    const BaseDialect *m_baseDialect = nullptr;
+    ProtocolRef m_protocol;
+    std::uint32_t m_protocolId = 0;
+};

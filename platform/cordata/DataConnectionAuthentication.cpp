@@ -1,0 +1,35 @@
+#include "platform/cordata/DataConnectionAuthentication.h"
+
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+
+#include <algorithm>
+
+ClassRegistry<bool> DataConnectionAuthentication::sAuthRequired;
+ClassRegistry<TString> DataConnectionAuthentication::sIntegratedAuthAttrs;
+ClassRegistry<DataConnectionAuthentication::MustImpersonateValidator>
+    DataConnectionAuthentication::sMustImpersonateValidators;
+
+bool DataConnectionAuthentication::HasIntegratedAuth(const AttributeMap &attributes)
+{
+    const auto integrated = sIntegratedAuthAttrs.Find(LookupString(attributes, DataConnectionAttrs::attrClass));
+    if (!integrated || integrated->empty())
+        return false;
+    return LookupString(attributes, DataConnectionAttrs::attrAuthentication).EqualsNoCase(*integrated);
+}
+
+bool DataConnectionAuthentication::MustImpersonate(const AttributeMap &attributes)
+{
+    const auto validator = sMustImpersonateValidators.Find(LookupString(attributes, DataConnectionAttrs::attrClass));
+    return validator && *validator && (*validator)(attributes);
+}
+
+void DataConnectionAuthentication::SetImpersonateAttributes(
+    const AttributeMap &, std::vector<const char16_t *> &knownKeys)
+{
+    for (const char16_t *key : {DataConnectionAttrs::attrImpersonateUser, DataConnectionAttrs::attrServerUserId}) {
+        const bool present = std::any_of(knownKeys.begin(), knownKeys.end(),
+            [key](const char16_t *known) { return known && TString(known) == key; });
+        if (!present)
+            knownKeys.push_back(key);
+    }
+}

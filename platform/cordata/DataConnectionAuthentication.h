@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/cordata/AttributeMap.h"
+#include "platform/cordata/ClassRegistry.h"
+
+#include <vector>
+
+// Per-class facts of how connections authenticate.
+class DataConnectionAuthentication
+{
+public:
+    using MustImpersonateValidator = bool (*)(const AttributeMap &attributes);
+
+    // Whether the class needs credentials.
+    static ClassRegistry<bool> sAuthRequired;
+    // The value of the authentication attribute that means integrated sign-on.
+    static ClassRegistry<TString> sIntegratedAuthAttrs;
+    static ClassRegistry<MustImpersonateValidator> sMustImpersonateValidators;
+
+    // The attributes' authentication (DataConnectionAttrs::attrAuthentication) is the integrated
+    // sign-on value registered for their class (compared without case).
+    static bool HasIntegratedAuth(const AttributeMap &attributes);
+    // The class's answer; false when it registered none.
+    static bool MustImpersonate(const AttributeMap &attributes);
+    // Adds the impersonation attributes to a builder's known keys, so that the builder keeps them.
+    static void SetImpersonateAttributes(const AttributeMap &attributes, std::vector<const char16_t *> &knownKeys);
+};

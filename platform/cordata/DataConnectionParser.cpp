@@ -1,0 +1,17 @@
+#include "platform/cordata/DataConnectionParser.h"
+
+ClassRegistry<DataConnectionParser::ConnectionParser> &DataConnectionParser::Parsers()
+{
+    static ClassRegistry<ConnectionParser> registry;
+    return registry;
+}
+
+void DataConnectionParser::RegisterConnectionParser(const TString &className, ConnectionParser parser)
+{
+    Parsers().Register(className, parser);
+}
+
+DataConnectionParser::ConnectionParser DataConnectionParser::FindConnectionParser(const TString &className)
+{
+    return Parsers().Find(className).value_or(nullptr);
+}

@@ -1,0 +1,46 @@
+#include "platform/cordata/DataSource.h"
+
+#include "platform/cordata/FederatedConnection.h"
+
+DataSource::DataSource(const TString &name, RefCntPtr<DataConnection> connection)
+    : DataSource(name, connection, {connection})
+{ }
+
+DataSource::DataSource(
+    const TString &name, RefCntPtr<DataConnection> root, std::vector<RefCntPtr<DataConnection>> leaves)
+    : m_name(name), m_root(std::move(root)), m_leaves(std::move(leaves))
+{
+    COR_CHECK(m_root);
+}
+
+RefCntPtr<DataSource> DataSource::MakeFederated(const TString &name, std::vector<RefCntPtr<DataConnection>> leaves)
+{
+    RefCntPtr<DataConnection> root(new FederatedConnection(leaves));
+    return new DataSource(name, root, std::move(leaves));
+}
+
+bool DataSource::IsFederated() const
+{
+    return dynamic_cast<const FederatedConnection *>(m_root.get()) != nullptr;
+}
+
+void DataSource::ForEachLeafConnection(const std::function<void(DataConnection &)> &action)
+{
+    for (const RefCntPtr<DataConnection> &leaf : m_leaves)
+        action(*leaf);
+}
+
+void DataSource::ForEachLeafConnection(const std::function<void(const DataConnection &)> &action) const
+{
+    for (const RefCntPtr<DataConnection> &leaf : m_leaves)
+        action(*leaf);
+}
+
+RefCntPtr<DataConnection> DataSource::FindLeafConnection(const TString &name) const
+{
+    for (const RefCntPtr<DataConnection> &leaf : m_leaves) {
+        if (leaf->GetName() == name)
+            return leaf;
+    }
+    return nullptr;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/cordata/DataConnection.h"
+
+#include <functional>
+#include <vector>
+
+// A data source: its root connection and the leaf connections that hold its data. A data source
+// of one connection has that connection as root and only leaf; a federated one has a
+// FederatedConnection as root over named leaves.
+class DataSource : public RefCntObject
+{
+public:
+    DataSource(const TString &name, RefCntPtr<DataConnection> connection);
+    // A federated data source over the leaves (each named by its "name" attribute).
+    static RefCntPtr<DataSource> MakeFederated(const TString &name, std::vector<RefCntPtr<DataConnection>> leaves);
+
+    const TString &GetName() const { return m_name; }
+    bool IsFederated() const;
+
+    RefCntPtr<const DataConnection> GetRootConnection() const { return m_root; }
+    const RefCntPtr<DataConnection> &GetMutableRootConnection() { return m_root; }
+
+    void ForEachLeafConnection(const std::function<void(DataConnection &)> &action);
+    void ForEachLeafConnection(const std::function<void(const DataConnection &)> &action) const;
+    std::size_t GetLeafConnectionCount() const { return m_leaves.size(); }
+    // Null when no leaf has that name.
+    RefCntPtr<DataConnection> FindLeafConnection(const TString &name) const;
+
+private:
+    DataSource(const TString &name, RefCntPtr<DataConnection> root, std::vector<RefCntPtr<DataConnection>> leaves);
+
+    TString m_name;
+    RefCntPtr<DataConnection> m_root;
+    std::vector<RefCntPtr<DataConnection>> m_leaves;
+};

@@ -1,0 +1,69 @@
+#include "platform/cordata/FederatedConnection.h"
+
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/FederatedDataSourceException.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMultipleErrors = 48;
+
+AttributeMap FederatedAttributes()
+{
+    return AttributeMap{{TString(DataConnectionAttrs::attrClass), TString(FederatedConstants::valueClassAttr)}};
+}
+
+} // namespace
+
+FederatedConnection::FederatedConnection(std::vector<RefCntPtr<DataConnection>> leaves)
+    : DataConnection(FederatedAttributes()), m_leaves(std::move(leaves))
+{
+    for (const RefCntPtr<DataConnection> &leaf : m_leaves)
+        COR_CHECK(leaf);
+}
+
+void FederatedConnection::Disconnect()
+{
+    for (const RefCntPtr<DataConnection> &leaf : m_leaves)
+        leaf->Disconnect();
+}
+
+bool FederatedConnection::IsConnected() const
+{
+    return !m_leaves.empty() &&
+        std::all_of(m_leaves.begin(), m_leaves.end(),
+            [](const RefCntPtr<DataConnection> &leaf) { return leaf->IsConnected(); });
+}
+
+ProtocolRef FederatedConnection::ConnectImpl(bool reconnect)
+{
+    std::vector<std::unique_ptr<DataSourceException>> failures;
+    for (const RefCntPtr<DataConnection> &leaf : m_leaves) {
+        try {
+            leaf->Connect(reconnect);
+        } catch (const DataSourceException &failure) {
+            failures.emplace_back(static_cast<DataSourceException *>(failure.Clone()));
+            failures.back()->SetConnectionName(leaf->GetName());
+        }
+    }
+    if (failures.size() == 1)
+        failures.front()->Throw();
+    if (failures.size() > 1) {
+        FederatedDataSourceException combined(
+            TString(u"Several connections of the data source failed."), kMultipleErrors);
+        for (const std::unique_ptr<DataSourceException> &failure : failures)
+            combined.AddFailedConnectionException(*failure);
+        throw combined;
+    }
+    // The root reaches its data through the leaves' protocols; it holds none of its own.
+    return ProtocolRef();
+}
+
+RefCntPtr<DataConnection> FederatedConnection::CloneImpl() const
+{
+    std::vector<RefCntPtr<DataConnection>> leaves;
+    for (const RefCntPtr<DataConnection> &leaf : m_leaves)
+        leaves.push_back(leaf->Clone());
+    return new FederatedConnection(std::move(leaves));
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// Connection attributes that every ODBC connection class reads.
+class ODBCConstants
+{
+public:
+    // Extra "key=value" parts the user adds to the driver's connection string.
+    static constexpr const char16_t *attrODBCConnectStringExtras = u"odbc-connect-string-extras";
+    // Seconds the driver may take to open the link; 0 is the driver's own limit.
+    static constexpr const char16_t *attrLoginTimeout = u"odbc-login-timeout";
+    static constexpr int kDefaultLoginTimeoutSeconds = 30;
+    // The installed driver a connection asks for by name; connectors that match drivers
+    // themselves take it as the requested name.
+    static constexpr const char16_t *attrODBCDriver = u"odbc-driver";
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/cordata/ProtocolTupleSource.h"
+
+#include <cstdint>
+#include <memory>
+
+class OdbcStatement;
+
+// The rows of a result set, fetched in blocks: column-wise bound row arrays of
+// SQL_ATTR_ROW_ARRAY_SIZE rows, with SQLFetch repeated while rows come. Columns that may hold
+// values of any length (long types, an unknown or very large size) are read with SQLGetData, one
+// row per fetch, from the first such column on. Column records come from the ODBC type table.
+//
+// A bound value longer than its reported size (a driver that under-reports) is a
+// DataSourceException of type 8 naming the column, never a cut value. A cancel of the link or of
+// the creating thread's token ends the rows with a QueryCancelledException at the next fetch.
+// Errors of the driver are DataSourceExceptions typed by the ODBC error table. The cursor is
+// closed when the last row has been fetched, on Shutdown and on destruction.
+class OdbcTupleSource : public ProtocolTupleSource
+{
+public:
+    // Takes a statement positioned on a result set with columns.
+    OdbcTupleSource(std::unique_ptr<OdbcStatement> statement, std::size_t blockRows);
+    ~OdbcTupleSource() override;
+
+    void Shutdown() override;
+    // May fetch the next block; a failure of that fetch is thrown here.
+    bool HasMoreTuples() const override;
+    RefCntPtr<Tuple> NextTuple() override;
+
+    // Rows fetched from the driver so far.
+    std::uint64_t GetRowsFetched() const;
+    // The rows of one fetch: 1 when columns are read with SQLGetData.
+    std::size_t GetBlockRows() const;
+
+private:
+    class Fetcher;
+    std::unique_ptr<Fetcher> m_fetcher;
+};

@@ -1,0 +1,4 @@
+#include "platform/cordata/QueryCancelledException.h"
+
+QueryCancelledException::QueryCancelledException(const TString &message) : CorvaneCancelException(message, true)
+{ }

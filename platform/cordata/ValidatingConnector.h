@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/cordata/AttributeMap.h"
+#include "platform/cordata/ClassRegistry.h"
+#include "platform/corsys/RefCntObject.h"
+
+class DataConnection;
+class DataSource;
+class NamespaceEditor;
+
+// Validation of connections before a data source uses them, with the per-class registries the
+// catalogue fills: keychain extractors, validation methods and extract validators.
+class ValidatingConnector
+{
+public:
+    // Asks the user (or the stored credentials) for what a connection needs to sign in.
+    class Authenticator
+    {
+    public:
+        virtual ~Authenticator() = default;
+    };
+
+    // What an extract validation decided.
+    enum ExtractAction { ExtractUse = 0, ExtractRefresh = 1, ExtractDiscard = 2 };
+
+    // Takes the attributes that belong in the keychain out of a connection's and returns them.
+    using KeychainExtractor = AttributeMap (*)(AttributeMap &attributes);
+    using ValidationMethod = RefCntPtr<DataSource> (*)(NamespaceEditor &editor, AttributeMap &attributes,
+        const RefCntPtr<DataSource> &dataSource, RefCntPtr<DataConnection> connection, Authenticator &authenticator);
+    using ExtractValidator = ExtractAction (*)(NamespaceEditor &editor, AttributeMap &attributes,
+        const RefCntPtr<DataSource> &dataSource, Authenticator &authenticator, RefCntPtr<DataConnection> connection);
+
+    static ClassRegistry<KeychainExtractor> sKeychainAttributeRegistry;
+    static ClassRegistry<ValidationMethod> sValidationMethods;
+    static ClassRegistry<ExtractValidator> sExtractValidators;
+
+    // The generic extractor: moves every secret attribute (its name holds "pwd", "password",
+    // "secret", "token" or "keychain") out of the map and returns them.
+    static AttributeMap ExtractUnknownKeychainAttributes(AttributeMap &attributes);
+    // The class's extractor, else the generic one.
+    static AttributeMap ExtractKeychainAttributes(AttributeMap &attributes);
+
+    // The process-wide authenticator; not owned (null until set).
+    static void SetGlobalAuthenticator(Authenticator *authenticator);
+    static Authenticator *GetAuthenticator();
+};

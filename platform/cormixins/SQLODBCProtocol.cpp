@@ -1,0 +1,263 @@
+#include "platform/cormixins/SQLODBCProtocol.h"
+
+#include "platform/corcore/QualifiedName.h"
+#include "platform/corcore/VersionNumber.h"
+#include "platform/cordata/DataConnectionCustomization.h"
+#include "platform/cordata/ODBCConnectStringConstants.h"
+#include "platform/cordata/OdbcCatalog.h"
+#include "platform/cordata/OdbcConnection.h"
+#include "platform/cordata/OdbcInserter.h"
+#include "platform/cordata/OdbcTupleSource.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/RawQuery.h"
+#include "platform/cormixins/ODBCProtocolImpl.h"
+#include "platform/corquery/MetadataRecord.h"
+
+#include <filesystem>
+
+namespace {
+
+// Catalog, schema and table of the attributes: the database and schema attributes, and the table
+// name in the platform's full form, whose own parts (when it has them) win.
+struct TableParts
+{
+    TString catalog;
+    TString schema;
+    TString table;
+};
+
+TableParts TablePartsOf(const AttributeMap &attributes)
+{
+    TableParts parts{LookupString(attributes, DataConnectionAttrs::attrDatabase),
+        LookupString(attributes, DataConnectionAttrs::attrSchema), TString()};
+    const QualifiedName name = QualifiedName::ParseLocal(LookupString(attributes, DataConnectionAttrs::attrTablename));
+    const std::vector<TString> &components = name.GetComponents();
+    const std::size_t count = components.size();
+    if (count >= 1)
+        parts.table = components[count - 1];
+    if (count >= 2)
+        parts.schema = components[count - 2];
+    if (count >= 3)
+        parts.catalog = components[count - 3];
+    return parts;
+}
+
+// Empty values count as absent, so that a builder that writes every known key still matches.
+AttributeMap WithoutEmptyValues(const AttributeMap &attributes)
+{
+    AttributeMap result;
+    for (const auto &[key, value] : attributes) {
+        if (!value.empty())
+            result.emplace(key, value);
+    }
+    return result;
+}
+
+TString Unbraced(const TString &name)
+{
+    if (name.size() >= 2 && name.front() == u'{' && name.back() == u'}')
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
+} // namespace
+
+SQLODBCProtocol::SQLODBCProtocol() = default;
+
+SQLODBCProtocol::SQLODBCProtocol(const AttributeMap &attributes, const Builder &builder) : ODBCProtocol(attributes)
+{
+    COR_CHECK(builder);
+    AttributeMap working = attributes;
+    std::vector<TString> parts;
+    builder(working, parts);
+    TString connectString;
+    for (const TString &part : parts) {
+        if (!connectString.empty())
+            connectString += ODBCConnectStringConstants::SEP_PARAM;
+        connectString += part;
+    }
+    Connect(connectString, working);
+    SetConnectionInfo(working);
+    GetImpl().SetConnectionInfo(working);
+}
+
+SQLODBCProtocol::~SQLODBCProtocol()
+{
+    PurgeCachedData();
+}
+
+void SQLODBCProtocol::EnsureSession()
+{
+    if (m_sessionReady)
+        return;
+    m_sessionReady = true;
+    try {
+        InitSession();
+        EstablishIsolationLevel();
+        EstablishInitialSQL();
+    } catch (...) {
+        m_sessionReady = false;
+        throw;
+    }
+}
+
+void SQLODBCProtocol::InitSession()
+{ }
+
+const BaseDialect *SQLODBCProtocol::GetBaseDialect()
+{
+    return m_dialect;
+}
+
+VersionNumber SQLODBCProtocol::GetServerVersionNumber()
+{
+    return GetImpl().GetConnection().GetVersionDetails().dbmsVersion;
+}
+
+void SQLODBCProtocol::EnumerateDatabases(const AttributeMap &, std::vector<TString> &names)
+{
+    EnsureSession();
+    names = OdbcCatalog(GetImpl().GetConnectionRef()).ListCatalogs();
+}
+
+void SQLODBCProtocol::EnumerateSchemas(const AttributeMap &attributes, std::vector<TString> &names)
+{
+    EnsureSession();
+    names = OdbcCatalog(GetImpl().GetConnectionRef())
+                .ListSchemas(LookupString(attributes, DataConnectionAttrs::attrDatabase));
+}
+
+std::int64_t SQLODBCProtocol::CountSchemas(const AttributeMap &attributes)
+{
+    std::vector<TString> names;
+    EnumerateSchemas(attributes, names);
+    return static_cast<std::int64_t>(names.size());
+}
+
+RefCntPtr<TupleSource> SQLODBCProtocol::EnumerateTables(const AttributeMap &attributes)
+{
+    EnsureSession();
+    const std::vector<OdbcTableEntry> entries =
+        OdbcCatalog(GetImpl().GetConnectionRef())
+            .ListTables(LookupString(attributes, DataConnectionAttrs::attrDatabase),
+                LookupString(attributes, DataConnectionAttrs::attrSchema), TString(), TString(u"'TABLE','VIEW'"));
+    std::vector<QualifiedName> tables;
+    std::vector<TString> types;
+    for (const OdbcTableEntry &entry : entries) {
+        std::vector<TString> components;
+        if (!entry.catalog.empty())
+            components.push_back(entry.catalog);
+        if (!entry.schema.empty() || !components.empty())
+            components.push_back(entry.schema);
+        components.push_back(entry.name);
+        tables.emplace_back(std::move(components));
+        types.push_back(entry.type);
+    }
+    return MakeEnumerateTablesTupleSource(tables, types);
+}
+
+void SQLODBCProtocol::EnumerateStoredProcColumns(
+    const AttributeMap &attributes, const QualifiedName &procedure, std::vector<MetadataRecord> &records)
+{
+    EnsureSession();
+    const std::vector<TString> &components = procedure.GetComponents();
+    const std::size_t count = components.size();
+    COR_CHECK(count >= 1);
+    const TString catalog =
+        count >= 3 ? components[count - 3] : LookupString(attributes, DataConnectionAttrs::attrDatabase);
+    const TString schema =
+        count >= 2 ? components[count - 2] : LookupString(attributes, DataConnectionAttrs::attrSchema);
+    records = OdbcCatalog(GetImpl().GetConnectionRef()).ReadProcedureColumns(catalog, schema, components[count - 1]);
+}
+
+std::int64_t SQLODBCProtocol::CountTables(const AttributeMap &attributes)
+{
+    EnsureSession();
+    return static_cast<std::int64_t>(
+        OdbcCatalog(GetImpl().GetConnectionRef())
+            .ListTables(LookupString(attributes, DataConnectionAttrs::attrDatabase),
+                LookupString(attributes, DataConnectionAttrs::attrSchema), TString(), TString(u"'TABLE','VIEW'"))
+            .size());
+}
+
+void SQLODBCProtocol::ReadForeignKeys(const AttributeMap &attributes, std::vector<MetadataRecord> &records)
+{
+    EnsureSession();
+    const TableParts parts = TablePartsOf(attributes);
+    OdbcCatalog(GetImpl().GetConnectionRef()).ReadForeignKeys(parts.catalog, parts.schema, parts.table, records);
+}
+
+RefCntPtr<TupleSink> SQLODBCProtocol::MakeDataInserter(
+    const QualifiedName &name, const std::vector<MetadataRecord> &columns, RefCntPtr<TupleSource>)
+{
+    EnsureSession();
+    RefCntPtr<OdbcConnection> connection = GetImpl().GetConnectionRef();
+    const TString quote = connection->GetVersionDetails().identifierQuote;
+    return new OdbcInserter(connection, OdbcInserter::FormatInsert(name, columns, quote), columns);
+}
+
+void SQLODBCProtocol::ReadMetadataImpl(const RawQuery &query, std::vector<MetadataRecord> &records)
+{
+    EnsureSession();
+    records = GetImpl().GetConnection().DescribeQuery(query.GetQueryString());
+}
+
+void SQLODBCProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records)
+{
+    EnsureSession();
+    const TableParts parts = TablePartsOf(attributes);
+    if (parts.table.empty())
+        throw DataSourceException(TString(u"The metadata request names no table."));
+    records = OdbcCatalog(GetImpl().GetConnectionRef()).ReadColumns(parts.catalog, parts.schema, parts.table);
+}
+
+RefCntPtr<TupleSource> SQLODBCProtocol::RunQueryImpl(const RawQuery &query, const std::vector<MetadataRecord> &)
+{
+    EnsureSession();
+    OdbcQueryOptions options;
+    options.cancellable = query.IsCancellable();
+    return GetImpl().GetConnection().Execute(query, options);
+}
+
+void SQLODBCProtocol::EstablishInitialSQL()
+{
+    EstablishInitialSQLImpl(TString(u"SQLODBCProtocol::EstablishInitialSQL"));
+}
+
+bool SQLODBCProtocol::MatchesConnectionAttr(const AttributeMap &left, const AttributeMap &right)
+{
+    AttributeMap leftValues = WithoutEmptyValues(left);
+    AttributeMap rightValues = WithoutEmptyValues(right);
+    const TString leftServer = LookupString(leftValues, DataConnectionAttrs::attrServer);
+    const TString rightServer = LookupString(rightValues, DataConnectionAttrs::attrServer);
+    if (!leftServer.EqualsNoCase(rightServer))
+        return false;
+    leftValues.erase(DataConnectionAttrs::attrServer);
+    rightValues.erase(DataConnectionAttrs::attrServer);
+    return leftValues == rightValues;
+}
+
+TString SQLODBCProtocol::MatchDriver(std::set<TString> installed, TString requested)
+{
+    if (requested.empty())
+        return TString();
+    return installed.count(Unbraced(requested)) > 0 ? requested : TString();
+}
+
+std::set<TString> SQLODBCProtocol::ListAllowableCustomizations()
+{
+    return {TString(DataConnectionCustomization::kUseNativeProtocol)};
+}
+
+TPath SQLODBCProtocol::CreateSSLCertFile(const AttributeMap &attributes)
+{
+    const TString name = LookupString(attributes, DataConnectionAttrs::attrSSLCert).trimmed();
+    if (name.empty())
+        return TPath();
+    std::error_code error;
+    const std::filesystem::path path(name.toUtf8());
+    if (!std::filesystem::is_regular_file(path, error))
+        throw DataSourceException(TString(u"The SSL certificate file \"") + name + u"\" does not exist.");
+    return TPath(name);
+}

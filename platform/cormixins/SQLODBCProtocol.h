@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/cormixins/ODBCProtocol.h"
+#include "platform/corsys/TPath.h"
+
+#include <functional>
+
+// The generic SQL-over-ODBC protocol that the relational connectors derive from. It builds the
+// connection string with the connector's builder, opens the link and runs the slots of the
+// virtual table on the ODBC execution classes (statements with block fetch, result metadata
+// through the ODBC type table, catalogue calls, the parameterised inserter); ExtendedQuery and
+// CreateTable stay unsupported (ProtocolBase).
+//
+// Slots, in the order of the table (IProtocol's, then ODBCProtocol's): InitSession, GetBaseDialect,
+// GetServerVersionNumber, EnumerateDatabases, EnumerateSchemas, CountSchemas, EnumerateTables,
+// EnumerateStoredProcColumns, EnumerateLinkedServers, CountTables, ReadForeignKeys, ExtendedQuery,
+// MakeDataInserter, CanCancelQueries, GetCancelType, EstablishIsolationLevel,
+// SetAllowableCustomizations, ReadMetadataImpl (query), ReadMetadataImpl (attributes),
+// RunQueryImpl, EstablishInitialSQL, ReadStatistics, Connect, GetIsolationLevelViaSQL.
+class SQLODBCProtocol : public ODBCProtocol
+{
+public:
+    // Turns the attributes into the driver's "key=value" parts; it may change the attributes.
+    using Builder = std::function<void(AttributeMap &attributes, std::vector<TString> &parts)>;
+
+    // Runs the builder on a copy of the attributes, joins the parts with SEP_PARAM, opens the link
+    // and keeps the attributes as the builder left them. Failures propagate: no protocol exists
+    // without an open link.
+    SQLODBCProtocol(const AttributeMap &attributes, const Builder &builder);
+    ~SQLODBCProtocol() override;
+
+    void InitSession() override;
+    const BaseDialect *GetBaseDialect() override;
+    VersionNumber GetServerVersionNumber() override;
+    // The catalogue names (SQLTables).
+    void EnumerateDatabases(const AttributeMap &attributes, std::vector<TString> &names) override;
+    // The schema names of the attributes' database (SQLTables).
+    void EnumerateSchemas(const AttributeMap &attributes, std::vector<TString> &names) override;
+    std::int64_t CountSchemas(const AttributeMap &attributes) override;
+    // Tables and views of the attributes' database and schema (SQLTables).
+    RefCntPtr<TupleSource> EnumerateTables(const AttributeMap &attributes) override;
+    // Parameter records of one routine (SQLProcedureColumns).
+    void EnumerateStoredProcColumns(
+        const AttributeMap &attributes, const QualifiedName &procedure, std::vector<MetadataRecord> &records) override;
+    std::int64_t CountTables(const AttributeMap &attributes) override;
+    // Foreign keys of the attributes' table (SQLForeignKeys).
+    void ReadForeignKeys(const AttributeMap &attributes, std::vector<MetadataRecord> &records) override;
+    // A parameterised INSERT of every row of the source.
+    RefCntPtr<TupleSink> MakeDataInserter(
+        const QualifiedName &name, const std::vector<MetadataRecord> &columns, RefCntPtr<TupleSource> rows) override;
+    bool CanCancelQueries() override { return true; }
+    // Column records of a query's result description.
+    void ReadMetadataImpl(const RawQuery &query, std::vector<MetadataRecord> &records) override;
+    // Column records of the attributes' table (SQLColumns).
+    void ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records) override;
+    RefCntPtr<TupleSource> RunQueryImpl(const RawQuery &query, const std::vector<MetadataRecord> &columns) override;
+    void EstablishInitialSQL() override;
+
+    // The attribute matcher registered for the ODBC classes: same attributes, where a key with an
+    // empty value counts as absent and the server name compares without case.
+    static bool MatchesConnectionAttr(const AttributeMap &left, const AttributeMap &right);
+    // The generic matcher: the requested name when it is installed, else empty.
+    static TString MatchDriver(std::set<TString> installed, TString requested);
+    // The customisation names the ODBC connectors allow.
+    static std::set<TString> ListAllowableCustomizations();
+    // The certificate file the attributes name (DataConnectionAttrs::attrSSLCert); empty when none.
+    // A name that is not an existing regular file is a DataSourceException (type 4).
+    static TPath CreateSSLCertFile(const AttributeMap &attributes);
+
+    // The dialect a connector installs for its server; GetBaseDialect answers it.
+    void SetBaseDialect(const BaseDialect *dialect) { m_dialect = dialect; }
+
+protected:
+    // For protocols that build and connect themselves; the implementation object is theirs to set.
+    SQLODBCProtocol();
+
+    // The first query of a link runs InitSession, EstablishIsolationLevel and EstablishInitialSQL
+    // first (once the object is whole, so that the connector's overrides run).
+    void EnsureSession();
+
+private:
+    const BaseDialect *m_dialect = nullptr;
+    bool m_sessionReady = false;
+};

@@ -1,0 +1,70 @@
+#include "platform/cordata/OdbcConnection.h"
+#include "platform/cordata/OdbcEnvironment.h"
+#include "platform/cordata/OdbcTupleSource.h"
+#include "platform/cordata/QueryCancelledException.h"
+#include "tests/platform/cordata/ScriptedOdbcApi.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+namespace {
+
+// A driver that only honours a cancel arriving while it works: the first SQLCancel reaches it
+// just before it starts, as happens when a cancel lands between the last check and the call.
+class LateStartingDriver : public ScriptedOdbcApi
+{
+public:
+    SQLRETURN ExecDirectW(SQLHSTMT statement, SQLWCHAR *, SQLINTEGER) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_cancelCalls >= 1; });
+        const int lostCancels = m_cancelCalls;
+        // Long enough to tell a honoured cancel from a query that ran its full length.
+        if (!m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_cancelCalls > lostCancels; }))
+            return SQL_SUCCESS;
+        honouredInDriver = true;
+        diagnostics[statement] = {{u"HY008", 0, u"Operation canceled"}};
+        return SQL_ERROR;
+    }
+    SQLRETURN Cancel(SQLHSTMT) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_cancelCalls;
+        m_changed.notify_all();
+        return SQL_SUCCESS;
+    }
+    void WaitUntilEntered()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_entered; });
+    }
+
+    bool honouredInDriver = false;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    int m_cancelCalls = 0;
+};
+
+TEST(OdbcCancel, ReachesAStatementThatWasJustEnteringTheDriver)
+{
+    LateStartingDriver driver;
+    OdbcEnvironment environment(driver);
+    const RefCntPtr<OdbcConnection> connection =
+        OdbcConnection::Open(environment, TString(u"DRIVER={") + ScriptedOdbcApi::kDriverName + u"}");
+    std::future<void> query = std::async(std::launch::async, [connection] { connection->Execute(u"SELECT 1"); });
+    driver.WaitUntilEntered();
+    EXPECT_TRUE(connection->Cancel());
+    EXPECT_THROW(query.get(), QueryCancelledException);
+    EXPECT_TRUE(driver.honouredInDriver);
+}
+
+} // namespace

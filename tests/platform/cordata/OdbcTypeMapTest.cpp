@@ -1,0 +1,208 @@
+#include "platform/cordata/OdbcTypeMap.h"
+
+#include "platform/cordata/OdbcConnection.h"
+#include "platform/cordata/OdbcEnvironment.h"
+#include "platform/cordata/OdbcTupleSource.h"
+#include "platform/cordatamodel/DataSourceException.h"
+#include "platform/corquery/MetadataRecord.h"
+#include "tests/platform/cordata/ScriptedOdbcApi.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace OLEDBType;
+
+struct TypeCase
+{
+    const char *name;
+    OdbcColumnDescription column;
+    std::int32_t remoteType;
+    DataType localType;
+    bool padded;
+    bool castToLocal;
+};
+
+OdbcColumnDescription Column(SQLSMALLINT sqlType, SQLULEN size = 0, SQLSMALLINT digits = 0, bool isUnsigned = false)
+{
+    OdbcColumnDescription column;
+    column.name = u"c";
+    column.sqlType = sqlType;
+    column.columnSize = size;
+    column.decimalDigits = digits;
+    column.isUnsigned = isUnsigned;
+    return column;
+}
+
+const TypeCase kTypeCases[] = {
+    {"Bit", Column(SQL_BIT, 1), DBTYPE_BOOL, DT_BOOLEAN, false, false},
+    {"SignedTinyint", Column(SQL_TINYINT, 3), DBTYPE_I1, DT_INTEGER, false, false},
+    {"UnsignedTinyint", Column(SQL_TINYINT, 3, 0, true), DBTYPE_UI1, DT_INTEGER, false, false},
+    {"UnsignedSmallint", Column(SQL_SMALLINT, 5, 0, true), DBTYPE_UI2, DT_INTEGER, false, false},
+    {"Integer", Column(SQL_INTEGER, 10), DBTYPE_I4, DT_INTEGER, false, false},
+    {"UnsignedInteger", Column(SQL_INTEGER, 10, 0, true), DBTYPE_UI4, DT_INTEGER, false, false},
+    {"Bigint", Column(SQL_BIGINT, 19), DBTYPE_I8, DT_INTEGER, false, false},
+    // Values above 2^63 - 1 fit no int64: exact text.
+    {"UnsignedBigintIsText", Column(SQL_BIGINT, 20, 0, true), DBTYPE_UI8, DT_STRING, false, true},
+    {"Real", Column(SQL_REAL, 7), DBTYPE_R4, DT_REAL, false, false},
+    {"Float", Column(SQL_FLOAT, 15), DBTYPE_R8, DT_REAL, false, false},
+    {"Double", Column(SQL_DOUBLE, 15), DBTYPE_R8, DT_REAL, false, false},
+    {"DecimalOf15DigitsIsReal", Column(SQL_NUMERIC, 15, 2), DBTYPE_NUMERIC, DT_REAL, false, true},
+    {"DecimalOf16DigitsIsText", Column(SQL_NUMERIC, 16, 2), DBTYPE_NUMERIC, DT_STRING, false, true},
+    {"WholeDecimalOf18DigitsIsInteger", Column(SQL_DECIMAL, 18, 0), DBTYPE_NUMERIC, DT_INTEGER, false, true},
+    {"WholeDecimalOf19DigitsIsText", Column(SQL_DECIMAL, 19, 0), DBTYPE_NUMERIC, DT_STRING, false, true},
+    {"WholeDecimalOf5DigitsIsInteger", Column(SQL_NUMERIC, 5, 0), DBTYPE_NUMERIC, DT_INTEGER, false, true},
+    {"DecimalWithoutPrecisionIsText", Column(SQL_NUMERIC, 0, 0), DBTYPE_NUMERIC, DT_STRING, false, true},
+    {"Char", Column(SQL_CHAR, 4), DBTYPE_STR, DT_STRING, true, false},
+    {"Varchar", Column(SQL_VARCHAR, 20), DBTYPE_STR, DT_STRING, false, false},
+    {"LongVarchar", Column(SQL_LONGVARCHAR, 65535), DBTYPE_STR, DT_STRING, false, false},
+    {"WideChar", Column(SQL_WCHAR, 4), DBTYPE_WSTR, DT_STRING, true, false},
+    {"WideVarchar", Column(SQL_WVARCHAR, 20), DBTYPE_WSTR, DT_STRING, false, false},
+    {"WideLongVarchar", Column(SQL_WLONGVARCHAR, 8190), DBTYPE_WSTR, DT_STRING, false, false},
+    {"Guid", Column(SQL_GUID, 36), DBTYPE_GUID, DT_STRING, false, true},
+    {"Varbinary", Column(SQL_VARBINARY, 16), DBTYPE_BYTES, DT_STRING, false, true},
+    {"Date", Column(SQL_TYPE_DATE, 10), DBTYPE_DBDATE, DT_DATE, false, false},
+    {"OdbcTwoDate", Column(SQL_DATE, 10), DBTYPE_DBDATE, DT_DATE, false, false},
+    {"Time", Column(SQL_TYPE_TIME, 8), DBTYPE_DBTIME, DT_DATETIME, false, true},
+    {"Timestamp", Column(SQL_TYPE_TIMESTAMP, 26, 6), DBTYPE_DBTIMESTAMP, DT_DATETIME, false, false},
+    {"IntervalIsText", Column(SQL_INTERVAL_DAY_TO_SECOND, 25), DBTYPE_WSTR, DT_STRING, false, true},
+    {"DriverSpecificTypeIsText", Column(-150, 8000), DBTYPE_WSTR, DT_STRING, false, true},
+};
+
+class OdbcTypeMapCases : public ::testing::TestWithParam<TypeCase>
+{ };
+
+TEST_P(OdbcTypeMapCases, MapsTheSqlType)
+{
+    const TypeCase &typeCase = GetParam();
+    const MetadataRecord record = OdbcTypeMap::MakeRecord(typeCase.column, 3);
+    EXPECT_EQ(record.GetRemoteType(), typeCase.remoteType);
+    EXPECT_EQ(record.GetLocalType(), typeCase.localType);
+    EXPECT_EQ(record.GetPaddedSemantics(), typeCase.padded);
+    EXPECT_EQ(record.GetCastToLocalType(), typeCase.castToLocal);
+    EXPECT_EQ(record.GetOrdinal(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(OdbcTypeMap, OdbcTypeMapCases, ::testing::ValuesIn(kTypeCases),
+    [](const ::testing::TestParamInfo<TypeCase> &info) { return std::string(info.param.name); });
+
+TEST(OdbcTypeMap, RecordCarriesSizesAndNullability)
+{
+    OdbcColumnDescription decimal = Column(SQL_NUMERIC, 20, 4);
+    decimal.nullable = SQL_NO_NULLS;
+    const MetadataRecord decimalRecord = OdbcTypeMap::MakeRecord(decimal, 1);
+    EXPECT_EQ(decimalRecord.GetPrecision(), 20);
+    EXPECT_EQ(decimalRecord.GetScale(), 4);
+    EXPECT_FALSE(decimalRecord.HasWidth());
+    EXPECT_TRUE(decimalRecord.HasContainsNull());
+    EXPECT_FALSE(decimalRecord.GetContainsNull());
+
+    OdbcColumnDescription text = Column(SQL_WVARCHAR, 40);
+    text.name.clear();
+    text.nullable = SQL_NULLABLE_UNKNOWN;
+    const MetadataRecord textRecord = OdbcTypeMap::MakeRecord(text, 2);
+    EXPECT_EQ(textRecord.GetWidth(), 40u);
+    EXPECT_FALSE(textRecord.HasContainsNull());
+    EXPECT_FALSE(textRecord.HasPrecision());
+    EXPECT_EQ(textRecord.GetRemoteName(), u"Column2");
+}
+
+// Result descriptions from a scripted driver: the tuple source's columns are the type table's
+// records, and the fetch plan follows the columns.
+class OdbcTypeMapResult : public ::testing::Test
+{
+protected:
+    RefCntPtr<OdbcTupleSource> Run(std::size_t blockRows = 64)
+    {
+        m_connection = OdbcConnection::Open(m_environment, TString(u"DRIVER={") + ScriptedOdbcApi::kDriverName + u"}");
+        OdbcQueryOptions options;
+        options.blockRows = blockRows;
+        return m_connection->Execute(u"SELECT", options);
+    }
+
+    ScriptedOdbcApi m_api;
+    OdbcEnvironment m_environment{m_api};
+    RefCntPtr<OdbcConnection> m_connection;
+};
+
+TEST_F(OdbcTypeMapResult, ColumnsAreTheTypeTableRecords)
+{
+    m_api.columns = {{u"id", SQL_BIGINT, 19, 0, SQL_NO_NULLS, false},
+        {u"amount", SQL_DECIMAL, 30, 2, SQL_NULLABLE, false}, {u"name", SQL_WVARCHAR, 40, 0, SQL_NULLABLE, false},
+        {u"count", SQL_INTEGER, 10, 0, SQL_NULLABLE, true}};
+    const RefCntPtr<OdbcTupleSource> rows = Run();
+    ASSERT_EQ(rows->GetColumnCount(), 4u);
+    for (unsigned columnIndex = 0; columnIndex < 4; ++columnIndex) {
+        const ScriptedOdbcApi::Column &column = m_api.columns[columnIndex];
+        OdbcColumnDescription description{
+            column.name, column.sqlType, column.size, column.digits, column.nullable, column.isUnsigned};
+        EXPECT_EQ(rows->GetColumnMetadata(columnIndex), OdbcTypeMap::MakeRecord(description, columnIndex + 1));
+    }
+    EXPECT_EQ(rows->GetColumnRemoteType(3), DBTYPE_UI4);
+    EXPECT_EQ(rows->GetBlockRows(), 64u);
+    EXPECT_EQ(m_api.statementAttributes[SQL_ATTR_ROW_ARRAY_SIZE], 64u);
+    EXPECT_EQ(m_api.statementAttributes[SQL_ATTR_ROW_BIND_TYPE], static_cast<SQLULEN>(SQL_BIND_BY_COLUMN));
+    EXPECT_FALSE(rows->HasMoreTuples());
+}
+
+TEST_F(OdbcTypeMapResult, LongColumnsAreReadRowByRow)
+{
+    m_api.columns = {
+        {u"id", SQL_INTEGER, 10, 0, SQL_NULLABLE, false}, {u"body", SQL_WLONGVARCHAR, 8190, 0, SQL_NULLABLE, false}};
+    EXPECT_EQ(Run()->GetBlockRows(), 1u);
+}
+
+TEST_F(OdbcTypeMapResult, BlockShrinksToBoundBuffers)
+{
+    m_api.columns = {{u"wide", SQL_WVARCHAR, 4000, 0, SQL_NULLABLE, false}};
+    // 4000 characters of up to two code units: 16 002 bytes a row, so about a thousand rows fit 16 MiB.
+    const std::size_t blockRows = Run(100000)->GetBlockRows();
+    EXPECT_GT(blockRows, 500u);
+    EXPECT_LT(blockRows, 1100u);
+}
+
+TEST_F(OdbcTypeMapResult, ValueTheDriverDidNotWriteIsAnError)
+{
+    m_api.columns = {{u"flag", SQL_INTEGER, 10, 0, SQL_NULLABLE, false}};
+    // One row fetched with a warning and no value written, as a driver does that cannot convert.
+    m_api.fetch = [](std::map<SQLUSMALLINT, ScriptedOdbcApi::Binding> &, SQLULEN *rowsFetched, SQLUSMALLINT *status) {
+        *rowsFetched = 1;
+        status[0] = SQL_ROW_SUCCESS_WITH_INFO;
+        return SQL_SUCCESS_WITH_INFO;
+    };
+    const RefCntPtr<OdbcTupleSource> rows = Run();
+    ASSERT_TRUE(rows->HasMoreTuples());
+    EXPECT_THROW(rows->NextTuple(), DataSourceException);
+}
+
+TEST_F(OdbcTypeMapResult, LongerValueThanReportedIsDataTruncated)
+{
+    m_api.columns = {{u"label", SQL_WVARCHAR, 3, 0, SQL_NULLABLE, false}};
+    m_api.fetch = [calls = 0](std::map<SQLUSMALLINT, ScriptedOdbcApi::Binding> &bindings, SQLULEN *rowsFetched,
+                      SQLUSMALLINT *status) mutable {
+        if (calls++ > 0)
+            return static_cast<SQLRETURN>(SQL_NO_DATA);
+        const ScriptedOdbcApi::Binding &binding = bindings.at(1);
+        // "abc" fits; the second value is longer than the whole buffer.
+        std::u16string first = u"abc";
+        std::copy(first.begin(), first.end(), static_cast<SQLWCHAR *>(binding.data));
+        binding.indicators[0] = 6;
+        binding.indicators[1] = binding.bufferLength + 10;
+        *rowsFetched = 2;
+        status[0] = SQL_ROW_SUCCESS;
+        status[1] = SQL_ROW_SUCCESS_WITH_INFO;
+        return static_cast<SQLRETURN>(SQL_SUCCESS_WITH_INFO);
+    };
+    const RefCntPtr<OdbcTupleSource> rows = Run(2);
+    ASSERT_TRUE(rows->HasMoreTuples());
+    EXPECT_EQ(rows->NextTuple()->GetDataValue(0).GetString(), u"abc");
+    ASSERT_TRUE(rows->HasMoreTuples());
+    try {
+        rows->NextTuple();
+        FAIL() << "a cut value was returned";
+    } catch (const DataSourceException &exception) {
+        EXPECT_EQ(exception.GetType(), 8);
+    }
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+#pragma once
+
+// A FakeOdbcApi that plays one driver: handles are handed out, the driver list names one
+// driver, connecting and the result description follow a script, and every call is counted.
+#include "platform/cordata/OdbcDiagnostics.h"
+#include "tests/platform/cordata/FakeOdbcApi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <vector>
+
+class ScriptedOdbcApi : public FakeOdbcApi
+{
+public:
+    static constexpr const char16_t *kDriverName = u"Scripted Driver";
+
+    struct Column
+    {
+        TString name;
+        SQLSMALLINT sqlType;
+        SQLULEN size;
+        SQLSMALLINT digits;
+        SQLSMALLINT nullable;
+        bool isUnsigned;
+    };
+    struct Binding
+    {
+        SQLSMALLINT cType;
+        SQLPOINTER data;
+        SQLLEN bufferLength;
+        SQLLEN *indicators;
+    };
+
+    // Scripts.
+    SQLRETURN connectResult = SQL_SUCCESS;
+    std::map<SQLHANDLE, std::vector<OdbcDiagRecord>> diagnostics;
+    std::vector<OdbcDiagRecord> connectDiagnostics;
+    std::vector<Column> columns;
+    // Called for each SQLFetch with the bindings so far; returns the call's result.
+    std::function<SQLRETURN(std::map<SQLUSMALLINT, Binding> &, SQLULEN *rowsFetched, SQLUSMALLINT *rowStatus)> fetch;
+
+    // What the code under test did.
+    std::map<SQLINTEGER, SQLULEN> connectAttributes;
+    std::map<SQLINTEGER, SQLULEN> statementAttributes;
+    std::vector<TString> connectStrings;
+    SQLUSMALLINT completion = 0;
+    bool outputBufferGiven = false;
+    int cancels = 0;
+
+    SQLRETURN AllocHandle(SQLSMALLINT handleType, SQLHANDLE, SQLHANDLE *outputHandle) override
+    {
+        m_handles.push_back(handleType);
+        *outputHandle = reinterpret_cast<SQLHANDLE>(static_cast<std::uintptr_t>(m_handles.size()));
+        if (handleType == SQL_HANDLE_DBC)
+            m_connection = *outputHandle;
+        return SQL_SUCCESS;
+    }
+    SQLRETURN FreeHandle(SQLSMALLINT, SQLHANDLE) override { return SQL_SUCCESS; }
+    SQLRETURN SetEnvAttr(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER) override { return SQL_SUCCESS; }
+    SQLRETURN SetConnectAttrW(SQLHDBC, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER) override
+    {
+        connectAttributes[attribute] = reinterpret_cast<std::uintptr_t>(value);
+        return SQL_SUCCESS;
+    }
+    SQLRETURN DriverConnectW(SQLHDBC, SQLHWND, SQLWCHAR *text, SQLSMALLINT length, SQLWCHAR *out, SQLSMALLINT outLength,
+        SQLSMALLINT *, SQLUSMALLINT driverCompletion) override
+    {
+        connectStrings.push_back(OdbcText::Out(text, length));
+        completion = driverCompletion;
+        outputBufferGiven = out != nullptr || outLength != 0;
+        diagnostics[m_connection] = connectDiagnostics;
+        return connectResult;
+    }
+    SQLRETURN Disconnect(SQLHDBC) override { return SQL_SUCCESS; }
+    SQLRETURN DriversW(SQLHENV, SQLUSMALLINT direction, SQLWCHAR *description, SQLSMALLINT descriptionBuffer,
+        SQLSMALLINT *descriptionLength, SQLWCHAR *attributes, SQLSMALLINT attributesBuffer,
+        SQLSMALLINT *attributesLength) override
+    {
+        if (direction != SQL_FETCH_FIRST)
+            return SQL_NO_DATA;
+        *descriptionLength = static_cast<SQLSMALLINT>(Copy(kDriverName, description, descriptionBuffer));
+        *attributesLength = static_cast<SQLSMALLINT>(Copy(u"Driver=/opt/scripted.so", attributes, attributesBuffer));
+        return SQL_SUCCESS;
+    }
+    SQLRETURN DataSourcesW(
+        SQLHENV, SQLUSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLSMALLINT *, SQLWCHAR *, SQLSMALLINT, SQLSMALLINT *) override
+    {
+        return SQL_NO_DATA;
+    }
+    SQLRETURN GetDiagRecW(SQLSMALLINT, SQLHANDLE handle, SQLSMALLINT recordNumber, SQLWCHAR *sqlState,
+        SQLINTEGER *nativeError, SQLWCHAR *message, SQLSMALLINT bufferLength, SQLSMALLINT *messageLength) override
+    {
+        const std::vector<OdbcDiagRecord> &records = diagnostics[handle];
+        if (recordNumber > static_cast<SQLSMALLINT>(records.size()))
+            return SQL_NO_DATA;
+        const OdbcDiagRecord &record = records[recordNumber - 1];
+        Copy(record.sqlState, sqlState, 6);
+        *nativeError = record.nativeError;
+        *messageLength = static_cast<SQLSMALLINT>(Copy(record.message, message, bufferLength));
+        return SQL_SUCCESS;
+    }
+
+    SQLRETURN ExecDirectW(SQLHSTMT, SQLWCHAR *, SQLINTEGER) override { return SQL_SUCCESS; }
+    SQLRETURN PrepareW(SQLHSTMT, SQLWCHAR *, SQLINTEGER) override { return SQL_SUCCESS; }
+    SQLRETURN Execute(SQLHSTMT) override { return SQL_SUCCESS; }
+    SQLRETURN NumResultCols(SQLHSTMT, SQLSMALLINT *columnCount) override
+    {
+        *columnCount = static_cast<SQLSMALLINT>(columns.size());
+        return SQL_SUCCESS;
+    }
+    SQLRETURN DescribeColW(SQLHSTMT, SQLUSMALLINT columnNumber, SQLWCHAR *name, SQLSMALLINT bufferLength,
+        SQLSMALLINT *nameLength, SQLSMALLINT *dataType, SQLULEN *columnSize, SQLSMALLINT *decimalDigits,
+        SQLSMALLINT *nullable) override
+    {
+        const Column &column = columns.at(columnNumber - 1);
+        *nameLength = static_cast<SQLSMALLINT>(Copy(column.name, name, bufferLength));
+        *dataType = column.sqlType;
+        *columnSize = column.size;
+        *decimalDigits = column.digits;
+        *nullable = column.nullable;
+        return SQL_SUCCESS;
+    }
+    SQLRETURN ColAttributeW(SQLHSTMT, SQLUSMALLINT columnNumber, SQLUSMALLINT field, SQLPOINTER, SQLSMALLINT,
+        SQLSMALLINT *, SQLLEN *numeric) override
+    {
+        if (field != SQL_DESC_UNSIGNED)
+            return SQL_ERROR;
+        *numeric = columns.at(columnNumber - 1).isUnsigned ? SQL_TRUE : SQL_FALSE;
+        return SQL_SUCCESS;
+    }
+    SQLRETURN SetStmtAttrW(SQLHSTMT, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER) override
+    {
+        statementAttributes[attribute] = reinterpret_cast<std::uintptr_t>(value);
+        return SQL_SUCCESS;
+    }
+    SQLRETURN BindCol(SQLHSTMT, SQLUSMALLINT columnNumber, SQLSMALLINT cType, SQLPOINTER data, SQLLEN bufferLength,
+        SQLLEN *indicators) override
+    {
+        m_bindings[columnNumber] = Binding{cType, data, bufferLength, indicators};
+        return SQL_SUCCESS;
+    }
+    SQLRETURN Fetch(SQLHSTMT) override
+    {
+        if (!fetch)
+            return SQL_NO_DATA;
+        return fetch(m_bindings, reinterpret_cast<SQLULEN *>(statementAttributes[SQL_ATTR_ROWS_FETCHED_PTR]),
+            reinterpret_cast<SQLUSMALLINT *>(statementAttributes[SQL_ATTR_ROW_STATUS_PTR]));
+    }
+    SQLRETURN MoreResults(SQLHSTMT) override { return SQL_NO_DATA; }
+    SQLRETURN RowCount(SQLHSTMT, SQLLEN *rowCount) override
+    {
+        *rowCount = 0;
+        return SQL_SUCCESS;
+    }
+    SQLRETURN FreeStmt(SQLHSTMT, SQLUSMALLINT) override { return SQL_SUCCESS; }
+    SQLRETURN Cancel(SQLHSTMT) override
+    {
+        ++cancels;
+        return SQL_SUCCESS;
+    }
+
+    // Writes UTF-16 text with a terminator into a buffer of bufferUnits (or bytes for the
+    // byte-counted calls, which the callers size generously); returns the full length.
+    static std::size_t Copy(const std::u16string &text, SQLWCHAR *buffer, SQLSMALLINT bufferUnits)
+    {
+        if (buffer && bufferUnits > 0) {
+            const std::size_t copied = std::min<std::size_t>(text.size(), static_cast<std::size_t>(bufferUnits) - 1);
+            std::copy_n(text.begin(), copied, buffer);
+            buffer[copied] = 0;
+        }
+        return text.size();
+    }
+
+private:
+    std::vector<SQLSMALLINT> m_handles;
+    SQLHANDLE m_connection = SQL_NULL_HANDLE;
+    std::map<SQLUSMALLINT, Binding> m_bindings;
+};
