@@ -49,9 +49,8 @@ private:
     int m_descriptor;
 };
 
-} // namespace
-
-TString TFile::LoadTextFile(const TPath &file, size_t maxBytes)
+// The whole file; a file that cannot be read or holds more than maxBytes raises CorvaneException.
+std::string ReadWholeFile(const TPath &file, size_t maxBytes)
 {
     FileDescriptor input(::open(file.Utf8().c_str(), O_RDONLY | O_CLOEXEC));
     if (input.Get() < 0)
@@ -78,6 +77,20 @@ TString TFile::LoadTextFile(const TPath &file, size_t maxBytes)
             ThrowFileError("The file is too large: ", file, EFBIG);
         bytes.append(buffer, static_cast<size_t>(count));
     }
+    return bytes;
+}
+
+} // namespace
+
+std::vector<uint8_t> TFile::LoadBinaryFile(const TPath &file, size_t maxBytes)
+{
+    const std::string bytes = ReadWholeFile(file, maxBytes);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+TString TFile::LoadTextFile(const TPath &file, size_t maxBytes)
+{
+    const std::string bytes = ReadWholeFile(file, maxBytes);
     std::string_view text(bytes);
     if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
         text.remove_prefix(kUtf8ByteOrderMark.size());

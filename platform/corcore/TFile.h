@@ -4,6 +4,8 @@
 #include "platform/corsys/TString.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 // Whole-file text reading and writing of the platform. Files are UTF-8.
 class TFile
@@ -15,6 +17,8 @@ public:
     // The file's text. A UTF-8 byte-order mark is skipped; bytes that are not UTF-8 become U+FFFD.
     // A file that cannot be read, or holds more than maxBytes, raises CorvaneException naming it.
     static TString LoadTextFile(const TPath &file, size_t maxBytes = kDefaultMaxTextBytes);
+    // The file's bytes as they are; the same failures as LoadTextFile.
+    static std::vector<uint8_t> LoadBinaryFile(const TPath &file, size_t maxBytes = kDefaultMaxTextBytes);
     // Writes the text as UTF-8 without a byte-order mark. The file is replaced in one step (a
     // temporary file beside it renamed over it), so a reader never sees half a file and a failed
     // write leaves the old one. A failure raises CorvaneException naming the file.

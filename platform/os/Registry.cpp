@@ -1,9 +1,6 @@
 #include "platform/os/Registry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/os/PrivateFiles.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -116,21 +113,19 @@ class TreeLock
 {
 public:
     explicit TreeLock(const std::string &file)
+        : m_lock(CreateParent(file) + ".lock", Os::PrivateFiles::FileLock::kExclusive)
+    { }
+    bool IsHeld() const { return m_lock.IsHeld(); }
+
+private:
+    static std::string CreateParent(const std::string &file)
     {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
-        m_descriptor = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        while (m_descriptor >= 0 && ::flock(m_descriptor, LOCK_EX) != 0 && errno == EINTR) { }
+        return file;
     }
-    ~TreeLock()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    bool IsHeld() const { return m_descriptor >= 0; }
 
-private:
-    int m_descriptor = -1;
+    Os::PrivateFiles::FileLock m_lock;
 };
 
 LSTATUS LoadTree(const std::string &file, QJsonObject *tree)

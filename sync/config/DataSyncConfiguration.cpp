@@ -86,23 +86,66 @@ KeptProxyPassword &KeptPassword()
     return kept;
 }
 
-void KeepProxyPassword(const DataSyncConfiguration &configuration)
+std::shared_ptr<IProxyPasswordStore> &PasswordStore()
 {
-    const std::shared_ptr<ProxyServer> proxy = configuration.GetServiceConnectionSettings()->GetProxyServer();
-    if (proxy->GetServerName().empty())
-        return;
+    static std::shared_ptr<IProxyPasswordStore> store;
+    return store;
+}
+
+std::shared_ptr<IProxyPasswordStore> CurrentPasswordStore()
+{
+    std::lock_guard<std::mutex> lock(KeptPasswordMutex());
+    return PasswordStore();
+}
+
+// Returns whether the file's password is new to this process, so that it is stored only once.
+bool KeepInProcess(const ProxyServer &proxy)
+{
     std::lock_guard<std::mutex> lock(KeptPasswordMutex());
     KeptProxyPassword &kept = KeptPassword();
-    if (!proxy->GetUserPassword().isEmpty()) {
-        kept.serverName = proxy->GetServerName();
-        kept.serverPort = proxy->GetServerPort();
-        kept.userName = proxy->GetUserName();
-        kept.password = SecureString::MakeFromCopy(proxy->GetUserPassword().Get());
+    const bool known = kept.password && kept.serverName == proxy.GetServerName() &&
+        kept.serverPort == proxy.GetServerPort() && kept.userName == proxy.GetUserName() &&
+        kept.password->Get() == proxy.GetUserPassword().Get();
+    kept.serverName = proxy.GetServerName();
+    kept.serverPort = proxy.GetServerPort();
+    kept.userName = proxy.GetUserName();
+    kept.password = SecureString::MakeFromCopy(proxy.GetUserPassword().Get());
+    return !known;
+}
+
+bool TakeKeptPassword(ProxyServer &proxy)
+{
+    std::lock_guard<std::mutex> lock(KeptPasswordMutex());
+    const KeptProxyPassword &kept = KeptPassword();
+    if (!kept.password || kept.serverName != proxy.GetServerName() || kept.serverPort != proxy.GetServerPort() ||
+        kept.userName != proxy.GetUserName())
+        return false;
+    proxy.SetUserPassword(SecureString::MakeFromCopy(kept.password->Get()));
+    return true;
+}
+
+// The store is outside this record: its failure is logged (never with the password) and the
+// configuration is read all the same.
+void KeepProxyPassword(const DataSyncConfiguration &configuration)
+{
+    const std::shared_ptr<ServiceConnectionSettings> settings = configuration.GetServiceConnectionSettings();
+    const std::shared_ptr<ProxyServer> proxy = settings->GetProxyServer();
+    if (proxy->GetServerName().empty())
         return;
+    const std::shared_ptr<IProxyPasswordStore> store = CurrentPasswordStore();
+    try {
+        if (!proxy->GetUserPassword().isEmpty()) {
+            if (KeepInProcess(*proxy) && store)
+                store->SaveProxyPassword(settings->GetServiceUrl(), proxy->GetUserName(), proxy->GetUserPassword());
+            return;
+        }
+        if (TakeKeptPassword(*proxy) || !store)
+            return;
+        if (SecureString::Ptr stored = store->LoadProxyPassword(settings->GetServiceUrl(), proxy->GetUserName()))
+            proxy->SetUserPassword(std::move(stored));
+    } catch (const std::exception &) {
+        Logger::LogError(TString(u"The proxy password could not be kept in secure storage"));
     }
-    if (kept.password && kept.serverName == proxy->GetServerName() && kept.serverPort == proxy->GetServerPort() &&
-        kept.userName == proxy->GetUserName())
-        proxy->SetUserPassword(SecureString::MakeFromCopy(kept.password->Get()));
 }
 
 } // namespace
@@ -205,6 +248,12 @@ DataSyncConfiguration::Ptr DataSyncConfiguration::GetInstance()
     if (Ptr reloaded = ReloadIfChanged(instance))
         instance = std::move(reloaded);
     return instance;
+}
+
+void DataSyncConfiguration::SetProxyPasswordStore(std::shared_ptr<IProxyPasswordStore> store)
+{
+    std::lock_guard<std::mutex> lock(KeptPasswordMutex());
+    PasswordStore() = std::move(store);
 }
 
 void DataSyncConfiguration::ResetInstanceForTesting()

@@ -12,7 +12,21 @@
 namespace VizoRuze {
 
 class DataSourceRefreshSettings;
+class SecureString;
 class ServiceConnectionSettings;
+
+// Keeps the proxy password between runs, for the service the configuration names (secure storage
+// is the one; the engine installs it). The file never holds the password after its next save.
+class IProxyPasswordStore
+{
+public:
+    virtual ~IProxyPasswordStore() = default;
+    virtual void SaveProxyPassword(
+        const TString &serviceUrl, const TString &proxyUserName, const SecureString &password) = 0;
+    // Null when none is kept for this proxy user name.
+    virtual std::unique_ptr<SecureString> LoadProxyPassword(
+        const TString &serviceUrl, const TString &proxyUserName) = 0;
+};
 
 // The sync engine's configuration and its file "CorSyncClientConfiguration.txt" in the client's
 // data folder. One process-wide instance, reloaded when the file's last-write time moves forward,
@@ -90,6 +104,10 @@ public:
 
     // Test seam: forgets the shared instance and the proxy password kept from the file.
     static void ResetInstanceForTesting();
+
+    // A password found in the file is handed to the store when the file is read; when the file
+    // holds none for a configured proxy, the stored one is used. Null: kept for this process only.
+    static void SetProxyPasswordStore(std::shared_ptr<IProxyPasswordStore> store);
 
 private:
     // A member read or replaced under the record's lock.

@@ -1,5 +1,6 @@
 #include "sync/config/ProxyServer.h"
 
+#include "platform/corcore/TNetworkProxy.h"
 #include "sync/core/ExceptionFactory.h"
 
 #include <boost/json.hpp>
@@ -52,6 +53,31 @@ std::shared_ptr<ProxyServer> ProxyServer::FromJson(const JsonHelper::Object &obj
     TString password;
     if (JsonHelper::TryGetString(object, kUserPasswordKey, password))
         proxy->SetUserPassword(SecureString::Make(password));
+    return proxy;
+}
+
+std::shared_ptr<ProxyServer> ProxyServer::FromSystemProxy(const TString &address)
+{
+    auto proxy = std::make_shared<ProxyServer>();
+    const TNetworkProxy system = TNetworkProxy::GetSystemProxyForUrl(address);
+    if (system.GetType() == TNetworkProxy::NoProxy)
+        return proxy;
+    proxy->SetServerName(system.GetHostName());
+    proxy->SetServerPort(system.GetPort());
+    proxy->SetUserName(system.GetUser());
+    proxy->SetUserPassword(SecureString::MakeFromCopy(system.GetPassword()));
+    switch (system.GetType()) {
+    case TNetworkProxy::DefaultProxy:
+    case TNetworkProxy::HttpProxy:
+    case TNetworkProxy::HttpCachingProxy:
+        proxy->SetProtocol(PROTOCOL_HTTP);
+        break;
+    case TNetworkProxy::Socks5Proxy:
+        proxy->SetProtocol(PROTOCOL_SOCKS5);
+        break;
+    default:
+        break;
+    }
     return proxy;
 }
 

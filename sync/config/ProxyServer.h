@@ -23,6 +23,9 @@ public:
     ProxyServer(const ProxyServer &) = delete;
     ProxyServer &operator=(const ProxyServer &) = delete;
 
+    // The system's proxy for the address: an empty record when there is none; the platform's default
+    // and HTTP types become HTTP, its SOCKS 5 type SOCKS5, any other type keeps protocol 0.
+    static std::shared_ptr<ProxyServer> FromSystemProxy(const TString &address);
     // Each member applied only when present; a "protocol" other than HTTP or SOCKS5 raises (21, 167).
     static std::shared_ptr<ProxyServer> FromJson(const JsonHelper::Object &object);
     // "serverName", "serverPort", "protocol", "userName", each only when set; never the password.

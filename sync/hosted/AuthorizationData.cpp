@@ -1,8 +1,7 @@
 #include "sync/hosted/AuthorizationData.h"
 
+#include "platform/corcore/Base64.h"
 #include "sync/core/ExceptionFactory.h"
-
-#include <openssl/evp.h>
 
 #include <boost/json.hpp>
 
@@ -25,14 +24,9 @@ bool AuthorizationData::IsUserCredentials(const AuthorizationData *authorization
 TString ToBase64(const TString &text)
 {
     std::string bytes = text.toUtf8();
-    std::string encoded(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(encoded.data()),
-        reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<int>(bytes.size()));
-    encoded.resize(static_cast<size_t>(length));
-    TString result = TString::fromUtf8(encoded);
+    TString encoded = Base64Encode(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()).front();
     WipeText(bytes);
-    WipeText(encoded);
-    return result;
+    return encoded;
 }
 
 namespace AuthorizationDetail {

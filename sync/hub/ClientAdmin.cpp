@@ -5,6 +5,7 @@
 #include "platform/corcore/TApplication.h"
 #include "platform/corcore/TSettings.h"
 #include "platform/corsys/CorvaneException.h"
+#include "sync/hub/ICredentialLookup.h"
 #include "sync/hub/IDataSyncClient.h"
 
 #include <algorithm>
@@ -229,6 +230,18 @@ void ClientAdmin::OnClientLoggedOutNotified()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_loggedIn = false;
+}
+
+void ClientAdmin::SetCredentialLookup(std::shared_ptr<ICredentialLookup> lookup)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_credentialLookup = std::move(lookup);
+}
+
+std::shared_ptr<ICredentialLookup> ClientAdmin::GetCredentialLookup() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_credentialLookup;
 }
 
 bool ClientAdmin::IsLiveQueryEnabled(int level)

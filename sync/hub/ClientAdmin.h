@@ -17,6 +17,7 @@
 
 namespace VizoRuze {
 
+class ICredentialLookup;
 class IDataSyncClient;
 
 // The process-wide hub of the sync engine: the exclusive client tasks, the client mode, whether the
@@ -74,6 +75,10 @@ public:
 
     static bool IsLiveQueryEnabled(int level);
 
+    // Where stored credentials are looked up; empty until the data source handler installs one.
+    void SetCredentialLookup(std::shared_ptr<ICredentialLookup> lookup);
+    std::shared_ptr<ICredentialLookup> GetCredentialLookup() const;
+
     // The application options from the process's command line; also keeps the sorted arguments in
     // the persisted setting "SyncClientStartupArguments".
     static AppOptions::Map LoadStartupArguments();
@@ -122,6 +127,7 @@ private:
     std::atomic<uint32_t> m_clientMode{0};
     uint32_t m_busyTasks = 0;
     bool m_loggedIn = false;
+    std::shared_ptr<ICredentialLookup> m_credentialLookup;
 };
 
 } // namespace VizoRuze

@@ -1,6 +1,7 @@
 #include "sync/records/DataSource.h"
 
 #include "sync/core/ExceptionFactory.h"
+#include "sync/definitions/ConnectionHelpers.h"
 #include "sync/hub/ClientAdmin.h"
 #include "sync/records/DataSourceRefreshError.h"
 
@@ -167,6 +168,16 @@ DataSource::RefreshType DataSource::ParseRefreshType(const TString &text)
 bool DataSource::IsFilePathErrorCode(uint32_t code)
 {
     return code == 47 || code == 5043;
+}
+
+bool DataSource::IsFileBasedConnectionClass(const TString &connectionClass)
+{
+    return VizoRuze::IsFileBasedConnectionClass(connectionClass);
+}
+
+bool DataSource::IsFileBased() const
+{
+    return VizoRuze::IsFileBasedConnectionClass(m_databaseClass);
 }
 
 void DataSource::SetName(const TString &name)

@@ -51,6 +51,10 @@ public:
     static RefreshType ParseRefreshType(const TString &text);
     // The codes by which the service reports a wrong file path: 47 and 5043.
     static bool IsFilePathErrorCode(uint32_t code);
+    // Whether connections of the class read a local file (a file path, no credentials).
+    static bool IsFileBasedConnectionClass(const TString &connectionClass);
+    // The same question for the record's database class.
+    bool IsFileBased() const;
 
     uint32_t GetDatasourceId() const { return m_dataSourceId; }
     uint32_t GetUnifiedDatasourceId() const { return m_unifiedDataSourceId; }

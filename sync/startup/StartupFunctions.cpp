@@ -5,6 +5,7 @@
 #include "platform/corcore/ProcessContext.h"
 #include "platform/corcore/TApplication.h"
 #include "platform/corcore/TSettings.h"
+#include "platform/cordata/DataConnectionCustomization.h"
 #include "platform/cordoc/ExtSvcConfig.h"
 
 namespace VizoRuze {
@@ -21,8 +22,7 @@ void DeinitializeAssertHooks()
 
 void LoadDataConnectionCustomizations()
 {
-    // The connectivity framework's DataConnectionCustomization::LoadCustomizationFiles is called
-    // here once that framework lands.
+    DataConnectionCustomization::LoadCustomizationFiles();
 }
 
 void SetDefaultExtSvcConfig()

@@ -12,6 +12,11 @@
 #include "platform/corcore/SessionContext.h"
 #include "platform/corcore/TSettings.h"
 #include "platform/corcore/TSystem.h"
+#include "platform/cordata/LogCommandObserver.h"
+#include "platform/cordata/NamespaceEditor.h"
+#include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/QueryCacheService.h"
+#include "platform/cordata/StateTrackingProtocolFactory.h"
 #include "platform/cordoc/ApplicationStylesheet.h"
 #include "platform/cordoc/ExternalProtocol.h"
 #include "platform/cororblang/GeocodingUtils.h"
@@ -51,8 +56,7 @@ void TStartup::FixDefaultConverter()
 void TStartup::InitializeSessionContext(bool first, bool second)
 {
     SessionContext &session = SessionContext::GetMutable();
-    // The connectivity framework's command-log observer is added to the session's observable here
-    // once that framework lands.
+    session.GetObservable().AddObserver(LogCommandObserver::Singleton::Instance());
     if (!first) {
         LanguageCode language;
         language.SetLanguageCode(LanguageCode::GetUILanguageCode().GetISOString(), false);
@@ -60,14 +64,13 @@ void TStartup::InitializeSessionContext(bool first, bool second)
     }
     session.SetPreferences(IPreferences::CreatePreferences(first));
     session.SetShapeManager(std::make_shared<ShapeManager>());
-    // The connectivity framework's protocol pool (ProtocolPool::MakeNew with a new
-    // MinTempNamespaceEditor, 100 and 0) and query cache (QueryCacheService::MakeNew with 16, 64 and
-    // true) are set here once that framework lands.
+    session.SetProtocolPool(ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 100, 0));
+    session.SetQueryCacheService(QueryCacheService::MakeNew(16, 64, true));
     session.SetApplicationStylesheet(std::make_shared<ApplicationStylesheet>());
     if (!second && !AppConfig::GetInstance().IsDesktop())
         return;
     session.SetLazyConnectionsEnabled(FeatureFlags::Get().IsOn(FeatureIds::kLazyConnections));
-    // The connectivity framework's StateTrackingProtocolFactory::SetupSessionContext follows here.
+    StateTrackingProtocolFactory::SetupSessionContext(session);
 }
 
 void TStartup::CacheGeocodingNamespaces()

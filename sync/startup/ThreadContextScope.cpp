@@ -5,6 +5,12 @@
 #include "platform/corcore/ProcessContext.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/corcore/ThreadContext.h"
+#include "platform/cordata/AuthenticateDS.h"
+#include "platform/cordata/LogCommandObserver.h"
+#include "platform/cordata/NamespaceEditor.h"
+#include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/QueryCacheService.h"
+#include "platform/cordata/ValidatingConnector.h"
 #include "platform/corsys/CorvaneException.h"
 #include "sync/core/Logger.h"
 
@@ -15,16 +21,18 @@ void InitializeThreadContexts()
     ThreadContext::Set(RefCntPtr<ThreadContext>(new ThreadContext()));
     ThreadContext::GetMutable().SetProcessContext(RefCntPtr<ProcessContext>(new ProcessContext()));
     ThreadContext::GetMutable().SetSessionContext(RefCntPtr<SessionContext>(new SessionContext()));
-    // The connectivity framework's steps join here when it lands: the validating connector's global
-    // authenticator, the session's command-log observer, its protocol pool and its query cache.
-    SessionContext::GetMutable().SetPreferences(IPreferences::CreatePreferences(false));
+    ValidatingConnector::SetGlobalAuthenticator(AuthenticateDS::Singleton::Instance());
+    SessionContext &session = SessionContext::GetMutable();
+    session.GetObservable().AddObserver(LogCommandObserver::Singleton::Instance());
+    session.SetPreferences(IPreferences::CreatePreferences(false));
+    session.SetProtocolPool(ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 100, 0));
+    session.SetQueryCacheService(QueryCacheService::MakeNew(16, 64, true));
 }
 
 void CleanupThreadContexts()
 {
-    // The connectivity framework's ValidatingConnector::SetGlobalAuthenticator(nullptr) comes first
-    // here once that framework lands.
     try {
+        ValidatingConnector::SetGlobalAuthenticator(nullptr);
         ThreadContext::CleanupThread();
     } catch (const CorvaneException &exception) {
         Logger::LogWarning(exception.GetConcatenatedMessages());

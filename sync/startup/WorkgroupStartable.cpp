@@ -6,7 +6,9 @@
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/PlatformStartup.h"
 #include "platform/corcore/ProgressMgr.h"
+#include "platform/corcore/SessionContext.h"
 #include "platform/corcore/ThreadContext.h"
+#include "platform/cordata/ProtocolPool.h"
 #include "platform/cordoc/ExternalProtocol.h"
 #include "platform/cormetrics/MetricsManager.h"
 #include "platform/cormixins/ConnectorEnvironments.h"
@@ -121,8 +123,11 @@ void WorkgroupStartable::InitializeProcess(bool staticRepositoryOwnedElsewhere)
 
 void WorkgroupStartable::UninitializeProcess()
 {
-    // The connectivity framework's ProtocolPool::Get()->CloseAllProtocols() comes first here once
-    // that framework lands.
+    // After a failed stop the thread's contexts may already be gone; there is nothing to close then.
+    if (SessionContext::HasSessionContext()) {
+        if (RefCntPtr<ProtocolPool> pool = SessionContext::Get().GetProtocolPool())
+            pool->CloseAllProtocols();
+    }
     DeinitializeTBB();
     AsyncTask::DeinitializeAsyncTask();
     ProgressMgr::CleanupThread();

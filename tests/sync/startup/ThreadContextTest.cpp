@@ -4,6 +4,10 @@
 #include "platform/corcore/ProcessContext.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/corcore/ThreadContext.h"
+#include "platform/cordata/AuthenticateDS.h"
+#include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/QueryCacheService.h"
+#include "platform/cordata/ValidatingConnector.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +35,14 @@ TEST(ThreadContext, InitializeGivesTheThreadItsContexts)
         std::shared_ptr<IPreferences> preferences = SessionContext::Get().GetPreferences();
         ASSERT_NE(preferences, nullptr);
         EXPECT_FALSE(preferences->IsReadOnly());
+        // Connections made on this thread come from its own pool and cache.
+        EXPECT_TRUE(SessionContext::Get().GetProtocolPool());
+        EXPECT_NE(SessionContext::Get().GetQueryCacheService(), nullptr);
+        EXPECT_EQ(ValidatingConnector::GetAuthenticator(), AuthenticateDS::Singleton::Instance());
 
         CleanupThreadContexts();
         EXPECT_FALSE(ThreadContext::HasThreadContext());
+        EXPECT_EQ(ValidatingConnector::GetAuthenticator(), nullptr);
         // Cleaning up twice is harmless.
         CleanupThreadContexts();
     });

@@ -1,0 +1,74 @@
+#include "platform/cordata/CurlSupport.h"
+
+#include "platform/corcore/TCertificate.h"
+
+#include <curl/curl.h>
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
+
+#include <cstring>
+#include <iterator>
+
+namespace CurlSupport {
+
+size_t AppendToReplyBuffer(char *data, size_t size, size_t count, void *buffer)
+{
+    auto *reply = static_cast<ReplyBuffer *>(buffer);
+    const size_t byteCount = size * count;
+    if (!reply || !data || byteCount == 0)
+        return 0;
+    if (byteCount > reply->limit || reply->text.size() > reply->limit - byteCount)
+        return 0;
+    reply->text.append(data, byteCount);
+    return byteCount;
+}
+
+void ParseHeaderText(const std::string &text, HeaderEntries &entries,
+    const std::function<void(const std::string &line, HeaderEntries &entries)> &addLine)
+{
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("HTTP/", 0) == 0) {
+            entries.clear();
+            continue;
+        }
+        addLine(line, entries);
+    }
+}
+
+void SetHeaderEntry(HeaderEntries &entries, const TString &name, const TString &value)
+{
+    for (auto entry = entries.begin(); entry != entries.end();)
+        entry = entry->first.EqualsNoCase(name) ? entries.erase(entry) : std::next(entry);
+    entries[name] = value;
+}
+
+void WipeAndFreeList(curl_slist *list)
+{
+    for (curl_slist *line = list; line; line = line->next) {
+        if (line->data)
+            OPENSSL_cleanse(line->data, std::strlen(line->data));
+    }
+    curl_slist_free_all(list);
+}
+
+void WipeString(std::string &text)
+{
+    OPENSSL_cleanse(text.data(), text.size());
+    text.clear();
+}
+
+void AddCertificateStores(SSL_CTX *context, const std::vector<TString> &storeNames)
+{
+    if (X509_STORE *store = SSL_CTX_get_cert_store(context))
+        AddCertificateStoresToX509Store(LoadCertificateStores(storeNames), store);
+}
+
+} // namespace CurlSupport

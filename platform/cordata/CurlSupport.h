@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/corsys/TString.h"
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct curl_slist;
+typedef struct ssl_ctx_st SSL_CTX;
+
+// Pieces that every libcurl transfer of the client shares.
+namespace CurlSupport {
+
+// A reply buffer that takes at most limit bytes, so that a huge reply ends the transfer instead of
+// exhausting memory.
+struct ReplyBuffer
+{
+    std::string text;
+    size_t limit = 0;
+};
+
+// libcurl's write callback for a ReplyBuffer: appends exactly size × count bytes and returns that
+// number. Returns 0, which makes libcurl end the transfer with CURLE_WRITE_ERROR, with no buffer, no
+// bytes, or bytes that would pass the limit.
+size_t AppendToReplyBuffer(char *data, size_t size, size_t count, void *buffer);
+
+using HeaderEntries = std::map<TString, TString>;
+// Reads libcurl's raw header text line by line, each without its line end. A status line starts the
+// headers of the next reply (a redirect's, or "100 Continue"), so the entries gathered so far are
+// dropped; every other line goes to addLine.
+void ParseHeaderText(const std::string &text, HeaderEntries &entries,
+    const std::function<void(const std::string &line, HeaderEntries &entries)> &addLine);
+// Sets the entry, replacing one of the same name in any case (HTTP names have none).
+void SetHeaderEntry(HeaderEntries &entries, const TString &name, const TString &value);
+
+// Zeros over every line of the list (header lines hold the Authorization value), then frees it.
+// libcurl keeps copies of its own while it sends them; those cannot be reached from here.
+void WipeAndFreeList(curl_slist *list);
+// Zeros over an 8-bit secret (a proxy password handed to libcurl), then empties it.
+void WipeString(std::string &text);
+
+// Adds the named certificate stores to the trusted store of the TLS context with the rules of
+// AddCertificateStoresToX509Store: "Root" as anchors, others only to complete chains.
+void AddCertificateStores(SSL_CTX *context, const std::vector<TString> &storeNames);
+
+} // namespace CurlSupport

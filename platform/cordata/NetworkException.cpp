@@ -1,0 +1,4 @@
+#include "platform/cordata/NetworkException.h"
+
+NetworkException::NetworkException(const TString &message, int code) : CorvaneException(message), m_code(code)
+{ }

@@ -1,0 +1,303 @@
+#include "platform/cordata/StringHTTPRequestor.h"
+
+#include "platform/corcore/TNetworkProxy.h"
+#include "platform/cordata/CurlSupport.h"
+#include "platform/cordata/NetworkException.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// The platform's trust: Windows builds chains from the root store and the intermediates' store.
+const std::vector<TString> kTrustStores{TString(u"Root"), TString(u"CA")};
+// Header lines are short; the cap only stops a server that never ends them.
+constexpr size_t kMaxHeaderBytes = 1024u * 1024u;
+
+std::mutex &SettingsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::optional<HTTPRequestor::Settings> &TestSettings()
+{
+    static std::optional<HTTPRequestor::Settings> settings;
+    return settings;
+}
+
+struct EasyDeleter
+{
+    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
+};
+
+struct ListDeleter
+{
+    void operator()(curl_slist *list) const { CurlSupport::WipeAndFreeList(list); }
+};
+
+template<typename Value>
+void SetOption(CURL *handle, CURLoption option, Value value)
+{
+    if (curl_easy_setopt(handle, option, value) != CURLE_OK)
+        throw CorvaneException(
+            TString(u"Could not set the HTTP transfer option ") + TString::number(static_cast<int>(option)) + u".");
+}
+
+// Holds the 8-bit proxy secrets until the transfer is done, then wipes them.
+struct ProxyStrings
+{
+    std::string host;
+    std::string user;
+    std::string password;
+    ~ProxyStrings()
+    {
+        CurlSupport::WipeString(user);
+        CurlSupport::WipeString(password);
+    }
+};
+
+void ApplySystemProxy(CURL *handle, const TString &url, ProxyStrings &strings)
+{
+    const TNetworkProxy proxy = TNetworkProxy::GetSystemProxyForUrl(url);
+    long type = CURLPROXY_HTTP;
+    switch (proxy.GetType()) {
+    case TNetworkProxy::DefaultProxy:
+    case TNetworkProxy::HttpProxy:
+    case TNetworkProxy::HttpCachingProxy:
+        break;
+    case TNetworkProxy::Socks5Proxy:
+        type = CURLPROXY_SOCKS5;
+        break;
+    default:
+        // The system was asked already: libcurl must not take a proxy from the environment.
+        SetOption(handle, CURLOPT_PROXY, "");
+        return;
+    }
+    strings.host = proxy.GetHostName().toUtf8();
+    strings.user = proxy.GetUser().toUtf8();
+    strings.password = proxy.GetPassword().toUtf8();
+    SetOption(handle, CURLOPT_PROXY, strings.host.c_str());
+    SetOption(handle, CURLOPT_PROXYPORT, static_cast<long>(proxy.GetPort()));
+    SetOption(handle, CURLOPT_PROXYTYPE, type);
+    if (!strings.user.empty()) {
+        SetOption(handle, CURLOPT_PROXYUSERNAME, strings.user.c_str());
+        SetOption(handle, CURLOPT_PROXYPASSWORD, strings.password.c_str());
+    }
+}
+
+CURLcode AddTrustStores(CURL *, void *context, void *)
+{
+    CurlSupport::AddCertificateStores(static_cast<SSL_CTX *>(context), kTrustStores);
+    return CURLE_OK;
+}
+
+int StopWhenCancelled(void *task, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const ComputeTask *>(task)->WasCancelled() ? 1 : 0;
+}
+
+struct UploadState
+{
+    const std::vector<uint8_t> *body = nullptr;
+    size_t position = 0;
+};
+
+size_t ReadBody(char *destination, size_t size, size_t count, void *source)
+{
+    auto *state = static_cast<UploadState *>(source);
+    const size_t length = std::min(size * count, state->body->size() - state->position);
+    std::memcpy(destination, state->body->data() + state->position, length);
+    state->position += length;
+    return length;
+}
+
+void ApplyVerb(CURL *handle, const TString &verb, const std::vector<uint8_t> &body, UploadState &upload)
+{
+    if (verb == u"GET") {
+        SetOption(handle, CURLOPT_HTTPGET, 1L);
+        return;
+    }
+    if (verb == u"POST") {
+        // An empty body is sent as such (Content-Length: 0), never read from elsewhere.
+        static const char kNoBytes[] = "";
+        SetOption(handle, CURLOPT_POSTFIELDS, body.empty() ? kNoBytes : reinterpret_cast<const char *>(body.data()));
+        SetOption(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        return;
+    }
+    if (verb == u"PUT") {
+        upload.body = &body;
+        SetOption(handle, CURLOPT_UPLOAD, 1L);
+        SetOption(handle, CURLOPT_READFUNCTION, ReadBody);
+        SetOption(handle, CURLOPT_READDATA, &upload);
+        SetOption(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        return;
+    }
+    if (verb == u"DELETE") {
+        SetOption(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
+        return;
+    }
+    throw CorvaneException(TString(u"The HTTP verb \"") + verb + u"\" is not supported.");
+}
+
+bool IsConnectionFailure(CURLcode result)
+{
+    return result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_CONNECT || result == CURLE_SEND_ERROR ||
+        result == CURLE_RECV_ERROR || result == CURLE_NO_CONNECTION_AVAILABLE;
+}
+
+// Name and value of each header line of the last reply.
+HTTPRequestor::ResponseHeaders ParseHeaderLines(const std::string &text)
+{
+    HTTPRequestor::ResponseHeaders headers;
+    CurlSupport::ParseHeaderText(text, headers, [](const std::string &line, CurlSupport::HeaderEntries &entries) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos || colon == 0)
+            return;
+        CurlSupport::SetHeaderEntry(
+            entries, TString::fromUtf8(line.substr(0, colon)), TString::fromUtf8(line.substr(colon + 1)).trimmed());
+    });
+    return headers;
+}
+
+} // namespace
+
+HTTPRequestor::Settings HTTPRequestor::GetSettings()
+{
+    std::lock_guard<std::mutex> lock(SettingsMutex());
+    return TestSettings().value_or(Settings());
+}
+
+void HTTPRequestor::SetSettingsForTesting(std::optional<Settings> settings)
+{
+    std::lock_guard<std::mutex> lock(SettingsMutex());
+    TestSettings() = settings;
+}
+
+HTTPRequestor::HTTPRequestor(
+    const TString &url, const TString &verb, std::vector<uint8_t> body, InfiniteTimeout infiniteTimeout)
+    : m_url(url), m_verb(verb), m_body(std::move(body)), m_infiniteTimeout(infiniteTimeout)
+{ }
+
+HTTPRequestor::~HTTPRequestor()
+{
+    for (auto &entry : m_headers)
+        std::fill(entry.second.begin(), entry.second.end(), u'\0');
+}
+
+void HTTPRequestor::SetHeaders(const RequestHeaders &headers)
+{
+    m_headers = headers;
+}
+
+unsigned HTTPRequestor::GetStatusCode()
+{
+    CheckExceptions();
+    return m_statusCode;
+}
+
+void HTTPRequestor::ExecuteImpl()
+{
+    const Settings settings = GetSettings();
+    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    if (!handle)
+        throw CorvaneException(TString(u"Could not create an HTTP transfer."));
+    CURL *curl = handle.get();
+
+    std::unique_ptr<curl_slist, ListDeleter> headerLines;
+    for (const auto &[name, value] : m_headers) {
+        std::string line = (name + u": " + value).toUtf8();
+        curl_slist *appended = curl_slist_append(headerLines.get(), line.c_str());
+        CurlSupport::WipeString(line);
+        if (!appended)
+            throw CorvaneException(TString(u"Could not add an HTTP header line."));
+        headerLines.release();
+        headerLines.reset(appended);
+    }
+
+    const std::string url = m_url.toUtf8();
+    const bool https = m_url.startsWith(u"https://", TString::CaseInsensitive);
+    UploadState upload;
+    ProxyStrings proxyStrings;
+    CurlSupport::ReplyBuffer headerText{std::string(), kMaxHeaderBytes};
+    CurlSupport::ReplyBuffer bodyText{std::string(), settings.maxResultBytes};
+    char errorText[CURL_ERROR_SIZE + 1] = {};
+
+    SetOption(curl, CURLOPT_NOSIGNAL, 1L);
+    SetOption(curl, CURLOPT_HTTPHEADER, headerLines.get());
+    SetOption(curl, CURLOPT_URL, url.c_str());
+    ApplyVerb(curl, m_verb, m_body, upload);
+    ApplySystemProxy(curl, m_url, proxyStrings);
+    SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    SetOption(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NO_PARTIALCHAIN));
+    SetOption(curl, CURLOPT_SSL_CTX_FUNCTION, AddTrustStores);
+    SetOption(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
+    if (m_infiniteTimeout == kFiniteTimeout)
+        SetOption(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.operationTimeout.count()));
+    SetOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    SetOption(curl, CURLOPT_MAXREDIRS, settings.maxRedirects);
+    // A body sent over https must never be resent in clear.
+    SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    SetOption(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+    SetOption(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxResultBytes));
+    SetOption(curl, CURLOPT_HEADERFUNCTION, CurlSupport::AppendToReplyBuffer);
+    SetOption(curl, CURLOPT_HEADERDATA, &headerText);
+    SetOption(curl, CURLOPT_WRITEFUNCTION, CurlSupport::AppendToReplyBuffer);
+    SetOption(curl, CURLOPT_WRITEDATA, &bodyText);
+    SetOption(curl, CURLOPT_NOPROGRESS, 0L);
+    SetOption(curl, CURLOPT_XFERINFOFUNCTION, StopWhenCancelled);
+    SetOption(curl, CURLOPT_XFERINFODATA, static_cast<ComputeTask *>(this));
+    SetOption(curl, CURLOPT_ERRORBUFFER, errorText);
+
+    const CURLcode result = curl_easy_perform(curl);
+    if (result != CURLE_OK) {
+        const TString message = TString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+        if (IsConnectionFailure(result))
+            throw NetworkException(message, static_cast<int>(result));
+        if (result == CURLE_ABORTED_BY_CALLBACK && WasCancelled())
+            throw CorvaneCancelException();
+        throw CorvaneException(message);
+    }
+    long status = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
+        throw CorvaneException(TString(u"Could not read the HTTP status."));
+    m_statusCode = static_cast<unsigned>(status);
+    m_responseHeaders = ParseHeaderLines(headerText.text);
+    m_result.assign(bodyText.text.begin(), bodyText.text.end());
+}
+
+BinaryHTTPRequestor::BinaryHTTPRequestor(
+    const TString &url, const TString &verb, std::vector<uint8_t> body, InfiniteTimeout infiniteTimeout)
+    : HTTPRequestor(url, verb, std::move(body), infiniteTimeout)
+{ }
+
+namespace {
+
+std::vector<uint8_t> Utf8Bytes(const TString &text)
+{
+    const std::string utf8 = text.toUtf8();
+    return std::vector<uint8_t>(utf8.begin(), utf8.end());
+}
+
+} // namespace
+
+StringHTTPRequestor::StringHTTPRequestor(
+    const TString &url, const TString &verb, const TString &body, InfiniteTimeout infiniteTimeout)
+    : BinaryHTTPRequestor(url, verb, Utf8Bytes(body), infiniteTimeout)
+{ }
+
+TString StringHTTPRequestor::GetResult(bool throwOnHttpError)
+{
+    const unsigned status = GetStatusCode();
+    if (throwOnHttpError && (status < 200 || status > 299))
+        throw CorvaneException(TString(u"The server answered with HTTP status ") + TString::number(status) + u".");
+    const std::vector<uint8_t> &bytes = GetBinaryResult();
+    return TString::fromUtf8(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/corcore/ComputeTask.h"
+#include "platform/corsys/TString.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+// One HTTP request of the platform, run to completion by Execute on the calling thread. Its
+// failure is kept (ComputeTask) and raised by GetStatusCode: a server that cannot be reached as
+// NetworkException with libcurl's result (6, 7, 55, 56, 89), any other failure as
+// CorvaneException. The status itself is not judged.
+//
+// Callers pass no transport settings; the platform applies its own (Settings): finite connect and
+// operation time-outs, a redirect limit, a cap on the reply, TLS verification always on against the
+// platform's trust (the "Root" certificate store as anchors, "CA" to complete chains), redirects
+// from https to https only, and the system's proxy for the address.
+class HTTPRequestor : public ComputeTask
+{
+public:
+    // Whether the operation time-out applies; connecting is always limited.
+    enum InfiniteTimeout { kFiniteTimeout = 0, kNoOperationTimeout = 1 };
+
+    // The largest reply body taken; a larger one fails the request.
+    static constexpr size_t kDefaultMaxResultBytes = 32u * 1024u * 1024u;
+
+    struct Settings
+    {
+        std::chrono::milliseconds connectTimeout{std::chrono::seconds(30)};
+        std::chrono::milliseconds operationTimeout{std::chrono::seconds(100)};
+        long maxRedirects = 5;
+        size_t maxResultBytes = kDefaultMaxResultBytes;
+    };
+    static Settings GetSettings();
+    // Test seam: the settings of every later request; none puts the defaults back.
+    static void SetSettingsForTesting(std::optional<Settings> settings);
+
+    using RequestHeaders = std::unordered_map<TString, TString>;
+    // Names as the server sent them; the headers of the last reply only (a redirect's are dropped).
+    using ResponseHeaders = std::map<TString, TString>;
+
+    ~HTTPRequestor() override;
+
+    void SetHeaders(const RequestHeaders &headers);
+    // Raises the failure the run ended with; otherwise the reply's status.
+    unsigned GetStatusCode();
+    const ResponseHeaders &GetHeaders() const { return m_responseHeaders; }
+    TString GetTaskName() const override { return TString(u"HTTPRequestor"); }
+
+protected:
+    // The verb is "GET", "POST", "PUT" or "DELETE"; a body is sent with POST and PUT only.
+    HTTPRequestor(const TString &url, const TString &verb, std::vector<uint8_t> body, InfiniteTimeout infiniteTimeout);
+    void ExecuteImpl() override;
+    const std::vector<uint8_t> &GetResultBytes() const { return m_result; }
+
+private:
+    TString m_url;
+    TString m_verb;
+    std::vector<uint8_t> m_body;
+    InfiniteTimeout m_infiniteTimeout;
+    RequestHeaders m_headers;
+    unsigned m_statusCode = 0;
+    ResponseHeaders m_responseHeaders;
+    std::vector<uint8_t> m_result;
+};
+
+class BinaryHTTPRequestor : public HTTPRequestor
+{
+public:
+    BinaryHTTPRequestor(
+        const TString &url, const TString &verb, std::vector<uint8_t> body, InfiniteTimeout infiniteTimeout);
+
+    const std::vector<uint8_t> &GetBinaryResult() const { return GetResultBytes(); }
+};
+
+// The body travels as UTF-8 both ways.
+class StringHTTPRequestor : public BinaryHTTPRequestor
+{
+public:
+    StringHTTPRequestor(const TString &url, const TString &verb, const TString &body, InfiniteTimeout infiniteTimeout);
+
+    // The reply body as text (invalid UTF-8 becomes U+FFFD). With throwOnHttpError a status outside
+    // 200 to 299 raises CorvaneException instead.
+    TString GetResult(bool throwOnHttpError);
+};

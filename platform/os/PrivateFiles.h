@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Files of one user that the tray and the service process of that user share: a private folder, a
+// lock file held for each read or read-modify-write, and replacement in one step. Failures leave
+// errno set.
+namespace Os::PrivateFiles {
+
+// Creates the folder (and its missing parents) with mode 0700 for the last one. An existing one must
+// be a real folder (no link) owned by this user; rights of others on it are taken away. EACCES when
+// it belongs to another user or is no folder.
+bool EnsurePrivateFolder(const std::string &folder);
+
+// An flock on a lock file (created 0600), shared for reads and exclusive for changes. Threads of one
+// process exclude each other too: each lock opens the file anew.
+class FileLock
+{
+public:
+    enum Mode { kShared, kExclusive };
+    FileLock(const std::string &lockFile, Mode mode);
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+    bool IsHeld() const { return m_descriptor >= 0; }
+
+private:
+    int m_descriptor = -1;
+};
+
+enum class ReadResult { kRead, kMissing, kTooLarge, kFailed };
+// The whole file, when it is a regular file of at most maximumBytes.
+ReadResult ReadFile(const std::string &file, size_t maximumBytes, std::string &content);
+// Writes a new file of mode 0600 beside the target, flushes it to disk and renames it over the
+// target, so that a reader sees the old or the new content, never a part.
+bool ReplaceFile(const std::string &file, const std::string &content);
+
+} // namespace Os::PrivateFiles

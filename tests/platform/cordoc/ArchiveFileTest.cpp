@@ -1,0 +1,129 @@
+#include "platform/cordoc/ArchiveFile.h"
+
+#include "platform/corsys/CorvaneException.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Fixture(const char *name)
+{
+    return fs::path(PACKAGE_FIXTURES) / name;
+}
+
+// Unpacking goes to the system's temporary folder; each test gets its own so that it can see what
+// was left there.
+class DefinitionFileArchive : public ::testing::Test
+{
+protected:
+    CorTest::TempDir m_temporary;
+    CorTest::ScopedEnv m_tmpdir{"TMPDIR", m_temporary.StdPath().c_str()};
+
+    bool TemporaryFolderIsEmpty() const { return fs::is_empty(m_temporary.StdPath()); }
+};
+
+TEST_F(DefinitionFileArchive, TakesAPlainDocumentAsItIs)
+{
+    const std::unique_ptr<ArchiveFile> archive =
+        OpenArchiveDatasource(TPath(Fixture("plain.cds")), kArchiveModePackageOrDocument);
+
+    EXPECT_FALSE(archive->IsPackage());
+    EXPECT_EQ(archive->GetPath(), TPath(Fixture("plain.cds")));
+    EXPECT_TRUE(archive->GetName().empty());
+    EXPECT_TRUE(TemporaryFolderIsEmpty());
+}
+
+TEST_F(DefinitionFileArchive, UnpacksAPackageAndNamesItsTopDocument)
+{
+    TPath folder;
+    {
+        const std::unique_ptr<ArchiveFile> archive =
+            OpenArchiveDatasource(TPath(Fixture("packaged.tdsx")), kArchiveModePackageOrDocument);
+        ASSERT_TRUE(archive->IsPackage());
+        folder = archive->GetUnpackFolder();
+        EXPECT_EQ(folder.Parent(), TPath(m_temporary.StdPath()));
+        // "Data/deeper.cds" is a document too, but one level further down.
+        EXPECT_EQ(archive->GetPath(), folder / TPath(u"orders.cds"));
+        EXPECT_EQ(archive->GetName(), TString(u"packaged.tdsx"));
+        EXPECT_NE(CorTest::ReadFile(archive->GetPath().StdPath()).find("dbname='packaged'"), std::string::npos);
+        EXPECT_EQ(fs::file_size((folder / TPath(u"Data/Extracts/notes.txt")).StdPath()), 1910u);
+    }
+    EXPECT_FALSE(fs::exists(folder.StdPath()));
+}
+
+struct RefusedPackage
+{
+    const char *fixture;
+    const char *reason;
+};
+
+void PrintTo(const RefusedPackage &refused, std::ostream *out)
+{
+    *out << refused.fixture;
+}
+
+class DefinitionFileArchiveRefused : public DefinitionFileArchive, public ::testing::WithParamInterface<RefusedPackage>
+{ };
+
+TEST_P(DefinitionFileArchiveRefused, RaisesAndLeavesNothingUnpacked)
+{
+    const RefusedPackage &refused = GetParam();
+    try {
+        OpenArchiveDatasource(TPath(Fixture(refused.fixture)), kArchiveModePackageOrDocument);
+        FAIL() << refused.fixture << " was opened";
+    } catch (const CorvaneException &exception) {
+        EXPECT_NE(exception.GetConcatenatedMessages().toUtf8().find(refused.reason), std::string::npos)
+            << exception.GetConcatenatedMessages().toUtf8();
+    }
+    // A ".." entry would have landed in the temporary folder itself.
+    EXPECT_TRUE(TemporaryFolderIsEmpty());
+    EXPECT_FALSE(fs::exists("/tmp/absolute.cds"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, DefinitionFileArchiveRefused,
+    ::testing::Values(RefusedPackage{"dotdot.tdsx", "reaches outside the package"},
+        RefusedPackage{"backslash-dotdot.tdsx", "reaches outside the package"},
+        RefusedPackage{"absolute.tdsx", "has an absolute path"}, RefusedPackage{"symlink.tdsx", "is a link"},
+        RefusedPackage{"nodocument.tdsx", "holds no data source document"},
+        RefusedPackage{"corrupt.tdsx", "cannot be opened"}, RefusedPackage{"truncated.tdsx", "cannot be opened"},
+        // Its directory is whole; the damage shows only while unpacking, after files were written.
+        RefusedPackage{"damaged.tdsx", "cannot be opened"}),
+    [](const ::testing::TestParamInfo<RefusedPackage> &info) {
+        std::string name = info.param.fixture;
+        name = name.substr(0, name.find('.'));
+        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+        return name;
+    });
+
+TEST_F(DefinitionFileArchive, RefusesAPackageThatUnpacksBeyondTheLimit)
+{
+    // packaged.tdsx unpacks to 2373 bytes.
+    ArchiveLimits limits;
+    limits.maxUnpackedBytes = 2373;
+    EXPECT_NO_THROW(OpenArchiveDatasource(TPath(Fixture("packaged.tdsx")), kArchiveModePackageOrDocument, limits));
+    limits.maxUnpackedBytes = 2372;
+    EXPECT_THROW(OpenArchiveDatasource(TPath(Fixture("packaged.tdsx")), kArchiveModePackageOrDocument, limits),
+        CorvaneException);
+    limits = ArchiveLimits();
+    limits.maxEntryCount = 3;
+    EXPECT_THROW(OpenArchiveDatasource(TPath(Fixture("packaged.tdsx")), kArchiveModePackageOrDocument, limits),
+        CorvaneException);
+    EXPECT_TRUE(TemporaryFolderIsEmpty());
+}
+
+TEST_F(DefinitionFileArchive, RefusesAMissingFileAndOtherModes)
+{
+    EXPECT_THROW(
+        OpenArchiveDatasource(TPath(Fixture("missing.tdsx")), kArchiveModePackageOrDocument), CorvaneException);
+    EXPECT_THROW(OpenArchiveDatasource(TPath(Fixture("plain.cds")), 2), CorvaneException);
+}
+
+} // namespace
