@@ -46,13 +46,13 @@ TEST_F(DefinitionFileArchive, UnpacksAPackageAndNamesItsTopDocument)
     TPath folder;
     {
         const std::unique_ptr<ArchiveFile> archive =
-            OpenArchiveDatasource(TPath(Fixture("packaged.tdsx")), kArchiveModePackageOrDocument);
+            OpenArchiveDatasource(TPath(Fixture("packaged.cdsx")), kArchiveModePackageOrDocument);
         ASSERT_TRUE(archive->IsPackage());
         folder = archive->GetUnpackFolder();
         EXPECT_EQ(folder.Parent(), TPath(m_temporary.StdPath()));
         // "Data/deeper.cds" is a document too, but one level further down.
         EXPECT_EQ(archive->GetPath(), folder / TPath(u"orders.cds"));
-        EXPECT_EQ(archive->GetName(), TString(u"packaged.tdsx"));
+        EXPECT_EQ(archive->GetName(), TString(u"packaged.cdsx"));
         EXPECT_NE(CorTest::ReadFile(archive->GetPath().StdPath()).find("dbname='packaged'"), std::string::npos);
         EXPECT_EQ(fs::file_size((folder / TPath(u"Data/Extracts/notes.txt")).StdPath()), 1910u);
     }
@@ -89,13 +89,13 @@ TEST_P(DefinitionFileArchiveRefused, RaisesAndLeavesNothingUnpacked)
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, DefinitionFileArchiveRefused,
-    ::testing::Values(RefusedPackage{"dotdot.tdsx", "reaches outside the package"},
-        RefusedPackage{"backslash-dotdot.tdsx", "reaches outside the package"},
-        RefusedPackage{"absolute.tdsx", "has an absolute path"}, RefusedPackage{"symlink.tdsx", "is a link"},
-        RefusedPackage{"nodocument.tdsx", "holds no data source document"},
-        RefusedPackage{"corrupt.tdsx", "cannot be opened"}, RefusedPackage{"truncated.tdsx", "cannot be opened"},
+    ::testing::Values(RefusedPackage{"dotdot.cdsx", "reaches outside the package"},
+        RefusedPackage{"backslash-dotdot.cdsx", "reaches outside the package"},
+        RefusedPackage{"absolute.cdsx", "has an absolute path"}, RefusedPackage{"symlink.cdsx", "is a link"},
+        RefusedPackage{"nodocument.cdsx", "holds no data source document"},
+        RefusedPackage{"corrupt.cdsx", "cannot be opened"}, RefusedPackage{"truncated.cdsx", "cannot be opened"},
         // Its directory is whole; the damage shows only while unpacking, after files were written.
-        RefusedPackage{"damaged.tdsx", "cannot be opened"}),
+        RefusedPackage{"damaged.cdsx", "cannot be opened"}),
     [](const ::testing::TestParamInfo<RefusedPackage> &info) {
         std::string name = info.param.fixture;
         name = name.substr(0, name.find('.'));
@@ -105,16 +105,16 @@ INSTANTIATE_TEST_SUITE_P(Packages, DefinitionFileArchiveRefused,
 
 TEST_F(DefinitionFileArchive, RefusesAPackageThatUnpacksBeyondTheLimit)
 {
-    // packaged.tdsx unpacks to 2373 bytes.
+    // packaged.cdsx unpacks to 2373 bytes.
     ArchiveLimits limits;
     limits.maxUnpackedBytes = 2373;
-    EXPECT_NO_THROW(OpenArchiveDatasource(TPath(Fixture("packaged.tdsx")), kArchiveModePackageOrDocument, limits));
+    EXPECT_NO_THROW(OpenArchiveDatasource(TPath(Fixture("packaged.cdsx")), kArchiveModePackageOrDocument, limits));
     limits.maxUnpackedBytes = 2372;
-    EXPECT_THROW(OpenArchiveDatasource(TPath(Fixture("packaged.tdsx")), kArchiveModePackageOrDocument, limits),
+    EXPECT_THROW(OpenArchiveDatasource(TPath(Fixture("packaged.cdsx")), kArchiveModePackageOrDocument, limits),
         CorvaneException);
     limits = ArchiveLimits();
     limits.maxEntryCount = 3;
-    EXPECT_THROW(OpenArchiveDatasource(TPath(Fixture("packaged.tdsx")), kArchiveModePackageOrDocument, limits),
+    EXPECT_THROW(OpenArchiveDatasource(TPath(Fixture("packaged.cdsx")), kArchiveModePackageOrDocument, limits),
         CorvaneException);
     EXPECT_TRUE(TemporaryFolderIsEmpty());
 }
@@ -122,7 +122,7 @@ TEST_F(DefinitionFileArchive, RefusesAPackageThatUnpacksBeyondTheLimit)
 TEST_F(DefinitionFileArchive, RefusesAMissingFileAndOtherModes)
 {
     EXPECT_THROW(
-        OpenArchiveDatasource(TPath(Fixture("missing.tdsx")), kArchiveModePackageOrDocument), CorvaneException);
+        OpenArchiveDatasource(TPath(Fixture("missing.cdsx")), kArchiveModePackageOrDocument), CorvaneException);
     EXPECT_THROW(OpenArchiveDatasource(TPath(Fixture("plain.cds")), 2), CorvaneException);
 }
 

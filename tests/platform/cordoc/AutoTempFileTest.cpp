@@ -32,7 +32,7 @@ TEST(DefinitionFileTempFile, CreatesAPrivateFileAndRemovesWhatItPointsAt)
         EXPECT_NE(AutoTempFile(properties).GetPath(), created);
 
         // A download written beside the created file goes away with it.
-        download = folder.Path() / TPath(u"download.tdsx");
+        download = folder.Path() / TPath(u"download.cdsx");
         CorTest::WriteFile(download.StdPath(), "bytes");
         file.SetPath(download);
         EXPECT_EQ(file.GetPath(), download);

@@ -123,19 +123,19 @@ INSTANTIATE_TEST_SUITE_P(Files, DefinitionFileLoad,
     ::testing::Values(LoadCase{"PlainLiveQueryOn", "plain.cds", u".CdS", true, true, "sales"},
         LoadCase{"PlainLiveQueryOff", "plain.cds", u".CdS", false, true, "sales"},
         LoadCase{"PlainWithOtherExtensionLiveQueryOn", "plain.cds", u".tmp", true, true, "sales"},
-        LoadCase{"PackagedLiveQueryOn", "packaged.tdsx", u".tdsx", true, false, "packaged"},
-        LoadCase{"PackagedLiveQueryOff", "packaged.tdsx", u".tdsx", false, false, "packaged"}),
+        LoadCase{"PackagedLiveQueryOn", "packaged.cdsx", u".cdsx", true, false, "packaged"},
+        LoadCase{"PackagedLiveQueryOff", "packaged.cdsx", u".cdsx", false, false, "packaged"}),
     [](const ::testing::TestParamInfo<LoadCase> &info) { return std::string(info.param.name); });
 
 TEST_F(DefinitionFile, PackageIsUnpackedWhileTheDefinitionLives)
 {
-    std::shared_ptr<DataSourceDefinition> definition = Make("packaged.tdsx", u".tdsx");
+    std::shared_ptr<DataSourceDefinition> definition = Make("packaged.cdsx", u".cdsx");
     const TPath document(definition->GetDefinitionFilePath());
     const TPath download = definition->GetDefinitionFile()->GetPath();
     ASSERT_TRUE(fs::exists(document.StdPath()));
     // The live-query proxy sends the downloaded package as it is, not the unpacked document.
     const std::vector<uint8_t> content = definition->ReadFileContent();
-    EXPECT_EQ(std::string(content.begin(), content.end()), FixtureBytes("packaged.tdsx"));
+    EXPECT_EQ(std::string(content.begin(), content.end()), FixtureBytes("packaged.cdsx"));
 
     definition.reset();
     EXPECT_FALSE(fs::exists(document.StdPath()));
@@ -145,7 +145,7 @@ TEST_F(DefinitionFile, PackageIsUnpackedWhileTheDefinitionLives)
 
 TEST_F(DefinitionFile, FederatedDefinitionListsItsNamedConnectionsInOrder)
 {
-    const std::shared_ptr<DataSourceDefinition> definition = Make("federated.cds", u".tdsx");
+    const std::shared_ptr<DataSourceDefinition> definition = Make("federated.cds", u".cdsx");
 
     EXPECT_TRUE(definition->IsFederated());
     EXPECT_FALSE(definition->IsSingleConnection());
@@ -165,7 +165,7 @@ TEST_F(DefinitionFile, FederatedDefinitionListsItsNamedConnectionsInOrder)
 
 TEST_F(DefinitionFile, FederatedWithOneStoredAndOneMissingConnection)
 {
-    const std::shared_ptr<DataSourceDefinition> definition = Make("federated.cds", u".tdsx");
+    const std::shared_ptr<DataSourceDefinition> definition = Make("federated.cds", u".cdsx");
     m_hub.Table().Store(kUri, TString(u"sales.1a2b"));
 
     EXPECT_TRUE(definition->RequiresCredentials());
@@ -184,7 +184,7 @@ TEST_F(DefinitionFile, FederatedWithOneStoredAndOneMissingConnection)
 
 TEST_F(DefinitionFile, FederatedWithoutNamedConnectionsHasNoFlags)
 {
-    const std::shared_ptr<DataSourceDefinition> definition = Make("federated-unnamed.cds", u".tdsx");
+    const std::shared_ptr<DataSourceDefinition> definition = Make("federated-unnamed.cds", u".cdsx");
 
     EXPECT_TRUE(definition->IsFederated());
     EXPECT_FALSE(definition->IsSingleConnection());
@@ -197,7 +197,7 @@ TEST_F(DefinitionFile, FederatedWithoutNamedConnectionsHasNoFlags)
 
 TEST_F(DefinitionFile, SavedCredentialsShowAfterTheFlagsAreReset)
 {
-    const std::shared_ptr<DataSourceDefinition> definition = Make("plain.cds", u".tdsx");
+    const std::shared_ptr<DataSourceDefinition> definition = Make("plain.cds", u".cdsx");
     EXPECT_TRUE(definition->RequiresCredentials());
     EXPECT_FALSE(definition->HasStoredCredentials());
 
@@ -231,7 +231,7 @@ TEST_F(DefinitionFile, EmptyPathIsAParseErrorWithoutReadingAnything)
 
 TEST_F(DefinitionFile, DocumentWithoutConnectionHasNone)
 {
-    const std::shared_ptr<DataSourceDefinition> definition = Make("no-connection.cds", u".tdsx");
+    const std::shared_ptr<DataSourceDefinition> definition = Make("no-connection.cds", u".cdsx");
 
     EXPECT_FALSE(definition->HasParseError());
     EXPECT_FALSE(definition->IsFederated());
@@ -293,12 +293,12 @@ INSTANTIATE_TEST_SUITE_P(Files, DefinitionFileParseError,
             "entity 'passwd' ('file:///etc/passwd') was not loaded"},
         BrokenCase{"NoDataSourceElement", "no-datasource.cds", u".cds", true, "no data source element",
             "no data source element"},
-        BrokenCase{"DotDotEntry", "dotdot.tdsx", u".tdsx", true, "reaches outside the package", "../escape.cds"},
-        BrokenCase{"LinkEntry", "symlink.tdsx", u".tdsx", false, "is a link", "secrets.cds"},
-        BrokenCase{"AbsoluteEntry", "absolute.tdsx", u".tdsx", false, "absolute path", "/tmp/absolute.cds"},
-        BrokenCase{"CorruptZip", "corrupt.tdsx", u".tdsx", false, "cannot be opened", "cannot be opened"},
-        BrokenCase{"TruncatedZip", "truncated.tdsx", u".tdsx", true, "cannot be opened", "cannot be opened"},
-        BrokenCase{"DamagedZip", "damaged.tdsx", u".tdsx", false, "cannot be opened", "notes.txt"}),
+        BrokenCase{"DotDotEntry", "dotdot.cdsx", u".cdsx", true, "reaches outside the package", "../escape.cds"},
+        BrokenCase{"LinkEntry", "symlink.cdsx", u".cdsx", false, "is a link", "secrets.cds"},
+        BrokenCase{"AbsoluteEntry", "absolute.cdsx", u".cdsx", false, "absolute path", "/tmp/absolute.cds"},
+        BrokenCase{"CorruptZip", "corrupt.cdsx", u".cdsx", false, "cannot be opened", "cannot be opened"},
+        BrokenCase{"TruncatedZip", "truncated.cdsx", u".cdsx", true, "cannot be opened", "cannot be opened"},
+        BrokenCase{"DamagedZip", "damaged.cdsx", u".cdsx", false, "cannot be opened", "notes.txt"}),
     [](const ::testing::TestParamInfo<BrokenCase> &info) { return std::string(info.param.name); });
 
 TEST_F(DefinitionFile, FileBasedAndIntegratedConnections)
