@@ -107,6 +107,9 @@ start_list()
             version=$(version_of_kind "$kind")
             [ -n "$version" ] && printf 'DriverVersion=%s\n' "$version"
             [ "$kind" = mariadb ] && printf 'Threading=0\n'
+            # Drivers stay loaded until the process ends, so that the sanitizers can name what they
+            # allocated (an unloaded library has no symbols left).
+            printf 'DontDLClose=1\n'
             printf 'UsageCount=1\n\n'
         } >>"$ini"
     done
