@@ -13,6 +13,10 @@
 
 namespace {
 
+// The parameter buffers of one batch stay within the bytes of one fetch block: without a bound a
+// long value among short ones is copied rows-in-batch times.
+constexpr std::size_t kMaxBatchBytes = 16u << 20;
+
 // A time of day or a decimal goes as text: their C structures would drop the fraction or digits.
 enum class ParameterKind { Integer, Real, Boolean, Text, Decimal, Date, Timestamp, Time };
 
@@ -185,32 +189,32 @@ SQLLEN WriteValue(const ParameterColumn &column, const MetadataRecord &record, s
     return SQL_NULL_DATA;
 }
 
-// The parameter array of one column for the rows of a batch; text buffers fit the longest value.
+// The bytes one row takes in each parameter array, once texts are as long as the longest.
+SQLLEN ElementBytes(const ParameterColumn &column, std::size_t longest)
+{
+    if (column.cType != SQL_C_WCHAR)
+        return column.elementBytes;
+    return static_cast<SQLLEN>((longest + 1) * sizeof(SQLWCHAR));
+}
+
+// The parameter array of one column for the rows of a batch, from the texts gathered with them;
+// text buffers fit the longest value. Every special value, not only NULL, goes as NULL.
 void FillParameter(ParameterColumn &column, const MetadataRecord &record, const std::vector<RefCntPtr<Tuple>> &rows,
-    std::size_t columnIndex, std::uint64_t firstRow)
+    std::size_t columnIndex, std::uint64_t firstRow, std::size_t longest)
 {
     const std::size_t rowCount = rows.size();
     column.indicators.assign(rowCount, SQL_NULL_DATA);
     if (column.cType == SQL_C_WCHAR) {
-        column.texts.assign(rowCount, TString());
-        std::size_t longest = 1;
-        for (std::size_t rowIndex = 0; rowIndex < rowCount; ++rowIndex) {
-            const DataValue &value = rows[rowIndex]->GetDataValue(columnIndex);
-            if (value.IsNull())
-                continue;
-            column.texts[rowIndex] = ParameterText(column, record, firstRow + rowIndex, value);
-            longest = std::max(longest, column.texts[rowIndex].size());
-        }
         if (column.kind == ParameterKind::Text)
-            column.columnSize = longest;
-        column.elementBytes = static_cast<SQLLEN>((longest + 1) * sizeof(SQLWCHAR));
+            column.columnSize = std::max<std::size_t>(longest, 1);
+        column.elementBytes = ElementBytes(column, std::max<std::size_t>(longest, 1));
     }
     column.data.assign(rowCount * static_cast<std::size_t>(column.elementBytes), 0);
+    const TString noText;
     for (std::size_t rowIndex = 0; rowIndex < rowCount; ++rowIndex) {
         const DataValue &value = rows[rowIndex]->GetDataValue(columnIndex);
-        if (value.IsNull())
+        if (value.IsSpecial())
             continue;
-        const TString noText;
         column.indicators[rowIndex] = WriteValue(column, record, firstRow + rowIndex, value,
             column.texts.empty() ? noText : column.texts[rowIndex],
             column.data.data() + rowIndex * static_cast<std::size_t>(column.elementBytes));
@@ -224,8 +228,27 @@ class OdbcInserter::Batch
 public:
     std::vector<ParameterColumn> columns;
     std::vector<RefCntPtr<Tuple>> rows;
+    // Per column, the longest text of the rows gathered (text-bound columns only).
+    std::vector<std::size_t> longest;
     std::vector<SQLUSMALLINT> status;
     SQLULEN processed = 0;
+
+    // The bytes of every parameter array once the rows are bound, with texts this long.
+    std::size_t BytesFor(std::size_t rowCount, const std::vector<std::size_t> &longestTexts) const
+    {
+        std::size_t rowBytes = 0;
+        for (std::size_t columnIndex = 0; columnIndex < columns.size(); ++columnIndex)
+            rowBytes += static_cast<std::size_t>(ElementBytes(columns[columnIndex], longestTexts[columnIndex]));
+        return rowBytes * rowCount;
+    }
+
+    void Clear()
+    {
+        rows.clear();
+        std::fill(longest.begin(), longest.end(), 1);
+        for (ParameterColumn &column : columns)
+            column.texts.clear();
+    }
 };
 
 OdbcInserter::OdbcInserter(RefCntPtr<OdbcConnection> connection, const TString &insertStatement,
@@ -239,6 +262,7 @@ OdbcInserter::OdbcInserter(RefCntPtr<OdbcConnection> connection, const TString &
     m_statement->Prepare(insertStatement);
     for (const MetadataRecord &column : m_columns)
         m_batch->columns.push_back(ParameterOf(column));
+    m_batch->longest.assign(m_columns.size(), 1);
     m_statement->SetAttribute(SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN, u"column-wise parameters");
     if (m_batchRows > 1 && !m_statement->TrySetAttribute(SQL_ATTR_PARAMSET_SIZE, m_batchRows))
         m_batchRows = 1;
@@ -254,13 +278,39 @@ void OdbcInserter::AddTuple(RefCntPtr<Tuple> tuple)
 {
     COR_CHECK(!m_finished);
     COR_CHECK(tuple);
+    Batch &batch = *m_batch;
+    const std::uint64_t row = m_rowsInserted + batch.rows.size() + 1;
     if (tuple->GetValueCount() != m_columns.size())
-        throw DataSourceException(TString(u"Row ") +
-            TString::number(static_cast<unsigned long long>(m_rowsInserted + m_batch->rows.size() + 1)) + u" has " +
+        throw DataSourceException(TString(u"Row ") + TString::number(static_cast<unsigned long long>(row)) + u" has " +
             TString::number(static_cast<unsigned long long>(tuple->GetValueCount())) + u" values for " +
             TString::number(static_cast<unsigned long long>(m_columns.size())) + u" columns.");
-    m_batch->rows.push_back(std::move(tuple));
-    if (m_batch->rows.size() >= m_batchRows)
+    // The row's texts are made now, so that the batch ends before its buffers would pass the bound;
+    // a row above the bound on its own goes alone.
+    std::vector<TString> texts(m_columns.size());
+    for (std::size_t columnIndex = 0; columnIndex < m_columns.size(); ++columnIndex) {
+        const ParameterColumn &column = batch.columns[columnIndex];
+        const DataValue &value = tuple->GetDataValue(columnIndex);
+        if (column.cType == SQL_C_WCHAR && !value.IsSpecial())
+            texts[columnIndex] = ParameterText(column, m_columns[columnIndex], row, value);
+    }
+    const auto longestWithRow = [&batch, &texts] {
+        std::vector<std::size_t> longest = batch.longest;
+        for (std::size_t columnIndex = 0; columnIndex < texts.size(); ++columnIndex)
+            longest[columnIndex] = std::max(longest[columnIndex], texts[columnIndex].size());
+        return longest;
+    };
+    std::vector<std::size_t> longest = longestWithRow();
+    if (!batch.rows.empty() && batch.BytesFor(batch.rows.size() + 1, longest) > kMaxBatchBytes) {
+        RunBatch();
+        longest = longestWithRow();
+    }
+    for (std::size_t columnIndex = 0; columnIndex < m_columns.size(); ++columnIndex) {
+        if (batch.columns[columnIndex].cType == SQL_C_WCHAR)
+            batch.columns[columnIndex].texts.push_back(std::move(texts[columnIndex]));
+    }
+    batch.longest = std::move(longest);
+    batch.rows.push_back(std::move(tuple));
+    if (batch.rows.size() >= m_batchRows || batch.BytesFor(batch.rows.size(), batch.longest) > kMaxBatchBytes)
         RunBatch();
 }
 
@@ -280,7 +330,7 @@ void OdbcInserter::RunBatch()
     const std::uint64_t firstRow = m_rowsInserted + 1;
     for (std::size_t columnIndex = 0; columnIndex < batch.columns.size(); ++columnIndex) {
         ParameterColumn &column = batch.columns[columnIndex];
-        FillParameter(column, m_columns[columnIndex], batch.rows, columnIndex, firstRow);
+        FillParameter(column, m_columns[columnIndex], batch.rows, columnIndex, firstRow, batch.longest[columnIndex]);
         m_statement->Check(
             m_statement->Api().BindParameter(m_statement->Handle(), static_cast<SQLUSMALLINT>(columnIndex + 1),
                 SQL_PARAM_INPUT, column.cType, column.sqlType, column.columnSize, column.decimalDigits,
@@ -288,6 +338,11 @@ void OdbcInserter::RunBatch()
             TString(u"The ODBC driver could not bind the values of column \"") +
                 m_columns[columnIndex].GetRemoteName() + u"\".");
     }
+
+    std::size_t batchBytes = 0;
+    for (const ParameterColumn &column : batch.columns)
+        batchBytes += column.data.size();
+    m_largestBatchBytes = std::max(m_largestBatchBytes, batchBytes);
 
     if (m_batchRows > 1)
         m_statement->SetAttribute(SQL_ATTR_PARAMSET_SIZE, rowCount, u"parameter rows");
@@ -302,7 +357,7 @@ void OdbcInserter::RunBatch()
                 m_connection->GetSecrets());
     }
     m_rowsInserted += rowCount;
-    batch.rows.clear();
+    batch.Clear();
 }
 
 TString OdbcInserter::FormatInsert(

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <ostream>
 
@@ -76,24 +77,38 @@ std::vector<std::vector<DataValue>> RowsFor(const InsertServer &server)
     return rows;
 }
 
+const char16_t kSelect[] = u"SELECT id, amount, price, label, flag, day, stamp FROM odbc_insert";
+
+// The server's table "odbc_insert" of seven columns, made new for each test.
 class OdbcProtocolInserter : public ::testing::TestWithParam<std::size_t>
-{ };
+{
+protected:
+    void SetUp() override
+    {
+        connection = server.open(folder);
+        connection->ExecuteCommand(Utf8(server.createTable));
+        columns = connection->DescribeQuery(kSelect);
+        ASSERT_EQ(columns.size(), 7u);
+    }
+
+    RefCntPtr<OdbcInserter> MakeInserter(std::size_t batchRows) const
+    {
+        return RefCntPtr<OdbcInserter>(new OdbcInserter(connection,
+            OdbcInserter::FormatInsert(
+                QualifiedName({u"odbc_insert"}), columns, connection->GetVersionDetails().identifierQuote),
+            columns, batchRows));
+    }
+
+    const InsertServer &server = kInsertServers[GetParam()];
+    CorTest::TempDir folder;
+    RefCntPtr<OdbcConnection> connection;
+    std::vector<MetadataRecord> columns;
+};
 
 TEST_P(OdbcProtocolInserter, InsertedRowsReadBackUnchanged)
 {
-    const InsertServer &server = kInsertServers[GetParam()];
-    CorTest::TempDir folder;
-    const RefCntPtr<OdbcConnection> connection = server.open(folder);
-    connection->ExecuteCommand(Utf8(server.createTable));
-    const TString select = u"SELECT id, amount, price, label, flag, day, stamp FROM odbc_insert";
-    const std::vector<MetadataRecord> columns = connection->DescribeQuery(select);
-    ASSERT_EQ(columns.size(), 7u);
-
     const std::vector<std::vector<DataValue>> rows = RowsFor(server);
-    RefCntPtr<OdbcInserter> inserter(new OdbcInserter(connection,
-        OdbcInserter::FormatInsert(
-            QualifiedName({u"odbc_insert"}), columns, connection->GetVersionDetails().identifierQuote),
-        columns, 3));
+    const RefCntPtr<OdbcInserter> inserter = MakeInserter(3);
     for (const std::vector<DataValue> &row : rows)
         inserter->AddTuple(RefCntPtr<Tuple>(new Tuple(row)));
     inserter->Finish();
@@ -102,7 +117,7 @@ TEST_P(OdbcProtocolInserter, InsertedRowsReadBackUnchanged)
     std::vector<std::vector<DataValue>> expectedRows = rows;
     std::sort(expectedRows.begin(), expectedRows.end(),
         [](const std::vector<DataValue> &left, const std::vector<DataValue> &right) { return left[0] < right[0]; });
-    const std::vector<RefCntPtr<Tuple>> stored = ReadAll(connection->Execute(select + u" ORDER BY id"));
+    const std::vector<RefCntPtr<Tuple>> stored = ReadAll(connection->Execute(TString(kSelect) + u" ORDER BY id"));
     ASSERT_EQ(stored.size(), rows.size());
     for (std::size_t rowIndex = 0; rowIndex < rows.size(); ++rowIndex) {
         for (std::size_t columnIndex = 0; columnIndex < rows[rowIndex].size(); ++columnIndex) {
@@ -122,6 +137,31 @@ TEST_P(OdbcProtocolInserter, InsertedRowsReadBackUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(Servers, OdbcProtocolInserter, ::testing::Values(0, 1, 2),
     [](const ::testing::TestParamInfo<std::size_t> &info) { return std::string(kInsertServers[info.param].name); });
+
+// The error value a driver's unreadable date becomes, and any other special kind, are no values:
+// each reads back as NULL, never as 0, false, "" or 1970-01-01.
+TEST_P(OdbcProtocolInserter, SpecialValuesGoInAsNullNotAsZeros)
+{
+    const RefCntPtr<OdbcInserter> inserter = MakeInserter(2);
+    const std::uint8_t kinds[] = {DataValueTypes::SPECIAL_ERROR, 42, DataValueTypes::SPECIAL_NULL};
+    for (std::size_t rowIndex = 0; rowIndex < std::size(kinds); ++rowIndex) {
+        std::vector<DataValue> row = {DataValue(static_cast<std::int64_t>(rowIndex))};
+        for (std::size_t columnIndex = 1; columnIndex < columns.size(); ++columnIndex)
+            row.push_back(DataValue::MakeSpecial(kinds[rowIndex], columns[columnIndex].GetLocalType()));
+        inserter->AddTuple(RefCntPtr<Tuple>(new Tuple(row)));
+    }
+    inserter->Finish();
+
+    const std::vector<RefCntPtr<Tuple>> stored = ReadAll(connection->Execute(TString(kSelect) + u" ORDER BY id"));
+    ASSERT_EQ(stored.size(), std::size(kinds));
+    for (std::size_t rowIndex = 0; rowIndex < stored.size(); ++rowIndex) {
+        for (std::size_t columnIndex = 1; columnIndex < columns.size(); ++columnIndex) {
+            const DataValue &actual = stored[rowIndex]->GetDataValue(columnIndex);
+            EXPECT_TRUE(actual.IsNull()) << server.name << " kind " << int(kinds[rowIndex]) << " column " << columnIndex
+                                         << ": " << actual.GetString().toUtf8();
+        }
+    }
+}
 
 // An inserter, in batches of four rows, into a new temporary PostgreSQL table of one column "id".
 RefCntPtr<OdbcInserter> InserterOf(
@@ -157,5 +197,70 @@ TEST(OdbcProtocolInserter, ValueOfTheWrongTypeIsRefused)
     EXPECT_THROW(inserter->Finish(), DataSourceException);
     EXPECT_EQ(ReadAll(connection->Execute(u"SELECT id FROM odbc_insert_typed")).size(), 0u);
 }
+
+} // namespace
+
+namespace {
+
+// A text of the length that shows at its ends whether it arrived whole.
+TString LongText(std::size_t length)
+{
+    TString text(length, u'x');
+    text.front() = u'<';
+    text.back() = u'>';
+    return text;
+}
+
+struct LongValueCase
+{
+    const char *name;
+    std::size_t longLength;
+};
+
+void PrintTo(const LongValueCase &testCase, std::ostream *out)
+{
+    *out << testCase.name;
+}
+
+class OdbcInserterBatchBound : public ::testing::TestWithParam<LongValueCase>
+{ };
+
+// One long value among 999 short ones in a batch of 1000 rows: the text buffers of a batch are as
+// wide as its longest value, so the batch must end early instead of taking 1000 times that value.
+// A value above the bound on its own travels alone.
+TEST_P(OdbcInserterBatchBound, LongValueInAFullBatchGoesInWholeWithinTheBound)
+{
+    constexpr std::size_t kBound = 16u << 20;
+    constexpr std::size_t kRows = 1000;
+    constexpr std::size_t kLongRow = 10;
+    const RefCntPtr<OdbcConnection> connection = Open(PostgresString());
+    connection->ExecuteCommand(u"CREATE TEMPORARY TABLE odbc_insert_long (id bigint, body text)");
+    const std::vector<MetadataRecord> columns = connection->DescribeQuery(u"SELECT id, body FROM odbc_insert_long");
+    RefCntPtr<OdbcInserter> inserter(new OdbcInserter(
+        connection, OdbcInserter::FormatInsert(QualifiedName({u"odbc_insert_long"}), columns, u"\""), columns));
+    ASSERT_EQ(inserter->GetBatchRows(), kRows);
+    const auto lengthOf = [this](std::size_t row) { return row == kLongRow ? GetParam().longLength : row % 7 + 2; };
+    for (std::size_t row = 0; row < kRows; ++row)
+        inserter->AddTuple(RefCntPtr<Tuple>(new Tuple(
+            {DataValue(static_cast<std::int64_t>(row)), DataValue(GetUnknownCollation(), LongText(lengthOf(row)))})));
+    inserter->Finish();
+    EXPECT_EQ(inserter->GetRowsInserted(), kRows);
+
+    const std::size_t longRowBytes = (GetParam().longLength + 1) * sizeof(char16_t) + sizeof(std::int64_t);
+    EXPECT_LE(inserter->GetLargestBatchBytes(), std::max(kBound, longRowBytes));
+    const std::vector<RefCntPtr<Tuple>> stored = ReadAll(connection->Execute(
+        u"SELECT id, length(body), left(body, 1) || right(body, 1) FROM odbc_insert_long ORDER BY id"));
+    ASSERT_EQ(stored.size(), kRows);
+    for (std::size_t row = 0; row < kRows; ++row) {
+        EXPECT_EQ(stored[row]->GetDataValue(0).GetInt(), static_cast<std::int64_t>(row));
+        EXPECT_EQ(stored[row]->GetDataValue(1).GetInt(), static_cast<std::int64_t>(lengthOf(row))) << row;
+        EXPECT_EQ(stored[row]->GetDataValue(2).GetString(), u"<>") << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, OdbcInserterBatchBound,
+    ::testing::Values(
+        LongValueCase{"LongValueAmongShortOnes", 100000}, LongValueCase{"ValueAboveTheBoundAlone", 9000000}),
+    [](const ::testing::TestParamInfo<LongValueCase> &info) { return std::string(info.param.name); });
 
 } // namespace
