@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -243,21 +243,28 @@ TString TString::number(unsigned long long value, int base, int fieldWidth, char
 
 TString TString::number(double value, char format, int precision)
 {
-    if (format != 'g' && format != 'f' && format != 'e' && format != 'G' && format != 'E')
+    // std::to_chars writes the C locale's form whatever LC_NUMERIC says (a Qt application sets it
+    // from the environment, and printf would then write "1,5").
+    std::chars_format charsFormat = std::chars_format::general;
+    if (format == 'f')
+        charsFormat = std::chars_format::fixed;
+    else if (format == 'e' || format == 'E')
+        charsFormat = std::chars_format::scientific;
+    else if (format != 'G')
         format = 'g';
     if (precision < 0)
         precision = 6;
-    const char spec[] = {'%', '.', '*', format, '\0'};
-    char buffer[512];
-    const int written = std::snprintf(buffer, sizeof(buffer), spec, precision, value);
-    if (written < 0)
+    // The longest fixed form of a double: 309 integer digits, a sign, a point and the fraction.
+    std::string buffer(static_cast<size_t>(precision) + 330, '\0');
+    const std::to_chars_result written =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, charsFormat, precision);
+    if (written.ec != std::errc())
         return TString();
-    if (static_cast<size_t>(written) < sizeof(buffer))
-        return TString(buffer, static_cast<size_type>(written));
-    std::string large(static_cast<size_t>(written) + 1, '\0');
-    std::snprintf(large.data(), large.size(), spec, precision, value);
-    large.resize(static_cast<size_t>(written));
-    return TString::fromUtf8(large);
+    buffer.resize(static_cast<size_t>(written.ptr - buffer.data()));
+    if (format == 'G' || format == 'E')
+        std::transform(buffer.begin(), buffer.end(), buffer.begin(),
+            [](char character) { return static_cast<char>(AsciiUpper(static_cast<char16_t>(character))); });
+    return TString(buffer.c_str(), static_cast<size_type>(buffer.size()));
 }
 
 std::string TString::toUtf8() const
@@ -321,11 +328,14 @@ double TString::toDouble(bool *ok) const
     if (ok)
         *ok = false;
     const std::string ascii = trimmed().toUtf8();
-    if (ascii.empty())
-        return 0.0;
-    char *end = nullptr;
-    const double value = std::strtod(ascii.c_str(), &end);
-    if (end != ascii.c_str() + ascii.size())
+    const char *begin = ascii.c_str();
+    const char *end = begin + ascii.size();
+    // std::from_chars reads the C locale's form whatever LC_NUMERIC says; it takes no '+' itself.
+    if (begin != end && *begin == '+' && begin + 1 != end && begin[1] != '-')
+        ++begin;
+    double value = 0.0;
+    const std::from_chars_result read = std::from_chars(begin, end, value);
+    if (begin == end || read.ec != std::errc() || read.ptr != end)
         return 0.0;
     if (ok)
         *ok = true;

@@ -51,7 +51,7 @@ public:
     {
         return number(static_cast<unsigned long long>(value), base, fieldWidth, fill);
     }
-    // 'g', 'f' or 'e' as printf; precision as printf.
+    // 'g', 'f' or 'e' (or 'G', 'E') as printf writes them in the C locale, whatever the user's locale.
     static TString number(double value, char format = 'g', int precision = 6);
 
     std::string toUtf8() const;

@@ -18,7 +18,6 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <cwctype>
 #include <mutex>
 
 namespace VizoRuze {
@@ -36,15 +35,6 @@ TString QuotedBody(const TString &body)
         return body;
     return body.left(kMaxQuotedBodyLength) + u"… (" + TString::number(static_cast<unsigned long long>(body.size())) +
         u" characters)";
-}
-
-// Upper-cased in the global locale, character by character; the lengths must match.
-bool EqualsIgnoringCase(const TString &left, const TString &right)
-{
-    return left.size() == right.size() &&
-        std::equal(left.begin(), left.end(), right.begin(), [](char16_t a, char16_t b) {
-            return std::towupper(static_cast<wint_t>(a)) == std::towupper(static_cast<wint_t>(b));
-        });
 }
 
 void PostConnectionState(bool state)
@@ -132,7 +122,7 @@ void HttpRequestHandlerBase::RaiseReplyError(
         throw factory.CreateExceptionWithTwoArguments(30, 107, TString::number(status), QuotedBody(response.GetBody()));
     if (response.GetStatusCode().IsUnauthorized())
         throw factory.CreateClientIsUnauthorizedException(reply.message);
-    if (response.GetStatusCode().IsNotFound() && EqualsIgnoringCase(reply.errorId, kAgentNotFoundErrorId))
+    if (response.GetStatusCode().IsNotFound() && reply.errorId.EqualsNoCase(kAgentNotFoundErrorId))
         factory.ThrowClientIsNotFoundException(reply.message);
     const TString responseId = response.GetHeader() ? response.GetHeader()->GetResponseId() : TString();
     throw factory.CreateDataSyncWebResponseException(
