@@ -439,12 +439,14 @@ DOMElement *DOMElement::AddNewChild(const TString &name, const DOMElement *befor
 {
     auto child = std::make_unique<DOMElement>(name, this);
     DOMElement *added = child.get();
+    // Appending is the common case (every parse): it must not scan the siblings.
+    if (!before) {
+        m_children.push_back(std::move(child));
+        return added;
+    }
     const auto position = std::find_if(m_children.begin(), m_children.end(),
         [before](const std::unique_ptr<DOMElement> &existing) { return existing.get() == before; });
-    if (before && position != m_children.end())
-        m_children.insert(position, std::move(child));
-    else
-        m_children.push_back(std::move(child));
+    m_children.insert(position, std::move(child));
     return added;
 }
 
