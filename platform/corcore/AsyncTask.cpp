@@ -376,6 +376,18 @@ bool SharedStateBase::BeginRun()
     return true;
 }
 
+void SharedStateBase::MarkLaunched()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_launched = true;
+}
+
+bool SharedStateBase::IsLaunched() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_launched;
+}
+
 bool SharedStateBase::BeginReleaseWait()
 {
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -518,11 +530,16 @@ void LaunchState(LaunchPolicy policy, const std::shared_ptr<SharedStateBase> &st
     ApplyOnSharedStateCreatedHook(state);
     state->SetLaunchContext(CancelMgr::GetCancelEvent(), TLS::Get().GetDepth());
     auto runner = [state] { state->Run(false); };
-    if ((policy & ~LaunchPolicy(1 | 4)) == 0 && ScheduleOnThreadPool(runner, policy))
+    if ((policy & ~LaunchPolicy(1 | 4)) == 0 && ScheduleOnThreadPool(runner, policy)) {
+        state->MarkLaunched();
         return;
-    if ((policy & ~LaunchPolicy(2)) != 0 && RunOnDedicatedThread(runner))
+    }
+    if ((policy & ~LaunchPolicy(2)) != 0 && RunOnDedicatedThread(runner)) {
+        state->MarkLaunched();
         return;
+    }
     state->SetDeferred();
+    state->MarkLaunched();
 }
 
 bool ScheduleOnThreadPool(std::function<void()> runner, LaunchPolicy /*policy*/)

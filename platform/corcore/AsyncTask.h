@@ -144,6 +144,10 @@ public:
     // exceptions are stored; the state is ready afterwards.
     void Run(bool onWaitingThread);
 
+    // Set once a runner holds the state or a waiter may run it (deferred). A state that was never
+    // launched (its launch failed) is not waited for: nothing would ever make it ready.
+    void MarkLaunched();
+    bool IsLaunched() const;
     // The release of a state waits for it once; true for the first call only.
     bool BeginReleaseWait();
 
@@ -165,6 +169,7 @@ private:
     bool m_ready = false;
     bool m_cancelled = false;
     bool m_releaseWaited = false;
+    bool m_launched = false;
     RefCntPtr<TCancelEvent> m_launchCancelEvent;
     int m_launchDepth = 0;
     RefCntPtr<TCancelEvent> m_cancelEvent;
@@ -317,25 +322,26 @@ void SetSharedStateCreatedHook(SharedStateCreatedHook hook);
 void WaitForReleasedState(const std::shared_ptr<SharedStateBase> &state) noexcept;
 void ReportStateReleasedBeforeReady() noexcept;
 
-// The deleter of every state: when the last reference to a state that is not ready goes, it waits
-// for the task first (running a deferred one on this thread). Waiting needs an owner again, so the
-// state is revived under a fresh reference whose release ends here a second time.
+// The deleter of every state: when the last reference to a launched state that is not ready goes,
+// it waits for the task first (running a deferred one on this thread). Waiting needs an owner
+// again, so the state is revived under a fresh reference whose release ends here a second time.
 template<typename T>
 void DeleteSharedState(SharedState<T> *state)
 {
     if (!state)
         return;
-    if (!state->IsReady() && state->BeginReleaseWait()) {
-        try {
-            std::shared_ptr<SharedState<T>> revived(state, &DeleteSharedState<T>);
-            WaitForReleasedState(revived);
-        } catch (...) {
-            // Only the revived reference's allocation can fail; it has deleted the state then.
+    if (!state->IsReady() && state->IsLaunched()) {
+        if (state->BeginReleaseWait()) {
+            try {
+                std::shared_ptr<SharedState<T>> revived(state, &DeleteSharedState<T>);
+                WaitForReleasedState(revived);
+            } catch (...) {
+                // Only the revived reference's allocation can fail; it has deleted the state then.
+            }
+            return;
         }
-        return;
-    }
-    if (!state->IsReady())
         ReportStateReleasedBeforeReady();
+    }
     delete state;
 }
 

@@ -359,4 +359,47 @@ TEST_F(AsyncTaskTest, HookSeesEveryLaunchedState)
     EXPECT_EQ(seen, 2);
 }
 
+// A launch that fails after its state was made leaves a state no runner will ever make ready:
+// its release must not wait for it. The handler cancels what it is asked to wait for, so a
+// release that does wait is seen and does not hang.
+TEST_F(AsyncTaskTest, ReleasingAStateThatWasNeverLaunchedDoesNotWaitForIt)
+{
+    class CancellingWaitHandler : public IWaitHandler
+    {
+    public:
+        void OnWait(IWrappedFuture &future) override
+        {
+            ++waits;
+            future.Cancel();
+        }
+        FutureStatus OnWaitWithDuration(IWrappedFuture &future, std::int64_t) override
+        {
+            ++waits;
+            future.Cancel();
+            return FutureStatus::Ready;
+        }
+        std::atomic<int> waits{0};
+    };
+    auto handler = std::make_shared<CancellingWaitHandler>();
+    TLS::Get().SetWaitHandler(handler);
+
+    bool ran = false;
+    SetSharedStateCreatedHook([](const std::weak_ptr<SharedStateBase> &) { throw std::runtime_error("no launch"); });
+    EXPECT_THROW(RunAsync(kLaunchPoolOrThread, [&] { ran = true; }), std::runtime_error);
+    SetSharedStateCreatedHook(nullptr);
+    EXPECT_EQ(handler->waits, 0);
+
+    {
+        auto made = MakeSharedState<int>([] { return 1; });
+    }
+    EXPECT_EQ(handler->waits, 0);
+    EXPECT_FALSE(ran);
+
+    // A launched state is still waited for when its last reference goes.
+    {
+        Future<void> deferred = RunAsync(kLaunchDeferred, [] {});
+    }
+    EXPECT_EQ(handler->waits, 1);
+}
+
 } // namespace
