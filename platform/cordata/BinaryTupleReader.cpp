@@ -192,8 +192,9 @@ RefCntPtr<Tuple> ReadTuple(BlockCursor &cursor, const std::vector<Column> &colum
         const uint8_t tag = cursor.U8(u"a tuple");
         if (tag == BinaryTupleWriter::kTagSpecial) {
             const uint8_t kind = cursor.U8(u"a tuple");
-            if (kind == DataValueTypes::SPECIAL_NONE)
-                cursor.Fail(u"a special value of kind 0");
+            if (!BinaryTupleWriter::IsDefinedSpecialKind(kind))
+                cursor.Fail(TFormatString(u"a special value of kind %1, which the platform does not define")
+                                .arg(static_cast<unsigned long long>(kind)));
             values.push_back(DataValue::MakeSpecial(kind, column.type));
             continue;
         }

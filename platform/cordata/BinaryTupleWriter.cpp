@@ -107,6 +107,11 @@ bool BinaryTupleWriter::IsSupportedWireFormat(const VersionNumber &wireFormat)
         wireFormat == VersionNumber(3, 0, 0);
 }
 
+bool BinaryTupleWriter::IsDefinedSpecialKind(uint8_t kind)
+{
+    return kind == DataValueTypes::SPECIAL_NULL || kind == DataValueTypes::SPECIAL_ERROR;
+}
+
 BinaryTupleWriter::BinaryTupleWriter(const VersionNumber &wireFormat, const std::vector<MetadataRecord> &columns)
     : BinaryTupleWriter(wireFormat, ColumnsOf(columns))
 { }
@@ -160,6 +165,10 @@ void BinaryTupleWriter::WriteTuple(Message &message, const Tuple &tuple) const
     for (size_t columnIndex = 0; columnIndex < values.size(); ++columnIndex) {
         const DataValue &value = values[columnIndex];
         if (value.IsSpecial()) {
+            if (!IsDefinedSpecialKind(value.GetSpecial()))
+                throw DataSourceException(TFormatString(u"A special value of kind %1 in column %2 has no meaning here")
+                                              .arg(static_cast<unsigned long long>(value.GetSpecial()))
+                                              .arg(static_cast<unsigned long long>(columnIndex)));
             PutU8(encoded, kTagSpecial);
             PutU8(encoded, value.GetSpecial());
             continue;

@@ -21,7 +21,7 @@ class Message;
 //           flags (u32, the Flag bits below; a reader refuses other bits)
 //           column count (u32), then one u8 DataType per column
 //   tuple   [u8 0x1E when FLAG_ROW_MARKERS] then per column a u8 tag:
-//           0 a value follows, 1 a special value follows as its u8 kind (1 NULL, ...)
+//           0 a value follows, 1 a special value follows as its u8 kind (1 NULL, 7 error; no other)
 //   value   integer  i64
 //           real     f64 (IEEE bits), then i8 precision and i8 scale when FLAG_REAL_PRECISION
 //           string   u32 byte length, then UTF-8 (UTF-16LE when FLAG_UTF16_STRINGS)
@@ -67,13 +67,15 @@ public:
     void WriteHeader(Message &message) const;
     // Appends one tuple. A tuple with another number of values than there are columns, or a value
     // (not special) of another type than its column's, raises DataSourceException (type 4) and
-    // leaves the message as it was. A special value is written by its kind; it reads back as that
-    // kind in the column's type.
+    // leaves the message as it was; so does a special value of a kind the platform does not define.
+    // A special value is written by its kind; it reads back as that kind in the column's type.
     void WriteTuple(Message &message, const Tuple &tuple) const;
     void WriteTuple(Message &message, const RefCntPtr<Tuple> &tuple) const;
 
     static std::vector<Column> ColumnsOf(const std::vector<MetadataRecord> &records);
     static bool IsSupportedWireFormat(const VersionNumber &wireFormat);
+    // The special kinds the stream carries: those the platform defines (NULL and error).
+    static bool IsDefinedSpecialKind(uint8_t kind);
 
 private:
     uint32_t EffectiveFlags() const;

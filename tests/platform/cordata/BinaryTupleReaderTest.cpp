@@ -291,6 +291,8 @@ TEST_F(TupleStreamBlockTest, RefusesMalformedValues)
     const Case cases[] = {
         {"unknown tag", DT_INTEGER, 0, {7}, "unknown value tag 7"},
         {"special of kind zero", DT_INTEGER, 0, {1, 0}, "special value of kind 0"},
+        {"special of an undefined kind", DT_INTEGER, 0, {1, 2}, "kind 2, which the platform does not define"},
+        {"special of the last kind", DT_STRING, 0, {1, 255}, "kind 255, which the platform does not define"},
         {"boolean two", DT_BOOLEAN, 0, {0, 2}, "boolean other than 0 or 1"},
         {"missing row marker", DT_BOOLEAN, 1, {0, 1}, "without its row marker"},
         {"odd UTF-16 length", DT_STRING, 2, {0, 3, 0, 0, 0, 'a', 0, 'b'}, "odd number of bytes"},
@@ -353,6 +355,9 @@ TEST(TupleStreamWriterTest, RefusesTuplesThatDoNotFitAndLeavesTheMessage)
     const size_t headerSize = message.size();
     EXPECT_THROW(writer.WriteTuple(message, Row({DataValue(1)})), DataSourceException);
     EXPECT_THROW(writer.WriteTuple(message, Row({DataValue(1), DataValue(2)})), DataSourceException);
+    // A kind the platform does not define would make a block its readers refuse.
+    EXPECT_THROW(
+        writer.WriteTuple(message, Row({DataValue(1), DataValue::MakeSpecial(42, DT_STRING)})), DataSourceException);
     EXPECT_EQ(message.size(), headerSize);
     // Special values of any type fit any column.
     writer.WriteTuple(message, Row({DataValue::MakeNull(DT_STRING), DataValue()}));
