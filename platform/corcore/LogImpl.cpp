@@ -49,8 +49,10 @@ const char *SeverityTag(TLog::Severity severity)
 
 LogImpl &LogImpl::Get()
 {
-    static LogImpl instance;
-    return instance;
+    // Never destroyed: static objects destroyed at exit (the engine's logger among them) still
+    // close or write the log, whatever order they were made in.
+    static LogImpl *const instance = new LogImpl();
+    return *instance;
 }
 
 void LogImpl::Open(const TPath &path)

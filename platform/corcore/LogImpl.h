@@ -17,7 +17,8 @@ enum LogDetailEnums { Connection = 1, Query = 2, Protocol = 3, Http = 4, Detail 
 } // namespace LogDetail
 
 // The process's log file. Every line is written whole under one lock, so lines from several
-// threads never interleave.
+// threads never interleave. The one object is never destroyed; the C library flushes the file at
+// exit.
 class LogImpl
 {
 public:
@@ -43,6 +44,8 @@ public:
 
 private:
     LogImpl() = default;
+    // The one object lives until the process ends (see Get).
+    ~LogImpl() = delete;
     void WriteLine(const char *tag, const TString &text);
 
     mutable std::mutex m_mutex;

@@ -10,6 +10,7 @@
 
 #include <set>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -89,6 +90,13 @@ TEST_F(LoggerLifecycle, DetailGoesStraightToThePlatformWithoutPrefix)
     const std::string text = CorTest::ReadFile(LogFile());
     EXPECT_NE(text.find("detail: detail line"), std::string::npos);
     EXPECT_EQ(text.find("[sessionId=S site=T] detail line"), std::string::npos);
+}
+
+// The engine's logger is a static object that closes the platform log when it is destroyed at
+// exit; the platform log, made after it, was destroyed before it. It must outlive every static.
+TEST(LoggerAtExit, PlatformLogIsNeverDestroyedBeforeTheLoggerClosesIt)
+{
+    EXPECT_FALSE(std::is_destructible_v<LogImpl>);
 }
 
 TEST(LoggerPrefix, FormsBySessionAndSite)
