@@ -6,7 +6,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -156,6 +155,8 @@ struct PackageEntry
     std::string name;
     bool isFolder = false;
     size_t depth = 0;
+    // The uncompressed size the package declares; an entry that inflates beyond it stops there.
+    uint64_t declaredSize = 0;
 };
 
 std::vector<std::string> SplitEntryName(const std::string &name)
@@ -177,7 +178,9 @@ TString CheckEntryName(const std::string &name)
     const TString shown = TString::fromUtf8(name);
     if (name.empty())
         return TString(u"an entry has no name");
-    const bool driveLetter = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+    // ASCII letters only: std::isalpha follows the user's locale.
+    const bool driveLetter = name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
     if (name[0] == '/' || name[0] == '\\' || driveLetter)
         return TFormatString(u"the entry \"%1\" has an absolute path").arg(shown);
     for (const std::string &part : SplitEntryName(name)) {
@@ -236,6 +239,7 @@ std::vector<PackageEntry> ListEntries(const ZipArchive &archive, const TPath &pa
         std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
         entry.isFolder = entry.name.back() == '/';
         entry.depth = SplitEntryName(entry.name).size();
+        entry.declaredSize = size;
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -286,6 +290,7 @@ void UnpackEntry(const ZipArchive &archive, const PackageEntry &entry, const std
     if (!input.Get())
         Refuse(package, TFormatString(u"the entry \"%1\" cannot be read: %2").arg(shown).arg(archive.LastError()));
     std::vector<char> buffer(kCopyBufferSize);
+    uint64_t entryBytes = 0;
     for (;;) {
         const zip_int64_t read = zip_fread(input.Get(), buffer.data(), buffer.size());
         if (read < 0) {
@@ -296,6 +301,13 @@ void UnpackEntry(const ZipArchive &archive, const PackageEntry &entry, const std
         }
         if (read == 0)
             break;
+        // libzip notices a wrong size only at the entry's end, after every byte was written.
+        if (static_cast<uint64_t>(read) > entry.declaredSize - entryBytes)
+            Refuse(package,
+                TFormatString(u"the entry \"%1\" holds more than the %2 bytes it declares")
+                    .arg(shown)
+                    .arg(static_cast<unsigned long long>(entry.declaredSize)));
+        entryBytes += static_cast<uint64_t>(read);
         if (static_cast<uint64_t>(read) > limits.maxUnpackedBytes - unpackedBytes)
             Refuse(package,
                 TFormatString(u"it unpacks to more than %1 bytes")

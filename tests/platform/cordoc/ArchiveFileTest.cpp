@@ -5,8 +5,11 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -117,6 +120,65 @@ TEST_F(DefinitionFileArchive, RefusesAPackageThatUnpacksBeyondTheLimit)
     EXPECT_THROW(OpenArchiveDatasource(TPath(Fixture("packaged.cdsx")), kArchiveModePackageOrDocument, limits),
         CorvaneException);
     EXPECT_TRUE(TemporaryFolderIsEmpty());
+}
+
+// A package with a document and an entry "Data/zeros.bin" of that many zero bytes whose local and
+// central headers both declare another uncompressed size.
+void WriteLyingPackage(const fs::path &file, std::size_t realSize, std::uint32_t declaredSize)
+{
+    int error = 0;
+    zip_t *archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    static const char document[] = "<datasource><connection class='sqlite'/></datasource>";
+    const std::string zeros(realSize, '\0');
+    zip_source_t *documentSource = zip_source_buffer(archive, document, std::strlen(document), 0);
+    zip_source_t *zerosSource = zip_source_buffer(archive, zeros.data(), zeros.size(), 0);
+    ASSERT_GE(zip_file_add(archive, "orders.cds", documentSource, 0), 0);
+    ASSERT_GE(zip_file_add(archive, "Data/zeros.bin", zerosSource, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+
+    std::string bytes = CorTest::ReadFile(file);
+    const auto patch = [&bytes, declaredSize](const char *signature, std::size_t sizeOffset, std::size_t nameOffset) {
+        bool patched = false;
+        for (std::size_t at = bytes.find(signature, 0, 4); at != std::string::npos;
+             at = bytes.find(signature, at + 4, 4)) {
+            if (bytes.compare(at + nameOffset, 14, "Data/zeros.bin") != 0)
+                continue;
+            for (int byte = 0; byte < 4; ++byte)
+                bytes[at + sizeOffset + byte] = static_cast<char>((declaredSize >> (8 * byte)) & 0xFF);
+            patched = true;
+        }
+        return patched;
+    };
+    ASSERT_TRUE(patch("PK\x03\x04", 22, 30));
+    ASSERT_TRUE(patch("PK\x01\x02", 24, 46));
+    CorTest::WriteFile(file, bytes);
+}
+
+// An entry declaring 1,000 bytes that inflates to 4 MiB is refused at its declared size, naming
+// it, not after it was written whole (libzip notices only at the entry's end) or at the limit of
+// the whole package.
+TEST_F(DefinitionFileArchive, StopsAnEntryAsSoonAsItPassesItsDeclaredSize)
+{
+    // The package sits in the temporary folder itself; nothing may be left beside it.
+    const fs::path lying = m_temporary / "lying.cdsx";
+    WriteLyingPackage(lying, 4u << 20, 1000);
+    ArchiveLimits limits;
+    limits.maxUnpackedBytes = 2u << 20;
+    try {
+        OpenArchiveDatasource(TPath(lying), kArchiveModePackageOrDocument, limits);
+        FAIL() << "the lying package was opened";
+    } catch (const CorvaneException &exception) {
+        EXPECT_NE(exception.GetConcatenatedMessages().toUtf8().find(
+                      "\"Data/zeros.bin\" holds more than the 1000 bytes it declares"),
+            std::string::npos)
+            << exception.GetConcatenatedMessages().toUtf8();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_temporary.StdPath()), fs::directory_iterator()), 1);
+
+    // The same package telling the truth opens.
+    WriteLyingPackage(lying, 1000, 1000);
+    EXPECT_NO_THROW(OpenArchiveDatasource(TPath(lying), kArchiveModePackageOrDocument, limits));
 }
 
 TEST_F(DefinitionFileArchive, RefusesAMissingFileAndOtherModes)
