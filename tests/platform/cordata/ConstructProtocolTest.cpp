@@ -79,6 +79,11 @@ protected:
     {
         AsyncTask::TLS::Get().SetWaitHandler(nullptr);
         m_restorer.reset();
+        // A pool thread may drop its task, and with it the protocol, after the test has ended; the
+        // next test's counters must not see that release.
+        EXPECT_TRUE(TaskTest::WaitUntil([] {
+            return CountingProtocol::GetCounters().constructed == CountingProtocol::GetCounters().destroyed;
+        })) << "a constructed protocol was never destroyed";
     }
     void InstallWaitHandler(std::shared_ptr<CountingWaitHandler> handler)
     {
