@@ -18,6 +18,7 @@ struct CallLogState
     std::mutex mutex;
     std::vector<std::string> calls;
     std::map<std::string, FailureEntry> failures;
+    StandInCallLog::EnterObserver observer;
 };
 
 CallLogState &State()
@@ -31,15 +32,20 @@ CallLogState &State()
 StandInCallLog::Failure StandInCallLog::EnterWithFailure(const char *routine, TString *failureText)
 {
     FailureEntry entry;
+    EnterObserver observer;
     {
         CallLogState &state = State();
         std::lock_guard<std::mutex> lock(state.mutex);
         state.calls.emplace_back(routine);
+        observer = state.observer;
         const auto found = state.failures.find(routine);
-        if (found == state.failures.end())
-            return Failure::None;
-        entry = found->second;
+        if (found != state.failures.end())
+            entry = found->second;
     }
+    if (observer)
+        observer(routine);
+    if (entry.failure == Failure::None)
+        return Failure::None;
     if (entry.failure == Failure::Throw)
         throw CorvaneException(entry.text.empty() ? TString(routine) + u" failed." : entry.text);
     if (failureText)
@@ -61,6 +67,13 @@ void StandInCallLog::SetFailure(const std::string &routine, Failure failure, con
         return;
     }
     state.failures[routine] = FailureEntry{failure, failureText};
+}
+
+void StandInCallLog::SetEnterObserverForTesting(EnterObserver observer)
+{
+    CallLogState &state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.observer = std::move(observer);
 }
 
 std::vector<std::string> StandInCallLog::GetCalls()

@@ -2,6 +2,7 @@
 
 #include "platform/corsys/TString.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ public:
     static Failure EnterWithFailure(const char *routine, TString *failureText);
 
     static void SetFailure(const std::string &routine, Failure failure, const TString &failureText = TString());
+    // Test seam: called with each routine as it is entered (outside the log's lock), so that a test
+    // can see what else was set up by then. Reset keeps it.
+    using EnterObserver = std::function<void(const std::string &routine)>;
+    static void SetEnterObserverForTesting(EnterObserver observer);
     static std::vector<std::string> GetCalls();
     // Forgets the calls and every failure.
     static void Reset();

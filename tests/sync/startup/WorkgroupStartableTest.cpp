@@ -9,9 +9,11 @@
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/ProcessContext.h"
 #include "platform/corcore/ProgressMgr.h"
+#include "platform/corcore/SessionContext.h"
 #include "platform/corcore/StandInCallLog.h"
 #include "platform/corcore/TSettings.h"
 #include "platform/corcore/ThreadContext.h"
+#include "platform/cordata/LogCommandObserver.h"
 #include "platform/cordoc/ExtSvcConfig.h"
 #include "platform/cormixins/ConnectorEnvironments.h"
 #include "platform/cormixins/RegisterDataSources.h"
@@ -62,6 +64,7 @@ protected:
     }
     void TearDown() override
     {
+        StandInCallLog::SetEnterObserverForTesting(nullptr);
         // A start that failed after the process was set up leaves its platform state behind.
         if (ThreadContext::HasThreadContext()) {
             StandInCallLog::Reset();
@@ -109,6 +112,45 @@ TEST_F(StartableWorkgroup, StartAndStopCallThePlatformInOrder)
     m_startable.Stop();
     EXPECT_EQ(StandInCallLog::GetCalls(), kStopCalls);
     EXPECT_FALSE(ThreadContext::HasThreadContext());
+}
+
+// The stand-in routines alone do not show where the steps between them run: each entry also
+// records what was set up by then (the thread's contexts with the command-log observer on the
+// session, the cancel event, the external service configuration, the program's connectors).
+TEST_F(StartableWorkgroup, StartSetsUpThePlatformInItsWholeOrder)
+{
+    const int registrationsBefore = RegisterProDataServer::GetRegistrationCount();
+    Calls timeline;
+    StandInCallLog::SetEnterObserverForTesting([&](const std::string &routine) {
+        std::string entry = routine;
+        if (ThreadContext::HasThreadContext()) {
+            entry += " +contexts";
+            if (SessionContext::HasSessionContext() &&
+                SessionContext::Get().GetObservable().HasObserver(LogCommandObserver::Singleton::Instance().get()))
+                entry += " +command-log";
+            if (ProcessContext::Get().GetExtSvcConfig())
+                entry += " +ext-svc-config";
+        }
+        if (CancelMgr::GetCancelEvent())
+            entry += " +cancel";
+        if (RegisterProDataServer::GetRegistrationCount() > registrationsBefore)
+            entry += " +connectors";
+        timeline.push_back(entry);
+    });
+    m_startable.Start();
+    StandInCallLog::SetEnterObserverForTesting(nullptr);
+
+    const std::string ready = " +contexts +command-log +cancel";
+    const std::string configured = " +contexts +command-log +ext-svc-config +cancel";
+    const Calls expected = {"InitializeAssertHooks", "InitializeStaticRepository", "MetricsManager::Disable",
+        "InitResourceRegistrationCache", "InitializeTBB +contexts +command-log", "OnProcessInitialized" + ready,
+        "SetupEssbaseEnvironment" + configured, "SetupOracleEnvironment" + configured,
+        "SetupFirebirdEnvironment" + configured, "SetupAutomaticDataModeler" + configured,
+        "SetupDataEngineEnvironment" + configured, "SetupExternalProtocolEnvironment" + configured,
+        "SetupVuvirEnvironment" + configured, "SetupTestV1MetadataRewriter" + configured,
+        "SetupVerticaEnvironment" + configured, "RegisterDesktopDataSources" + configured,
+        "ExternalProtocol::Initialize" + configured + " +connectors"};
+    EXPECT_EQ(timeline, expected);
 }
 
 TEST_F(StartableWorkgroup, SignInFeatureStaysOffWithoutSamlAndToken)
