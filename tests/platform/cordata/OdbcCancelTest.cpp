@@ -13,25 +13,10 @@
 
 namespace {
 
-// A driver that only honours a cancel arriving while it works: the first SQLCancel reaches it
-// just before it starts, as happens when a cancel lands between the last check and the call.
-class LateStartingDriver : public ScriptedOdbcApi
+// Counts the cancels that reach it; a test waits until the statement is inside the driver.
+class CancelCountingDriver : public ScriptedOdbcApi
 {
 public:
-    SQLRETURN ExecDirectW(SQLHSTMT statement, SQLWCHAR *, SQLINTEGER) override
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_entered = true;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_cancelCalls >= 1; });
-        const int lostCancels = m_cancelCalls;
-        // Long enough to tell a honoured cancel from a query that ran its full length.
-        if (!m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_cancelCalls > lostCancels; }))
-            return SQL_SUCCESS;
-        honouredInDriver = true;
-        diagnostics[statement] = {{u"HY008", 0, u"Operation canceled"}};
-        return SQL_ERROR;
-    }
     SQLRETURN Cancel(SQLHSTMT) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -45,13 +30,43 @@ public:
         m_changed.wait(lock, [this] { return m_entered; });
     }
 
-    bool honouredInDriver = false;
+protected:
+    // Marks the statement as inside the driver; the lock guards the count of cancels.
+    std::unique_lock<std::mutex> Enter()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_entered = true;
+        m_changed.notify_all();
+        return lock;
+    }
 
-private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    bool m_entered = false;
     int m_cancelCalls = 0;
+
+private:
+    bool m_entered = false;
+};
+
+// A driver that only honours a cancel arriving while it works: the first SQLCancel reaches it
+// just before it starts, as happens when a cancel lands between the last check and the call.
+class LateStartingDriver : public CancelCountingDriver
+{
+public:
+    SQLRETURN ExecDirectW(SQLHSTMT statement, SQLWCHAR *, SQLINTEGER) override
+    {
+        std::unique_lock<std::mutex> lock = Enter();
+        m_changed.wait(lock, [this] { return m_cancelCalls >= 1; });
+        const int lostCancels = m_cancelCalls;
+        // Long enough to tell a honoured cancel from a query that ran its full length.
+        if (!m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_cancelCalls > lostCancels; }))
+            return SQL_SUCCESS;
+        honouredInDriver = true;
+        diagnostics[statement] = {{u"HY008", 0, u"Operation canceled"}};
+        return SQL_ERROR;
+    }
+
+    bool honouredInDriver = false;
 };
 
 TEST(OdbcCancel, ReachesAStatementThatWasJustEnteringTheDriver)
@@ -65,6 +80,42 @@ TEST(OdbcCancel, ReachesAStatementThatWasJustEnteringTheDriver)
     EXPECT_TRUE(connection->Cancel());
     EXPECT_THROW(query.get(), QueryCancelledException);
     EXPECT_TRUE(driver.honouredInDriver);
+}
+
+// A driver that ignores every cancel: its call finishes successfully after the repeated cancel
+// reached it. The caller still gets the cancel, not a result.
+class CancelIgnoringDriver : public CancelCountingDriver
+{
+public:
+    SQLRETURN ExecDirectW(SQLHSTMT, SQLWCHAR *, SQLINTEGER) override
+    {
+        std::unique_lock<std::mutex> lock = Enter();
+        m_changed.wait(lock, [this] { return m_cancelCalls >= 2; });
+        return SQL_SUCCESS;
+    }
+};
+
+TEST(OdbcCancel, CallThatSucceedsAfterACancelStillRaisesTheCancel)
+{
+    struct Call
+    {
+        const char *name;
+        void (*run)(OdbcConnection &connection);
+    };
+    const Call calls[] = {
+        {"ExecuteCommand", [](OdbcConnection &connection) { connection.ExecuteCommand(u"UPDATE t SET x = 1"); }},
+        {"Execute", [](OdbcConnection &connection) { connection.Execute(u"SELECT 1"); }},
+    };
+    for (const Call &call : calls) {
+        CancelIgnoringDriver driver;
+        OdbcEnvironment environment(driver);
+        const RefCntPtr<OdbcConnection> connection =
+            OdbcConnection::Open(environment, TString(u"DRIVER={") + ScriptedOdbcApi::kDriverName + u"}");
+        std::future<void> query = std::async(std::launch::async, [connection, &call] { call.run(*connection); });
+        driver.WaitUntilEntered();
+        EXPECT_TRUE(connection->Cancel()) << call.name;
+        EXPECT_THROW(query.get(), QueryCancelledException) << call.name;
+    }
 }
 
 } // namespace

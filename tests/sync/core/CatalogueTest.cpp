@@ -67,6 +67,8 @@ TEST(CatalogueTest, FormatsArgumentsAsTheCatalogueSays)
         std::string expected;
     };
     const std::vector<TString> nine(9, TString(u"x"));
+    const std::vector<TString> eight = {TString(u"a"), TString(u"b"), TString(u"c"), TString(u"d"), TString(u"e"),
+        TString(u"f"), TString(u"g"), TString(u"h")};
     const Case cases[] = {
         {"two arguments", 110, {TString(u"a"), TString(u"b")},
             "Failed to refresh data source: a due to the following error: b"},
@@ -85,6 +87,7 @@ TEST(CatalogueTest, FormatsArgumentsAsTheCatalogueSays)
         {"non-ASCII argument", 69, {TString(u"Umsatz \u00FCber \u20AC")},
             "The data source Umsatz \xC3\xBC"
             "ber \xE2\x82\xAC does not exist."},
+        {"exactly eight arguments", 110, eight, "Failed to refresh data source: a due to the following error: b"},
         {"more than eight arguments", 110, nine, ""},
         {"fewer arguments than places", 110, {TString(u"a")}, "throws: Failed to get the localized message."},
         {"no argument for a place", 69, {}, "throws: Failed to get the localized message."},

@@ -47,6 +47,24 @@ TEST(SecureStringTest, MakeAndTakeOverZeroTheSourceBuffer)
     EXPECT_TRUE(AllZero(nextBuffer, nextLength));
 }
 
+// The short secret lands in the long one's buffer; the old secret's characters past the new end
+// must be zeros too, not left in the allocation.
+TEST(SecureStringTest, TakeOverOfAShortSecretZerosTheWholeOldLength)
+{
+    TString source(kSecret);
+    SecureString::Ptr secure = SecureString::Make(source);
+    const char16_t *held = secure->Get().data();
+    const size_t oldLength = secure->Get().size();
+
+    TString shorter(u"short secret");
+    secure->TakeOver(shorter);
+    EXPECT_EQ(secure->Get(), u"short secret");
+    ASSERT_EQ(secure->Get().data(), held) << "the buffer was not kept, so this case cannot be seen";
+    const size_t newLength = secure->Get().size();
+    ASSERT_LT(newLength, oldLength);
+    EXPECT_TRUE(AllZero(held + newLength, oldLength - newLength));
+}
+
 TEST(SecureStringTest, MakeFromCopyLeavesTheSourceAndStopsAtZero)
 {
     const TString source(kSecret);

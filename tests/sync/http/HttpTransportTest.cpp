@@ -81,6 +81,14 @@ const ReplyCase kReplyCases[] = {
                 environment, ScriptedReply::ServiceError(404, "remoteagentserviceerrors.agent_not_found", "gone"));
         },
         "not-found 3", "not-found 3", ""},
+    // The agent-not-found rule holds for a 404 only; the same error id with another status is a
+    // service failure like any other.
+    {"AgentNotFoundWithoutA404",
+        [](TransportEnvironment &environment) {
+            return Scripted(
+                environment, ScriptedReply::ServiceError(410, "RemoteAgentServiceErrors.AGENT_NOT_FOUND", "gone"));
+        },
+        "response 29 status=410", "response 29 status=410", ""},
     {"OtherNotFound",
         [](TransportEnvironment &environment) {
             return Scripted(

@@ -170,6 +170,7 @@ TEST(LoginInfoBuilder, ChoosesTheAuthorizationKind)
         {"credentials and an access token", false, true, true, true,
             "20/The authorization data of the client are invalid."},
         {"tokens and a user name", true, false, true, false, "20/The authorization data of the client are invalid."},
+        {"tokens and a password", true, false, false, true, "20/The authorization data of the client are invalid."},
         {"a user name only", false, false, true, false, "20/The authorization data of the client are invalid."},
         {"nothing", false, false, false, false, "20/The authorization data of the client are invalid."},
     };

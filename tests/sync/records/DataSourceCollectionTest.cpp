@@ -217,6 +217,26 @@ TEST(DataSourceRecordsSort, IsStableAndPutsRecordsWithoutATimeLast)
         Uris(collection), (std::vector<std::string>{"/nine", "/noon", "/noon-2", "/never", "/unset", "/never-2"}));
 }
 
+// Below 17 records std::sort sorts by insertion, which keeps equal times in order by chance; 40
+// records of three times show a sort that is not stable.
+TEST(DataSourceRecordsSort, KeepsTheOrderOfEqualTimesAmongManyRecords)
+{
+    const char *const times[] = {"2024-01-01 12:00:00", "2024-01-01 09:00:00", "2024-01-01 10:30:00"};
+    DataSourceCollection collection;
+    std::vector<std::string> expected[3];
+    for (int record = 0; record < 40; ++record) {
+        const int slot = (record * 7) % 3;
+        const std::string uri = "/" + std::to_string(record);
+        collection.Add(Make(uri.c_str(), At(times[slot])));
+        expected[slot].push_back(uri);
+    }
+    collection.SortByNextRefreshAt();
+    std::vector<std::string> order = expected[1];
+    order.insert(order.end(), expected[2].begin(), expected[2].end());
+    order.insert(order.end(), expected[0].begin(), expected[0].end());
+    EXPECT_EQ(Uris(collection), order);
+}
+
 TEST(DataSourceRecordsCollection, MovesAndRemovesTheSameObject)
 {
     CorTest::LogCapture log;
