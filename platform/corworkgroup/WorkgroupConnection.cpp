@@ -386,7 +386,7 @@ bool WorkgroupConnection::IsRefreshTokenEnabled(const TString &site)
     return DoGetAuthInformation(nullptr, &site)->IsRefreshTokenEnabled();
 }
 
-std::shared_ptr<WorkgroupUser> WorkgroupConnection::DoUserLogin(const WorkgroupAuthInfo &,
+std::shared_ptr<WorkgroupUser> WorkgroupConnection::DoUserLogin(const WorkgroupAuthInfo &authInfo,
     const WorkgroupCredentials &credentials, IWebAuthenticationDialog *dialog, WorkgroupSiteList *siteList,
     const std::map<TString, TString> &)
 {
@@ -398,7 +398,8 @@ std::shared_ptr<WorkgroupUser> WorkgroupConnection::DoUserLogin(const WorkgroupA
         if (!dialog->GetCredentials(m_serverUrl, credentials.getSite(), userName, password))
             throw CorvaneCancelException();
     }
-    boost::json::object body{{"userName", Utf8(userName)}, {"password", Utf8(password)}};
+    boost::json::object body{
+        {"userName", Utf8(userName)}, {"password", Utf8(password)}, {"authenticationType", authInfo.getCurrAuth()}};
     if (!credentials.getSite().isEmpty())
         body["site"] = Utf8(credentials.getSite());
     Wipe(password);
