@@ -21,6 +21,13 @@ const std::string kRest = CorStandin::kRemoteAgentBasePath;
 class RemoteAgentProxyTest : public ::testing::Test
 {
 protected:
+    static ClientLoginInformation::Ptr ServiceEnvironmentLogin()
+    {
+        auto credentials = CorTest::ServiceEnvironment::DemoCredentialsLogin(u"agent-2");
+        credentials->SetSiteUri(TString());
+        return credentials;
+    }
+
     void SetUp() override
     {
         saml = environment.SignInAndFillPool(u"agent-1");
@@ -183,6 +190,33 @@ TEST_F(RemoteAgentProxyTest, PollsWorkflowsThatAreDueAndNeverOnesThatFailedToSta
     EXPECT_FALSE(proxy->PollWorkflows(workflows)) << "nothing is due and the failed one is never polled";
     std::vector<TrackedWorkflow> none;
     EXPECT_FALSE(proxy->PollWorkflows(none));
+}
+
+TEST_F(RemoteAgentProxyTest, RegistersUserCredentialsOnTheDefaultSiteWithoutADeviceId)
+{
+    const auto credentials = ServiceEnvironmentLogin();
+    proxy->RegisterAgent(credentials, TString(u"UTC"));
+    const auto request = LastRest();
+    EXPECT_EQ(request.path, kRest + "/sites/default/remoteagents/agent-2");
+    EXPECT_EQ(request.body.find("deviceId"), std::string::npos) << request.body;
+    EXPECT_NE(request.body.find("timeZoneId"), std::string::npos) << request.body;
+}
+
+TEST_F(RemoteAgentProxyTest, HandsEachDataSourceOfTheListToTheDefinitionLoader)
+{
+    proxy->RegisterAgent(login, TString(u"UTC"));
+    proxy->AddDataSource(TString::fromUtf8(Demo::kDataSourceUri));
+    std::vector<std::string> loaded;
+    std::shared_ptr<DataSourceCollection> collection;
+    proxy->GetDataSources(collection, TString(u"UTC"),
+        [&](const RemoteAgentProxy::WorkgroupConnectionGetter &connection, const TString &uri, const Time &) {
+            EXPECT_TRUE(connection()) << "the getter signs the held connection in";
+            loaded.push_back(uri.toUtf8());
+            return std::shared_ptr<DataSourceDefinition>();
+        });
+    ASSERT_TRUE(collection);
+    EXPECT_EQ(collection->GetCount(), 1u);
+    EXPECT_EQ(loaded, std::vector<std::string>{Demo::kDataSourceUri});
 }
 
 } // namespace
