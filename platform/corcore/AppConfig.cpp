@@ -1,5 +1,6 @@
 #include "platform/corcore/AppConfig.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -113,6 +114,24 @@ void AppConfig::SetUseProxyCredential(bool use)
 bool AppConfig::GetUseProxyCredential() const
 {
     return Load(m_mutex, m_useProxyCredential);
+}
+void AppConfig::SetProxyUsername(const TString &userName)
+{
+    Store(m_mutex, m_proxyUsername, userName);
+}
+TString AppConfig::GetProxyUsername() const
+{
+    return Load(m_mutex, m_proxyUsername);
+}
+void AppConfig::SetProxyPassword(const TString &password)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::fill(m_proxyPassword.begin(), m_proxyPassword.end(), u'\0');
+    m_proxyPassword = password;
+}
+TString AppConfig::GetProxyPassword() const
+{
+    return Load(m_mutex, m_proxyPassword);
 }
 void AppConfig::SetIsInteractive(bool interactive)
 {

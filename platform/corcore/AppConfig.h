@@ -34,6 +34,11 @@ public:
     TPath GetCorvaneSupportPath() const;
     void SetUseProxyCredential(bool use);
     bool GetUseProxyCredential() const;
+    // The credentials for the proxy in use; a replaced password is wiped.
+    void SetProxyUsername(const TString &userName);
+    TString GetProxyUsername() const;
+    void SetProxyPassword(const TString &password);
+    TString GetProxyPassword() const;
     void SetIsInteractive(bool interactive);
     bool IsInteractive() const;
     // The application options; a copy, so that a reader never sees them change under it.
@@ -67,6 +72,8 @@ private:
     bool m_testMode = false;
     TPath m_corvaneSupportPath;
     bool m_useProxyCredential = false;
+    TString m_proxyUsername;
+    TString m_proxyPassword;
     bool m_interactive = true;
     AppOptions::Map m_appOptions;
     int m_desktopProcessType = 0;

@@ -1,5 +1,7 @@
 #include "platform/cordata/StringHTTPRequestor.h"
 
+#include "platform/corcore/AppConfig.h"
+#include "platform/corcore/TNetworkAccessManager.h"
 #include "platform/corcore/TNetworkProxy.h"
 #include "platform/cordata/CurlSupport.h"
 #include "platform/cordata/NetworkException.h"
@@ -62,9 +64,31 @@ struct ProxyStrings
     }
 };
 
+void WipeText(TString &text)
+{
+    std::fill(text.begin(), text.end(), u'\0');
+}
+
+// The proxy's own credentials, else those the platform was given for the proxy in use.
+void TakeProxyCredentials(const TNetworkProxy &proxy, ProxyStrings &strings)
+{
+    if (!proxy.GetUser().isEmpty()) {
+        strings.user = proxy.GetUser().toUtf8();
+        strings.password = proxy.GetPassword().toUtf8();
+        return;
+    }
+    TString user = AppConfig::GetInstance().GetProxyUsername();
+    TString password = AppConfig::GetInstance().GetProxyPassword();
+    strings.user = user.toUtf8();
+    strings.password = password.toUtf8();
+    WipeText(user);
+    WipeText(password);
+}
+
 void ApplySystemProxy(CURL *handle, const TString &url, ProxyStrings &strings)
 {
-    const TNetworkProxy proxy = TNetworkProxy::GetSystemProxyForUrl(url);
+    const std::optional<TNetworkProxy> custom = TNetworkAccessManager::GetCustomProxyForRequests();
+    const TNetworkProxy proxy = custom ? *custom : TNetworkProxy::GetSystemProxyForUrl(url);
     long type = CURLPROXY_HTTP;
     switch (proxy.GetType()) {
     case TNetworkProxy::DefaultProxy:
@@ -80,8 +104,7 @@ void ApplySystemProxy(CURL *handle, const TString &url, ProxyStrings &strings)
         return;
     }
     strings.host = proxy.GetHostName().toUtf8();
-    strings.user = proxy.GetUser().toUtf8();
-    strings.password = proxy.GetPassword().toUtf8();
+    TakeProxyCredentials(proxy, strings);
     SetOption(handle, CURLOPT_PROXY, strings.host.c_str());
     SetOption(handle, CURLOPT_PROXYPORT, static_cast<long>(proxy.GetPort()));
     SetOption(handle, CURLOPT_PROXYTYPE, type);
@@ -195,6 +218,12 @@ void HTTPRequestor::SetHeaders(const RequestHeaders &headers)
     m_headers = headers;
 }
 
+void HTTPRequestor::SetTimeouts(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds operationTimeout)
+{
+    m_connectTimeout = connectTimeout;
+    m_operationTimeout = operationTimeout;
+}
+
 unsigned HTTPRequestor::GetStatusCode()
 {
     CheckExceptions();
@@ -238,9 +267,11 @@ void HTTPRequestor::ExecuteImpl()
     SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     SetOption(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NO_PARTIALCHAIN));
     SetOption(curl, CURLOPT_SSL_CTX_FUNCTION, AddTrustStores);
-    SetOption(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
-    if (m_infiniteTimeout == kFiniteTimeout)
-        SetOption(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.operationTimeout.count()));
+    SetOption(
+        curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeout.value_or(settings.connectTimeout).count()));
+    const auto operationTimeout = m_operationTimeout.value_or(settings.operationTimeout);
+    if (m_infiniteTimeout == kFiniteTimeout && operationTimeout.count() > 0)
+        SetOption(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(operationTimeout.count()));
     SetOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
     SetOption(curl, CURLOPT_MAXREDIRS, settings.maxRedirects);
     // A body sent over https must never be resent in clear.

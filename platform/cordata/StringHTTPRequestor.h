@@ -19,7 +19,8 @@
 // Callers pass no transport settings; the platform applies its own (Settings): finite connect and
 // operation time-outs, a redirect limit, a cap on the reply, TLS verification always on against the
 // platform's trust (the "Root" certificate store as anchors, "CA" to complete chains), redirects
-// from https to https only, and the system's proxy for the address.
+// from https to https only, and the custom proxy of TNetworkAccessManager once one is installed,
+// else the system's proxy for the address.
 class HTTPRequestor : public ComputeTask
 {
 public:
@@ -47,6 +48,9 @@ public:
     ~HTTPRequestor() override;
 
     void SetHeaders(const RequestHeaders &headers);
+    // This request's own time-outs in place of the platform's settings (a server connection passes
+    // those it was given); an operation time-out of 0 means none.
+    void SetTimeouts(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds operationTimeout);
     // Raises the failure the run ended with; otherwise the reply's status.
     unsigned GetStatusCode();
     const ResponseHeaders &GetHeaders() const { return m_responseHeaders; }
@@ -64,6 +68,8 @@ private:
     std::vector<uint8_t> m_body;
     InfiniteTimeout m_infiniteTimeout;
     RequestHeaders m_headers;
+    std::optional<std::chrono::milliseconds> m_connectTimeout;
+    std::optional<std::chrono::milliseconds> m_operationTimeout;
     unsigned m_statusCode = 0;
     ResponseHeaders m_responseHeaders;
     std::vector<uint8_t> m_result;

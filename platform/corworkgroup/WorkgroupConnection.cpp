@@ -1,3 +1,462 @@
 #include "platform/corworkgroup/WorkgroupConnection.h"
 
+#include "platform/corcore/JsonParse.h"
+#include "platform/corcore/StandInCallLog.h"
+#include "platform/cordata/StringHTTPRequestor.h"
+#include "platform/corworkgroup/IWebAuthenticationDialog.h"
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+
 const uint32_t WorkgroupConnection::OnlineTokensPoolSize = 5;
+
+namespace {
+
+const TString kApiPath(u"/platform/api/1.0");
+const char kSiteRequiredId[] = "SiteRequiredException";
+
+void Wipe(TString &text)
+{
+    std::fill(text.begin(), text.end(), u'\0');
+    text.clear();
+}
+
+void Wipe(std::string &text)
+{
+    std::fill(text.begin(), text.end(), '\0');
+    text.clear();
+}
+
+std::string Utf8(const TString &text)
+{
+    return text.toUtf8();
+}
+
+TString StringOf(const boost::json::object &object, const char *key)
+{
+    const boost::json::value *value = object.if_contains(key);
+    if (!value || !value->is_string())
+        return TString();
+    const boost::json::string &text = value->get_string();
+    return TString::fromUtf8(std::string_view(text.data(), text.size()));
+}
+
+bool BoolOf(const boost::json::object &object, const char *key, bool fallback)
+{
+    const boost::json::value *value = object.if_contains(key);
+    return value && value->is_bool() ? value->get_bool() : fallback;
+}
+
+const boost::json::object *ObjectOf(const boost::json::object &object, const char *key)
+{
+    const boost::json::value *value = object.if_contains(key);
+    return value && value->is_object() ? &value->get_object() : nullptr;
+}
+
+// Unreserved characters stay; every other byte of the UTF-8 form is percent-encoded.
+TString PercentEncoded(const TString &text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char byte : text.toUtf8()) {
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '.' || byte == '~';
+        if (plain) {
+            encoded.push_back(static_cast<char>(byte));
+            continue;
+        }
+        encoded.push_back('%');
+        encoded.push_back(kHex[byte >> 4]);
+        encoded.push_back(kHex[byte & 15]);
+    }
+    return TString::fromUtf8(encoded);
+}
+
+// The body text of a request; the UTF-8 copy is wiped, since bodies carry passwords and tokens.
+TString BodyText(const boost::json::object &body)
+{
+    std::string text = boost::json::serialize(body);
+    TString result = TString::fromUtf8(text);
+    Wipe(text);
+    return result;
+}
+
+void WipeMembers(boost::json::object &body)
+{
+    for (auto &member : body) {
+        if (member.value().is_string()) {
+            boost::json::string &text = member.value().get_string();
+            std::fill(text.begin(), text.end(), '\0');
+        }
+    }
+}
+
+WorkgroupSiteList SitesOf(const boost::json::object &object)
+{
+    WorkgroupSiteList sites;
+    const boost::json::value *list = object.if_contains("sites");
+    if (!list || !list->is_array())
+        return sites;
+    for (const boost::json::value &element : list->get_array()) {
+        if (!element.is_object())
+            continue;
+        const TString uri = StringOf(element.get_object(), "uri");
+        if (!uri.isEmpty())
+            sites.emplace_back(uri, StringOf(element.get_object(), "name"));
+    }
+    return sites;
+}
+
+} // namespace
+
+struct WorkgroupConnection::Reply
+{
+    unsigned status = 0;
+    boost::json::object body;
+    bool readable = false;
+    size_t byteCount = 0;
+
+    bool IsSuccess() const { return status >= 200 && status <= 299; }
+    TString ErrorId() const
+    {
+        const boost::json::object *error = ObjectOf(body, "error");
+        return error ? StringOf(*error, "errorId") : TString();
+    }
+    TString ErrorMessage() const
+    {
+        const boost::json::object *error = ObjectOf(body, "error");
+        const TString message = error ? StringOf(*error, "message") : TString();
+        if (!message.isEmpty())
+            return message;
+        return TString(u"The server answered with HTTP status ") + TString::number(status) + u".";
+    }
+    // A success whose body is no JSON object is as unexpected as a refusal.
+    const Reply &RequireReadable() const
+    {
+        if (readable)
+            return *this;
+        throw UnexpectedResponseException(TString(),
+            TString(u"The server's reply of ") + TString::number(static_cast<unsigned long long>(byteCount)) +
+                u" bytes could not be read.",
+            status);
+    }
+    [[noreturn]] void ThrowRefusal() const
+    {
+        if (status == 401)
+            throw AuthenticationException(ErrorMessage(), status);
+        if (ErrorId() == TString::fromUtf8(kSiteRequiredId))
+            throw SiteRequiredException(ErrorMessage(), SitesOf(body));
+        throw UnexpectedResponseException(ErrorId(), ErrorMessage(), status);
+    }
+    const Reply &RequireSuccess() const
+    {
+        if (!IsSuccess())
+            ThrowRefusal();
+        return RequireReadable();
+    }
+};
+
+WorkgroupConnection::WorkgroupTokens::~WorkgroupTokens()
+{
+    Wipe(refreshToken);
+    Wipe(accessToken);
+}
+
+WorkgroupCredentials::WorkgroupCredentials(const TString &userName, const TString &password, const TString &site)
+    : m_userName(userName), m_password(password), m_site(site)
+{ }
+
+WorkgroupCredentials::~WorkgroupCredentials()
+{
+    Wipe(m_password);
+}
+
+UnexpectedResponseException::UnexpectedResponseException(
+    const TString &errorId, const TString &message, unsigned httpStatus)
+    : m_httpStatus(httpStatus)
+{
+    if (!errorId.isEmpty())
+        StackMessage(errorId);
+    StackMessage(message);
+}
+
+WorkgroupConnection::WorkgroupConnection(
+    const TString &serverUrl, WorkgroupAuthenticator *authenticator, const TString &organizationName, bool keepSession)
+    : m_serverUrl(serverUrl)
+    , m_authenticator(authenticator)
+    , m_organizationName(organizationName)
+    , m_keepSession(keepSession)
+{ }
+
+WorkgroupConnection::~WorkgroupConnection()
+{
+    Wipe(m_sessionToken);
+    Wipe(m_accessToken);
+    Wipe(m_sessionId);
+}
+
+void WorkgroupConnection::SetConnectTimeout(uint32_t milliseconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connectTimeoutMs = milliseconds;
+}
+
+void WorkgroupConnection::SetOperationTimeout(uint32_t milliseconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_operationTimeoutMs = milliseconds;
+}
+
+uint32_t WorkgroupConnection::GetConnectTimeout() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_connectTimeoutMs;
+}
+
+uint32_t WorkgroupConnection::GetOperationTimeout() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_operationTimeoutMs;
+}
+
+TString WorkgroupConnection::BaseUrl() const
+{
+    TString base = m_serverUrl;
+    while (base.endsWith(u"/"))
+        base.pop_back();
+    return base + kApiPath;
+}
+
+WorkgroupConnection::Reply WorkgroupConnection::Send(
+    const char16_t *verb, const TString &path, const TString &body, bool withSession) const
+{
+    HTTPRequestor::RequestHeaders headers;
+    headers[TString(u"Content-Type")] = TString(u"application/json");
+    uint32_t connectTimeout = 0;
+    uint32_t operationTimeout = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (withSession && !m_sessionToken.isEmpty())
+            headers[TString(u"Authorization")] = TString(u"Bearer ") + m_sessionToken;
+        connectTimeout = m_connectTimeoutMs;
+        operationTimeout = m_operationTimeoutMs;
+    }
+    StringHTTPRequestor request(BaseUrl() + path, TString(verb), body, HTTPRequestor::kFiniteTimeout);
+    request.SetHeaders(headers);
+    for (auto &entry : headers)
+        Wipe(entry.second);
+    request.SetTimeouts(std::chrono::milliseconds(connectTimeout), std::chrono::milliseconds(operationTimeout));
+    request.Execute();
+    Reply reply;
+    reply.status = request.GetStatusCode();
+    const std::vector<uint8_t> &bytes = request.GetBinaryResult();
+    reply.byteCount = bytes.size();
+    reply.readable = CorJson::TryParseBoundedObject(
+        std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()), reply.body);
+    return reply;
+}
+
+void WorkgroupConnection::TakeTokenSet(const Reply &reply, WorkgroupTokens &tokens)
+{
+    const boost::json::object &set = reply.body;
+    const TString refreshToken = StringOf(set, "refreshToken");
+    const TString accessToken = StringOf(set, "accessToken");
+    if (refreshToken.isEmpty() || accessToken.isEmpty())
+        throw UnexpectedResponseException(TString(), TString(u"The server's token set is incomplete."), reply.status);
+    tokens.refreshToken = refreshToken;
+    tokens.accessToken = accessToken;
+    const TString authorizationId = StringOf(set, "authorizationId");
+    if (!authorizationId.isEmpty())
+        tokens.authorizationId = authorizationId;
+    tokens.serverPod = StringOf(set, "serverPod");
+    const TString site = StringOf(set, "site");
+    if (!site.isEmpty())
+        tokens.site = site;
+    const TString email = StringOf(set, "userEmail");
+    if (!email.isEmpty())
+        tokens.userEmail = email;
+    tokens.useSsl = BoolOf(set, "useSSL", tokens.useSsl);
+}
+
+void WorkgroupConnection::ConnectWithRefreshToken(WorkgroupTokens &tokens, AuthTarget)
+{
+    boost::json::object body{{"deviceId", Utf8(tokens.deviceId)}, {"authorizationId", Utf8(tokens.authorizationId)},
+        {"refreshToken", Utf8(tokens.refreshToken)}};
+    TString text = BodyText(body);
+    WipeMembers(body);
+    const Reply reply = Send(u"POST", TString(u"/auth/refresh"), text, false);
+    Wipe(text);
+    // Every refusal of a refresh token is about who the client is; the status tells the caller why.
+    if (!reply.IsSuccess())
+        throw AuthenticationException(reply.ErrorMessage(), reply.status);
+    reply.RequireReadable();
+    TakeTokenSet(reply, tokens);
+    auto user = std::make_shared<WorkgroupUser>();
+    user->SetName(tokens.userEmail);
+    user->SetEmail(tokens.userEmail);
+    user->SetSite(tokens.site, tokens.site);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sessionToken = tokens.accessToken;
+    m_accessToken = tokens.accessToken;
+    m_sessionId.clear();
+    m_user = std::move(user);
+}
+
+void WorkgroupConnection::GetRefreshAndAccessTokens(WorkgroupTokens &tokens, AuthTarget, int)
+{
+    boost::json::object body{{"deviceId", Utf8(tokens.deviceId)}, {"authorizationId", Utf8(tokens.authorizationId)}};
+    const Reply reply = Send(u"POST", TString(u"/auth/tokens"), BodyText(body), true);
+    reply.RequireSuccess();
+    TakeTokenSet(reply, tokens);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_accessToken = tokens.accessToken;
+}
+
+bool WorkgroupConnection::RevokeRefreshToken(const TString &refreshToken, UseSSL, AuthTarget)
+{
+    boost::json::object body{{"refreshToken", Utf8(refreshToken)}};
+    TString text = BodyText(body);
+    WipeMembers(body);
+    const Reply reply = Send(u"POST", TString(u"/auth/revoke"), text, true);
+    Wipe(text);
+    reply.RequireSuccess();
+    return BoolOf(reply.body, "revoked", false);
+}
+
+void WorkgroupConnection::SetAccessToken(const TString &accessToken)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Wipe(m_accessToken);
+    m_accessToken = accessToken;
+    if (!accessToken.isEmpty())
+        m_sessionToken = accessToken;
+}
+
+TString WorkgroupConnection::GetAccessToken() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_accessToken;
+}
+
+TString WorkgroupConnection::GetSessionId() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sessionId;
+}
+
+std::shared_ptr<WorkgroupAuthInfo> WorkgroupConnection::DoGetAuthInformation(
+    const std::vector<int> *, const TString *site)
+{
+    TString path(u"/auth/info");
+    if (site && !site->isEmpty())
+        path += TString(u"?site=") + PercentEncoded(*site);
+    const Reply reply = Send(u"GET", path, TString(), false);
+    reply.RequireSuccess();
+    auto info = std::make_shared<WorkgroupAuthInfo>();
+    std::vector<int> types;
+    if (const boost::json::value *list = reply.body.if_contains("authenticationTypes"); list && list->is_array()) {
+        for (const boost::json::value &type : list->get_array()) {
+            if (type.is_int64())
+                types.push_back(static_cast<int>(type.get_int64()));
+        }
+    }
+    info->setAuthTypes(std::move(types));
+    if (const boost::json::value *current = reply.body.if_contains("currentAuthenticationType");
+        current && current->is_int64())
+        info->setCurrAuth(static_cast<int>(current->get_int64()));
+    info->SetRefreshTokenEnabled(BoolOf(reply.body, "refreshTokensEnabled", false));
+    info->SetSiteListAvailable(BoolOf(reply.body, "siteListAvailable", false));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_siteListAvailable = info->IsSiteListAvailable();
+    return info;
+}
+
+WorkgroupUrlSpec WorkgroupConnection::GetUrlSpec(WorkgroupURL which) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (which != WorkgroupURL::SiteList || !m_siteListAvailable)
+        return {};
+    return {BaseUrl() + u"/sites"};
+}
+
+bool WorkgroupConnection::IsRefreshTokenEnabled(const TString &site)
+{
+    return DoGetAuthInformation(nullptr, &site)->IsRefreshTokenEnabled();
+}
+
+std::shared_ptr<WorkgroupUser> WorkgroupConnection::DoUserLogin(const WorkgroupAuthInfo &authInfo,
+    const WorkgroupCredentials &credentials, IWebAuthenticationDialog *dialog, WorkgroupSiteList *siteList,
+    const std::map<TString, TString> &)
+{
+    TString userName = credentials.getUserName();
+    TString password = credentials.getPassword();
+    if (userName.isEmpty()) {
+        if (!dialog)
+            throw AuthenticationException(TString(u"No user name was given and no sign-in page can be shown."), 0);
+        if (!dialog->GetCredentials(m_serverUrl, credentials.getSite(), userName, password))
+            throw CorvaneCancelException();
+    }
+    boost::json::object body{
+        {"userName", Utf8(userName)}, {"password", Utf8(password)}, {"authenticationType", authInfo.getCurrAuth()}};
+    if (!credentials.getSite().isEmpty())
+        body["site"] = Utf8(credentials.getSite());
+    Wipe(password);
+    TString text = BodyText(body);
+    WipeMembers(body);
+    const Reply reply = Send(u"POST", TString(u"/auth/signin"), text, false);
+    Wipe(text);
+    reply.RequireSuccess();
+
+    auto user = std::make_shared<WorkgroupUser>();
+    const TString accessToken = StringOf(reply.body, "accessToken");
+    if (accessToken.isEmpty())
+        throw UnexpectedResponseException(TString(), TString(u"The sign-in reply holds no session."), reply.status);
+    if (const boost::json::object *userObject = ObjectOf(reply.body, "user")) {
+        user->SetName(StringOf(*userObject, "name"));
+        user->SetEmail(StringOf(*userObject, "email"));
+    }
+    if (const boost::json::object *site = ObjectOf(reply.body, "site"))
+        user->SetSite(StringOf(*site, "uri"), StringOf(*site, "name"));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sessionToken = accessToken;
+        m_sessionId = StringOf(reply.body, "sessionId");
+        m_user = user;
+    }
+    if (siteList) {
+        const Reply sites = Send(u"GET", TString(u"/sites"), TString(), true);
+        sites.RequireSuccess();
+        *siteList = SitesOf(sites.body);
+    }
+    return user;
+}
+
+std::shared_ptr<WorkgroupUser> WorkgroupConnection::GetAuthenticatedUser() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_user;
+}
+
+void WorkgroupConnection::SwitchSite(const TString &site)
+{
+    const boost::json::object body{{"site", Utf8(site)}};
+    const Reply reply = Send(u"POST", TString(u"/auth/switch-site"), BodyText(body), true);
+    reply.RequireSuccess();
+    const TString accessToken = StringOf(reply.body, "accessToken");
+    if (accessToken.isEmpty())
+        throw UnexpectedResponseException(TString(), TString(u"The site switch holds no session."), reply.status);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sessionToken = accessToken;
+    auto user = std::make_shared<WorkgroupUser>(m_user ? *m_user : WorkgroupUser());
+    if (const boost::json::object *siteObject = ObjectOf(reply.body, "site"))
+        user->SetSite(StringOf(*siteObject, "uri"), StringOf(*siteObject, "name"));
+    m_user = std::move(user);
+}
+
+void WorkgroupConnection::DeleteSavedCookiesForDomain(const TString &)
+{
+    // Connections here keep their session in memory only; nothing is saved to delete.
+    StandInCallLog::Enter("WorkgroupConnection::DeleteSavedCookiesForDomain");
+}

@@ -1,13 +1,119 @@
 #pragma once
 
-#include <cstdint>
+#include "platform/corsys/RefCntObject.h"
+#include "platform/corsys/TString.h"
+#include "platform/corworkgroup/WorkgroupExceptions.h"
+#include "platform/corworkgroup/WorkgroupTypes.h"
 
-// The platform's signed-in connection to the hosted service. Only what the sync engine reads of it
-// so far.
-class WorkgroupConnection
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class IWebAuthenticationDialog;
+
+// The platform's connection to the hosted service: sign-in by user name and password or by
+// refresh token, token issue and revocation, authentication information and site switching, below
+// "/platform/api/1.0" of its address. Failures: AuthenticationException (with the HTTP status)
+// when the server refuses who the client is, UnexpectedResponseException for any other refusal
+// or an unreadable reply (reported by its length only: replies carry tokens), SiteRequiredException
+// when a site must be chosen first, and the transport's NetworkException when the server cannot
+// be reached.
+class WorkgroupConnection : public RefCntObject
 {
 public:
     // Signed-in connections the client keeps: a refresh holds two while the push client, the
     // workflow monitor and the windows each hold one.
     static const uint32_t OnlineTokensPoolSize;
+
+    // A token set: texts wiped with the record.
+    struct WorkgroupTokens
+    {
+        TString serverPod;
+        TString site;
+        TString userEmail;
+        TString refreshToken;
+        TString accessToken;
+        TString deviceId;
+        TString authorizationId;
+        bool useSsl = false;
+
+        WorkgroupTokens() = default;
+        WorkgroupTokens(const WorkgroupTokens &) = default;
+        WorkgroupTokens &operator=(const WorkgroupTokens &) = default;
+        ~WorkgroupTokens();
+    };
+
+    // What the browser sign-in hands over: the display name, whether it is unusable, and the token
+    // sets (the first for the sign-in connection, the others for the pooled ones).
+    struct OnlineCredential
+    {
+        TString m_displayName;
+        bool m_isInvalid = false;
+        std::vector<WorkgroupTokens> m_tokens;
+    };
+
+    // The address is the server's URL; the authenticator decides whether a dialog may be shown.
+    WorkgroupConnection(const TString &serverUrl, WorkgroupAuthenticator *authenticator,
+        const TString &organizationName, bool keepSession);
+    ~WorkgroupConnection() override;
+    WorkgroupConnection(const WorkgroupConnection &) = delete;
+    WorkgroupConnection &operator=(const WorkgroupConnection &) = delete;
+
+    const TString &GetServerUrl() const { return m_serverUrl; }
+    // Milliseconds; 0 leaves connecting at the transport's own limit and the operation unlimited.
+    void SetConnectTimeout(uint32_t milliseconds);
+    void SetOperationTimeout(uint32_t milliseconds);
+    uint32_t GetConnectTimeout() const;
+    uint32_t GetOperationTimeout() const;
+
+    // Signs in with the set's refresh token, which the server spends; the set receives the new
+    // refresh and access token (and server pod, site, user e-mail, use SSL).
+    void ConnectWithRefreshToken(WorkgroupTokens &tokens, AuthTarget target);
+    // Issues a token set for the set's device and authorization id on this signed-in connection.
+    void GetRefreshAndAccessTokens(WorkgroupTokens &tokens, AuthTarget target, int count);
+    // True when the server ended the token set.
+    bool RevokeRefreshToken(const TString &refreshToken, UseSSL useSsl, AuthTarget target);
+    // The access token the last token operation brought. An empty text forgets it; the session
+    // stays signed in.
+    void SetAccessToken(const TString &accessToken);
+    TString GetAccessToken() const;
+    TString GetSessionId() const;
+
+    std::shared_ptr<WorkgroupAuthInfo> DoGetAuthInformation(const std::vector<int> *authTypes, const TString *site);
+    // Known after DoGetAuthInformation: the site list's address when the server offers one.
+    WorkgroupUrlSpec GetUrlSpec(WorkgroupURL which) const;
+    bool IsRefreshTokenEnabled(const TString &site);
+    // Signs in with the credentials, or with what the dialog asks of the user when they name no
+    // user; a cancelled dialog raises CorvaneCancelException. The site list, when asked for, is
+    // filled from the server's list of the user's sites.
+    std::shared_ptr<WorkgroupUser> DoUserLogin(const WorkgroupAuthInfo &authInfo,
+        const WorkgroupCredentials &credentials, IWebAuthenticationDialog *dialog, WorkgroupSiteList *siteList,
+        const std::map<TString, TString> &attributes);
+    std::shared_ptr<WorkgroupUser> GetAuthenticatedUser() const;
+    void SwitchSite(const TString &site);
+
+    // Forgets what connections saved for the domain on this machine (nothing is sent).
+    static void DeleteSavedCookiesForDomain(const TString &domain);
+
+private:
+    struct Reply;
+    Reply Send(const char16_t *verb, const TString &path, const TString &body, bool withSession) const;
+    TString BaseUrl() const;
+    void TakeTokenSet(const Reply &reply, WorkgroupTokens &tokens);
+
+    const TString m_serverUrl;
+    WorkgroupAuthenticator *m_authenticator;
+    const TString m_organizationName;
+    const bool m_keepSession;
+
+    mutable std::mutex m_mutex;
+    uint32_t m_connectTimeoutMs = 30000;
+    uint32_t m_operationTimeoutMs = 100000;
+    TString m_sessionToken; // the bearer of every request after sign-in
+    TString m_accessToken;
+    TString m_sessionId;
+    std::shared_ptr<WorkgroupUser> m_user;
+    bool m_siteListAvailable = false;
 };

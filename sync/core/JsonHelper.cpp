@@ -20,21 +20,7 @@ using boost::json::value;
 
 bool ParseUtf8(std::string_view utf8, Object &out)
 {
-    if (utf8.size() > kMaxJsonTextBytes)
-        return false;
-    boost::json::parse_options options;
-    options.allow_comments = true;
-    options.max_depth = kMaxJsonDepth;
-    boost::system::error_code error;
-    boost::json::parser parser(boost::json::storage_ptr(), options);
-    parser.write(utf8.data(), utf8.size(), error);
-    if (error)
-        return false;
-    value parsed = parser.release();
-    if (!parsed.is_object())
-        return false;
-    out = std::move(parsed.as_object());
-    return true;
+    return CorJson::TryParseBoundedObject(utf8, out);
 }
 
 [[noreturn]] void ThrowParseError(const TString &argument)

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <cstddef>
+#include "platform/corcore/JsonParse.h"
 
 namespace VizoRuze {
 
-// The largest JSON text the client reads from outside (service replies, files, pipe messages). The
-// HTTP layer caps reply bodies at the same size. The service's largest replies (data source lists
-// of big sites) stay far below it.
-constexpr size_t kMaxJsonTextBytes = 32u * 1024u * 1024u;
-// Records nest a few levels; a deeper text is an attack or a fault.
-constexpr int kMaxJsonDepth = 64;
+// The limits of every JSON text read from outside; one definition, in the platform's bounded parse.
+using CorJson::kMaxJsonDepth;
+using CorJson::kMaxJsonTextBytes;
 
 } // namespace VizoRuze

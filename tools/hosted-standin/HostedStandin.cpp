@@ -72,7 +72,7 @@ public:
             m_model.SeedDemoData();
             m_seeded = true;
         }
-        m_model.SetServerPod(UrlOf(options.tls ? "https" : "http", m_port, ""));
+        m_model.SetServerPod(std::string(options.tls ? "https" : "http") + "://localhost:" + std::to_string(m_port));
 
         Accept(*runtime);
         Runtime *running = runtime.get();

@@ -538,7 +538,8 @@ RotationResult ServiceModel::RotateRefreshToken(const std::string &deviceId, con
         return RotationResult::Mismatch;
     m_tokenSets.erase(found);
     m_spentRefreshTokens.insert(refreshToken);
-    m_accessTokens.erase(tokenSet.accessToken);
+    // The old access token stays valid: an upload may still be using it while the pooled
+    // connection signs in again.
     tokenSet.refreshToken = NewToken();
     tokenSet.accessToken = NewToken();
     tokenSet.serverPod = m_serverPod;

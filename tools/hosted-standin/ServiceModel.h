@@ -155,7 +155,8 @@ public:
     void SeedDemoData();
     void Clear();
 
-    // The address that token sets name as their server pod (the stand-in's own URL).
+    // The address that token sets name as their server pod: the stand-in under another host name
+    // ("https://localhost:<port>"), so that a request sent to the pod can be told apart.
     void SetServerPod(std::string serverPod);
     void SetServerAuthenticationType(int type);
     int ServerAuthenticationType() const;
@@ -218,7 +219,8 @@ public:
     // authorization id is replaced (its tokens stop working).
     IssuedTokenSet IssueTokenSet(
         const Identity &identity, const std::string &deviceId, const std::string &authorizationId);
-    // Rotation: the refresh token is spent, and a new refresh and access token replace the old.
+    // Rotation: the refresh token is spent and a new refresh and access token are issued; the old
+    // access token keeps working until the set is revoked or issued again.
     // A spent (reused) or unknown token, or one presented with another device or authorization
     // id, rotates nothing.
     RotationResult RotateRefreshToken(const std::string &deviceId, const std::string &authorizationId,

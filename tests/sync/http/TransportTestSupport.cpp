@@ -105,7 +105,10 @@ void TransportEnvironment::WriteConfiguration(const ConfigurationText &text)
     std::string proxy;
     if (text.proxyPort)
         proxy = R"("proxyServer": {"serverName": "127.0.0.1", "serverPort": )" + std::to_string(*text.proxyPort) +
-            R"(, "protocol": "HTTP"}, )";
+            R"(, "protocol": ")" + text.proxyProtocol + "\"" +
+            (text.proxyUserName.empty() ? std::string() : R"(, "userName": ")" + text.proxyUserName + "\"") + "}, ";
+    if (text.poolSize)
+        proxy += R"("connectionPool": {"size": )" + std::to_string(*text.poolSize) + "}, ";
     const std::string json = R"({"serviceConnectionSettings": {"serviceUrl": ")" + text.serviceUrl + R"(", )" + proxy +
         R"("connection": {"connectTimeout": ")" + text.connectTimeout + R"(", "operationTimeout": ")" +
         text.operationTimeout + R"(", "maxAttemptsToRedirectHttpRequests": )" + std::to_string(text.maxRedirects) +

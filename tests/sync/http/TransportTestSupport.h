@@ -29,7 +29,10 @@ struct ConfigurationText
     std::string operationTimeout = "00:00:10";
     bool ignoreCertificatesErrors = false;
     int maxRedirects = 20;
-    std::optional<unsigned short> proxyPort; // an HTTP proxy on 127.0.0.1
+    std::optional<unsigned short> proxyPort; // a proxy on 127.0.0.1
+    std::string proxyProtocol = "HTTP"; // or "SOCKS5"
+    std::string proxyUserName; // its password is the configuration's proxy password store's
+    std::optional<unsigned> poolSize;
 };
 
 // A running stand-in (TLS and plain HTTP on one port) and everything a request of the engine reads,
@@ -66,6 +69,7 @@ public:
     std::string TakeConnectionStates();
 
     CorStandin::HostedStandin &Standin() { return m_standin; }
+    LogCapture &Log() { return m_configuration.Log(); }
     std::string Https(const std::string &path) const { return m_standin.HttpsUrl(path); }
     std::string Http(const std::string &path) const { return m_standin.HttpUrl(path); }
 

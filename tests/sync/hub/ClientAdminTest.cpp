@@ -9,6 +9,7 @@
 #include "platform/corcore/TSettings.h"
 #include "platform/corsys/CorvaneException.h"
 #include "sync/core/Time.h"
+#include "sync/hosted/AuthorizationData.h"
 #include "sync/hub/IDataSyncClient.h"
 
 #include <QSignalSpy>
@@ -44,6 +45,30 @@ public:
     void Stop() override { }
     bool IsClientRegistered() override { return registered; }
     IStartable &GetSecondComponentGroup() override { return group; }
+    // The hub asks only whether a client is registered; the rest of the registration is unused here.
+    void RegisterClient(VizoRuze::Connection &, bool) override { }
+    void UnregisterClient() override { }
+    void LogOutAndUnregister() override { }
+    bool GetClientRegistrationState(int32_t &) override { return registered; }
+    void DeleteSavedCookies() override { }
+    void UpdateClientLoginInformation(std::unique_ptr<VizoRuze::AuthorizationData>) override { }
+    void CheckSignIn(std::unique_ptr<VizoRuze::AuthorizationData>, const TString &) override { }
+    std::shared_ptr<VizoRuze::ClientLoginInformation> GetClientLoginInformation() override { return nullptr; }
+    std::shared_ptr<VizoRuze::SiteCollection> GetSites(std::unique_ptr<VizoRuze::AuthorizationData>) override
+    {
+        return nullptr;
+    }
+    bool QueryServerAuthenticationMode() override { return false; }
+    std::shared_ptr<VizoRuze::SAMLConnection> SignIn(
+        const TString &, const TString &, IWebAuthenticationDialog *, const SiteChooser &) override
+    {
+        return nullptr;
+    }
+    std::shared_ptr<VizoRuze::SAMLConnection> SignInWithRefreshToken(
+        const TString &, const WorkgroupConnection::OnlineCredential &, const NameChooser &) override
+    {
+        return nullptr;
+    }
 
     bool registered = false;
     Group group;

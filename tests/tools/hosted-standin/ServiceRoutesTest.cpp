@@ -81,7 +81,7 @@ TEST_F(HostedStandinTokens, RotatesRefreshTokensAndRefusesAReusedOne)
     const std::string session = SignIn();
     ASSERT_FALSE(session.empty());
     const auto first = IssueTokens(session, "device-1", "authorization-1");
-    EXPECT_EQ(Member(first, "serverPod"), standin.HttpsUrl(""));
+    EXPECT_EQ(Member(first, "serverPod"), "https://localhost:" + std::to_string(standin.Port()));
     EXPECT_EQ(Member(first, "site"), CorStandin::Demo::kSiteUri);
     EXPECT_EQ(GetSitesWith(Member(first, "accessToken")).status, 200);
 
@@ -96,7 +96,7 @@ TEST_F(HostedStandinTokens, RotatesRefreshTokensAndRefusesAReusedOne)
     EXPECT_EQ(reused.status, 401);
     EXPECT_EQ(ErrorIdOf(reused), CorStandin::ErrorIds::kRefreshTokenSpent);
     EXPECT_TRUE(standin.Model().IsRefreshTokenSpent(Member(first, "refreshToken")));
-    EXPECT_EQ(GetSitesWith(Member(first, "accessToken")).status, 401) << "the old access token ended with rotation";
+    EXPECT_EQ(GetSitesWith(Member(first, "accessToken")).status, 200) << "rotation spends only the refresh token";
     EXPECT_EQ(GetSitesWith(Member(second, "accessToken")).status, 200);
 
     auto wrongAuthorization = second;

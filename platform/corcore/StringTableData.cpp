@@ -1,0 +1,14 @@
+#include "platform/corcore/StringTableData.h"
+
+namespace StringTableData {
+
+// Sorted by identifier; LookupTStr searches it by halves.
+const Row kRows[] = {
+    {1436626199, u"Your sign-in to the site was refused. Sign in again with an account that belongs to the site."},
+    {1589031725, u"The site you chose is not available now. Choose another site."},
+    {1922051684, u"The site could not be opened. Choose a site again."},
+};
+
+const std::size_t kRowCount = sizeof(kRows) / sizeof(kRows[0]);
+
+} // namespace StringTableData

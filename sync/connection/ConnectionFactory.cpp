@@ -1,0 +1,230 @@
+#include "sync/connection/ConnectionFactory.h"
+
+#include "platform/corcore/AppConfig.h"
+#include "platform/corcore/TNetworkAccessManager.h"
+#include "platform/corworkgroup/WorkgroupExceptions.h"
+#include "sync/config/DataSyncConfiguration.h"
+#include "sync/config/ProxyServer.h"
+#include "sync/config/ServiceConnectionSettings.h"
+#include "sync/connection/Connection.h"
+#include "sync/core/ExceptionFactory.h"
+#include "sync/core/Logger.h"
+#include "sync/storage/SecureStorage.h"
+
+#include <QCoreApplication>
+#include <QNetworkProxy>
+
+#include <openssl/sha.h>
+
+#include <limits>
+
+namespace VizoRuze {
+
+namespace {
+
+const TString kSignedIn(u"Log in to Server successfully.");
+// The platform's authentication type of a user-credential sign-in.
+constexpr int kUserCredentialAuthentication = 1;
+
+const ExceptionFactory &Factory()
+{
+    return *DataSyncExceptionFactorySingleton::GetInstance();
+}
+
+TString ServiceUrl()
+{
+    return DataSyncConfiguration::GetInstance()->GetServiceConnectionSettings()->GetServiceUrl();
+}
+
+TString FieldText(const AuthorizationData &authorization, AuthorizationData::FIELD field)
+{
+    const SecureString *value = authorization.GetField(field);
+    return value ? value->Get() : TString();
+}
+
+[[noreturn]] void ThrowWithInner(DataSyncException exception, const CorvaneException &inner)
+{
+    exception.SetInnerException(inner);
+    throw exception;
+}
+
+} // namespace
+
+ConnectionFactory::ConnectionFactory(std::shared_ptr<SecureStorage> secureStorage)
+    : m_secureStorage(std::move(secureStorage))
+{
+    ConfigureProxy(DataSyncConfiguration::GetInstance()->GetServiceConnectionSettings()->GetProxyServer());
+}
+
+ConnectionFactory::~ConnectionFactory() = default;
+
+void ConnectionFactory::ConfigureProxy(const std::shared_ptr<ProxyServer> &proxyServer)
+{
+    std::shared_ptr<ProxyServer> inUse = proxyServer;
+    if (inUse && !inUse->GetServerName().isEmpty()) {
+        if (!m_proxy) {
+            // Protocol 2 is SOCKS5: an HTTP-type proxy there would fail every platform request.
+            const auto type = inUse->GetProtocol() == ProxyServer::PROTOCOL_SOCKS5 ? QNetworkProxy::Socks5Proxy
+                                                                                   : QNetworkProxy::HttpProxy;
+            m_proxy = std::make_shared<QNetworkProxy>(type, inUse->GetServerName().toQString(),
+                static_cast<quint16>(inUse->GetServerPort()), inUse->GetUserName().toQString(),
+                inUse->GetUserPassword().Get().toQString());
+        }
+        TNetworkAccessManager::SetCustomProxy(std::make_shared<QNetworkProxy>(*m_proxy));
+    } else {
+        inUse = ProxyServer::FromSystemProxy(ServiceUrl());
+    }
+    AppConfig::GetInstance().SetProxyUsername(inUse ? inUse->GetUserName() : TString());
+    AppConfig::GetInstance().SetProxyPassword(inUse ? inUse->GetUserPassword().Get() : TString());
+}
+
+uint32_t ConnectionFactory::ToPlatformMilliseconds(const Duration &duration)
+{
+    if (duration.is_special() || duration.ticks() == std::numeric_limits<int64_t>::max())
+        return 0;
+    const int64_t milliseconds = duration.total_microseconds() / 1000;
+    if (milliseconds <= 0)
+        return 0;
+    return milliseconds > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                               : static_cast<uint32_t>(milliseconds);
+}
+
+TString ConnectionFactory::SessionIdForLog(const TString &sessionId)
+{
+    if (sessionId.isEmpty())
+        return TString();
+    const std::string utf8 = sessionId.toUtf8();
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char *>(utf8.data()), utf8.size(), digest);
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (int index = 0; index < 4; ++index) {
+        shown.push_back(kHex[digest[index] >> 4]);
+        shown.push_back(kHex[digest[index] & 15]);
+    }
+    return TString::fromUtf8(shown);
+}
+
+RefCntPtr<WorkgroupConnection> ConnectionFactory::CreateWorkgroupConnection(
+    const Duration &operationTimeout, const TString &serverPod)
+{
+    const TString address = serverPod.isEmpty() ? ServiceUrl() : serverPod;
+    RefCntPtr<WorkgroupConnection> connection(new WorkgroupConnection(
+        address, &m_authenticator, TString::fromQString(QCoreApplication::organizationName()), true));
+    connection->SetConnectTimeout(ToPlatformMilliseconds(DataSyncConfiguration::GetInstance()->GetConnectTimeout()));
+    connection->SetOperationTimeout(ToPlatformMilliseconds(operationTimeout));
+    return connection;
+}
+
+RefCntPtr<WorkgroupConnection> ConnectionFactory::CreateWorkgroupConnectionWithDefaultTimeout()
+{
+    return CreateWorkgroupConnection(DataSyncConfiguration::GetInstance()->GetOperationTimeout(), TString());
+}
+
+std::unique_ptr<Connection> ConnectionFactory::CreateConnectionWithDefaultTimeout(
+    const ClientLoginInformation::Ptr &login)
+{
+    return CreateConnection(DataSyncConfiguration::GetInstance()->GetOperationTimeout(), login);
+}
+
+std::unique_ptr<Connection> ConnectionFactory::CreateConnection(
+    const Duration &operationTimeout, const ClientLoginInformation::Ptr &givenLogin)
+{
+    try {
+        const ClientLoginInformation::Ptr login =
+            givenLogin ? givenLogin : m_secureStorage->GetClientLoginInformation();
+        const TString site = login->IsDefaultSite() ? TString() : login->GetSiteUri();
+        const AuthorizationData *authorization = login->GetAuthorization();
+        if (AuthorizationData::IsAuthorizationTokens(authorization))
+            return CreateTokenConnection(operationTimeout, login, site);
+        if (!AuthorizationData::IsUserCredentials(authorization))
+            throw Factory().CreateException(20, 155);
+        // The closure keeps the login alive, and with it the authorization it signs in with.
+        const TString siteDisplayName = login->GetSiteDisplayName();
+        Connection::Factory signIn = [this, site, siteDisplayName, operationTimeout, login]() {
+            return SignInWithUserCredentials(operationTimeout, site, siteDisplayName, *login->GetAuthorization());
+        };
+        return std::make_unique<Connection>(std::move(signIn), login);
+    } catch (const AuthenticationException &exception) {
+        ThrowWithInner(Factory().CreateClientIsUnauthorizedException(exception.GetConcatenatedMessages()), exception);
+    } catch (const CorvaneException &exception) {
+        ThrowWithInner(Factory().CreateExceptionWithArgument(11, 86, exception.GetConcatenatedMessages()), exception);
+    }
+}
+
+std::unique_ptr<Connection> ConnectionFactory::CreateTokenConnection(
+    const Duration &operationTimeout, const ClientLoginInformation::Ptr &login, const TString &site)
+{
+    AuthorizationData &authorization = *login->GetAuthorization();
+    WorkgroupConnection::WorkgroupTokens tokens;
+    tokens.serverPod = FieldText(authorization, AuthorizationData::SERVER_POD);
+    tokens.site = site;
+    tokens.refreshToken = FieldText(authorization, AuthorizationData::REFRESH_TOKEN);
+    tokens.deviceId = FieldText(authorization, AuthorizationData::DEVICE_ID);
+    tokens.authorizationId = FieldText(authorization, AuthorizationData::AUTHORIZATION_ID);
+    tokens.useSsl = authorization.GetUseSsl();
+
+    RefCntPtr<WorkgroupConnection> connection = CreateWorkgroupConnection(operationTimeout, tokens.serverPod);
+    ConnectWithRefreshToken(connection, tokens);
+    // No session id: the access token is never written into the log.
+    Logger::GetInstance().SetSessionContext(TString(), login->GetSiteDisplayName());
+
+    authorization.SetField(AuthorizationData::AUTHORIZATION_ID, SecureString::MakeFromCopy(tokens.authorizationId));
+    authorization.SetField(AuthorizationData::REFRESH_TOKEN, SecureString::MakeFromCopy(tokens.refreshToken));
+    authorization.SetField(AuthorizationData::ACCESS_TOKEN, SecureString::MakeFromCopy(tokens.accessToken));
+    authorization.SetUseSsl(tokens.useSsl);
+    m_secureStorage->SaveConnectionToken(login->GetClientName(), login);
+    Logger::LogInfo(kSignedIn);
+    return std::make_unique<Connection>(login, connection);
+}
+
+RefCntPtr<WorkgroupConnection> ConnectionFactory::SignInWithUserCredentials(const Duration &operationTimeout,
+    const TString &site, const TString &siteDisplayName, const AuthorizationData &authorization)
+{
+    RefCntPtr<WorkgroupConnection> connection = CreateWorkgroupConnection(operationTimeout, TString());
+    const WorkgroupCredentials credentials(FieldText(authorization, AuthorizationData::USER_NAME),
+        FieldText(authorization, AuthorizationData::USER_PASSWORD), site);
+    const std::shared_ptr<WorkgroupAuthInfo> info = connection->DoGetAuthInformation(nullptr, &site);
+    info->setCurrAuth(kUserCredentialAuthentication);
+    connection->DoUserLogin(*info, credentials, nullptr, nullptr, {});
+    // The session id is a bearer secret: the log shows only a digest of it.
+    Logger::GetInstance().SetSessionContext(SessionIdForLog(connection->GetSessionId()), siteDisplayName);
+    Logger::LogInfo(kSignedIn);
+    return connection;
+}
+
+void ConnectionFactory::GetRefreshAndAccessTokens(
+    const RefCntPtr<WorkgroupConnection> &connection, WorkgroupConnection::WorkgroupTokens &tokens)
+{
+    connection->GetRefreshAndAccessTokens(tokens, AuthTarget::SyncClient, 1);
+}
+
+void ConnectionFactory::RefreshConnectionTokens(Connection &connection, WorkgroupConnection::WorkgroupTokens &tokens)
+{
+    GetRefreshAndAccessTokens(connection.GetWorkgroupConnection(), tokens);
+}
+
+void ConnectionFactory::ConnectWithRefreshToken(
+    const RefCntPtr<WorkgroupConnection> &connection, WorkgroupConnection::WorkgroupTokens &tokens)
+{
+    const auto failureText = [](const CorvaneException &exception) {
+        return TString(u"Failed to connect to server: ") + ServiceUrl() + u" due to the following error: " +
+            exception.GetConcatenatedMessages();
+    };
+    try {
+        connection->ConnectWithRefreshToken(tokens, AuthTarget::SyncClient);
+    } catch (const AuthenticationException &exception) {
+        // 401 and 404: the service no longer knows this token set.
+        if (exception.GetHttpStatus() == 401 || exception.GetHttpStatus() == 404) {
+            ClientIsNotFoundException notFound =
+                Factory().CreateClientIsNotFoundException(3, 4, failureText(exception));
+            notFound.SetInnerException(exception);
+            throw notFound;
+        }
+        ThrowWithInner(Factory().CreateExceptionWithArgument(11, 86, failureText(exception)), exception);
+    } catch (const CorvaneException &exception) {
+        ThrowWithInner(Factory().CreateExceptionWithArgument(11, 86, failureText(exception)), exception);
+    }
+}
+
+} // namespace VizoRuze

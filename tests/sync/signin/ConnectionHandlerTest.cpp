@@ -1,0 +1,222 @@
+#include "sync/signin/ConnectionHandler.h"
+
+#include "sync/config/ConnectionPoolSettings.h"
+#include "sync/config/DataSyncConfiguration.h"
+#include "sync/config/ServiceConnectionSettings.h"
+#include "sync/hosted/UserCredentials.h"
+
+#include "tests/sync/signin/SignInTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+using namespace VizoRuze;
+using CorStandin::ScriptedReply;
+using CorTest::HandlerEnvironment;
+using CorTest::ServiceEnvironment;
+
+const std::string kPlatform = CorStandin::kPlatformBasePath;
+
+std::string RefreshOf(const ClientLoginInformation::Ptr &login)
+{
+    return ServiceEnvironment::Text(login, AuthorizationData::REFRESH_TOKEN).toUtf8();
+}
+
+bool IsLive(const std::vector<std::string> &live, const std::string &token)
+{
+    return std::find(live.begin(), live.end(), token) != live.end();
+}
+
+class ConnectionHandlerTest : public ::testing::Test
+{
+protected:
+    HandlerEnvironment environment;
+    ConnectionHandler &handler = *environment.handler;
+};
+
+TEST_F(ConnectionHandlerTest, FillsThePoolAtRegistrationAndKeepsEveryStoredTokenCurrentOverManyLoans)
+{
+    const auto saml = environment.SignInAndFillPool();
+    const uint32_t configured = DataSyncConfiguration::GetInstance()
+                                    ->GetServiceConnectionSettings()
+                                    ->GetConnectionPoolSettings()
+                                    ->GetDefaultSize();
+    EXPECT_EQ(handler.GetPoolSize(), configured);
+    ASSERT_EQ(environment.StoredTokens().size(), configured);
+    for (int loan = 0; loan < 12; ++loan) {
+        ConnectionHandle first;
+        ConnectionHandle second;
+        handler.AcquireConnectionWithDefaultTimeout(first);
+        handler.AcquireConnectionWithDefaultTimeout(second);
+        ASSERT_TRUE(first && second);
+        EXPECT_FALSE(first->GetClientLoginInformation()->GetAuthorization()->GetAuthorizationValue().isEmpty());
+    }
+    const auto live = environment.LiveRefreshTokens();
+    for (const auto &stored : environment.StoredTokens())
+        EXPECT_TRUE(IsLive(live, RefreshOf(stored))) << "a stored refresh token is not the stand-in's current one";
+
+    // A restart fills the pool from what is stored.
+    ConnectionHandler restarted(environment.storage, nullptr);
+    restarted.Start();
+    EXPECT_EQ(restarted.GetAuthorizationType(), AuthorizationData::AUTHORIZATION_TOKENS);
+    EXPECT_EQ(restarted.GetPoolSize(), configured);
+}
+
+TEST_F(ConnectionHandlerTest, StartWithStoredUserCredentialsLendsUnpooledConnectionsThatSignInOnFirstUse)
+{
+    environment.storage->SaveClientLoginInformation(ServiceEnvironment::DemoCredentialsLogin(u"client"));
+    handler.Start();
+    EXPECT_EQ(handler.GetAuthorizationType(), AuthorizationData::USER_CREDENTIALS);
+    EXPECT_FALSE(handler.HasPool());
+    ConnectionHandle handle;
+    handler.AcquireConnectionWithDefaultTimeout(handle);
+    ASSERT_TRUE(handle);
+    EXPECT_FALSE(handle->HasWorkgroupConnection());
+    EXPECT_EQ(environment.Standin().RequestCount(), 0u);
+    handle->GetWorkgroupConnection();
+    EXPECT_EQ(environment.Standin().RequestCount(), 2u) << "authentication information, then the sign-in";
+    std::weak_ptr<ClientLoginInformation> login = handle->GetClientLoginInformation();
+    handle.reset();
+    EXPECT_TRUE(login.expired()) << "destroyed, not pooled";
+}
+
+TEST_F(ConnectionHandlerTest, StartWithATokenLoginButNoPooledTokensRefusesToLend)
+{
+    environment.storage->SaveClientLoginInformation(CorTest::MakeLogin(u"client", u"authorization-1", u"refresh-1"));
+    handler.Start();
+    EXPECT_EQ(handler.GetAuthorizationType(), AuthorizationData::AUTHORIZATION_TOKENS);
+    EXPECT_FALSE(handler.HasPool());
+    ConnectionHandle handle;
+    try {
+        handler.AcquireConnectionWithDefaultTimeout(handle);
+        FAIL() << "lent without a pool";
+    } catch (const DataSyncException &exception) {
+        EXPECT_EQ(exception.GetCategory(), 11u);
+        EXPECT_NE(exception.GetMessage().toUtf8().find("The connection pool is empty."), std::string::npos);
+    }
+}
+
+TEST_F(ConnectionHandlerTest, AForgottenTokenSetLogsOutWithAllCredentialsAndOnlyThen)
+{
+    struct Case
+    {
+        unsigned status;
+        std::string outcome;
+        std::string signals;
+        bool loggedOut;
+    };
+    const Case cases[] = {{401, "not-found 3", "logged-out,not-found", true},
+        {404, "not-found 3", "logged-out,not-found", true}, {403, "error 11", "", false}};
+    for (const Case &testCase : cases) {
+        const auto saml = environment.SignInAndFillPool();
+        environment.storage->SetKnownDataSourceUriProvider([] { return std::set<TString>{TString(u"ds1")}; });
+        environment.storage->SaveDataSourceCredentials(TString(u"ds1"),
+            UserCredentials::MakeUnique(
+                SecureString::MakeFromCopy(TString(u"db")), SecureString::MakeFromCopy(TString(u"pw"))));
+        environment.TakeSignals();
+        environment.Standin().Script(
+            "POST", kPlatform + "/auth/refresh", ScriptedReply::ServiceError(testCase.status, "Refused", "refused"));
+        ConnectionHandle handle;
+        EXPECT_EQ(CorTest::OutcomeOf([&] { handler.AcquireConnectionWithDefaultTimeout(handle); }), testCase.outcome)
+            << testCase.status;
+        EXPECT_EQ(environment.TakeSignals(), testCase.signals) << testCase.status;
+        AuthorizationData::TYPE type;
+        EXPECT_EQ(environment.storage->GetStoredAuthorizationType(type), !testCase.loggedOut) << testCase.status;
+        // Data source records are found through the stored login of their client.
+        environment.storage->SaveClientLoginInformation(saml->GetConnection()->GetClientLoginInformation());
+        EXPECT_EQ(environment.storage->HasDataSourceCredentials(TString(u"ds1")), !testCase.loggedOut);
+        environment.Standin().ClearScripts();
+        handler.LogOutAndDeleteAllCredentials();
+    }
+}
+
+TEST_F(ConnectionHandlerTest, LogOutRevokesEverySetAndKeepsDatabaseCredentialsUnlessAllAreDeleted)
+{
+    for (bool deleteAll : {false, true}) {
+        const auto saml = environment.SignInAndFillPool();
+        environment.storage->SetKnownDataSourceUriProvider([] { return std::set<TString>{TString(u"ds1")}; });
+        environment.storage->SaveDataSourceCredentials(TString(u"ds1"),
+            UserCredentials::MakeUnique(
+                SecureString::MakeFromCopy(TString(u"db")), SecureString::MakeFromCopy(TString(u"pw"))));
+        std::vector<std::string> pooled;
+        for (const auto &stored : environment.StoredTokens())
+            pooled.push_back(RefreshOf(stored));
+        environment.TakeSignals();
+        if (deleteAll)
+            handler.LogOutAndDeleteAllCredentials();
+        else
+            handler.LogOut();
+        EXPECT_EQ(environment.TakeSignals(), "logged-out");
+        for (const std::string &token : pooled)
+            EXPECT_TRUE(environment.Standin().Model().IsRefreshTokenSpent(token)) << "a pooled set was not revoked";
+        EXPECT_TRUE(environment.StoredTokens().empty());
+        EXPECT_FALSE(handler.HasPool());
+        AuthorizationData::TYPE type;
+        EXPECT_FALSE(environment.storage->GetStoredAuthorizationType(type));
+        environment.storage->SaveClientLoginInformation(saml->GetConnection()->GetClientLoginInformation());
+        EXPECT_EQ(environment.storage->HasDataSourceCredentials(TString(u"ds1")), !deleteAll);
+        environment.storage->DeleteDataSourceCredentials(TString(u"ds1"));
+        environment.storage->DeleteLogin();
+    }
+}
+
+TEST_F(ConnectionHandlerTest, RevokingStopsAtTheFirstFailedRevokeWithOneWarningAndStillDeletesTheTokens)
+{
+    const auto saml = environment.SignInAndFillPool();
+    std::vector<std::string> pooled;
+    for (const auto &stored : environment.StoredTokens())
+        pooled.push_back(RefreshOf(stored));
+    ASSERT_EQ(pooled.size(), 5u);
+    environment.Standin().Script("POST", kPlatform + "/auth/revoke", ScriptedReply::Json(200, R"({"revoked": true})"));
+    environment.Standin().Script(
+        "POST", kPlatform + "/auth/revoke", ScriptedReply::ServiceError(500, "Broken", "revoking failed"));
+    handler.LogOut();
+    const auto warnings = environment.Log().Lines("warn");
+    ASSERT_EQ(warnings.size(), 1u) << environment.Log().Text();
+    EXPECT_EQ(warnings[0].rfind("Failed to revoke the connection due to the following error: ", 0), 0u);
+    const auto live = environment.LiveRefreshTokens();
+    for (size_t index = 3; index < pooled.size(); ++index)
+        EXPECT_TRUE(IsLive(live, pooled[index])) << "a set was revoked after the failure";
+    size_t revokeCount = 0;
+    for (const auto &request : environment.Standin().Requests())
+        revokeCount += request.path == kPlatform + "/auth/revoke" ? 1 : 0;
+    EXPECT_EQ(revokeCount, 2u) << "revoking went on after the failure";
+    EXPECT_TRUE(environment.StoredTokens().empty());
+}
+
+TEST_F(ConnectionHandlerTest, RevokingPassesOverALoginThatNoLongerSignsIn)
+{
+    const auto saml = environment.SignInAndFillPool();
+    const auto stored = environment.StoredTokens();
+    ASSERT_EQ(stored.size(), 5u);
+    environment.Standin().Script("POST", kPlatform + "/auth/refresh", ScriptedReply::ServiceError(401, "Gone", "gone"));
+    handler.LogOut();
+    EXPECT_TRUE(environment.Log().Lines("warn").empty()) << environment.Log().Text();
+    size_t revokeCount = 0;
+    for (const auto &request : environment.Standin().Requests())
+        revokeCount += request.path == kPlatform + "/auth/revoke" ? 1 : 0;
+    EXPECT_EQ(revokeCount, 5u) << "the second signed in and revoked them all";
+    for (size_t index = 1; index < stored.size(); ++index)
+        EXPECT_TRUE(environment.Standin().Model().IsRefreshTokenSpent(RefreshOf(stored[index])));
+}
+
+TEST_F(ConnectionHandlerTest, ABorrowerWaitingForABusyPoolGetsTheReturnedConnection)
+{
+    const auto saml = environment.SignInAndFillPool();
+    std::vector<ConnectionHandle> busy(handler.GetPoolSize());
+    for (ConnectionHandle &handle : busy)
+        handler.AcquireConnectionWithDefaultTimeout(handle);
+    ConnectionHandle &held = busy[2];
+    Connection *lent = held.get();
+    std::thread returner([&held] { held.reset(); });
+    ConnectionHandle next;
+    handler.AcquireConnectionWithDefaultTimeout(next);
+    returner.join();
+    EXPECT_EQ(next.get(), lent);
+}
+
+} // namespace
