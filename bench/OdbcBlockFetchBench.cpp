@@ -21,6 +21,7 @@
 //   build/bench/odbc_block_fetch_bench --fixture-dir <folder>
 //       uses fixtures already started there (odbc-fixture.sh, postgres-fixture.sh and
 //       mariadb-fixture.sh start <folder>).
+// Rates are given by wall clock and by the reader's own CPU time (user and system, from wait4).
 // Options: --rows <n> (default 1000000), --block-rows <n> (default 1000), --runs <n> (default 3),
 // --servers postgres,mariadb (default both), --whole-result.
 #include "platform/corcore/DataValueInspector.h"
@@ -508,8 +509,15 @@ struct Measure
 {
     long long rows = 0;
     double seconds = 0;
+    // The reader's own user and system time: on a loaded machine the steadier measure of its work.
+    double cpuSeconds = 0;
     long peakKiB = 0;
 };
+
+double SecondsOf(const timeval &time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
 
 // Starts this program as a child that runs one reader, and takes its peak RSS from wait4.
 Measure RunChild(const Options &options, Reader reader, Server server, Mode mode, int table, long long rows)
@@ -551,6 +559,7 @@ Measure RunChild(const Options &options, Reader reader, Server server, Mode mode
     if (std::sscanf(text.c_str(), "%lld %lf", &measure.rows, &measure.seconds) != 2)
         throw std::runtime_error("a reader gave no figures");
     measure.peakKiB = usage.ru_maxrss;
+    measure.cpuSeconds = SecondsOf(usage.ru_utime) + SecondsOf(usage.ru_stime);
     if (measure.rows != rows)
         throw std::runtime_error(
             "a reader read " + std::to_string(measure.rows) + " of " + std::to_string(rows) + " rows");
@@ -580,7 +589,9 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// One table at one size: every reader `runs` times (the median rate, the largest peak RSS).
+// One table at one size: every reader `runs` times (the median rates, the largest peak RSS). Rates
+// by wall clock and by the reader's CPU time; the ratios of both to the bare fetch with text as
+// SQL_C_CHAR, and of the wall-clock rate to COPY text.
 void MeasureTable(const Options &options, Server server, Mode mode, int table, long long rows, int runs)
 {
     std::vector<Reader> readers;
@@ -588,30 +599,39 @@ void MeasureTable(const Options &options, Server server, Mode mode, int table, l
         readers = {Reader::CopyText, Reader::CopyBinary};
     readers.insert(readers.end(), {Reader::BareChar, Reader::BareWchar, Reader::Project});
     std::vector<double> rates(readers.size());
+    std::vector<double> cpuRates(readers.size());
     std::vector<long> peaks(readers.size());
     for (std::size_t index = 0; index < readers.size(); ++index) {
         std::vector<double> runRates;
+        std::vector<double> runCpuRates;
         for (int run = 0; run < runs; ++run) {
             const Measure measure = RunChild(options, readers[index], server, mode, table, rows);
             runRates.push_back(measure.rows / measure.seconds);
+            runCpuRates.push_back(measure.rows / measure.cpuSeconds);
             peaks[index] = std::max(peaks[index], measure.peakKiB);
         }
         rates[index] = Median(runRates);
+        cpuRates[index] = Median(runCpuRates);
     }
     const char *modeLabel =
         mode == Mode::Streaming ? "streaming (UseDeclareFetch=1;Fetch=2048)" : "the driver's whole-result mode";
     std::printf("\n%s, %s: %lld rows of (%s), median of %d run(s)\n",
         server == Server::Postgres ? "PostgreSQL" : "MariaDB", modeLabel, rows, kShapes[table].description, runs);
     // "÷" takes two bytes of the widths.
-    std::printf("  %-40s %12s %10s %13s %13s\n", "reader", "rows/s", "peak RSS", "÷ bare CHAR", "÷ COPY text");
-    const double bare = rates[std::find(readers.begin(), readers.end(), Reader::BareChar) - readers.begin()];
+    std::printf("  %-40s %10s %10s %10s %13s %13s %13s\n", "reader", "rows/s", "rows/CPU-s", "peak RSS", "÷ bare CHAR",
+        "CPU ÷ bare", "÷ COPY text");
+    const std::size_t bareIndex =
+        static_cast<std::size_t>(std::find(readers.begin(), readers.end(), Reader::BareChar) - readers.begin());
     for (std::size_t index = 0; index < readers.size(); ++index) {
-        std::printf("  %-40s %12.0f %7.1f MB %12.2f", ReaderLabel(readers[index]), rates[index], peaks[index] / 1024.0,
-            rates[index] / bare);
+        std::printf("  %-40s %10.0f %10.0f %7.1f MB %12.2f %12.2f", ReaderLabel(readers[index]), rates[index],
+            cpuRates[index], peaks[index] / 1024.0, rates[index] / rates[bareIndex],
+            cpuRates[index] / cpuRates[bareIndex]);
         if (server == Server::Postgres)
             std::printf(" %12.2f", rates[index] / rates[0]);
         std::printf("\n");
     }
+    // A run takes minutes: each table is shown as soon as it is measured.
+    std::fflush(stdout);
 }
 
 void CreateTable(OdbcConnection &connection, Server server, int table, long long rows)
