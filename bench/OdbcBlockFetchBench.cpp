@@ -1,17 +1,30 @@
-// Block fetch through ODBC beside the server's own bulk export: rows per second of reading a
-// table of 10^6 rows from the PostgreSQL test fixture through psqlodbc (OdbcConnection::Execute
-// and the tuple source's block fetch, every value made into a Tuple), and of COPY … TO STDOUT of
-// the same table through psql, in the same run.
+// Reading a result through ODBC beside the bare driver and the server's own bulk export, on two
+// table shapes and two servers:
+//   narrow: bigint, float8, varchar(24), timestamp;
+//   wide:   4 integers, 4 numeric(15,2), 2 char(1), 3 date, char(25), char(10), varchar(44).
+// Readers, each run in a child process of its own so that its peak RSS (ru_maxrss from wait4) is
+// its own:
+//   COPY … TO STDOUT through libpq, text and binary (PostgreSQL only);
+//   a bare unixODBC block fetch written here (every column bound, rowset of --block-rows, each
+//   value touched), text as SQL_C_CHAR (the reference of the ratios) and as SQL_C_WCHAR (the
+//   project's binding of text);
+//   the project's path: OdbcConnection::Execute and OdbcTupleSource, every value visited.
+// PostgreSQL is read with UseDeclareFetch=1;Fetch=2048, the streaming mode of psqlodbc; a second
+// size of 5 times the rows shows that memory does not grow with the table. --whole-result adds
+// psqlodbc's default mode, which holds the whole result. MariaDB Connector/ODBC 3.1.15 cannot
+// stream a result, so its figures are labelled as the driver's whole-result mode.
 //
 // Run (after building):
-//   build/bench/odbc_block_fetch_bench
-//       starts the PostgreSQL and ODBC fixtures (tests/support/db) in a temporary folder and stops
-//       them at the end;
+//   build/bench/odbc_block_fetch_bench [--runs 3]
+//       starts the PostgreSQL, MariaDB and ODBC fixtures (tests/support/db) in a temporary folder
+//       and stops them at the end;
 //   build/bench/odbc_block_fetch_bench --fixture-dir <folder>
-//       uses fixtures already started there, for example with
-//       bash tests/support/db/odbc-fixture.sh start <folder>
-//       bash tests/support/db/postgres-fixture.sh start <folder>
-// Options: --rows <n> (default 1000000), --block-rows <n> (default 1024), --runs <n> (default 3).
+//       uses fixtures already started there (odbc-fixture.sh, postgres-fixture.sh and
+//       mariadb-fixture.sh start <folder>).
+// Rates are given by wall clock and by the reader's own CPU time (user and system, from wait4).
+// Options: --rows <n> (default 1000000), --block-rows <n> (default 1000), --runs <n> (default 3),
+// --servers postgres,mariadb (default both), --whole-result.
+#include "platform/corcore/DataValueInspector.h"
 #include "platform/cordata/OdbcConnection.h"
 #include "platform/cordata/OdbcEnvironment.h"
 #include "platform/cordata/OdbcTupleSource.h"
@@ -19,9 +32,18 @@
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
 
+#include <libpq-fe.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -33,14 +55,63 @@
 
 namespace {
 
-constexpr const char *kTable = "cor_bench_rows";
+enum class Server { Postgres, MariaDb };
+enum class Mode { Streaming, WholeResult };
+enum class Reader { CopyText, CopyBinary, BareChar, BareWchar, Project };
+
+struct TableShape
+{
+    const char *name;
+    const char *description;
+    const char *columns; // the select list the readers read
+    const char *postgresCreate; // {table}: the table's name, {rows}: its rows
+    // MariaDB's CREATE … AS SELECT would widen the types: the table is made, then filled.
+    const char *mariadbCreate;
+    const char *mariadbFill;
+};
+
+const TableShape kShapes[] = {
+    {"cor_bench_narrow", "bigint, float8, varchar(24), timestamp", "id, amount, label, created",
+        "CREATE TABLE {table} AS SELECT g::bigint AS id, g * 0.5::float8 AS amount, "
+        "CAST('label ' || g AS varchar(24)) AS label, timestamp '2024-01-01' + g * interval '1 second' AS created "
+        "FROM generate_series(1, {rows}) g",
+        "CREATE TABLE {table} (id BIGINT, amount DOUBLE, label VARCHAR(24), created DATETIME)",
+        "INSERT INTO {table} SELECT seq, seq * 0.5, CONCAT('label ', seq), "
+        "CAST('2024-01-01' AS DATETIME) + INTERVAL seq SECOND FROM seq_1_to_{rows}"},
+    {"cor_bench_wide", "4 integer, 4 numeric(15,2), 2 char(1), 3 date, char(25), char(10), varchar(44)",
+        "k1, k2, k3, k4, n1, n2, n3, n4, f1, f2, d1, d2, d3, c1, c2, v1",
+        "CREATE TABLE {table} AS SELECT g::integer AS k1, (g % 200000)::integer AS k2, (g % 10000)::integer AS k3, "
+        "(g % 7 + 1)::integer AS k4, (g % 50 + 1)::numeric(15,2) AS n1, (g * 1.37)::numeric(15,2) AS n2, "
+        "((g % 11) / 100.0)::numeric(15,2) AS n3, ((g % 9) / 100.0)::numeric(15,2) AS n4, "
+        "CAST(substr('ANR', g % 3 + 1, 1) AS char(1)) AS f1, CAST(substr('OF', g % 2 + 1, 1) AS char(1)) AS f2, "
+        "date '1992-01-01' + (g % 2500) AS d1, date '1992-01-31' + (g % 2500) AS d2, "
+        "date '1992-02-15' + (g % 2500) AS d3, CAST('DELIVER IN PERSON' AS char(25)) AS c1, "
+        "CAST('TRUCK' AS char(10)) AS c2, CAST('comment ' || substr(md5(g::text), 1, g % 30 + 6) AS varchar(44)) "
+        "AS v1 FROM generate_series(1, {rows}) g",
+        "CREATE TABLE {table} (k1 INTEGER, k2 INTEGER, k3 INTEGER, k4 INTEGER, n1 DECIMAL(15,2), "
+        "n2 DECIMAL(15,2), n3 DECIMAL(15,2), n4 DECIMAL(15,2), f1 CHAR(1), f2 CHAR(1), d1 DATE, d2 DATE, d3 DATE, "
+        "c1 CHAR(25), c2 CHAR(10), v1 VARCHAR(44))",
+        "INSERT INTO {table} SELECT seq, seq % 200000, seq % 10000, seq % 7 + 1, seq % 50 + 1, seq * 1.37, "
+        "(seq % 11) / 100.0, (seq % 9) / 100.0, SUBSTR('ANR', seq % 3 + 1, 1), SUBSTR('OF', seq % 2 + 1, 1), "
+        "CAST('1992-01-01' AS DATE) + INTERVAL (seq % 2500) DAY, CAST('1992-01-31' AS DATE) + INTERVAL (seq % 2500) DAY, "
+        "CAST('1992-02-15' AS DATE) + INTERVAL (seq % 2500) DAY, 'DELIVER IN PERSON', 'TRUCK', "
+        "CONCAT('comment ', SUBSTR(MD5(seq), 1, seq % 30 + 6)) FROM seq_1_to_{rows}"},
+};
 
 struct Options
 {
     std::string fixtureDir;
     long long rows = 1000000;
-    std::size_t blockRows = 1024;
+    std::size_t blockRows = 1000;
     int runs = 3;
+    bool postgres = true;
+    bool mariadb = true;
+    bool wholeResult = false;
+    // A child's task: --reader <reader> --server <server> --mode <mode> --table <index>.
+    int reader = -1;
+    int server = 0;
+    int mode = 0;
+    int table = 0;
 };
 
 Options ParseOptions(int argc, char **argv)
@@ -48,6 +119,10 @@ Options ParseOptions(int argc, char **argv)
     Options options;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
+        if (argument == "--whole-result") {
+            options.wholeResult = true;
+            continue;
+        }
         if (index + 1 >= argc)
             throw std::runtime_error("option " + argument + " needs a value");
         const std::string value = argv[++index];
@@ -59,6 +134,17 @@ Options ParseOptions(int argc, char **argv)
             options.blockRows = static_cast<std::size_t>(std::stoul(value));
         else if (argument == "--runs")
             options.runs = std::stoi(value);
+        else if (argument == "--servers") {
+            options.postgres = value.find("postgres") != std::string::npos;
+            options.mariadb = value.find("mariadb") != std::string::npos;
+        } else if (argument == "--reader")
+            options.reader = std::stoi(value);
+        else if (argument == "--server")
+            options.server = std::stoi(value);
+        else if (argument == "--mode")
+            options.mode = std::stoi(value);
+        else if (argument == "--table")
+            options.table = std::stoi(value);
         else
             throw std::runtime_error("unknown option " + argument);
     }
@@ -88,14 +174,18 @@ void RunFixtureScript(const std::string &fixture, const std::string &action, con
 class OwnFixtures
 {
 public:
-    explicit OwnFixtures(const std::string &folder) : m_folder(folder)
+    OwnFixtures(const std::string &folder, bool mariadb) : m_folder(folder), m_mariadb(mariadb)
     {
         RunFixtureScript("odbc", "start", m_folder);
         RunFixtureScript("postgres", "start", m_folder);
+        if (m_mariadb)
+            RunFixtureScript("mariadb", "start", m_folder);
     }
     ~OwnFixtures()
     {
         try {
+            if (m_mariadb)
+                RunFixtureScript("mariadb", "stop", m_folder);
             RunFixtureScript("postgres", "stop", m_folder);
             RunFixtureScript("odbc", "stop", m_folder);
         } catch (const std::exception &error) {
@@ -107,54 +197,487 @@ public:
 
 private:
     std::string m_folder;
+    bool m_mariadb;
 };
+
+std::string TableName(int table, long long rows)
+{
+    return std::string(kShapes[table].name) + "_" + std::to_string(rows);
+}
+
+std::string SelectText(int table, long long rows)
+{
+    return std::string("SELECT ") + kShapes[table].columns + " FROM " + TableName(table, rows);
+}
+
+TString ConnectString(Server server, Mode mode)
+{
+    if (server == Server::MariaDb)
+        return OdbcRealServers::MariaDbString();
+    // The streaming settings of the PostgreSQL connector.
+    if (mode == Mode::Streaming)
+        return OdbcRealServers::PostgresString() + u";UseDeclareFetch=1;Fetch=2048";
+    return OdbcRealServers::PostgresString();
+}
+
+// --- Readers; each returns the rows it read and folds what it touched into a checksum. ---
+
+struct ReadResult
+{
+    long long rows = 0;
+    unsigned long long checksum = 0;
+};
+
+std::string PostgresConninfo()
+{
+    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
+    const char *keys[] = {"host", "port", "dbname", "user", "password"};
+    const std::string values[] = {
+        postgres.host, std::to_string(postgres.port), postgres.database, postgres.user, postgres.password};
+    std::string conninfo;
+    for (std::size_t index = 0; index < 5; ++index) {
+        std::string quoted;
+        for (const char character : values[index]) {
+            if (character == '\'' || character == '\\')
+                quoted += '\\';
+            quoted += character;
+        }
+        conninfo += std::string(keys[index]) + "='" + quoted + "' ";
+    }
+    return conninfo;
+}
+
+// COPY (SELECT …) TO STDOUT: every byte of text is looked at; binary rows are walked field by field.
+ReadResult CopyThroughLibpq(int table, long long tableRows, bool binary)
+{
+    PGconn *link = PQconnectdb(PostgresConninfo().c_str());
+    if (PQstatus(link) != CONNECTION_OK)
+        throw std::runtime_error(std::string("libpq: ") + PQerrorMessage(link));
+    const std::string command =
+        "COPY (" + SelectText(table, tableRows) + ") TO STDOUT" + (binary ? " (FORMAT binary)" : "");
+    PGresult *started = PQexec(link, command.c_str());
+    if (PQresultStatus(started) != PGRES_COPY_OUT)
+        throw std::runtime_error(std::string("COPY: ") + PQerrorMessage(link));
+    PQclear(started);
+    ReadResult result;
+    bool header = binary;
+    char *buffer = nullptr;
+    int length = 0;
+    while ((length = PQgetCopyData(link, &buffer, 0)) > 0) {
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(buffer);
+        if (!binary) {
+            for (int index = 0; index < length; ++index) {
+                result.checksum += bytes[index];
+                result.rows += bytes[index] == '\n';
+            }
+            PQfreemem(buffer);
+            continue;
+        }
+        int offset = 0;
+        if (header) {
+            // Signature (11), flags (4), extension length (4) and the extension.
+            const std::uint32_t extension =
+                (bytes[15] << 24u) | (bytes[16] << 16u) | (bytes[17] << 8u) | static_cast<std::uint32_t>(bytes[18]);
+            offset = 19 + static_cast<int>(extension);
+            header = false;
+        }
+        while (offset + 2 <= length) {
+            const auto fields = static_cast<std::int16_t>((bytes[offset] << 8) | bytes[offset + 1]);
+            offset += 2;
+            if (fields < 0)
+                break;
+            for (int field = 0; field < fields; ++field) {
+                const auto size = static_cast<std::int32_t>((static_cast<std::uint32_t>(bytes[offset]) << 24u) |
+                    (bytes[offset + 1] << 16u) | (bytes[offset + 2] << 8u) | bytes[offset + 3]);
+                offset += 4;
+                if (size > 0) {
+                    result.checksum += bytes[offset] + bytes[offset + size - 1];
+                    offset += size;
+                }
+            }
+            ++result.rows;
+        }
+        PQfreemem(buffer);
+    }
+    if (length == -2)
+        throw std::runtime_error(std::string("COPY: ") + PQerrorMessage(link));
+    PGresult *finished = PQgetResult(link);
+    if (PQresultStatus(finished) != PGRES_COMMAND_OK)
+        throw std::runtime_error(std::string("COPY: ") + PQerrorMessage(link));
+    PQclear(finished);
+    PQfinish(link);
+    return result;
+}
+
+void CheckOdbc(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle, const char *what)
+{
+    if (SQL_SUCCEEDED(result) || result == SQL_NO_DATA)
+        return;
+    SQLCHAR state[6] = {};
+    SQLCHAR message[512] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRecA(handleType, handle, 1, state, &native, message, sizeof message, &length);
+    throw std::runtime_error(
+        std::string(what) + ": " + reinterpret_cast<char *>(state) + " " + reinterpret_cast<char *>(message));
+}
+
+struct BareColumn
+{
+    SQLSMALLINT cType = SQL_C_CHAR;
+    SQLLEN elementBytes = 0;
+    std::vector<unsigned char> data;
+    std::vector<SQLLEN> indicators;
+};
+
+// Every column bound in its natural C type, text as SQL_C_CHAR or SQL_C_WCHAR, decimals as
+// SQL_C_CHAR; each value touched (its first byte and its length).
+ReadResult BareOdbcFetch(Server server, Mode mode, int table, long long tableRows, std::size_t blockRows, bool wide)
+{
+    SQLHENV environment = SQL_NULL_HENV;
+    SQLHDBC link = SQL_NULL_HDBC;
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
+    SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, environment, &link);
+    const std::string connect = ConnectString(server, mode).toUtf8();
+    CheckOdbc(SQLDriverConnectA(link, nullptr, reinterpret_cast<SQLCHAR *>(const_cast<char *>(connect.c_str())),
+                  SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+        SQL_HANDLE_DBC, link, "connect");
+    SQLAllocHandle(SQL_HANDLE_STMT, link, &statement);
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> status(blockRows);
+    SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+    SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(blockRows), 0);
+    SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
+    const std::string select = SelectText(table, tableRows);
+    CheckOdbc(SQLExecDirectA(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(select.c_str())), SQL_NTS),
+        SQL_HANDLE_STMT, statement, "execute");
+    SQLSMALLINT columnCount = 0;
+    SQLNumResultCols(statement, &columnCount);
+    std::vector<BareColumn> columns(static_cast<std::size_t>(columnCount));
+    for (SQLUSMALLINT number = 1; number <= columnCount; ++number) {
+        SQLCHAR name[128];
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT sqlType = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+        SQLSMALLINT nullable = 0;
+        SQLDescribeColA(statement, number, name, sizeof name, &nameLength, &sqlType, &size, &digits, &nullable);
+        BareColumn &column = columns[number - 1];
+        switch (sqlType) {
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+        case SQL_SMALLINT:
+            column.cType = SQL_C_SBIGINT;
+            column.elementBytes = sizeof(SQLBIGINT);
+            break;
+        case SQL_DOUBLE:
+        case SQL_FLOAT:
+        case SQL_REAL:
+            column.cType = SQL_C_DOUBLE;
+            column.elementBytes = sizeof(SQLDOUBLE);
+            break;
+        case SQL_TYPE_DATE:
+            column.cType = SQL_C_TYPE_DATE;
+            column.elementBytes = sizeof(SQL_DATE_STRUCT);
+            break;
+        case SQL_TYPE_TIMESTAMP:
+            column.cType = SQL_C_TYPE_TIMESTAMP;
+            column.elementBytes = sizeof(SQL_TIMESTAMP_STRUCT);
+            break;
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+            column.cType = SQL_C_CHAR;
+            column.elementBytes = static_cast<SQLLEN>(size) + 8;
+            break;
+        default:
+            // Text: up to 4 bytes a character in UTF-8, 2 code units in UTF-16.
+            column.cType = wide ? SQL_C_WCHAR : SQL_C_CHAR;
+            column.elementBytes = static_cast<SQLLEN>(4 * size + 4);
+            break;
+        }
+        column.data.resize(blockRows * static_cast<std::size_t>(column.elementBytes));
+        column.indicators.resize(blockRows);
+        CheckOdbc(SQLBindCol(statement, number, column.cType, column.data.data(), column.elementBytes,
+                      column.indicators.data()),
+            SQL_HANDLE_STMT, statement, "bind");
+    }
+    ReadResult result;
+    for (;;) {
+        const SQLRETURN fetchResult = SQLFetch(statement);
+        if (fetchResult == SQL_NO_DATA)
+            break;
+        CheckOdbc(fetchResult, SQL_HANDLE_STMT, statement, "fetch");
+        for (SQLULEN row = 0; row < fetched; ++row) {
+            for (const BareColumn &column : columns) {
+                const SQLLEN indicator = column.indicators[row];
+                if (indicator == SQL_NULL_DATA)
+                    continue;
+                result.checksum +=
+                    column.data[row * static_cast<std::size_t>(column.elementBytes)] + static_cast<SQLULEN>(indicator);
+            }
+        }
+        result.rows += static_cast<long long>(fetched);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    SQLDisconnect(link);
+    SQLFreeHandle(SQL_HANDLE_DBC, link);
+    SQLFreeHandle(SQL_HANDLE_ENV, environment);
+    return result;
+}
+
+// Looks at every value of a tuple, as a consumer of the rows does.
+class TouchEveryValue : public DataValueInspector
+{
+public:
+    unsigned long long checksum = 0;
+
+    void InspectSpecial(DataValueTypes::Special kind, DataType) override { checksum += kind; }
+    void InspectBool(bool value) override { checksum += value; }
+    void InspectInt(int64_t value) override { checksum += static_cast<unsigned long long>(value); }
+    void InspectReal(double value, int8_t, int8_t) override { checksum += static_cast<unsigned long long>(value); }
+    void InspectDate(const DateTime &value) override
+    {
+        checksum += static_cast<unsigned long long>(value.GetMicrosecondsSinceEpoch());
+    }
+    void InspectDatetime(const DateTime &value) override
+    {
+        checksum += static_cast<unsigned long long>(value.GetMicrosecondsSinceEpoch());
+    }
+    void InspectString(const Collation &, const TString &text) override
+    {
+        checksum += text.size() + (text.empty() ? 0 : text[0]);
+    }
+};
+
+ReadResult ProjectFetch(Server server, Mode mode, int table, long long tableRows, std::size_t blockRows)
+{
+    const RefCntPtr<OdbcConnection> connection = OdbcRealServers::Open(ConnectString(server, mode));
+    OdbcQueryOptions options;
+    options.blockRows = blockRows;
+    const RefCntPtr<OdbcTupleSource> rows =
+        connection->Execute(TString::fromUtf8(SelectText(table, tableRows)), options);
+    TouchEveryValue visitor;
+    ReadResult result;
+    while (rows->HasMoreTuples()) {
+        const RefCntPtr<Tuple> tuple = rows->NextTuple();
+        for (const DataValue &value : tuple->GetValues())
+            value.Accept(visitor);
+        ++result.rows;
+    }
+    result.checksum = visitor.checksum;
+    return result;
+}
 
 double Seconds(std::chrono::steady_clock::duration duration)
 {
     return std::chrono::duration<double>(duration).count();
 }
 
-void Report(const char *what, long long rows, double seconds)
+// In the child: reads once and prints "<rows> <seconds>" for the parent.
+int RunReader(const Options &options)
 {
-    std::printf("%-44s %10lld rows in %7.3f s = %12.0f rows/s\n", what, rows, seconds, rows / seconds);
+    const auto server = static_cast<Server>(options.server);
+    const auto mode = static_cast<Mode>(options.mode);
+    const auto started = std::chrono::steady_clock::now();
+    ReadResult result;
+    switch (static_cast<Reader>(options.reader)) {
+    case Reader::CopyText:
+        result = CopyThroughLibpq(options.table, options.rows, false);
+        break;
+    case Reader::CopyBinary:
+        result = CopyThroughLibpq(options.table, options.rows, true);
+        break;
+    case Reader::BareChar:
+        result = BareOdbcFetch(server, mode, options.table, options.rows, options.blockRows, false);
+        break;
+    case Reader::BareWchar:
+        result = BareOdbcFetch(server, mode, options.table, options.rows, options.blockRows, true);
+        break;
+    case Reader::Project:
+        result = ProjectFetch(server, mode, options.table, options.rows, options.blockRows);
+        break;
+    }
+    const double seconds = Seconds(std::chrono::steady_clock::now() - started);
+    std::printf("%lld %.6f %llu\n", result.rows, seconds, result.checksum);
+    return 0;
 }
 
-long long FetchThroughOdbc(OdbcConnection &connection, std::size_t blockRows, std::size_t &usedBlockRows)
+struct Measure
 {
-    OdbcQueryOptions options;
-    options.blockRows = blockRows;
-    const RefCntPtr<OdbcTupleSource> rows =
-        connection.Execute(TString(u"SELECT id, amount, label, created FROM ") + TString::fromUtf8(kTable), options);
-    usedBlockRows = rows->GetBlockRows();
-    long long count = 0;
-    while (rows->HasMoreTuples()) {
-        rows->NextTuple();
-        ++count;
-    }
-    return count;
+    long long rows = 0;
+    double seconds = 0;
+    // The reader's own user and system time: on a loaded machine the steadier measure of its work.
+    double cpuSeconds = 0;
+    long peakKiB = 0;
+};
+
+double SecondsOf(const timeval &time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
-long long CopyThroughPsql(const CorTest::PostgresFixture &postgres)
+// Starts this program as a child that runs one reader, and takes its peak RSS from wait4.
+Measure RunChild(const Options &options, Reader reader, Server server, Mode mode, int table, long long rows)
 {
-    // The password goes through the environment, never the command line.
-    setenv("PGPASSWORD", postgres.password.c_str(), 1);
-    const std::string command = ShellQuote(postgres.psql) + " -X -q -h " + ShellQuote(postgres.host) + " -p " +
-        std::to_string(postgres.port) + " -U " + ShellQuote(postgres.user) + " -d " + ShellQuote(postgres.database) +
-        " -c " + ShellQuote(std::string("COPY ") + kTable + " TO STDOUT");
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("psql did not start");
-    long long lines = 0;
-    char buffer[1 << 16];
-    std::size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        for (std::size_t index = 0; index < read; ++index)
-            lines += buffer[index] == '\n';
+    const std::vector<std::string> arguments = {"--reader", std::to_string(static_cast<int>(reader)), "--server",
+        std::to_string(static_cast<int>(server)), "--mode", std::to_string(static_cast<int>(mode)), "--table",
+        std::to_string(table), "--rows", std::to_string(rows), "--block-rows", std::to_string(options.blockRows)};
+    int output[2];
+    if (pipe(output) != 0)
+        throw std::runtime_error("no pipe");
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        close(output[1]);
+        std::vector<char *> argv;
+        static char self[] = "odbc_block_fetch_bench";
+        argv.push_back(self);
+        for (const std::string &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
     }
-    unsetenv("PGPASSWORD");
-    if (pclose(pipe) != 0)
-        throw std::runtime_error("psql COPY failed");
-    return lines;
+    close(output[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t read = 0;
+    while ((read = ::read(output[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(read));
+    close(output[0]);
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("a reader failed");
+    Measure measure;
+    if (std::sscanf(text.c_str(), "%lld %lf", &measure.rows, &measure.seconds) != 2)
+        throw std::runtime_error("a reader gave no figures");
+    measure.peakKiB = usage.ru_maxrss;
+    measure.cpuSeconds = SecondsOf(usage.ru_utime) + SecondsOf(usage.ru_stime);
+    if (measure.rows != rows)
+        throw std::runtime_error(
+            "a reader read " + std::to_string(measure.rows) + " of " + std::to_string(rows) + " rows");
+    return measure;
+}
+
+const char *ReaderLabel(Reader reader)
+{
+    switch (reader) {
+    case Reader::CopyText:
+        return "COPY TO STDOUT, text (libpq)";
+    case Reader::CopyBinary:
+        return "COPY TO STDOUT, binary (libpq)";
+    case Reader::BareChar:
+        return "bare ODBC fetch, text as SQL_C_CHAR";
+    case Reader::BareWchar:
+        return "bare ODBC fetch, text as SQL_C_WCHAR";
+    case Reader::Project:
+        return "OdbcTupleSource, every value visited";
+    }
+    return "";
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One table at one size: every reader `runs` times (the median rates, the largest peak RSS). Rates
+// by wall clock and by the reader's CPU time; the ratios of both to the bare fetch with text as
+// SQL_C_CHAR, and of the wall-clock rate to COPY text.
+void MeasureTable(const Options &options, Server server, Mode mode, int table, long long rows, int runs)
+{
+    std::vector<Reader> readers;
+    if (server == Server::Postgres)
+        readers = {Reader::CopyText, Reader::CopyBinary};
+    readers.insert(readers.end(), {Reader::BareChar, Reader::BareWchar, Reader::Project});
+    std::vector<double> rates(readers.size());
+    std::vector<double> cpuRates(readers.size());
+    std::vector<long> peaks(readers.size());
+    for (std::size_t index = 0; index < readers.size(); ++index) {
+        std::vector<double> runRates;
+        std::vector<double> runCpuRates;
+        for (int run = 0; run < runs; ++run) {
+            const Measure measure = RunChild(options, readers[index], server, mode, table, rows);
+            runRates.push_back(measure.rows / measure.seconds);
+            runCpuRates.push_back(measure.rows / measure.cpuSeconds);
+            peaks[index] = std::max(peaks[index], measure.peakKiB);
+        }
+        rates[index] = Median(runRates);
+        cpuRates[index] = Median(runCpuRates);
+    }
+    const char *modeLabel =
+        mode == Mode::Streaming ? "streaming (UseDeclareFetch=1;Fetch=2048)" : "the driver's whole-result mode";
+    std::printf("\n%s, %s: %lld rows of (%s), median of %d run(s)\n",
+        server == Server::Postgres ? "PostgreSQL" : "MariaDB", modeLabel, rows, kShapes[table].description, runs);
+    // "÷" takes two bytes of the widths.
+    std::printf("  %-40s %10s %10s %10s %13s %13s %13s\n", "reader", "rows/s", "rows/CPU-s", "peak RSS", "÷ bare CHAR",
+        "CPU ÷ bare", "÷ COPY text");
+    const std::size_t bareIndex =
+        static_cast<std::size_t>(std::find(readers.begin(), readers.end(), Reader::BareChar) - readers.begin());
+    for (std::size_t index = 0; index < readers.size(); ++index) {
+        std::printf("  %-40s %10.0f %10.0f %7.1f MB %12.2f %12.2f", ReaderLabel(readers[index]), rates[index],
+            cpuRates[index], peaks[index] / 1024.0, rates[index] / rates[bareIndex],
+            cpuRates[index] / cpuRates[bareIndex]);
+        if (server == Server::Postgres)
+            std::printf(" %12.2f", rates[index] / rates[0]);
+        std::printf("\n");
+    }
+    // A run takes minutes: each table is shown as soon as it is measured.
+    std::fflush(stdout);
+}
+
+void CreateTable(OdbcConnection &connection, Server server, int table, long long rows)
+{
+    const std::string name = TableName(table, rows);
+    const auto fill = [&](std::string text) {
+        text.replace(text.find("{table}"), 7, name);
+        const std::size_t rowsAt = text.find("{rows}");
+        if (rowsAt != std::string::npos)
+            text.replace(rowsAt, 6, std::to_string(rows));
+        return TString::fromUtf8(text);
+    };
+    connection.ExecuteCommand(TString::fromUtf8("DROP TABLE IF EXISTS " + name));
+    if (server == Server::Postgres) {
+        connection.ExecuteCommand(fill(kShapes[table].postgresCreate));
+    } else {
+        connection.ExecuteCommand(fill(kShapes[table].mariadbCreate));
+        connection.ExecuteCommand(fill(kShapes[table].mariadbFill));
+    }
+    if (server == Server::Postgres)
+        connection.ExecuteCommand(TString::fromUtf8("ANALYZE " + name));
+}
+
+void DropTable(OdbcConnection &connection, int table, long long rows)
+{
+    connection.ExecuteCommand(TString::fromUtf8("DROP TABLE " + TableName(table, rows)));
+}
+
+void MeasureServer(const Options &options, Server server)
+{
+    const RefCntPtr<OdbcConnection> connection = OdbcRealServers::Open(ConnectString(server, Mode::WholeResult));
+    const Mode mode = server == Server::Postgres ? Mode::Streaming : Mode::WholeResult;
+    const long long secondRows = options.rows * 5;
+    for (int table = 0; table < static_cast<int>(std::size(kShapes)); ++table) {
+        CreateTable(*connection, server, table, options.rows);
+        MeasureTable(options, server, mode, table, options.rows, options.runs);
+        if (options.wholeResult && server == Server::Postgres)
+            MeasureTable(options, server, Mode::WholeResult, table, options.rows, options.runs);
+        DropTable(*connection, table, options.rows);
+        // The larger table once: its memory shows whether a reader holds the result.
+        CreateTable(*connection, server, table, secondRows);
+        MeasureTable(options, server, mode, table, secondRows, 1);
+        if (options.wholeResult && server == Server::Postgres)
+            MeasureTable(options, server, Mode::WholeResult, table, secondRows, 1);
+        DropTable(*connection, table, secondRows);
+    }
 }
 
 int Run(const Options &options)
@@ -166,44 +689,23 @@ int Run(const Options &options)
         if (!mkdtemp(pattern))
             throw std::runtime_error("no temporary folder");
         folder = pattern;
-        own = std::make_unique<OwnFixtures>(folder);
+        own = std::make_unique<OwnFixtures>(folder, options.mariadb);
     }
-    // The driver manager reads these when the process's environment is made, below.
+    // The driver manager reads these when a process's environment is made; the readers inherit them.
     setenv("COR_TEST_DB_DIR", folder.c_str(), 1);
     setenv("ODBCSYSINI", folder.c_str(), 1);
     setenv("ODBCINSTINI", "odbcinst.ini", 1);
     setenv("ODBCINI", (folder + "/odbc-user.ini").c_str(), 1);
-    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
-
-    const RefCntPtr<OdbcConnection> connection = OdbcRealServers::Open(OdbcRealServers::PostgresString());
-    const TString table = TString::fromUtf8(kTable);
-    connection->ExecuteCommand(u"DROP TABLE IF EXISTS " + table);
-    connection->ExecuteCommand(u"CREATE TABLE " + table +
-        u" AS SELECT g::bigint AS id, g * 0.5::float8 AS amount, CAST('label ' || g AS varchar(24)) AS label, "
-        u"timestamp '2024-01-01' + g * interval '1 second' AS created FROM generate_series(1, " +
-        TString::number(options.rows) + u") g");
-    connection->ExecuteCommand(u"ANALYZE " + table);
-
-    std::printf("PostgreSQL %s, %lld rows of (bigint, float8, varchar(24), timestamp)\n",
-        postgres.serverVersion.c_str(), options.rows);
-    for (int run = 1; run <= options.runs; ++run) {
-        std::size_t usedBlockRows = 0;
-        auto started = std::chrono::steady_clock::now();
-        const long long fetched = FetchThroughOdbc(*connection, options.blockRows, usedBlockRows);
-        const double odbcSeconds = Seconds(std::chrono::steady_clock::now() - started);
-        started = std::chrono::steady_clock::now();
-        const long long copied = CopyThroughPsql(postgres);
-        const double copySeconds = Seconds(std::chrono::steady_clock::now() - started);
-        if (fetched != options.rows || copied != options.rows)
-            throw std::runtime_error("row counts differ: ODBC " + std::to_string(fetched) + ", COPY " +
-                std::to_string(copied) + ", table " + std::to_string(options.rows));
-        std::printf("run %d\n", run);
-        const std::string label = "  ODBC block fetch (" + std::to_string(usedBlockRows) + " rows a fetch)";
-        Report(label.c_str(), fetched, odbcSeconds);
-        Report("  psql COPY ... TO STDOUT", copied, copySeconds);
-        std::printf("  ODBC takes %.2f times as long as COPY\n", odbcSeconds / copySeconds);
+    if (options.postgres) {
+        std::printf("PostgreSQL %s\n", CorTest::PostgresFixture::Load().serverVersion.c_str());
+        MeasureServer(options, Server::Postgres);
     }
-    connection->ExecuteCommand(u"DROP TABLE " + table);
+    if (options.mariadb) {
+        std::printf("\nMariaDB %s (Connector/ODBC cannot stream a result: its figures are the driver's "
+                    "whole-result mode)\n",
+            CorTest::MariaDbFixture::Load().serverVersion.c_str());
+        MeasureServer(options, Server::MariaDb);
+    }
     return 0;
 }
 
@@ -212,7 +714,10 @@ int Run(const Options &options)
 int main(int argc, char **argv)
 {
     try {
-        return Run(ParseOptions(argc, argv));
+        const Options options = ParseOptions(argc, argv);
+        if (options.reader >= 0)
+            return RunReader(options);
+        return Run(options);
     } catch (const CorvaneException &error) {
         std::fprintf(stderr, "odbc_block_fetch_bench: %s\n", error.CollateMessagesForLog().toUtf8().c_str());
     } catch (const std::exception &error) {

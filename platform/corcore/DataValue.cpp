@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -58,13 +60,53 @@ int CompareNumbers(const DataValue &left, const DataValue &right)
 
 } // namespace
 
+DataValue::DataValue(const Collation &collation, const TString &text) : DataValue(collation, TString(text))
+{ }
+
+DataValue::DataValue(const Collation &collation, TString &&text)
+    : m_type(DT_STRING), m_special(DataValueTypes::SPECIAL_NONE), m_text(std::move(text))
+{
+    try {
+        HoldCollation(collation);
+    } catch (...) {
+        m_text.~TString();
+        throw;
+    }
+}
+
 DataValue::DataValue(const DateTime &value, DataType type)
+    : m_type(type), m_special(DataValueTypes::SPECIAL_NONE), m_datetime(type == DT_DATE ? value.GetDatePart() : value)
 {
     COR_CHECK(type == DT_DATETIME || type == DT_DATE);
-    if (type == DT_DATE)
-        SetDate(value);
-    else
-        SetDatetime(value);
+}
+
+DataValue::DataValue(const DataValue &other) : m_int(0)
+{
+    CopyFrom(other);
+}
+
+DataValue::DataValue(DataValue &&other) noexcept : m_int(0)
+{
+    MoveFrom(other);
+}
+
+DataValue &DataValue::operator=(const DataValue &other)
+{
+    if (this == &other)
+        return *this;
+    DataValue copy(other);
+    Release();
+    MoveFrom(copy);
+    return *this;
+}
+
+DataValue &DataValue::operator=(DataValue &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    Release();
+    MoveFrom(other);
+    return *this;
 }
 
 DataValue DataValue::MakeSpecial(uint8_t kind, DataType type)
@@ -74,36 +116,100 @@ DataValue DataValue::MakeSpecial(uint8_t kind, DataType type)
     return value;
 }
 
-void DataValue::Reset(DataType type)
+void DataValue::Release() noexcept
 {
+    if (HoldsText())
+        m_text.~TString();
+    if (m_ownsCollation)
+        delete m_collation;
+    m_collation = nullptr;
+    m_ownsCollation = false;
+    m_type = DT_UNKNOWN;
+    m_special = DataValueTypes::SPECIAL_NULL;
+}
+
+void DataValue::Become(DataType type) noexcept
+{
+    Release();
     m_type = type;
     m_special = DataValueTypes::SPECIAL_NONE;
     m_precision = -1;
     m_scale = -1;
-    m_bool = false;
     m_int = 0;
-    m_real = 0.0;
-    m_datetime = DateTime();
-    m_text.clear();
-    m_collation = Collation();
+}
+
+void DataValue::HoldCollation(const Collation &collation)
+{
+    const Collation &unknown = GetUnknownCollation();
+    const Collation &binary = GetBinaryCollation();
+    if (&collation == &unknown || collation == unknown)
+        return;
+    if (&collation == &binary || collation == binary) {
+        m_collation = &binary;
+        return;
+    }
+    m_collation = new Collation(collation);
+    m_ownsCollation = true;
+}
+
+void DataValue::CopyFrom(const DataValue &other)
+{
+    if (other.HoldsText()) {
+        TString text(other.m_text);
+        const Collation *collation = other.m_collation;
+        if (other.m_ownsCollation)
+            collation = new Collation(*other.m_collation);
+        ::new (&m_text) TString(std::move(text));
+        m_collation = collation;
+        m_ownsCollation = other.m_ownsCollation;
+    } else if (other.IsSpecial()) {
+        m_int = 0;
+    } else if (other.m_type == DT_DATETIME || other.m_type == DT_DATE) {
+        ::new (&m_datetime) DateTime(other.m_datetime);
+    } else if (other.m_type == DT_REAL) {
+        m_real = other.m_real;
+    } else if (other.m_type == DT_BOOLEAN) {
+        m_bool = other.m_bool;
+    } else {
+        m_int = other.m_int;
+    }
+    m_type = other.m_type;
+    m_special = other.m_special;
+    m_precision = other.m_precision;
+    m_scale = other.m_scale;
+}
+
+void DataValue::MoveFrom(DataValue &other) noexcept
+{
+    if (!other.HoldsText()) {
+        CopyFrom(other);
+        return;
+    }
+    ::new (&m_text) TString(std::move(other.m_text));
+    m_collation = std::exchange(other.m_collation, nullptr);
+    m_ownsCollation = std::exchange(other.m_ownsCollation, false);
+    m_type = other.m_type;
+    m_special = other.m_special;
+    m_precision = other.m_precision;
+    m_scale = other.m_scale;
 }
 
 void DataValue::SetSpecial(uint8_t kind, DataType type)
 {
     COR_CHECK(kind != DataValueTypes::SPECIAL_NONE);
-    Reset(type);
+    Become(type);
     m_special = kind;
 }
 
 void DataValue::SetInt(int64_t value)
 {
-    Reset(DT_INTEGER);
+    Become(DT_INTEGER);
     m_int = value;
 }
 
 void DataValue::SetDecimal(double value, int8_t precision, int8_t scale)
 {
-    Reset(DT_REAL);
+    Become(DT_REAL);
     m_real = value;
     m_precision = precision;
     m_scale = scale;
@@ -111,27 +217,41 @@ void DataValue::SetDecimal(double value, int8_t precision, int8_t scale)
 
 void DataValue::SetBool(bool value)
 {
-    Reset(DT_BOOLEAN);
+    Become(DT_BOOLEAN);
     m_bool = value;
 }
 
 void DataValue::SetString(const Collation &collation, const TString &text)
 {
-    Reset(DT_STRING);
-    m_text = text;
-    m_collation = collation;
+    SetString(collation, TString(text));
+}
+
+void DataValue::SetString(const Collation &collation, TString &&text)
+{
+    // Made apart first, so that a failure leaves this value as it was.
+    DataValue value(collation, std::move(text));
+    Release();
+    MoveFrom(value);
 }
 
 void DataValue::SetDatetime(const DateTime &value)
 {
-    Reset(DT_DATETIME);
-    m_datetime = value;
+    Become(DT_DATETIME);
+    ::new (&m_datetime) DateTime(value);
 }
 
 void DataValue::SetDate(const DateTime &value)
 {
-    Reset(DT_DATE);
-    m_datetime = value.GetDatePart();
+    Become(DT_DATE);
+    ::new (&m_datetime) DateTime(value.GetDatePart());
+}
+
+const DateTime &DataValue::GetDatetime() const
+{
+    static const DateTime none;
+    if (IsSpecial() || (m_type != DT_DATETIME && m_type != DT_DATE))
+        return none;
+    return m_datetime;
 }
 
 int64_t DataValue::GetInt() const
@@ -211,7 +331,7 @@ void DataValue::Accept(DataValueInspector &inspector) const
         inspector.InspectReal(m_real, m_precision, m_scale);
         return;
     case DT_STRING:
-        inspector.InspectString(m_collation, m_text);
+        inspector.InspectString(GetCollation(), m_text);
         return;
     case DT_DATETIME:
         inspector.InspectDatetime(m_datetime);
@@ -269,7 +389,7 @@ bool DataValue::operator==(const DataValue &other) const
             return std::isnan(m_real) && std::isnan(other.m_real);
         return std::memcmp(&m_real, &other.m_real, sizeof m_real) == 0;
     case DT_STRING:
-        return m_text == other.m_text && m_collation == other.m_collation;
+        return m_text == other.m_text && (m_collation == other.m_collation || GetCollation() == other.GetCollation());
     case DT_BOOLEAN:
         return m_bool == other.m_bool;
     case DT_DATETIME:

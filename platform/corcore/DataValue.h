@@ -28,20 +28,26 @@ enum Special : uint8_t {
 class DataValue
 {
 public:
-    DataValue() = default;
-    explicit DataValue(bool value) { SetBool(value); }
+    DataValue() : m_int(0) { }
+    explicit DataValue(bool value) : m_type(DT_BOOLEAN), m_special(DataValueTypes::SPECIAL_NONE), m_bool(value) { }
     template<typename Integer,
         std::enable_if_t<
             std::is_integral_v<Integer> && !std::is_same_v<Integer, bool> && !std::is_same_v<Integer, char16_t>, int> =
             0>
     explicit DataValue(Integer value)
-    {
-        SetInt(static_cast<int64_t>(value));
-    }
-    explicit DataValue(double value) { SetReal(value); }
-    DataValue(const Collation &collation, const TString &text) { SetString(collation, text); }
+        : m_type(DT_INTEGER), m_special(DataValueTypes::SPECIAL_NONE), m_int(static_cast<int64_t>(value))
+    { }
+    explicit DataValue(double value) : m_type(DT_REAL), m_special(DataValueTypes::SPECIAL_NONE), m_real(value) { }
+    DataValue(const Collation &collation, const TString &text);
+    DataValue(const Collation &collation, TString &&text);
     // A date-time (DT_DATETIME) or a date (DT_DATE, the time of day is dropped).
     explicit DataValue(const DateTime &value, DataType type = DT_DATETIME);
+
+    DataValue(const DataValue &other);
+    DataValue(DataValue &&other) noexcept;
+    DataValue &operator=(const DataValue &other);
+    DataValue &operator=(DataValue &&other) noexcept;
+    ~DataValue() { Release(); }
 
     static DataValue MakeSpecial(uint8_t kind, DataType type);
     static DataValue MakeNull(DataType type) { return MakeSpecial(DataValueTypes::SPECIAL_NULL, type); }
@@ -61,9 +67,10 @@ public:
     bool GetBool() const;
     // The text of a string; other types give their text form (DataValueFormatter::Format).
     TString GetString() const;
-    const Collation &GetCollation() const { return m_collation; }
-    const DateTime &GetDatetime() const { return m_datetime; }
-    const DateTime &GetDate() const { return m_datetime; }
+    // The unknown collation for every value but a string.
+    const Collation &GetCollation() const { return m_collation ? *m_collation : GetUnknownCollation(); }
+    const DateTime &GetDatetime() const;
+    const DateTime &GetDate() const { return GetDatetime(); }
     int8_t GetPrecision() const { return m_precision; }
     int8_t GetScale() const { return m_scale; }
 
@@ -73,6 +80,7 @@ public:
     void SetDecimal(double value, int8_t precision, int8_t scale);
     void SetBool(bool value);
     void SetString(const Collation &collation, const TString &text);
+    void SetString(const Collation &collation, TString &&text);
     void SetDatetime(const DateTime &value);
     void SetDate(const DateTime &value);
 
@@ -91,16 +99,33 @@ public:
     bool operator<(const DataValue &other) const { return Compare(other) < 0; }
 
 private:
-    void Reset(DataType type);
+    // Only a string that is not special holds its text (and may own its collation).
+    bool HoldsText() const { return m_type == DT_STRING && m_special == DataValueTypes::SPECIAL_NONE; }
+    // Ends the text and the owned collation; the payload is left without a member.
+    void Release() noexcept;
+    // Releases the payload and takes the type of a value that is not special.
+    void Become(DataType type) noexcept;
+    // The collation as held: null for the unknown one, the shared binary one, else a copy owned.
+    void HoldCollation(const Collation &collation);
+    // Copies or moves the fields of a released value from another.
+    void CopyFrom(const DataValue &other);
+    void MoveFrom(DataValue &other) noexcept;
 
     DataType m_type = DT_UNKNOWN;
     uint8_t m_special = DataValueTypes::SPECIAL_NULL;
     int8_t m_precision = -1;
     int8_t m_scale = -1;
-    bool m_bool = false;
-    int64_t m_int = 0;
-    double m_real = 0.0;
-    DateTime m_datetime;
-    TString m_text;
-    Collation m_collation;
+    bool m_ownsCollation = false;
+    // The collation of a string; null stands for the unknown collation, so that no text is built
+    // per value.
+    const Collation *m_collation = nullptr;
+    // One payload at a time, as the type says: values are built per row of every fetch, and their
+    // size is most of a tuple's.
+    union {
+        int64_t m_int;
+        double m_real;
+        bool m_bool;
+        DateTime m_datetime;
+        TString m_text;
+    };
 };

@@ -124,14 +124,25 @@ bool DateTime::IsValidDate(int year, int month, int day)
 
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, double fraction)
 {
-    if (!IsValidDate(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
-        second > 59 || !(fraction >= 0.0 && fraction < 1.0))
+    if (!(fraction >= 0.0 && fraction < 1.0))
         throw CorvaneException(u"Invalid date or time");
     int64_t micros = std::llround(fraction * 1e6);
     if (micros >= kMicrosPerSecond)
         micros = kMicrosPerSecond - 1;
-    m_micros = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * kMicrosPerDay +
-        ((hour * 60 + minute) * 60 + second) * kMicrosPerSecond + micros;
+    if (!TryFromFields(year, month, day, hour, minute, second, static_cast<int>(micros), *this))
+        throw CorvaneException(u"Invalid date or time");
+}
+
+bool DateTime::TryFromFields(
+    int year, int month, int day, int hour, int minute, int second, int microsecond, DateTime &out)
+{
+    if (!IsValidDate(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+        second > 59 || microsecond < 0 || microsecond >= kMicrosPerSecond)
+        return false;
+    out.m_micros = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * kMicrosPerDay +
+        ((hour * 60 + minute) * 60 + second) * kMicrosPerSecond + microsecond;
+    out.m_hasDate = true;
+    return true;
 }
 
 DateTime DateTime::FromMicroseconds(int64_t microsecondsSinceEpoch)

@@ -39,6 +39,10 @@ public:
     // CorvaneException.
     DateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, double fraction = 0.0);
 
+    // False, with out unchanged, when a field is out of range: for values read in bulk, where a
+    // bad one is an expected answer.
+    static bool TryFromFields(
+        int year, int month, int day, int hour, int minute, int second, int microsecond, DateTime &out);
     static DateTime FromMicroseconds(int64_t microsecondsSinceEpoch);
     static DateTime FromTimeOfDay(int hour, int minute, int second, int microsecond = 0);
     // An OLE automation date: days since 1899-12-30, the fraction being the time of day.

@@ -152,7 +152,7 @@ void BinaryTupleWriter::WriteHeader(Message &message) const
 
 void BinaryTupleWriter::WriteTuple(Message &message, const Tuple &tuple) const
 {
-    const std::vector<DataValue> &values = tuple.GetValues();
+    const Tuple::Values values = tuple.GetValues();
     if (values.size() != m_columns.size())
         throw DataSourceException(TFormatString(u"A tuple of %1 values does not fit %2 columns")
                                       .arg(static_cast<unsigned long long>(values.size()))

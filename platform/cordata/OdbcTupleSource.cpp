@@ -156,11 +156,10 @@ TString AsciiText(const unsigned char *bytes, std::size_t length)
     return TString(reinterpret_cast<const char *>(bytes), length);
 }
 
+// One allocation and one copy from the bound buffer, which holds whole code units.
 TString Utf16Text(const unsigned char *bytes, std::size_t length)
 {
-    TString text(length / sizeof(char16_t), u'\0');
-    std::memcpy(text.data(), bytes, text.size() * sizeof(char16_t));
-    return text;
+    return TString(reinterpret_cast<const char16_t *>(bytes), length / sizeof(char16_t));
 }
 
 TString HexText(const unsigned char *bytes, std::size_t length)
@@ -181,14 +180,24 @@ TString HexText(const unsigned char *bytes, std::size_t length)
         ColumnLabel(column, columnIndex) + u", which its type cannot hold.");
 }
 
-// The decimal text as the column's local type (the decimal rule of the type table).
-DataValue DecimalValue(const ColumnReader &column, std::size_t columnIndex, const TString &text)
+bool IsBlank(char character)
 {
+    return character == ' ' || (character >= '\t' && character <= '\r');
+}
+
+// The decimal text as the column's local type (the decimal rule of the type table), read from the
+// bound bytes: a text is made only for a decimal kept as text and for the error.
+DataValue DecimalValue(
+    const ColumnReader &column, std::size_t columnIndex, const unsigned char *bytes, std::size_t length)
+{
+    const char *begin = reinterpret_cast<const char *>(bytes);
+    const char *end = begin + length;
     if (column.type.localType == DT_STRING)
-        return DataValue(GetUnknownCollation(), text);
-    const std::string ascii = text.trimmed().toUtf8();
-    const char *begin = ascii.data();
-    const char *end = ascii.data() + ascii.size();
+        return DataValue(GetUnknownCollation(), AsciiText(bytes, length));
+    while (begin != end && IsBlank(*begin))
+        ++begin;
+    while (end != begin && IsBlank(end[-1]))
+        --end;
     if (column.type.localType == DT_INTEGER) {
         std::int64_t value = 0;
         const auto [rest, error] = std::from_chars(begin, end, value);
@@ -196,15 +205,15 @@ DataValue DecimalValue(const ColumnReader &column, std::size_t columnIndex, cons
         const bool zeroFraction =
             rest != end && *rest == '.' && std::all_of(rest + 1, end, [](char c) { return c == '0'; });
         if (error != std::errc() || (rest != end && !zeroFraction))
-            ThrowUnreadable(column, columnIndex, text);
+            ThrowUnreadable(column, columnIndex, AsciiText(bytes, length));
         return DataValue(value);
     }
     double value = 0;
-    if (!ascii.empty() && *begin == '+')
+    if (begin != end && *begin == '+')
         ++begin;
     const auto [rest, error] = std::from_chars(begin, end, value);
     if (error != std::errc() || rest != end)
-        ThrowUnreadable(column, columnIndex, text);
+        ThrowUnreadable(column, columnIndex, AsciiText(bytes, length));
     DataValue decimal;
     decimal.SetDecimal(value, column.precision, column.scale);
     return decimal;
@@ -252,7 +261,7 @@ DataValue MakeValue(const ColumnReader &column, std::size_t columnIndex, const u
     case OdbcReadKind::Boolean:
         return BooleanValue(column, columnIndex, Utf16Text(bytes, length));
     case OdbcReadKind::Decimal:
-        return DecimalValue(column, columnIndex, AsciiText(bytes, length));
+        return DecimalValue(column, columnIndex, bytes, length);
     case OdbcReadKind::Text:
         return DataValue(GetUnknownCollation(), Utf16Text(bytes, length));
     case OdbcReadKind::Binary:
@@ -262,21 +271,22 @@ DataValue MakeValue(const ColumnReader &column, std::size_t columnIndex, const u
     case OdbcReadKind::Date: {
         SQL_DATE_STRUCT date{};
         std::memcpy(&date, bytes, sizeof(date));
-        if (!DateTime::IsValidDate(date.year, date.month, date.day))
+        DateTime day;
+        if (!DateTime::TryFromFields(date.year, date.month, date.day, 0, 0, 0, 0, day))
             return DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, DT_DATE);
-        return DataValue(DateTime(date.year, date.month, date.day), DT_DATE);
+        return DataValue(day, DT_DATE);
     }
     case OdbcReadKind::Timestamp: {
         SQL_TIMESTAMP_STRUCT stamp{};
         std::memcpy(&stamp, bytes, sizeof(stamp));
-        try {
-            // Nanoseconds to whole microseconds, the platform's resolution.
-            return DataValue(DateTime(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second,
-                                 (stamp.fraction / 1000) / 1e6),
-                DT_DATETIME);
-        } catch (const CorvaneException &) {
+        // Nanoseconds to whole microseconds, the platform's resolution.
+        const SQLUINTEGER microseconds = stamp.fraction / 1000;
+        DateTime time;
+        if (microseconds >= 1000000 ||
+            !DateTime::TryFromFields(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second,
+                static_cast<int>(microseconds), time))
             return DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, DT_DATETIME);
-        }
+        return DataValue(time, DT_DATETIME);
     }
     }
     return DataValue();
@@ -491,14 +501,14 @@ DataValue OdbcTupleSource::Fetcher::ReadWithGetData(std::size_t columnIndex)
 RefCntPtr<Tuple> OdbcTupleSource::Fetcher::Next()
 {
     COR_CHECK(HasMore());
-    std::vector<DataValue> values;
-    values.reserve(m_columns.size());
+    TupleBuilder tuple(m_columns.size());
     for (std::size_t columnIndex = 0; columnIndex < m_firstUnbound; ++columnIndex)
-        values.push_back(BoundValue(columnIndex, m_rowInBlock));
-    for (const DataValue &value : m_unboundValues)
-        values.push_back(value);
+        tuple.EmplaceResult([&] { return BoundValue(columnIndex, m_rowInBlock); });
+    // A fetch of unbound columns gives one row, so each of their values goes to one tuple.
+    for (DataValue &value : m_unboundValues)
+        tuple.Emplace(std::move(value));
     ++m_rowInBlock;
-    return RefCntPtr<Tuple>(new Tuple(std::move(values)));
+    return tuple.Finish();
 }
 
 void OdbcTupleSource::Fetcher::Finish() noexcept

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -308,6 +309,78 @@ TEST(DataValueTest, AcceptCallsTheOneOperationThatFits)
     const std::vector<TString> expected = {
         u"int 4", u"real 9,2", u"string binary t", u"datetime", u"date", u"special 1 1"};
     EXPECT_EQ(inspector.calls, expected);
+}
+
+// Holds on to the text it is shown, to see where the value keeps it.
+class TextAddress : public DataValueInspector
+{
+public:
+    void InspectString(const Collation &, const TString &text) override { address = text.data(); }
+    const char16_t *address = nullptr;
+};
+
+TEST(DataValueTest, RvalueTextIsMovedNotCopied)
+{
+    TString text(100, u'x');
+    const char16_t *buffer = text.data();
+    const DataValue made(GetUnknownCollation(), std::move(text));
+    TString other(200, u'y');
+    const char16_t *otherBuffer = other.data();
+    DataValue set(5);
+    set.SetString(GetBinaryCollation(), std::move(other));
+
+    TextAddress madeAddress;
+    made.Accept(madeAddress);
+    EXPECT_EQ(madeAddress.address, buffer);
+    TextAddress setAddress;
+    set.Accept(setAddress);
+    EXPECT_EQ(setAddress.address, otherBuffer);
+    EXPECT_EQ(set.GetString(), TString(200, u'y'));
+    EXPECT_EQ(set.GetCollation(), GetBinaryCollation());
+}
+
+// Copies, moves and kind changes of values with their own collation, each outliving its source
+// (the sanitizer build sees a collation freed twice or kept after its value).
+TEST(DataValueTest, CopiesMovesAndKindChangesKeepTextAndCollation)
+{
+    const Collation russian(u"LEN_RUS", Collation::CaseSensitive, Collation::AccentDefault, Collation::SortDefault,
+        Collation::PunctDefault, 7);
+    auto source = std::make_unique<DataValue>(russian, TString(u"long enough to live on the heap"));
+    DataValue copied(*source);
+    DataValue assigned(DateTime(2001, 2, 3));
+    assigned = *source;
+    DataValue moved(std::move(*source));
+    source.reset();
+    for (const DataValue *value : {&copied, &assigned, &moved}) {
+        EXPECT_EQ(value->GetString(), u"long enough to live on the heap");
+        EXPECT_EQ(value->GetCollation(), russian);
+        EXPECT_EQ(value->GetCollation().GetCharsetID(), 7);
+    }
+    EXPECT_EQ(copied, assigned);
+    assigned = assigned;
+    EXPECT_EQ(assigned, copied);
+
+    copied.SetInt(5);
+    EXPECT_EQ(copied.GetString(), u"5");
+    EXPECT_EQ(copied.GetCollation(), GetUnknownCollation());
+    assigned.SetSpecial(DataValueTypes::SPECIAL_NULL, DT_STRING);
+    EXPECT_EQ(assigned.GetString(), u"");
+    EXPECT_EQ(assigned.GetCollation(), GetUnknownCollation());
+    moved = DataValue(DateTime(2001, 2, 3, 4, 5, 6), DT_DATE);
+    EXPECT_EQ(moved.GetDate(), DateTime(2001, 2, 3));
+    EXPECT_EQ(moved.GetCollation(), GetUnknownCollation());
+    moved.SetString(russian, TString(u"again"));
+    EXPECT_EQ(moved.GetDatetime(), DateTime());
+    EXPECT_EQ(moved, DataValue(russian, u"again"));
+    // The unknown collation written out in full is the unknown collation.
+    EXPECT_EQ(DataValue(Collation(TString(u"unknown")), u"a"), DataValue(GetUnknownCollation(), u"a"));
+}
+
+TEST(DataValueTest, FitsInFortyEightBytes)
+{
+    // A payload at a time: the type, kind, precision and scale, a collation pointer, then the
+    // largest payload (a text).
+    EXPECT_LE(sizeof(DataValue), 48u);
 }
 
 } // namespace

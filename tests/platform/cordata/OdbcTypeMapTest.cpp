@@ -7,6 +7,9 @@
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/platform/cordata/ScriptedOdbcApi.h"
 
+#include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -204,5 +207,92 @@ TEST_F(OdbcTypeMapResult, LongerValueThanReportedIsDataTruncated)
         EXPECT_EQ(exception.GetType(), 8);
     }
 }
+
+// Values as a driver binds them, read from the bytes of the bound buffers.
+struct BoundValueCase
+{
+    const char *name;
+    SQLSMALLINT sqlType;
+    SQLULEN size;
+    SQLSMALLINT digits;
+    // The bound bytes: decimal text, or a date or timestamp struct.
+    std::string bytes;
+    DataValue expected;
+    bool unreadable = false;
+};
+
+std::string DateBytes(SQLSMALLINT year, SQLUSMALLINT month, SQLUSMALLINT day)
+{
+    const SQL_DATE_STRUCT date{year, month, day};
+    return std::string(reinterpret_cast<const char *>(&date), sizeof date);
+}
+
+std::string StampBytes(SQLSMALLINT year, SQLUSMALLINT month, SQLUSMALLINT day, SQLUINTEGER fraction)
+{
+    const SQL_TIMESTAMP_STRUCT stamp{year, month, day, 13, 45, 7, fraction};
+    return std::string(reinterpret_cast<const char *>(&stamp), sizeof stamp);
+}
+
+DataValue Decimal(double value, std::int8_t precision, std::int8_t scale)
+{
+    DataValue decimal;
+    decimal.SetDecimal(value, precision, scale);
+    return decimal;
+}
+
+const DataValue kError = DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, DT_DATETIME);
+
+const BoundValueCase kBoundValueCases[] = {
+    {"DecimalWithBlanksAroundIsTrimmed", SQL_NUMERIC, 15, 2, " \t 12.50 \r\n", Decimal(12.5, 15, 2)},
+    {"DecimalWithPlusSign", SQL_NUMERIC, 15, 2, "+3.25", Decimal(3.25, 15, 2)},
+    {"NegativeDecimal", SQL_DECIMAL, 15, 2, "-9999999999999.99", Decimal(-9999999999999.99, 15, 2)},
+    {"WholeDecimalWithZeroFractionIsInteger", SQL_NUMERIC, 5, 0, " 12.000 ", DataValue(12)},
+    {"WholeDecimalAtInt64Limit", SQL_DECIMAL, 18, 0, "-922337203685477580", DataValue(-922337203685477580LL)},
+    {"WholeDecimalWithFractionIsUnreadable", SQL_NUMERIC, 5, 0, "12.5", DataValue(), true},
+    {"DecimalWithTrailingLetterIsUnreadable", SQL_NUMERIC, 15, 2, "1.2x", DataValue(), true},
+    {"BlankDecimalIsUnreadable", SQL_NUMERIC, 15, 2, "   ", DataValue(), true},
+    {"WideDecimalKeepsItsExactText", SQL_NUMERIC, 20, 2, " 123456789012345678.25",
+        DataValue(GetUnknownCollation(), TString(u" 123456789012345678.25"))},
+    {"DateFromTheDriverStruct", SQL_TYPE_DATE, 10, 0, DateBytes(2024, 2, 29),
+        DataValue(DateTime(2024, 2, 29), DT_DATE)},
+    {"InvalidDateIsTheErrorValue", SQL_TYPE_DATE, 10, 0, DateBytes(2023, 2, 29),
+        DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, DT_DATE)},
+    {"TimestampKeepsMicroseconds", SQL_TYPE_TIMESTAMP, 26, 6, StampBytes(2024, 2, 29, 250001999),
+        DataValue(DateTime(2024, 2, 29, 13, 45, 7, 0.250001))},
+    {"TimestampFractionOfASecondOrMoreIsTheErrorValue", SQL_TYPE_TIMESTAMP, 26, 6, StampBytes(2024, 2, 29, 1000000000),
+        kError},
+    {"TimestampOfYearZeroIsTheErrorValue", SQL_TYPE_TIMESTAMP, 26, 6, StampBytes(0, 1, 1, 0), kError},
+};
+
+class OdbcBoundValues : public OdbcTypeMapResult, public ::testing::WithParamInterface<BoundValueCase>
+{ };
+
+TEST_P(OdbcBoundValues, ReadFromTheBoundBytes)
+{
+    const BoundValueCase &valueCase = GetParam();
+    m_api.columns = {{u"value", valueCase.sqlType, valueCase.size, valueCase.digits, SQL_NULLABLE, false}};
+    m_api.fetch = [calls = 0, &valueCase](std::map<SQLUSMALLINT, ScriptedOdbcApi::Binding> &bindings,
+                      SQLULEN *rowsFetched, SQLUSMALLINT *status) mutable {
+        if (calls++ > 0)
+            return static_cast<SQLRETURN>(SQL_NO_DATA);
+        const ScriptedOdbcApi::Binding &binding = bindings.at(1);
+        std::memcpy(binding.data, valueCase.bytes.data(), valueCase.bytes.size());
+        binding.indicators[0] = static_cast<SQLLEN>(valueCase.bytes.size());
+        *rowsFetched = 1;
+        status[0] = SQL_ROW_SUCCESS;
+        return static_cast<SQLRETURN>(SQL_SUCCESS);
+    };
+    const RefCntPtr<OdbcTupleSource> rows = Run();
+    ASSERT_TRUE(rows->HasMoreTuples());
+    if (valueCase.unreadable) {
+        EXPECT_THROW(rows->NextTuple(), DataSourceException);
+        return;
+    }
+    EXPECT_EQ(rows->NextTuple()->GetDataValue(0), valueCase.expected);
+    EXPECT_FALSE(rows->HasMoreTuples());
+}
+
+INSTANTIATE_TEST_SUITE_P(OdbcTypeMap, OdbcBoundValues, ::testing::ValuesIn(kBoundValueCases),
+    [](const ::testing::TestParamInfo<BoundValueCase> &info) { return std::string(info.param.name); });
 
 } // namespace
