@@ -2,6 +2,7 @@
 
 #include "sync/core/ExceptionFactory.h"
 #include "sync/core/JsonLimits.h"
+#include "sync/core/SecureString.h"
 #include "sync/core/TextHelpers.h"
 
 #include <boost/json.hpp>
@@ -18,22 +19,39 @@ namespace {
 using boost::json::kind;
 using boost::json::value;
 
+// Parsed text may hold secrets (passwords, tokens): the parser's values, a failed parse's partial
+// ones included, live in memory that is wiped when it is given back.
+class WipingResource final : public boost::json::memory_resource
+{
+    void *do_allocate(std::size_t size, std::size_t) override { return ::operator new(size); }
+    void do_deallocate(void *block, std::size_t size, std::size_t) override
+    {
+        WipeBuffer(block, size);
+        ::operator delete(block);
+    }
+    bool do_is_equal(const memory_resource &other) const noexcept override { return this == &other; }
+};
+
 bool ParseUtf8(std::string_view utf8, Object &out)
 {
+    static WipingResource wiping;
     if (utf8.size() > kMaxJsonTextBytes)
         return false;
     boost::json::parse_options options;
     options.allow_comments = true;
     options.max_depth = kMaxJsonDepth;
     boost::system::error_code error;
-    boost::json::parser parser(boost::json::storage_ptr(), options);
+    // The first storage is the parser's own stack, the one given to reset the values'.
+    boost::json::parser parser(boost::json::storage_ptr(&wiping), options);
+    parser.reset(boost::json::storage_ptr(&wiping));
     parser.write(utf8.data(), utf8.size(), error);
     if (error)
         return false;
     value parsed = parser.release();
     if (!parsed.is_object())
         return false;
-    out = std::move(parsed.as_object());
+    // Copied into the caller's storage; the parsed one is wiped as it goes.
+    out = parsed.as_object();
     return true;
 }
 
@@ -134,10 +152,32 @@ void Put(Object &object, const TString &key, value item)
 
 boost::json::string ToJsonString(const TString &text)
 {
-    return boost::json::string(text.toUtf8());
+    std::string utf8 = text.toUtf8();
+    boost::json::string converted(utf8);
+    WipeText(utf8);
+    return converted;
 }
 
 } // namespace
+
+void WipeStrings(Object &object)
+{
+    for (auto &member : object)
+        WipeStrings(member.value());
+}
+
+void WipeStrings(value &item)
+{
+    if (item.is_string()) {
+        boost::json::string &text = item.get_string();
+        WipeBuffer(text.data(), text.size());
+    } else if (item.is_object()) {
+        WipeStrings(item.get_object());
+    } else if (item.is_array()) {
+        for (value &element : item.get_array())
+            WipeStrings(element);
+    }
+}
 
 bool TryParseObjectUtf8(std::string_view utf8, Object &out)
 {
@@ -150,7 +190,10 @@ bool TryParseObjectUtf8(std::string_view utf8, Object &out)
 
 bool TryParseObject(const TString &text, Object &out)
 {
-    return TryParseObjectUtf8(text.toUtf8(), out);
+    std::string utf8 = text.toUtf8();
+    const bool parsed = TryParseObjectUtf8(utf8, out);
+    WipeText(utf8);
+    return parsed;
 }
 
 void ParseObject(const TString &text, Object &out)
@@ -196,6 +239,12 @@ bool TryGetBool(const Object &object, const TString &key, bool &out)
         return false;
     out = member->get_bool();
     return true;
+}
+
+uint32_t GetUnsignedOr(const Object &object, const TString &key, uint32_t fallback)
+{
+    int32_t number = 0;
+    return TryGetInt(object, key, number) ? static_cast<uint32_t>(number) : fallback;
 }
 
 bool TryGetInt(const Object &object, const TString &key, int32_t &out)
