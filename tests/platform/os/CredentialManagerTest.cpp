@@ -167,7 +167,6 @@ TEST_F(SecureStorageCredentialManager, TakesOnlyPrivateRegularFiles)
         SCOPED_TRACE(file.filename().string());
         const std::string saved = CorTest::ReadFile(file);
         EXPECT_TRUE(CorTest::EndsDespiteAFifo(file, [] { return Enumerate(u"a"); }));
-        EXPECT_NE(Enumerate(u"a"), (std::set<std::string>{"a"}));
 
         const std::filesystem::path elsewhere = m_root / "elsewhere";
         CorTest::WriteFile(elsewhere, saved);

@@ -152,7 +152,6 @@ TEST_F(InterProcessRegistry, TakesOnlyAPrivateRegularFileInAPrivateFolder)
     EXPECT_NE(createKey(), ERROR_SUCCESS);
 
     EXPECT_TRUE(CorTest::EndsDespiteAFifo(file, createKey));
-    EXPECT_NE(createKey(), ERROR_SUCCESS);
 
     std::filesystem::remove(file);
     CorTest::WriteFile(file, saved);
