@@ -26,9 +26,11 @@ std::vector<TString> Base64Encode(const uint8_t *bytes, size_t byteCount)
         encoded.push_back(available > 1 ? kAlphabet[(group >> 6) & 0x3f] : '=');
         encoded.push_back(available > 2 ? kAlphabet[group & 0x3f] : '=');
     }
-    TString text = TString::fromUtf8(encoded);
+    // Made in place: a list built from {text} would copy it, and that copy would go unwiped.
+    std::vector<TString> texts(1);
+    texts.front() = TString::fromUtf8(encoded);
     OPENSSL_cleanse(encoded.data(), encoded.size());
-    return {std::move(text)};
+    return texts;
 }
 
 std::vector<TString> Base64Encode(const std::vector<uint8_t> &bytes)

@@ -1,11 +1,15 @@
 #include "platform/corcore/TFile.h"
 
 #include "platform/corsys/CorvaneException.h"
+#include "platform/corsys/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/crypto.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -24,31 +28,6 @@ std::atomic<unsigned> s_temporaryCounter{0};
     throw CorvaneException(TString(what) + file.String() + u": " + TString(std::strerror(error)));
 }
 
-// Closes the descriptor on every path out.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) { }
-    ~FileDescriptor()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-
-    int Get() const { return m_descriptor; }
-    int Release()
-    {
-        const int descriptor = m_descriptor;
-        m_descriptor = -1;
-        return descriptor;
-    }
-
-private:
-    int m_descriptor;
-};
-
 // The whole file; a file that cannot be read or holds more than maxBytes raises CorvaneException.
 std::string ReadWholeFile(const TPath &file, size_t maxBytes)
 {
@@ -61,21 +40,42 @@ std::string ReadWholeFile(const TPath &file, size_t maxBytes)
     if (!S_ISREG(status.st_mode))
         ThrowFileError("Not a regular file: ", file, EINVAL);
 
+    // The bytes may be a secret's (a configuration holds a password): every buffer they pass through
+    // is wiped, also when reading fails.
     std::string bytes;
+    bytes.reserve(std::min(static_cast<size_t>(status.st_size), maxBytes) + 1);
     char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t count = ::read(input.Get(), buffer, sizeof(buffer));
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowFileError("Cannot read the file ", file, errno);
+    struct WipedOnExit
+    {
+        char *data;
+        size_t size;
+        ~WipedOnExit() { OPENSSL_cleanse(data, size); }
+    } wipedBuffer{buffer, sizeof(buffer)};
+    try {
+        for (;;) {
+            const ssize_t count = ::read(input.Get(), buffer, sizeof(buffer));
+            if (count < 0) {
+                if (errno == EINTR)
+                    continue;
+                ThrowFileError("Cannot read the file ", file, errno);
+            }
+            if (count == 0)
+                break;
+            // Checked while reading: the size seen by fstat may change under us.
+            if (bytes.size() + static_cast<size_t>(count) > maxBytes)
+                ThrowFileError("The file is too large: ", file, EFBIG);
+            if (bytes.size() + static_cast<size_t>(count) > bytes.capacity()) {
+                std::string larger;
+                larger.reserve(std::min(2 * bytes.capacity() + static_cast<size_t>(count), maxBytes));
+                larger.append(bytes);
+                OPENSSL_cleanse(bytes.data(), bytes.size());
+                bytes.swap(larger);
+            }
+            bytes.append(buffer, static_cast<size_t>(count));
         }
-        if (count == 0)
-            break;
-        // Checked while reading: the size seen by fstat may change under us.
-        if (bytes.size() + static_cast<size_t>(count) > maxBytes)
-            ThrowFileError("The file is too large: ", file, EFBIG);
-        bytes.append(buffer, static_cast<size_t>(count));
+    } catch (...) {
+        OPENSSL_cleanse(bytes.data(), bytes.size());
+        throw;
     }
     return bytes;
 }
@@ -90,11 +90,13 @@ std::vector<uint8_t> TFile::LoadBinaryFile(const TPath &file, size_t maxBytes)
 
 TString TFile::LoadTextFile(const TPath &file, size_t maxBytes)
 {
-    const std::string bytes = ReadWholeFile(file, maxBytes);
+    std::string bytes = ReadWholeFile(file, maxBytes);
     std::string_view text(bytes);
     if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
         text.remove_prefix(kUtf8ByteOrderMark.size());
-    return TString::fromUtf8(text);
+    TString converted = TString::fromUtf8(text);
+    OPENSSL_cleanse(bytes.data(), bytes.size());
+    return converted;
 }
 
 void TFile::SaveTextFile(const TPath &file, const TString &text)

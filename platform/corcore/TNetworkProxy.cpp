@@ -35,6 +35,20 @@ TNetworkProxy LookUpSystemProxy(const TString &url)
 
 } // namespace
 
+TNetworkProxy::HttpTransport TNetworkProxy::GetHttpTransport() const
+{
+    switch (m_type) {
+    case DefaultProxy:
+    case HttpProxy:
+    case HttpCachingProxy:
+        return HttpTransport::kHttp;
+    case Socks5Proxy:
+        return HttpTransport::kSocks5;
+    default:
+        return HttpTransport::kNone;
+    }
+}
+
 TNetworkProxy::TNetworkProxy(
     ProxyType type, const TString &hostName, uint16_t port, const TString &user, const TString &password)
     : m_type(type), m_hostName(hostName), m_port(port), m_user(user), m_password(password)

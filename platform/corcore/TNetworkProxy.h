@@ -23,6 +23,11 @@ public:
     TNetworkProxy(ProxyType type, const TString &hostName, uint16_t port, const TString &user = TString(),
         const TString &password = TString());
 
+    // How an HTTP transfer goes through this proxy: the HTTP kinds (and the default) as one HTTP
+    // proxy, SOCKS5 as such; any other kind carries no HTTP transfer.
+    enum class HttpTransport { kNone, kHttp, kSocks5 };
+    HttpTransport GetHttpTransport() const;
+
     ProxyType GetType() const { return m_type; }
     const TString &GetHostName() const { return m_hostName; }
     uint16_t GetPort() const { return m_port; }

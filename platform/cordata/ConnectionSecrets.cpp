@@ -8,9 +8,10 @@ namespace ConnectionSecrets {
 AttributeMap Redact(const AttributeMap &attributes)
 {
     AttributeMap redacted = SecretRedaction::RedactAttributes(attributes);
-    const auto extras = redacted.find(ODBCConstants::attrODBCConnectStringExtras);
-    if (extras != redacted.end() && !extras->second.empty())
-        extras->second = SecretRedaction::RedactConnectString(extras->second);
+    // Read as the connection string it is, from the original: its pairs end at ';', not at a blank.
+    const auto extras = attributes.find(ODBCConstants::attrODBCConnectStringExtras);
+    if (extras != attributes.end() && !extras->second.empty())
+        redacted[extras->first] = SecretRedaction::RedactConnectString(extras->second);
     return redacted;
 }
 

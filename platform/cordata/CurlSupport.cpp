@@ -50,6 +50,30 @@ void SetHeaderEntry(HeaderEntries &entries, const TString &name, const TString &
     entries[name] = value;
 }
 
+bool IsConnectionFailure(int result)
+{
+    return result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_CONNECT || result == CURLE_SEND_ERROR ||
+        result == CURLE_RECV_ERROR || result == CURLE_NO_CONNECTION_AVAILABLE;
+}
+
+bool IsHttpsUrl(std::u16string_view url)
+{
+    return TString(url.substr(0, 8)).EqualsNoCase(u"https://");
+}
+
+curl_slist *AppendHeaderLine(curl_slist *list, std::u16string_view name, std::u16string_view value)
+{
+    // Three bytes per UTF-16 unit at most: the buffer is never reallocated, so no copy is left.
+    std::string line;
+    line.reserve(3 * (name.size() + value.size()) + 3);
+    TextCodec::AppendUtf8(line, name);
+    line += ": ";
+    TextCodec::AppendUtf8(line, value);
+    curl_slist *appended = curl_slist_append(list, line.c_str());
+    WipeString(line);
+    return appended;
+}
+
 void WipeAndFreeList(curl_slist *list)
 {
     for (curl_slist *line = list; line; line = line->next) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct curl_slist;
@@ -35,6 +36,17 @@ void ParseHeaderText(const std::string &text, HeaderEntries &entries,
     const std::function<void(const std::string &line, HeaderEntries &entries)> &addLine);
 // Sets the entry, replacing one of the same name in any case (HTTP names have none).
 void SetHeaderEntry(HeaderEntries &entries, const TString &name, const TString &value);
+
+// Whether libcurl's result means the server could not be reached (6, 7, 55, 56, 89), as opposed
+// to a failure of the exchange itself.
+bool IsConnectionFailure(int result);
+// Whether the URL's scheme is https, in any case as URL schemes are: such a request must never be
+// redirected to http.
+bool IsHttpsUrl(std::u16string_view url);
+// Appends "name: value" to the list; the line is built in one UTF-8 buffer that is wiped after
+// libcurl copied it (it may hold the Authorization value). Null when libcurl could not add it; the
+// list is then unchanged.
+curl_slist *AppendHeaderLine(curl_slist *list, std::u16string_view name, std::u16string_view value);
 
 // Zeros over every line of the list (header lines hold the Authorization value), then frees it.
 // libcurl keeps copies of its own while it sends them; those cannot be reached from here.

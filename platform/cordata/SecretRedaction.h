@@ -26,14 +26,20 @@ std::vector<TString> SecretValuesOf(std::u16string_view connectString);
 // '}' doubled and percent-encoded (drivers echo connection strings in both forms).
 TString ScrubSecretValues(TString text, const std::vector<TString> &secrets);
 
-// A copy of an attribute map (keys and values as TString) with every secret value masked.
+// A value that is itself options ("key=value" parts, as psqlodbc's pqopt={password=... sslmode=...}
+// hands to libpq) with the value of each secret key inside masked. Such a value ends at the first
+// blank unless quoted or braced: a secret with other separators is masked too far, never too short.
+TString RedactNestedSecrets(std::u16string_view value);
+// The values of the secret keys inside such a value, for ScrubSecretValues.
+std::vector<TString> NestedSecretValues(std::u16string_view value);
+
+// A copy of an attribute map (keys and values as TString) with every secret value masked, also
+// inside option values.
 template<class AttributeMap>
 AttributeMap RedactAttributes(AttributeMap attributes)
 {
-    for (auto &attribute : attributes) {
-        if (IsSecretKey(attribute.first))
-            attribute.second = kMask;
-    }
+    for (auto &attribute : attributes)
+        attribute.second = IsSecretKey(attribute.first) ? TString(kMask) : RedactNestedSecrets(attribute.second);
     return attributes;
 }
 
@@ -43,8 +49,12 @@ std::vector<TString> SecretValuesOfAttributes(const AttributeMap &attributes)
 {
     std::vector<TString> secrets;
     for (const auto &attribute : attributes) {
-        if (IsSecretKey(attribute.first) && !TString(attribute.second).empty())
+        if (!IsSecretKey(attribute.first)) {
+            const std::vector<TString> nested = NestedSecretValues(attribute.second);
+            secrets.insert(secrets.end(), nested.begin(), nested.end());
+        } else if (!TString(attribute.second).empty()) {
             secrets.push_back(attribute.second);
+        }
     }
     return secrets;
 }

@@ -89,20 +89,13 @@ void ApplySystemProxy(CURL *handle, const TString &url, ProxyStrings &strings)
 {
     const std::optional<TNetworkProxy> custom = TNetworkAccessManager::GetCustomProxyForRequests();
     const TNetworkProxy proxy = custom ? *custom : TNetworkProxy::GetSystemProxyForUrl(url);
-    long type = CURLPROXY_HTTP;
-    switch (proxy.GetType()) {
-    case TNetworkProxy::DefaultProxy:
-    case TNetworkProxy::HttpProxy:
-    case TNetworkProxy::HttpCachingProxy:
-        break;
-    case TNetworkProxy::Socks5Proxy:
-        type = CURLPROXY_SOCKS5;
-        break;
-    default:
+    const TNetworkProxy::HttpTransport transport = proxy.GetHttpTransport();
+    if (transport == TNetworkProxy::HttpTransport::kNone) {
         // The system was asked already: libcurl must not take a proxy from the environment.
         SetOption(handle, CURLOPT_PROXY, "");
         return;
     }
+    const long type = transport == TNetworkProxy::HttpTransport::kSocks5 ? CURLPROXY_SOCKS5 : CURLPROXY_HTTP;
     strings.host = proxy.GetHostName().toUtf8();
     TakeProxyCredentials(proxy, strings);
     SetOption(handle, CURLOPT_PROXY, strings.host.c_str());
@@ -166,12 +159,6 @@ void ApplyVerb(CURL *handle, const TString &verb, const std::vector<uint8_t> &bo
         return;
     }
     throw CorvaneException(TString(u"The HTTP verb \"") + verb + u"\" is not supported.");
-}
-
-bool IsConnectionFailure(CURLcode result)
-{
-    return result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_CONNECT || result == CURLE_SEND_ERROR ||
-        result == CURLE_RECV_ERROR || result == CURLE_NO_CONNECTION_AVAILABLE;
 }
 
 // Name and value of each header line of the last reply.
@@ -240,9 +227,7 @@ void HTTPRequestor::ExecuteImpl()
 
     std::unique_ptr<curl_slist, ListDeleter> headerLines;
     for (const auto &[name, value] : m_headers) {
-        std::string line = (name + u": " + value).toUtf8();
-        curl_slist *appended = curl_slist_append(headerLines.get(), line.c_str());
-        CurlSupport::WipeString(line);
+        curl_slist *appended = CurlSupport::AppendHeaderLine(headerLines.get(), name, value);
         if (!appended)
             throw CorvaneException(TString(u"Could not add an HTTP header line."));
         headerLines.release();
@@ -250,7 +235,7 @@ void HTTPRequestor::ExecuteImpl()
     }
 
     const std::string url = m_url.toUtf8();
-    const bool https = m_url.startsWith(u"https://", TString::CaseInsensitive);
+    const bool https = CurlSupport::IsHttpsUrl(m_url);
     UploadState upload;
     ProxyStrings proxyStrings;
     CurlSupport::ReplyBuffer headerText{std::string(), kMaxHeaderBytes};
@@ -290,7 +275,7 @@ void HTTPRequestor::ExecuteImpl()
     const CURLcode result = curl_easy_perform(curl);
     if (result != CURLE_OK) {
         const TString message = TString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
-        if (IsConnectionFailure(result))
+        if (CurlSupport::IsConnectionFailure(result))
             throw NetworkException(message, static_cast<int>(result));
         if (result == CURLE_ABORTED_BY_CALLBACK && WasCancelled())
             throw CorvaneCancelException();

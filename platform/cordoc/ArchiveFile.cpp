@@ -1,6 +1,7 @@
 #include "platform/cordoc/ArchiveFile.h"
 
 #include "platform/corsys/CorvaneException.h"
+#include "platform/corsys/FileDescriptor.h"
 #include "platform/corsys/TFormatString.h"
 
 #include <zip.h>
@@ -96,24 +97,6 @@ public:
 
 private:
     zip_file_t *m_file;
-};
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int descriptor) : m_descriptor(descriptor) { }
-    ~FileDescriptor()
-    {
-        if (m_descriptor >= 0)
-            close(m_descriptor);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-
-    int Get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
 };
 
 // A fresh folder of our own, removed again unless the unpacking succeeds.

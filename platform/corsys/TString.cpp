@@ -120,6 +120,12 @@ std::string Utf16ToUtf8(std::u16string_view text)
 {
     std::string out;
     out.reserve(text.size());
+    AppendUtf8(out, text);
+    return out;
+}
+
+void AppendUtf8(std::string &out, std::u16string_view text)
+{
     for (size_t index = 0; index < text.size(); ++index) {
         char32_t codePoint = text[index];
         if (codePoint >= 0xD800 && codePoint <= 0xDBFF && index + 1 < text.size() && text[index + 1] >= 0xDC00 &&
@@ -145,7 +151,6 @@ std::string Utf16ToUtf8(std::u16string_view text)
             out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
         }
     }
-    return out;
 }
 
 std::u16string Utf8ToUtf16(std::string_view text)

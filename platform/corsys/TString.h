@@ -136,5 +136,8 @@ struct hash<TString>
 // UTF-8 / UTF-16 conversion used at every 8-bit boundary (files, JSON, HTTP).
 namespace TextCodec {
 std::string Utf16ToUtf8(std::u16string_view text);
+// Appends the UTF-8 form to out, making no copy of its own: a caller that reserved three bytes per
+// unit keeps a secret in that one buffer.
+void AppendUtf8(std::string &out, std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 } // namespace TextCodec

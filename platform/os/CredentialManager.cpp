@@ -615,6 +615,11 @@ bool CredDeleteW(const char16_t *targetName, uint32_t type, uint32_t flags)
             return false;
         for (auto record = records.begin(); record != records.end(); ++record) {
             if (record->type == type && record->target.EqualsNoCase(target)) {
+                // Refused under a key that does not open the store, as reads and writes are: a key
+                // being replaced, or a restored backup, must not cost records for good.
+                SecretBytes key;
+                if (!UnlockKey(key, keyCheck, false, false))
+                    return false;
                 records.erase(record);
                 return SaveStore(records, keyCheck);
             }

@@ -1,5 +1,7 @@
 #include "platform/os/NamedEvent.h"
 
+#include "platform/corsys/FileDescriptor.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/os/ProcessApi.h"
 
 #include <dirent.h>
@@ -13,11 +15,14 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QStandardPaths>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace Os {
@@ -42,6 +47,11 @@ std::string UniqueName(const char *prefix, const char *suffix)
 // folder (no link), owned by this user, with no rights for anyone else.
 bool EnsurePrivateFolder(const std::string &folder)
 {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno == ENOENT) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), error);
+        ::mkdir(folder.c_str(), 0700);
+    }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat status
@@ -55,47 +65,11 @@ bool EnsurePrivateFolder(const std::string &folder)
     return true;
 }
 
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int descriptor = -1) : m_descriptor(descriptor) { }
-    ~FileDescriptor() { Reset(); }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-
-    int Get() const { return m_descriptor; }
-    bool IsValid() const { return m_descriptor >= 0; }
-    void Reset(int descriptor = -1)
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-        m_descriptor = descriptor;
-    }
-
-private:
-    int m_descriptor;
-};
-
 // The event folder's lock: every change of its files is made under it.
-class FolderLock
+class FolderLock : public PrivateFiles::FileLock
 {
 public:
-    explicit FolderLock(const std::string &folder)
-        : m_file(::open((folder + "/" + kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-        if (!m_file.IsValid())
-            return;
-        while (::flock(m_file.Get(), LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                m_file.Reset();
-                return;
-            }
-        }
-    }
-    bool IsHeld() const { return m_file.IsValid(); }
-
-private:
-    FileDescriptor m_file;
+    explicit FolderLock(const std::string &folder) : FileLock(folder + "/" + kLockFile, kExclusive) { }
 };
 
 bool FillAddress(const std::string &path, sockaddr_un *address)
@@ -170,7 +144,7 @@ bool AnyHandleOpen(const std::string &folder)
     bool open = false;
     for (const std::string &name : EntriesStartingWith(folder, "h-")) {
         const std::string path = folder + "/" + name;
-        FileDescriptor marker(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        FileDescriptor marker(PrivateFiles::OpenPrivateFile(path, O_RDONLY));
         if (!marker.IsValid())
             continue;
         if (::flock(marker.Get(), LOCK_EX | LOCK_NB) == 0) {
@@ -220,7 +194,9 @@ std::string NamedEvent::GetBaseFolder()
         return folder;
     if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
         return std::string(runtime) + "/corvane-events";
-    return "/tmp/corvane-events-" + std::to_string(::geteuid());
+    // In the user's own tree, as the credential store: a folder in /tmp could be made first by
+    // another user, and every start would then fail.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() + "/Corvane/events";
 }
 
 std::string NamedEvent::GetEventFolder(const TString &name)
@@ -265,7 +241,7 @@ std::unique_ptr<NamedEvent> NamedEvent::Create(const TString &name)
     if (!lock.IsHeld())
         return nullptr;
     const std::string markerPath = folder + "/" + UniqueName("h-", "");
-    const int marker = ::open(markerPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int marker = PrivateFiles::OpenPrivateFile(markerPath, O_RDWR | O_CREAT | O_TRUNC);
     if (marker < 0)
         return nullptr;
     if (::flock(marker, LOCK_SH) != 0) {
@@ -314,7 +290,7 @@ bool NamedEvent::Set()
         if (DeliverToWaiter(m_folder, waiter))
             return true;
     }
-    const int signaled = ::open((m_folder + "/" + kSignaledFile).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int signaled = PrivateFiles::OpenPrivateFile(m_folder + "/" + kSignaledFile, O_WRONLY | O_CREAT);
     if (signaled < 0)
         return false;
     ::close(signaled);

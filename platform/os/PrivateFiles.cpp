@@ -60,9 +60,31 @@ bool EnsurePrivateFolder(const std::string &folder)
     return true;
 }
 
+int OpenPrivateFile(const std::string &file, int flags, unsigned mode)
+{
+    const int descriptor = ::open(file.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
+    if (descriptor < 0)
+        return -1;
+    struct stat status = {};
+    int failure = 0;
+    if (::fstat(descriptor, &status) != 0)
+        failure = errno;
+    else if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_nlink != 1)
+        failure = EBADMSG;
+    else if ((status.st_mode & 077) != 0 && ::fchmod(descriptor, status.st_mode & 0700) != 0)
+        failure = errno;
+    else if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+        failure = errno;
+    if (failure == 0)
+        return descriptor;
+    ::close(descriptor);
+    errno = failure;
+    return -1;
+}
+
 FileLock::FileLock(const std::string &lockFile, Mode mode)
 {
-    m_descriptor = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    m_descriptor = OpenPrivateFile(lockFile, O_RDWR | O_CREAT);
     if (m_descriptor < 0)
         return;
     while (::flock(m_descriptor, mode == kExclusive ? LOCK_EX : LOCK_SH) != 0) {
@@ -85,13 +107,14 @@ FileLock::~FileLock()
 ReadResult ReadFile(const std::string &file, size_t maximumBytes, std::string &content)
 {
     content.clear();
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int descriptor = OpenPrivateFile(file, O_RDONLY);
     if (descriptor < 0)
         return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
     struct stat status = {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(descriptor, &status) != 0) {
+        const int failure = errno;
         ::close(descriptor);
-        errno = EBADMSG;
+        errno = failure;
         return ReadResult::kFailed;
     }
     if (static_cast<unsigned long long>(status.st_size) > maximumBytes) {

@@ -13,8 +13,8 @@ namespace Os::PrivateFiles {
 // it belongs to another user or is no folder.
 bool EnsurePrivateFolder(const std::string &folder);
 
-// An flock on a lock file (created 0600), shared for reads and exclusive for changes. Threads of one
-// process exclude each other too: each lock opens the file anew.
+// An flock on a lock file (created 0600, the rule of OpenPrivateFile), shared for reads and exclusive
+// for changes. Threads of one process exclude each other too: each lock opens the file anew.
 class FileLock
 {
 public:
@@ -30,8 +30,14 @@ private:
     int m_descriptor = -1;
 };
 
+// The one rule for a private file: opened without following a link and without blocking (a FIFO
+// there would hang every call), then it must be a regular file of this user with one name; rights
+// of others on it are taken away. Returns the descriptor, or -1 with errno set (ELOOP for a link,
+// EBADMSG for anything but such a file).
+int OpenPrivateFile(const std::string &file, int flags, unsigned mode = 0600);
+
 enum class ReadResult { kRead, kMissing, kTooLarge, kFailed };
-// The whole file, when it is a regular file of at most maximumBytes.
+// The whole file, when it is a private file (OpenPrivateFile) of at most maximumBytes.
 ReadResult ReadFile(const std::string &file, size_t maximumBytes, std::string &content);
 // Writes a new file of mode 0600 beside the target, flushes it to disk and renames it over the
 // target, so that a reader sees the old or the new content, never a part.

@@ -199,6 +199,15 @@ TString FormatSystemMessage(int error)
     return TString::fromLocal(text ? text : "");
 }
 
+TString GetLastErrorMessage()
+{
+    const int error = GetLastError();
+    if (error == 0)
+        return TString();
+    // The system's texts are short; a longer one is cut where a 1024-character buffer would cut it.
+    return FormatSystemMessage(error).left(1023);
+}
+
 void SetModulePathSourceForTesting(ModulePathSource source)
 {
     std::lock_guard<std::mutex> lock(SeamMutex());

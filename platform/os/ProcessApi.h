@@ -27,6 +27,8 @@ int GetLastError();
 void SetLastError(int error);
 // The system's text for an error code; empty for 0.
 TString FormatSystemMessage(int error);
+// The system's text for the calling thread's last error; empty when there is none.
+TString GetLastErrorMessage();
 
 // Where module paths come from: the running program (process id 0) or another process. The answer
 // is false when the process or its program cannot be found (the last error tells why).

@@ -3,18 +3,18 @@
 #include "platform/os/PrivateFiles.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -24,7 +24,7 @@ namespace Os {
 namespace {
 
 // A registry tree has no reason to grow beyond this; a larger file is taken for a damaged one.
-constexpr qint64 kMaximumFileBytes = 16 * 1024 * 1024;
+constexpr size_t kMaximumFileBytes = 16 * 1024 * 1024;
 // Windows' own limit of one value's data is far above what the client stores; this one keeps a
 // value well inside the file's limit.
 constexpr uint32_t kMaximumValueBytes = 1024 * 1024;
@@ -113,34 +113,36 @@ class TreeLock
 {
 public:
     explicit TreeLock(const std::string &file)
-        : m_lock(CreateParent(file) + ".lock", Os::PrivateFiles::FileLock::kExclusive)
-    { }
-    bool IsHeld() const { return m_lock.IsHeld(); }
+    {
+        // The folder is checked as every private one is: a real folder of this user.
+        if (Os::PrivateFiles::EnsurePrivateFolder(std::filesystem::path(file).parent_path().string()))
+            m_lock.emplace(file + ".lock", Os::PrivateFiles::FileLock::kExclusive);
+    }
+    bool IsHeld() const { return m_lock && m_lock->IsHeld(); }
 
 private:
-    static std::string CreateParent(const std::string &file)
-    {
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
-        return file;
-    }
-
-    Os::PrivateFiles::FileLock m_lock;
+    std::optional<Os::PrivateFiles::FileLock> m_lock;
 };
 
+// The tree is read and written as every private file (no link followed, regular files only, size
+// capped before reading), and replaced in one step: a link there is replaced, never its target.
 LSTATUS LoadTree(const std::string &file, QJsonObject *tree)
 {
-    QFile input(QString::fromStdString(file));
-    if (!input.exists()) {
+    std::string content;
+    switch (Os::PrivateFiles::ReadFile(file, kMaximumFileBytes, content)) {
+    case Os::PrivateFiles::ReadResult::kRead:
+        break;
+    case Os::PrivateFiles::ReadResult::kMissing:
         *tree = QJsonObject();
         return ERROR_SUCCESS;
-    }
-    if (!input.open(QIODevice::ReadOnly))
-        return ERROR_ACCESS_DENIED;
-    if (input.size() > kMaximumFileBytes)
+    case Os::PrivateFiles::ReadResult::kTooLarge:
         return ERROR_BADDB;
+    case Os::PrivateFiles::ReadResult::kFailed:
+        return errno == EBADMSG || errno == ELOOP ? ERROR_BADDB : ERROR_ACCESS_DENIED;
+    }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(input.readAll(), &error);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray(content.data(), static_cast<int>(content.size())), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return ERROR_BADDB;
     *tree = document.object();
@@ -149,12 +151,10 @@ LSTATUS LoadTree(const std::string &file, QJsonObject *tree)
 
 LSTATUS SaveTree(const std::string &file, const QJsonObject &tree)
 {
-    QSaveFile output(QString::fromStdString(file));
-    if (!output.open(QIODevice::WriteOnly))
-        return ERROR_ACCESS_DENIED;
-    output.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    output.write(QJsonDocument(tree).toJson(QJsonDocument::Indented));
-    return output.commit() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    const QByteArray text = QJsonDocument(tree).toJson(QJsonDocument::Indented);
+    return Os::PrivateFiles::ReplaceFile(file, std::string(text.constData(), static_cast<size_t>(text.size())))
+        ? ERROR_SUCCESS
+        : ERROR_ACCESS_DENIED;
 }
 
 int FindNamed(const QJsonArray &entries, const QString &name)

@@ -1,5 +1,7 @@
 #include "sync/config/ConnectionSettings.h"
 
+#include "sync/core/Logger.h"
+
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/json.hpp>
 
@@ -33,11 +35,24 @@ ConnectionSettings::ConnectionSettings(const Duration &connectTimeout, const Dur
 std::shared_ptr<ConnectionSettings> ConnectionSettings::FromJson(const JsonHelper::Object &object)
 {
     auto settings = std::make_shared<ConnectionSettings>();
-    JsonHelper::TryReadDuration(object, kConnectTimeoutKey, settings->m_connectTimeout);
-    JsonHelper::TryReadDuration(object, kOperationTimeoutKey, settings->m_operationTimeout);
+    TryReadTimeout(object, kConnectTimeoutKey, settings->m_connectTimeout);
+    TryReadTimeout(object, kOperationTimeoutKey, settings->m_operationTimeout);
     JsonHelper::TryGetInt(object, kMaxRedirectsKey, settings->m_maxAttemptsToRedirectHttpRequests);
     JsonHelper::TryGetBool(object, kIgnoreCertificatesErrorsKey, settings->m_ignoreCertificatesErrors);
     return settings;
+}
+
+bool ConnectionSettings::TryReadTimeout(const JsonHelper::Object &object, const TString &key, Duration &out)
+{
+    Duration timeout;
+    if (!JsonHelper::TryReadDuration(object, key, timeout))
+        return false;
+    if (timeout.is_negative()) {
+        Logger::LogWarning(TString(u"The configuration's \"") + key + u"\" is negative; it is not used.");
+        return false;
+    }
+    out = timeout;
+    return true;
 }
 
 JsonHelper::Object ConnectionSettings::ToJson() const

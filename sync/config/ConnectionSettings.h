@@ -23,6 +23,9 @@ public:
 
     // Each member applied only when present; no limits apply.
     static std::shared_ptr<ConnectionSettings> FromJson(const JsonHelper::Object &object);
+    // Reads a time-out member. A negative one (libcurl refuses it, and every request would fail) is
+    // left out with a warning naming the key, so the one in force stays; returns whether out was set.
+    static bool TryReadTimeout(const JsonHelper::Object &object, const TString &key, Duration &out);
     JsonHelper::Object ToJson() const;
 
     const Duration &GetConnectTimeout() const { return m_connectTimeout; }

@@ -136,12 +136,12 @@ void KeepProxyPassword(const DataSyncConfiguration &configuration)
     try {
         if (!proxy->GetUserPassword().isEmpty()) {
             if (KeepInProcess(*proxy) && store)
-                store->SaveProxyPassword(settings->GetServiceUrl(), proxy->GetUserName(), proxy->GetUserPassword());
+                store->SaveProxyPassword(settings->GetServiceUrl(), *proxy);
             return;
         }
         if (TakeKeptPassword(*proxy) || !store)
             return;
-        if (SecureString::Ptr stored = store->LoadProxyPassword(settings->GetServiceUrl(), proxy->GetUserName()))
+        if (SecureString::Ptr stored = store->LoadProxyPassword(settings->GetServiceUrl(), *proxy))
             proxy->SetUserPassword(std::move(stored));
     } catch (const std::exception &) {
         Logger::LogError(TString(u"The proxy password could not be kept in secure storage"));
@@ -169,14 +169,23 @@ DataSyncConfiguration::Ptr DataSyncConfiguration::CreateDefault()
 
 DataSyncConfiguration::Ptr DataSyncConfiguration::ReadJson(const TString &text)
 {
+    // The parsed members and the UTF-8 form hold "userPassword": both are wiped, also on failure.
     JsonHelper::Object object;
+    const JsonHelper::WipedOnExit wiped(object);
+    std::string utf8 = text.toUtf8();
     try {
-        JsonHelper::ParseObject(text, object, JsonHelper::RedactedArgument(u"configuration", text.size()));
+        JsonHelper::ParseObjectUtf8(utf8, object, JsonHelper::RedactedArgument(u"configuration", text.size()));
     } catch (const DataSyncException &) {
+        WipeText(utf8);
         throw Factory().CreateException(21, 190);
+    } catch (...) {
+        WipeText(utf8);
+        throw;
     }
+    WipeText(utf8);
     Ptr configuration = CreateDefault();
     JsonHelper::Object nested;
+    const JsonHelper::WipedOnExit wipedNested(nested);
     if (JsonHelper::TryGetObject(object, kServiceConnectionSettingsKey, nested))
         configuration->SetServiceConnectionSettings(ServiceConnectionSettings::FromJson(nested));
     if (JsonHelper::TryGetObject(object, kDataSourceRefreshSettingsKey, nested))
@@ -200,9 +209,14 @@ DataSyncConfiguration::Ptr DataSyncConfiguration::LoadFromFile(const TPath &path
         Logger::LogError(exception.GetMessage());
         throw Factory().CreateException(21, 190);
     }
-    Ptr configuration = ReadJson(text);
-    WipeText(text);
-    return configuration;
+    try {
+        Ptr configuration = ReadJson(text);
+        WipeText(text);
+        return configuration;
+    } catch (...) {
+        WipeText(text);
+        throw;
+    }
 }
 
 DataSyncConfiguration::Ptr DataSyncConfiguration::Load()

@@ -12,6 +12,7 @@
 namespace VizoRuze {
 
 class DataSourceRefreshSettings;
+class ProxyServer;
 class SecureString;
 class ServiceConnectionSettings;
 
@@ -21,11 +22,10 @@ class IProxyPasswordStore
 {
 public:
     virtual ~IProxyPasswordStore() = default;
-    virtual void SaveProxyPassword(
-        const TString &serviceUrl, const TString &proxyUserName, const SecureString &password) = 0;
-    // Null when none is kept for this proxy user name.
-    virtual std::unique_ptr<SecureString> LoadProxyPassword(
-        const TString &serviceUrl, const TString &proxyUserName) = 0;
+    // Keeps the proxy's password for its host, port and user name.
+    virtual void SaveProxyPassword(const TString &serviceUrl, const ProxyServer &proxy) = 0;
+    // Null unless one is kept for exactly this proxy host, port and user name.
+    virtual std::unique_ptr<SecureString> LoadProxyPassword(const TString &serviceUrl, const ProxyServer &proxy) = 0;
 };
 
 // The sync engine's configuration and its file "CorSyncClientConfiguration.txt" in the client's

@@ -2,6 +2,7 @@
 
 #include "platform/corcore/TNetworkProxy.h"
 #include "sync/core/ExceptionFactory.h"
+#include "sync/core/Logger.h"
 
 #include <boost/json.hpp>
 
@@ -14,6 +15,8 @@ const TString kServerPortKey(u"serverPort");
 const TString kProtocolKey(u"protocol");
 const TString kUserNameKey(u"userName");
 const TString kUserPasswordKey(u"userPassword");
+
+constexpr int32_t kMaxPort = 65535;
 
 const TString kHttp(u"HTTP");
 const TString kSocks5(u"SOCKS5");
@@ -29,12 +32,12 @@ ProxyServer::ProxyServer(const TString &serverName, uint32_t serverPort, uint32_
     , m_serverPort(serverPort)
     , m_protocol(protocol)
     , m_userName(userName)
-    , m_userPassword(userPassword ? std::move(userPassword) : SecureString::MakeEmpty())
+    , m_userPassword(SecureString::OrEmpty(std::move(userPassword)))
 { }
 
 void ProxyServer::SetUserPassword(SecureString::Ptr userPassword)
 {
-    m_userPassword = userPassword ? std::move(userPassword) : SecureString::MakeEmpty();
+    m_userPassword = SecureString::OrEmpty(std::move(userPassword));
 }
 
 std::shared_ptr<ProxyServer> ProxyServer::FromJson(const JsonHelper::Object &object)
@@ -44,8 +47,13 @@ std::shared_ptr<ProxyServer> ProxyServer::FromJson(const JsonHelper::Object &obj
     if (JsonHelper::TryGetString(object, kServerNameKey, text))
         proxy->SetServerName(text);
     int32_t port = 0;
-    if (JsonHelper::TryGetInt(object, kServerPortKey, port))
-        proxy->SetServerPort(static_cast<uint32_t>(port));
+    if (JsonHelper::TryGetInt(object, kServerPortKey, port)) {
+        // A negative port once became a huge unsigned one.
+        if (port >= 0 && port <= kMaxPort)
+            proxy->SetServerPort(static_cast<uint32_t>(port));
+        else
+            Logger::LogWarning(TString(u"The configuration's \"") + kServerPortKey + u"\" is no port; it is not used.");
+    }
     if (JsonHelper::TryGetString(object, kProtocolKey, text))
         proxy->SetProtocol(ParseProtocol(text));
     if (JsonHelper::TryGetString(object, kUserNameKey, text))
@@ -66,16 +74,15 @@ std::shared_ptr<ProxyServer> ProxyServer::FromSystemProxy(const TString &address
     proxy->SetServerPort(system.GetPort());
     proxy->SetUserName(system.GetUser());
     proxy->SetUserPassword(SecureString::MakeFromCopy(system.GetPassword()));
-    switch (system.GetType()) {
-    case TNetworkProxy::DefaultProxy:
-    case TNetworkProxy::HttpProxy:
-    case TNetworkProxy::HttpCachingProxy:
+    // A kind that carries no HTTP transfer keeps no protocol.
+    switch (system.GetHttpTransport()) {
+    case TNetworkProxy::HttpTransport::kHttp:
         proxy->SetProtocol(PROTOCOL_HTTP);
         break;
-    case TNetworkProxy::Socks5Proxy:
+    case TNetworkProxy::HttpTransport::kSocks5:
         proxy->SetProtocol(PROTOCOL_SOCKS5);
         break;
-    default:
+    case TNetworkProxy::HttpTransport::kNone:
         break;
     }
     return proxy;

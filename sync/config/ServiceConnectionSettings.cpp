@@ -86,7 +86,9 @@ std::shared_ptr<ServiceConnectionSettings> ServiceConnectionSettings::FromJson(c
     if (JsonHelper::TryGetString(object, kRemoteAgentPushServiceUrlKey, url))
         settings->SetRemoteAgentPushServiceUrl(url);
 
+    // The copies of the nested objects hold the proxy password.
     JsonHelper::Object nested;
+    const JsonHelper::WipedOnExit wiped(nested);
     if (JsonHelper::TryGetObject(object, kProxyServerKey, nested))
         settings->SetProxyServer(ProxyServer::FromJson(nested));
     if (JsonHelper::TryGetObject(object, kConnectionKey, nested))
@@ -95,9 +97,9 @@ std::shared_ptr<ServiceConnectionSettings> ServiceConnectionSettings::FromJson(c
     // The record is not shared yet, so the held connection settings may be changed in place.
     ConnectionSettings &connection = *settings->m_connectionSettings;
     Duration timeout;
-    if (JsonHelper::TryReadDuration(object, kConnectionTimeoutKey, timeout))
+    if (ConnectionSettings::TryReadTimeout(object, kConnectionTimeoutKey, timeout))
         connection.SetConnectTimeout(timeout);
-    if (JsonHelper::TryReadDuration(object, kRequestTimeoutKey, timeout))
+    if (ConnectionSettings::TryReadTimeout(object, kRequestTimeoutKey, timeout))
         connection.SetOperationTimeout(timeout);
     int32_t redirects = 0;
     if (JsonHelper::TryGetInt(object, kMaxRedirectsKey, redirects))

@@ -87,27 +87,12 @@ public:
     DataSourceRefreshException CreateDataSourceRefreshException(const TString &dataSourceUri, const TString &errorText,
         std::shared_ptr<DataSourceRefreshError> refreshError) const;
 
-    // The refresh error records of a failed extract refresh, with the catalogue text of code 110.
-    // They log nothing. Defined beside the records (sync/records, library sync_records), which stand
-    // above the core: callers link that library.
-    //
-    // Tells whether a failure is a connection file whose stored path is invalid; it must be set.
-    using InvalidFilePathPredicate = std::function<bool(const DataSourceException &)>;
-    std::shared_ptr<DataSourceRefreshError> CreateDataSourceRefreshError(const DataSourceException &exception,
-        const TString &dataSourceName, const TString &dataSourceUri, const TString &connectionName,
-        const TString &dataSourceCaption, uint32_t refreshType,
-        const InvalidFilePathPredicate &isInvalidFilePath) const;
-    std::shared_ptr<DataSourceRefreshError> CreateDataSourceRefreshErrorFromErrors(
-        const std::vector<DataSourceException> &exceptions, const TString &dataSourceName, const TString &dataSourceUri,
-        uint32_t refreshType, const InvalidFilePathPredicate &isInvalidFilePath) const;
-    // (15, 110) with the URI and the error text, carrying a refresh error record built from the same.
-    DataSourceRefreshException CreateDataSourceRefreshExceptionWithError(const TString &dataSourceName,
-        const TString &dataSourceUri, uint32_t refreshType, uint32_t errorType, const TString &errorText) const;
+    // The catalogue the texts come from (the refresh error builders of sync/records read it too).
+    const IDataSyncMessages *GetMessages() const { return m_messages; }
 
 protected:
     // Formats the text and writes the one error line.
     TString FormatAndLog(int code, const Arguments &arguments) const;
-    const IDataSyncMessages *GetMessages() const { return m_messages; }
 
 private:
     const IDataSyncMessages *m_messages;

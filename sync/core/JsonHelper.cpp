@@ -2,6 +2,7 @@
 
 #include "sync/core/ExceptionFactory.h"
 #include "sync/core/JsonLimits.h"
+#include "sync/core/SecureString.h"
 #include "sync/core/TextHelpers.h"
 
 #include <boost/json.hpp>
@@ -120,10 +121,32 @@ void Put(Object &object, const TString &key, value item)
 
 boost::json::string ToJsonString(const TString &text)
 {
-    return boost::json::string(text.toUtf8());
+    std::string utf8 = text.toUtf8();
+    boost::json::string converted(utf8);
+    WipeText(utf8);
+    return converted;
 }
 
 } // namespace
+
+void WipeStrings(Object &object)
+{
+    for (auto &member : object)
+        WipeStrings(member.value());
+}
+
+void WipeStrings(value &item)
+{
+    if (item.is_string()) {
+        boost::json::string &text = item.get_string();
+        WipeBuffer(text.data(), text.size());
+    } else if (item.is_object()) {
+        WipeStrings(item.get_object());
+    } else if (item.is_array()) {
+        for (value &element : item.get_array())
+            WipeStrings(element);
+    }
+}
 
 bool TryParseObjectUtf8(std::string_view utf8, Object &out)
 {
@@ -136,7 +159,10 @@ bool TryParseObjectUtf8(std::string_view utf8, Object &out)
 
 bool TryParseObject(const TString &text, Object &out)
 {
-    return TryParseObjectUtf8(text.toUtf8(), out);
+    std::string utf8 = text.toUtf8();
+    const bool parsed = TryParseObjectUtf8(utf8, out);
+    WipeText(utf8);
+    return parsed;
 }
 
 void ParseObject(const TString &text, Object &out)
@@ -182,6 +208,12 @@ bool TryGetBool(const Object &object, const TString &key, bool &out)
         return false;
     out = member->get_bool();
     return true;
+}
+
+uint32_t GetUnsignedOr(const Object &object, const TString &key, uint32_t fallback)
+{
+    int32_t number = 0;
+    return TryGetInt(object, key, number) ? static_cast<uint32_t>(number) : fallback;
 }
 
 bool TryGetInt(const Object &object, const TString &key, int32_t &out)

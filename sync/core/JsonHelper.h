@@ -26,6 +26,24 @@ void ParseObjectUtf8(std::string_view utf8, Object &out, const TString &argument
 // A redacted argument for a parse failure: "<" + what + ", N characters>".
 TString RedactedArgument(const TString &what, size_t characterCount);
 
+// Zeros over every string of the value (member names stay): parsed or built JSON that held a secret
+// is wiped before it is released.
+void WipeStrings(boost::json::value &value);
+void WipeStrings(Object &object);
+
+// Wipes the object's strings when the scope ends, also when it ends by an exception.
+class WipedOnExit
+{
+public:
+    explicit WipedOnExit(Object &object) : m_object(object) { }
+    ~WipedOnExit() { WipeStrings(m_object); }
+    WipedOnExit(const WipedOnExit &) = delete;
+    WipedOnExit &operator=(const WipedOnExit &) = delete;
+
+private:
+    Object &m_object;
+};
+
 // The one layout every writer uses: members in insertion order, four blanks per level.
 TString ToString(const Object &object);
 std::string ToUtf8String(const Object &object);
@@ -35,6 +53,8 @@ std::string ToUtf8String(const Object &object);
 bool TryGetBool(const Object &object, const TString &key, bool &out);
 // An integer member within 32 bits, or a string member read as a decimal number (0 when it is none).
 bool TryGetInt(const Object &object, const TString &key, int32_t &out);
+// TryGetInt's number as the service's unsigned identifiers and codes are kept, else the fallback.
+uint32_t GetUnsignedOr(const Object &object, const TString &key, uint32_t fallback);
 bool TryGetString(const Object &object, const TString &key, TString &out);
 bool TryGetObject(const Object &object, const TString &key, Object &out);
 bool TryGetArray(const Object &object, const TString &key, Array &out);

@@ -21,6 +21,8 @@ public:
 
     static Ptr AllocateEmpty();
     static Ptr MakeEmpty() { return AllocateEmpty(); }
+    // The value, or an empty secret in place of none.
+    static Ptr OrEmpty(Ptr value) { return value ? std::move(value) : MakeEmpty(); }
     // Takes the text over; the caller's text is wiped and left empty.
     static Ptr Make(TString &source);
     // Copies the text up to its first zero character; the caller's text is untouched.

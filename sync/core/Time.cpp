@@ -13,6 +13,10 @@ namespace {
 
 // The shapes the date library reads correctly. Anything else is refused before it gets there: it
 // would read a trailing "-05:00" as fraction digits and yield a shifted time.
+// Longer than any text of those shapes; a longer one is refused before the matcher, which
+// recurses per character, sees it.
+constexpr size_t kMaxTimeTextLength = 64;
+
 const std::regex &TimePattern()
 {
     static const std::regex pattern(R"(^\d{4}-\d{2}-\d{2} ([01]?\d|2[0-3]):[0-5]\d(:[0-5]\d(\.\d{1,9})?)?$)");
@@ -67,7 +71,7 @@ Time TimeFromString(const TString &text)
             ch = u' ';
     }
     const std::string ascii = spaced.toUtf8();
-    if (!std::regex_match(ascii, TimePattern()))
+    if (ascii.size() > kMaxTimeTextLength || !std::regex_match(ascii, TimePattern()))
         throw std::invalid_argument("Not a time of the form YYYY-MM-DD HH:MM:SS: " + ascii.substr(0, 64));
     return boost::posix_time::time_from_string(ascii);
 }
@@ -80,7 +84,7 @@ TString DurationToString(const Duration &duration)
 Duration DurationFromString(const TString &text)
 {
     const std::string ascii = text.toUtf8();
-    if (!std::regex_match(ascii, DurationPattern()))
+    if (ascii.size() > kMaxTimeTextLength || !std::regex_match(ascii, DurationPattern()))
         throw std::invalid_argument("Not a duration of the form HH:MM:SS: " + ascii.substr(0, 64));
     return boost::posix_time::duration_from_string(ascii);
 }

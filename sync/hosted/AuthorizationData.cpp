@@ -24,9 +24,12 @@ bool AuthorizationData::IsUserCredentials(const AuthorizationData *authorization
 TString ToBase64(const TString &text)
 {
     std::string bytes = text.toUtf8();
-    TString encoded = Base64Encode(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()).front();
+    std::vector<TString> encoded = Base64Encode(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     WipeText(bytes);
-    return encoded;
+    TString value = encoded.front();
+    for (TString &line : encoded)
+        WipeText(line);
+    return value;
 }
 
 namespace AuthorizationDetail {

@@ -40,20 +40,15 @@ int MissingValueCode(AuthorizationData::FIELD field)
     }
 }
 
-SecureString::Ptr OrEmpty(SecureString::Ptr value)
-{
-    return value ? std::move(value) : SecureString::MakeEmpty();
-}
-
 } // namespace
 
 AuthorizationTokens::AuthorizationTokens(SecureString::Ptr deviceId, SecureString::Ptr authorizationId,
     SecureString::Ptr serverPod, bool useSsl, SecureString::Ptr refreshToken, SecureString::Ptr accessToken)
-    : m_deviceId(OrEmpty(std::move(deviceId)))
-    , m_authorizationId(OrEmpty(std::move(authorizationId)))
-    , m_refreshToken(OrEmpty(std::move(refreshToken)))
+    : m_deviceId(SecureString::OrEmpty(std::move(deviceId)))
+    , m_authorizationId(SecureString::OrEmpty(std::move(authorizationId)))
+    , m_refreshToken(SecureString::OrEmpty(std::move(refreshToken)))
     , m_accessToken(std::move(accessToken))
-    , m_serverPod(OrEmpty(std::move(serverPod)))
+    , m_serverPod(SecureString::OrEmpty(std::move(serverPod)))
     , m_useSsl(useSsl)
 {
     Validate();

@@ -1,19 +1,12 @@
 #include "sync/hosted/UriBuilder.h"
 
-#include <regex>
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace VizoRuze {
 
 namespace {
-
-// Groups: 1 scheme, 2 host, 3 port, 4 path, 5 query, 6 fragment. Matched on UTF-8: no octet of a
-// multi-byte character is one of the ASCII delimiters, so the groups are the same as on UTF-16.
-const std::regex &UrlPattern()
-{
-    static const std::regex pattern("(http|https|ws|wss)://([^/ :]+):?([^/ ]*)(/?[^ #?]*)\\x3f?([^ #]*)#?([^ ]*)");
-    return pattern;
-}
 
 bool IsUnreserved(unsigned char octet)
 {
@@ -142,15 +135,38 @@ TString UriBuilder::Encode(const TString &text)
 bool UriBuilder::ParseUrl(
     const TString &url, TString &scheme, TString &host, TString &port, TString &path, TString &query)
 {
-    const std::string utf8 = url.toUtf8();
-    std::smatch match;
-    if (!std::regex_match(utf8, match, UrlPattern()))
+    if (url.size() > kMaxUrlLength)
         return false;
-    scheme = TString::fromUtf8(match.str(1));
-    host = TString::fromUtf8(match.str(2));
-    port = TString::fromUtf8(match.str(3));
-    path = TString::fromUtf8(match.str(4));
-    query = TString::fromUtf8(match.str(5));
+    // The grammar "(http|https|ws|wss)://host[:port][path][?query][#fragment]" with no blank after
+    // the scheme, read left to right: the host ends at the first '/' or ':', the port at the next
+    // '/', the path at '?' or '#', the query at '#'.
+    const std::u16string_view text(url);
+    const size_t schemeEnd = text.find(u"://");
+    if (schemeEnd == std::u16string_view::npos)
+        return false;
+    const std::u16string_view schemeText = text.substr(0, schemeEnd);
+    if (schemeText != u"http" && schemeText != u"https" && schemeText != u"ws" && schemeText != u"wss")
+        return false;
+    const std::u16string_view rest = text.substr(schemeEnd + 3);
+    if (rest.find(u' ') != std::u16string_view::npos)
+        return false;
+    const size_t hostEnd = std::min(rest.find_first_of(u"/:"), rest.size());
+    if (hostEnd == 0)
+        return false;
+    size_t portStart = hostEnd;
+    if (portStart < rest.size() && rest[portStart] == u':')
+        ++portStart;
+    const size_t portEnd = std::min(rest.find(u'/', portStart), rest.size());
+    const size_t pathEnd = std::min(rest.find_first_of(u"?#", portEnd), rest.size());
+    size_t queryStart = pathEnd;
+    if (queryStart < rest.size() && rest[queryStart] == u'?')
+        ++queryStart;
+    const size_t queryEnd = std::min(rest.find(u'#', queryStart), rest.size());
+    scheme = TString(schemeText);
+    host = TString(rest.substr(0, hostEnd));
+    port = TString(rest.substr(portStart, portEnd - portStart));
+    path = TString(rest.substr(portEnd, pathEnd - portEnd));
+    query = TString(rest.substr(queryStart, queryEnd - queryStart));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/corsys/TString.h"
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,10 @@ public:
     // Letters, digits and "-._~" stay; every other character is written as "%" and two lower-case
     // hexadecimal digits per UTF-8 octet (so U+00E9 is %c3%a9), which is how the service decodes.
     static TString Encode(const TString &text);
+    // The longest URL taken: configured addresses are short, and a longer text is refused before it
+    // is read.
+    static constexpr size_t kMaxUrlLength = 4096;
+
     // Matches the whole URL against the grammar; on a match writes scheme, host, port, path and
     // query and returns true, otherwise leaves them as they were.
     static bool ParseUrl(

@@ -14,11 +14,6 @@ const TString kUserPasswordKey(u"userPassword");
 constexpr int kUserNameMissing = 202;
 constexpr int kPasswordMissing = 203;
 
-SecureString::Ptr OrEmpty(SecureString::Ptr value)
-{
-    return value ? std::move(value) : SecureString::MakeEmpty();
-}
-
 // The field becomes a copy of the value; the given one is destroyed, and so wiped, on return.
 void Replace(SecureString::Ptr &field, SecureString::Ptr value, int code)
 {
@@ -32,7 +27,7 @@ UserCredentials::UserCredentials() : m_userName(SecureString::MakeEmpty()), m_pa
 { }
 
 UserCredentials::UserCredentials(SecureString::Ptr userName, SecureString::Ptr password)
-    : m_userName(OrEmpty(std::move(userName))), m_password(OrEmpty(std::move(password)))
+    : m_userName(SecureString::OrEmpty(std::move(userName))), m_password(SecureString::OrEmpty(std::move(password)))
 { }
 
 UserCredentials::~UserCredentials() = default;

@@ -103,7 +103,9 @@ void HttpRequestHeader::SetAuthorization(const AuthorizationData &authorization)
     TString value = authorization.GetAuthorizationValue();
     TString &entry = m_entries[kAuthorizationName];
     WipeText(entry);
-    entry = scheme + u" " + value;
+    // Built in the entry's own buffer, sized first: no temporary holds the secret.
+    entry.reserve(scheme.size() + 1 + value.size());
+    entry.append(scheme).append(u" ").append(value);
     WipeText(value);
 }
 

@@ -59,12 +59,6 @@ long WholeSeconds(const Duration &timeout)
     return seconds == 0 && timeout.total_microseconds() > 0 ? 1 : seconds;
 }
 
-bool IsConnectionFailure(CURLcode result)
-{
-    return result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_CONNECT || result == CURLE_SEND_ERROR ||
-        result == CURLE_RECV_ERROR || result == CURLE_NO_CONNECTION_AVAILABLE;
-}
-
 } // namespace
 
 CurlList::~CurlList()
@@ -72,9 +66,9 @@ CurlList::~CurlList()
     CurlSupport::WipeAndFreeList(m_list);
 }
 
-void CurlList::Append(const std::string &line)
+void CurlList::Append(const TString &name, const TString &value)
 {
-    curl_slist *appended = curl_slist_append(m_list, line.c_str());
+    curl_slist *appended = CurlSupport::AppendHeaderLine(m_list, name, value);
     if (!appended)
         Raise(78);
     m_list = appended;
@@ -153,11 +147,8 @@ void HttpRequest::SetOptions(const HttpRequestBuilder &builder)
         if (builder.GetAuthorization())
             header.SetAuthorization(*builder.GetAuthorization());
         m_headerList = std::make_shared<CurlList>();
-        for (const auto &[name, value] : header.GetEntries()) {
-            std::string line = (name + u": " + value).toStdString();
-            m_headerList->Append(line);
-            WipeText(line);
-        }
+        for (const auto &[name, value] : header.GetEntries())
+            m_headerList->Append(name, value);
     }
     SetPointer(CURLOPT_HTTPHEADER, m_headerList->Get());
     SetString(CURLOPT_URL, m_url.c_str());
@@ -215,7 +206,7 @@ void HttpRequest::SetOptions(const HttpRequestBuilder &builder)
 
     // CURLOPT_PROTOCOLS_STR and CURLOPT_REDIR_PROTOCOLS_STR replace the deprecated bit masks.
     SetString(CURLOPT_PROTOCOLS_STR, "http,https");
-    const bool https = m_url.rfind("https", 0) == 0;
+    const bool https = CurlSupport::IsHttpsUrl(TString::fromUtf8(m_url));
     if (https) {
         SetCallback(CURLOPT_SSL_CTX_FUNCTION, AddCertificateStores);
         SetLong(CURLOPT_SSLVERSION, CURL_SSLVERSION_DEFAULT);
@@ -254,7 +245,7 @@ std::shared_ptr<HttpResponse> HttpRequest::Perform()
     if (result != CURLE_OK) {
         const TString errorText =
             TString::fromUtf8(std::string(m_errorBuffer, strnlen(m_errorBuffer, sizeof(m_errorBuffer))));
-        if (IsConnectionFailure(result))
+        if (CurlSupport::IsConnectionFailure(result))
             throw factory.CreateDataSyncConnectionException(static_cast<uint32_t>(result), errorText);
         throw factory.CreateDataSyncWebException(static_cast<uint32_t>(result), errorText);
     }

@@ -26,8 +26,9 @@ public:
     CurlList(const CurlList &) = delete;
     CurlList &operator=(const CurlList &) = delete;
 
-    // Raises (0, 78) when libcurl cannot take the line.
-    void Append(const std::string &line);
+    // Appends "name: value" (CurlSupport::AppendHeaderLine); raises (0, 78) when libcurl cannot
+    // take the line.
+    void Append(const TString &name, const TString &value);
     curl_slist *Get() const { return m_list; }
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "sync/core/IStartable.h"
 #include "sync/hub/IClientRegistrationHandler.h"
-#include "sync/startup/IStartable.h"
 
 namespace VizoRuze {
 

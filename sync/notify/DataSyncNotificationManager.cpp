@@ -66,7 +66,7 @@ void DataSyncNotificationManager::Start()
     m_state->eventName = GetEventName();
     m_state->event = Os::NamedEvent::Create(m_state->eventName);
     if (!m_state->event) {
-        const TString reason = GetLastErrorMessage();
+        const TString reason = Os::GetLastErrorMessage();
         m_state->running = false;
         throw Factory().CreateExceptionWithArgument(0, 83, reason);
     }
@@ -80,7 +80,7 @@ void DataSyncNotificationManager::Stop()
     // of another process of the installation (the tray and the service both wait on it) and leave
     // this one blocked.
     if (m_state->event && m_waitThread.joinable() && !m_state->event->Wake())
-        throw Factory().CreateExceptionWithArgument(0, 133, GetLastErrorMessage());
+        throw Factory().CreateExceptionWithArgument(0, 133, Os::GetLastErrorMessage());
     if (m_waitThread.joinable())
         m_waitThread.join();
 }
@@ -113,13 +113,13 @@ void DataSyncNotificationManager::SendInterProcessNotification()
         const TString eventName = GetEventName();
         std::unique_ptr<Os::NamedEvent> event = Os::NamedEvent::Open(eventName);
         if (!event) {
-            const TString reason = GetLastErrorMessage();
+            const TString reason = Os::GetLastErrorMessage();
             Logger::LogInfo(TString(kSender) + u" is not signaling event: " + eventName + u" because " + reason);
             return;
         }
         Logger::LogInfo(TString(kSender) + u" signaling event: " + eventName);
         if (!event->Set())
-            throw Factory().CreateExceptionWithArgument(0, 133, GetLastErrorMessage());
+            throw Factory().CreateExceptionWithArgument(0, 133, Os::GetLastErrorMessage());
     } catch (const DataSyncException &exception) {
         throw Factory().CreateExceptionWithArgument(0, 127, exception.GetMessage());
     }

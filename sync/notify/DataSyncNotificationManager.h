@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/corsys/TString.h"
-#include "sync/startup/IStartable.h"
+#include "sync/core/IStartable.h"
 
 #include <atomic>
 #include <memory>

@@ -22,39 +22,7 @@ const TString kUserCredentialsKey(u"userCredentials");
     throw DataSyncExceptionFactorySingleton::GetInstance()->CreateException(0, code);
 }
 
-// The parsed text held the secrets; zeros over every string in it before it is released.
-void WipeStrings(boost::json::value &value);
-
-void WipeStrings(JsonHelper::Object &object)
-{
-    for (auto &member : object)
-        WipeStrings(member.value());
-}
-
-void WipeStrings(boost::json::value &value)
-{
-    if (value.is_string()) {
-        boost::json::string &text = value.get_string();
-        WipeBuffer(text.data(), text.size());
-    } else if (value.is_object()) {
-        WipeStrings(value.get_object());
-    } else if (value.is_array()) {
-        for (boost::json::value &element : value.get_array())
-            WipeStrings(element);
-    }
-}
-
-class WipedOnExit
-{
-public:
-    explicit WipedOnExit(JsonHelper::Object &object) : m_object(object) { }
-    ~WipedOnExit() { WipeStrings(m_object); }
-    WipedOnExit(const WipedOnExit &) = delete;
-    WipedOnExit &operator=(const WipedOnExit &) = delete;
-
-private:
-    JsonHelper::Object &m_object;
-};
+using JsonHelper::WipedOnExit;
 
 AuthorizationData::Ptr ReadAuthorization(const JsonHelper::Object &object)
 {
@@ -128,10 +96,13 @@ JsonHelper::Object ClientLoginInformation::ToJson() const
     JsonHelper::AddString(object, kSiteUriKey, m_siteUri);
     JsonHelper::AddString(object, kSiteDisplayNameKey, m_siteDisplayName);
     JsonHelper::AddString(object, kUserEmailKey, m_userEmail);
-    if (AuthorizationData::IsAuthorizationTokens(m_authorization.get()))
-        JsonHelper::AddObject(object, kAuthorizationKey, m_authorization->ToJson());
-    else if (AuthorizationData::IsUserCredentials(m_authorization.get()))
-        JsonHelper::AddObject(object, kUserCredentialsKey, m_authorization->ToJson());
+    const bool tokens = AuthorizationData::IsAuthorizationTokens(m_authorization.get());
+    if (!tokens && !AuthorizationData::IsUserCredentials(m_authorization.get()))
+        return object;
+    // AddObject copies: the nested object holds the secrets too and is wiped here.
+    JsonHelper::Object nested = m_authorization->ToJson();
+    const WipedOnExit wiped(nested);
+    JsonHelper::AddObject(object, tokens ? kAuthorizationKey : kUserCredentialsKey, nested);
     return object;
 }
 

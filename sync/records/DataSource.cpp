@@ -38,13 +38,6 @@ const TString kAssignedForLiveQueryingKey(u"assignedForLiveQuerying");
 const TString kFull(u"FULL");
 const TString kIncremental(u"INCREMENTAL");
 
-uint32_t ReadNumber(const JsonHelper::Object &object, const TString &key)
-{
-    int32_t number = 0;
-    JsonHelper::TryGetInt(object, key, number);
-    return static_cast<uint32_t>(number);
-}
-
 TString ReadText(const JsonHelper::Object &object, const TString &key)
 {
     TString text;
@@ -93,8 +86,8 @@ DataSource::~DataSource() = default;
 
 std::shared_ptr<DataSource> DataSource::FromJson(const JsonHelper::Object &object)
 {
-    const uint32_t dataSourceId = ReadNumber(object, kDataSourceIdKey);
-    const uint32_t unifiedDataSourceId = ReadNumber(object, kUnifiedDataSourceIdKey);
+    const uint32_t dataSourceId = JsonHelper::GetUnsignedOr(object, kDataSourceIdKey, 0);
+    const uint32_t unifiedDataSourceId = JsonHelper::GetUnsignedOr(object, kUnifiedDataSourceIdKey, 0);
     const TString name = JsonHelper::GetString(object, kNameKey);
     const TString uri = ReadText(object, kUriKey);
     const Time notADate(boost::date_time::not_a_date_time);
@@ -123,7 +116,7 @@ std::shared_ptr<DataSource> DataSource::FromJson(const JsonHelper::Object &objec
     if (object.contains(kInErrorStateKey.toUtf8())) {
         JsonHelper::TryGetBool(object, kInErrorStateKey, inErrorState);
         refreshErrorData = std::make_shared<RefreshErrorData>();
-        refreshErrorData->errorServerCode = ReadNumber(object, kErrorServerCodeKey);
+        refreshErrorData->errorServerCode = JsonHelper::GetUnsignedOr(object, kErrorServerCodeKey, 0);
         refreshErrorData->errorDetails = ReadText(object, kErrorDetailsKey);
         refreshErrorData->errorAt = ReadOptionalTime(object, kErrorAtKey, notADate);
     }
@@ -136,8 +129,8 @@ std::shared_ptr<DataSource> DataSource::FromJson(const JsonHelper::Object &objec
         lastPublishedAt, lastUpdateIncremental, lastExtractUpdateAt, lastRefreshErrorAt,
         ReadText(object, kDatabaseClassKey), ReadText(object, kDatabaseNameKey),
         ReadText(object, kDatabaseTableNameKey), ReadText(object, kDatabaseServerNameKey),
-        ReadNumber(object, kDatabaseServerPortKey), ReadText(object, kDatabaseUserNameKey), nextRefreshType,
-        nextRefreshAt, std::move(refreshErrorData), assignedForLiveQuerying);
+        JsonHelper::GetUnsignedOr(object, kDatabaseServerPortKey, 0), ReadText(object, kDatabaseUserNameKey),
+        nextRefreshType, nextRefreshAt, std::move(refreshErrorData), assignedForLiveQuerying);
 
     if (inErrorState) {
         std::shared_ptr<DataSourceRefreshError> refreshError = DataSourceRefreshError::FromDataSourceJson(object);

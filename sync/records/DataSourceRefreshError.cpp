@@ -29,12 +29,6 @@ uint32_t DecodeType(const TString &typeName)
     return static_cast<uint32_t>(DataSourceException::DecodeTypeName(typeName));
 }
 
-uint32_t ReadNumber(const JsonHelper::Object &object, const TString &key, uint32_t fallback)
-{
-    int32_t number = 0;
-    return JsonHelper::TryGetInt(object, key, number) ? static_cast<uint32_t>(number) : fallback;
-}
-
 } // namespace
 
 DataSourceRefreshError::DataSourceRefreshError()
@@ -103,7 +97,7 @@ void DataSourceRefreshError::FromJson(const JsonHelper::Object &object)
     else if (!read.m_errorTypeName.empty())
         read.m_errorType = DecodeType(read.m_errorTypeName);
     else
-        read.m_errorType = ReadNumber(inner, kErrorServerCodeKey, 0);
+        read.m_errorType = JsonHelper::GetUnsignedOr(inner, kErrorServerCodeKey, 0);
 
     JsonHelper::Array entries;
     if (JsonHelper::TryGetArray(inner, kConnectionErrorsKey, entries)) {
@@ -131,7 +125,7 @@ std::shared_ptr<DataSourceRefreshError> DataSourceRefreshError::FromDataSourceJs
     error->m_dataSourceName = JsonHelper::GetString(object, kDataSourceNameKey);
     error->m_dataSourceUri = JsonHelper::GetString(object, kDataSourceUriKey);
     JsonHelper::TryGetString(object, kClientErrorTypeNameKey, error->m_errorTypeName);
-    error->m_errorType = ReadNumber(object, kErrorServerCodeKey, 0);
+    error->m_errorType = JsonHelper::GetUnsignedOr(object, kErrorServerCodeKey, 0);
 
     JsonHelper::Array entries;
     if (JsonHelper::TryGetArray(object, kConnectionsKey, entries)) {

@@ -17,7 +17,7 @@ constexpr uint32_t kLargestBufferSize = 32769;
 
 [[noreturn]] void ThrowLastError()
 {
-    throw ProcessException(GetLastErrorMessage());
+    throw ProcessException(Os::GetLastErrorMessage());
 }
 
 // Asks for a module path with a buffer that doubles until the path fits.
@@ -78,7 +78,7 @@ void ShellOpen(const TPath &path)
     const intptr_t result = Os::ShellExecuteOpen(path);
     if (result > 32)
         return;
-    const TString errorText = GetLastErrorMessage();
+    const TString errorText = Os::GetLastErrorMessage();
     throw ProcessException(TString(u"ShellExecute() failed with error code: ") +
         TString::number(static_cast<long long>(result)) + u", error message: " + errorText);
 }
@@ -87,15 +87,6 @@ bool TerminateCurrentProcess()
 {
     SmartHandle<void *, WINDOWS_HANDLE_RELEASER> process(Os::GetCurrentProcess());
     return Os::TerminateProcess(process.Get(), 9);
-}
-
-TString GetLastErrorMessage()
-{
-    const int error = Os::GetLastError();
-    if (error == 0)
-        return TString();
-    // The system's texts are short; a longer one is cut where a 1024-character buffer would cut it.
-    return Os::FormatSystemMessage(error).left(1023);
 }
 
 } // namespace VizoRuze

@@ -18,7 +18,5 @@ bool IsProcessElevated();
 void ShellOpen(const TPath &path);
 // Ends the own process at once with exit code 9.
 bool TerminateCurrentProcess();
-// The system's text for the calling thread's last error; empty when there is none.
-TString GetLastErrorMessage();
 
 } // namespace VizoRuze

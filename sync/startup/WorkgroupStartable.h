@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/startup/IStartable.h"
+#include "sync/core/IStartable.h"
 
 namespace VizoRuze {
 

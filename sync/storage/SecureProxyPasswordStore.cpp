@@ -1,20 +1,29 @@
 #include "sync/storage/SecureProxyPasswordStore.h"
 
+#include "sync/config/ProxyServer.h"
 #include "sync/core/SecureString.h"
 #include "sync/storage/SecureStorage.h"
 
 namespace VizoRuze {
 
-void SecureProxyPasswordStore::SaveProxyPassword(
-    const TString &serviceUrl, const TString &proxyUserName, const SecureString &password)
+namespace {
+
+SecureStorage::ProxyAccount AccountOf(const ProxyServer &proxy)
 {
-    SecureStorage(serviceUrl).SaveProxyPassword(proxyUserName, password);
+    return SecureStorage::ProxyAccount{proxy.GetServerName(), proxy.GetServerPort(), proxy.GetUserName()};
+}
+
+} // namespace
+
+void SecureProxyPasswordStore::SaveProxyPassword(const TString &serviceUrl, const ProxyServer &proxy)
+{
+    SecureStorage(serviceUrl).SaveProxyPassword(AccountOf(proxy), proxy.GetUserPassword());
 }
 
 std::unique_ptr<SecureString> SecureProxyPasswordStore::LoadProxyPassword(
-    const TString &serviceUrl, const TString &proxyUserName)
+    const TString &serviceUrl, const ProxyServer &proxy)
 {
-    return SecureStorage(serviceUrl).LoadProxyPassword(proxyUserName);
+    return SecureStorage(serviceUrl).LoadProxyPassword(AccountOf(proxy));
 }
 
 } // namespace VizoRuze

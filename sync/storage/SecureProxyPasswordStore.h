@@ -10,9 +10,8 @@ namespace VizoRuze {
 class SecureProxyPasswordStore : public IProxyPasswordStore
 {
 public:
-    void SaveProxyPassword(
-        const TString &serviceUrl, const TString &proxyUserName, const SecureString &password) override;
-    std::unique_ptr<SecureString> LoadProxyPassword(const TString &serviceUrl, const TString &proxyUserName) override;
+    void SaveProxyPassword(const TString &serviceUrl, const ProxyServer &proxy) override;
+    std::unique_ptr<SecureString> LoadProxyPassword(const TString &serviceUrl, const ProxyServer &proxy) override;
 };
 
 } // namespace VizoRuze

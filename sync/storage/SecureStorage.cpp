@@ -7,7 +7,6 @@
 #include "sync/core/Logger.h"
 #include "sync/hosted/UserCredentials.h"
 #include "sync/records/ClientLoginInformation.h"
-#include "sync/startup/ProcessHelpers.h"
 
 namespace VizoRuze {
 
@@ -56,7 +55,7 @@ std::vector<uint8_t> ToBlob(const TString &text)
 [[noreturn]] void ThrowCorruptRecord()
 {
     Os::SetLastError(Os::ERROR_CORRUPT_CREDENTIAL);
-    const TString message = GetLastErrorMessage();
+    const TString message = Os::GetLastErrorMessage();
     Logger::LogError(TString(u"Error reading credentials from secure storage, message is ") + message);
     throw Factory().CreateSecureStorageException(109, message);
 }
@@ -75,6 +74,12 @@ TString SecretOf(const Os::CREDENTIALW &credential)
 TString UserNameOf(const Os::CREDENTIALW &credential)
 {
     return credential.UserName ? TString(credential.UserName) : TString();
+}
+
+// The port is a number, so "<host>:<port>" names one host and port even when the host holds ':'.
+TString ProxyAddressOf(const SecureStorage::ProxyAccount &proxy)
+{
+    return proxy.host + u":" + TString::number(proxy.port);
 }
 
 void ZeroBlob(Os::CREDENTIALW &credential)
@@ -219,12 +224,13 @@ bool SecureStorage::ReadCredential(const TString &targetName, CredentialPtr &cre
             TString(u"Error reading credentials from secure storage, but last error message is not found"));
         return false;
     }
-    const TString message = GetLastErrorMessage();
+    const TString message = Os::GetLastErrorMessage();
     Logger::LogError(TString(u"Error reading credentials from secure storage, message is ") + message);
     throw Factory().CreateSecureStorageException(109, message);
 }
 
-void SecureStorage::WriteCredential(const TString &targetName, const TString &userName, const TString &secret) const
+void SecureStorage::WriteCredential(
+    const TString &targetName, const TString &userName, const TString &secret, const TString &comment) const
 {
     std::vector<uint8_t> blob = ToBlob(secret);
     Os::CREDENTIALW credential;
@@ -235,13 +241,15 @@ void SecureStorage::WriteCredential(const TString &targetName, const TString &us
     credential.CredentialBlob = blob.data();
     credential.Persist = Os::CRED_PERSIST_LOCAL_MACHINE;
     credential.UserName = const_cast<char16_t *>(userName.c_str());
+    if (!comment.empty())
+        credential.Comment = const_cast<char16_t *>(comment.c_str());
     const bool written = Os::CredWriteW(&credential, 0);
     const int error = Os::GetLastError();
     WipeBuffer(blob.data(), blob.size());
     if (written)
         return;
     Os::SetLastError(error);
-    throw Factory().CreateSecureStorageException(143, GetLastErrorMessage());
+    throw Factory().CreateSecureStorageException(143, Os::GetLastErrorMessage());
 }
 
 bool SecureStorage::DeleteCredential(const TString &targetName) const
@@ -250,7 +258,7 @@ bool SecureStorage::DeleteCredential(const TString &targetName) const
         return true;
     if (Os::GetLastError() == Os::ERROR_NOT_FOUND)
         return false;
-    throw Factory().CreateSecureStorageException(88, GetLastErrorMessage());
+    throw Factory().CreateSecureStorageException(88, Os::GetLastErrorMessage());
 }
 
 SecureStorage::LoginPtr SecureStorage::LoadClientLoginInformation() const
@@ -335,7 +343,7 @@ bool SecureStorage::LoadConnectionTokens(const TString &clientName, std::vector<
     const TString prefix = ConnectionTarget(clientName, TString());
     const Enumeration records(prefix + kWildcard);
     if (records.Failed())
-        throw Factory().CreateSecureStorageException(101, GetLastErrorMessage());
+        throw Factory().CreateSecureStorageException(101, Os::GetLastErrorMessage());
     for (uint32_t index = 0; index < records.Count(); ++index) {
         const Os::CREDENTIALW &record = records[index];
         const TString target(record.TargetName);
@@ -460,7 +468,7 @@ void SecureStorage::DeleteAllCredentials() const
     {
         const Enumeration records(prefix + kWildcard);
         if (records.Failed())
-            throw Factory().CreateSecureStorageException(109, GetLastErrorMessage());
+            throw Factory().CreateSecureStorageException(109, Os::GetLastErrorMessage());
         for (uint32_t index = 0; index < records.Count(); ++index)
             remainders.insert(TString(records[index].TargetName).mid(prefix.size()));
     }
@@ -480,17 +488,19 @@ void SecureStorage::DeleteAllCredentials() const
     DeleteClientLogin();
 }
 
-void SecureStorage::SaveProxyPassword(const TString &proxyUserName, const SecureString &password) const
+void SecureStorage::SaveProxyPassword(const ProxyAccount &proxy, const SecureString &password) const
 {
-    WriteCredential(ProxyTarget(), proxyUserName, password.Get());
+    WriteCredential(ProxyTarget(), proxy.userName, password.Get(), ProxyAddressOf(proxy));
 }
 
-SecureString::Ptr SecureStorage::LoadProxyPassword(const TString &proxyUserName) const
+SecureString::Ptr SecureStorage::LoadProxyPassword(const ProxyAccount &proxy) const
 {
     CredentialPtr credential;
     if (!ReadCredential(ProxyTarget(), credential))
         return nullptr;
-    if (UserNameOf(*credential) != proxyUserName)
+    // A record of an older client has no address: it goes to no proxy.
+    if (UserNameOf(*credential) != proxy.userName || !credential->Comment ||
+        TString(credential->Comment) != ProxyAddressOf(proxy))
         return nullptr;
     TString password = SecretOf(*credential);
     return SecureString::Make(password);

@@ -4,6 +4,7 @@
 #include "sync/core/SecureString.h"
 #include "sync/hosted/AuthorizationData.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -93,11 +94,20 @@ public:
     void DeleteAllCredentials() const;
     void SetKnownDataSourceUriProvider(KnownDataSourceUriProvider provider);
 
+    // Where a kept proxy password may go.
+    struct ProxyAccount
+    {
+        TString host;
+        uint32_t port = 0;
+        TString userName;
+    };
     // The proxy password kept between runs: "CORVANE_PROXY_<server key>", the proxy user name as
-    // user name. No filter of the records above matches it, so signing out keeps it.
-    void SaveProxyPassword(const TString &proxyUserName, const SecureString &password) const;
-    // Null when none is stored for this proxy user name.
-    SecureString::Ptr LoadProxyPassword(const TString &proxyUserName) const;
+    // user name and "<host>:<port>" as comment. No filter of the records above matches it, so
+    // signing out keeps it.
+    void SaveProxyPassword(const ProxyAccount &proxy, const SecureString &password) const;
+    // Null unless one is stored for exactly this host, port and user name: after a restart another
+    // proxy of the same user name must not be offered it.
+    SecureString::Ptr LoadProxyPassword(const ProxyAccount &proxy) const;
     bool DeleteProxyPassword() const;
 
     struct CredentialDeleter
@@ -111,7 +121,8 @@ public:
     // (0, 109) with the system's text.
     bool ReadCredential(const TString &targetName, CredentialPtr &credential) const;
     // Replaces a record of the same target; failure raises (0, 143).
-    void WriteCredential(const TString &targetName, const TString &userName, const TString &secret) const;
+    void WriteCredential(const TString &targetName, const TString &userName, const TString &secret,
+        const TString &comment = TString()) const;
     // False when there was none; other failures raise (0, 88).
     bool DeleteCredential(const TString &targetName) const;
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fails when an include points against the direction of the layers:
-# platform <- sync <- tray, platform <- dataserver <- connectors, and no Qt Widgets below the tray.
+# platform <- sync <- tray, platform <- dataserver <- connectors, no Qt Widgets below the tray, and
+# inside platform/ and sync/ each library includes only the libraries it links (its own folder and
+# those below it).
 set -u
 root=${1:?source root}
 cd "$root" || exit 2
@@ -23,9 +25,56 @@ check() {
 }
 
 check "platform" "sync/|tray/|dataserver/|connectors/|tools/" "platform/ includes a layer above it"
+check "sync tray" "tools/" "the engine or the tray includes a tool"
 check "sync dataserver connectors" "tray/" "the engine includes the tray"
 check "dataserver connectors" "sync/" "the data server or a connector includes the sync engine"
 check "dataserver" "connectors/" "the data server includes a connector"
 check "platform sync dataserver connectors" "QtWidgets|QWidget|QApplication|QDialog|QMainWindow|QSystemTrayIcon|QMessageBox|QMenu" "Qt Widgets below the tray"
+
+# One library's folder and the folders it may include inside its layer: the libraries it links,
+# directly or through them.
+check_inside() {
+    local layer=$1 folder=$2 allowed=$3
+    [ -d "$layer/$folder" ] || return
+    local hits
+    hits=$(grep -rnoE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$layer/[a-z]+/" \
+        "$layer/$folder" | while IFS= read -r hit; do
+        local included=${hit##*\"$layer/}
+        included=${included%/}
+        [ "$included" = "$folder" ] && continue
+        case " $allowed " in *" $included "*) continue ;; esac
+        echo "$hit"
+    done)
+    if [ -n "$hits" ]; then
+        echo "$layer/$folder includes a library it does not link:"
+        echo "$hits"
+        status=1
+    fi
+}
+
+# corsys < corcore < cordatamodel, corquery < cordata < cormixins; os above corsys beside corcore;
+# cordoc, cormetrics, cororblang and corworkgroup above corcore.
+check_inside platform corsys ""
+check_inside platform corcore "corsys"
+check_inside platform os "corsys"
+check_inside platform cordatamodel "corcore corsys"
+check_inside platform corquery "corcore corsys"
+check_inside platform cordata "cordatamodel corquery corcore corsys"
+check_inside platform cormixins "cordata cordatamodel corquery corcore corsys"
+for folder in cordoc cormetrics cororblang corworkgroup; do
+    check_inside platform $folder "corcore corsys"
+done
+
+# As sync/*/CMakeLists.txt link them.
+check_inside sync core ""
+check_inside sync hosted "core"
+check_inside sync config "hosted core"
+check_inside sync hub "core"
+check_inside sync startup "hub core"
+check_inside sync notify "startup hub core"
+check_inside sync definitions "config hub hosted core"
+check_inside sync records "definitions config hub hosted core"
+check_inside sync http "records definitions config startup hub hosted core"
+check_inside sync storage "records definitions config hub hosted core"
 
 exit $status

@@ -1,8 +1,14 @@
 #include "platform/cormixins/UnavailableProtocol.h"
+
 #include "platform/corcore/Collation.h"
 #include "platform/cordata/ConstructProtocol.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cormixins/ExcelProtocol.h"
+#include "platform/cormixins/JDBCProtocol.h"
+#include "platform/cormixins/ODBOProtocol.h"
+#include "platform/cormixins/OLEDBProtocol.h"
+#include "platform/cormixins/OracleClientProtocol.h"
 #include "platform/corquery/MetadataRecord.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "platform/os/ProcessApi.h"
 
+#include "tests/platform/os/PrivateFileProbe.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,61 @@ TEST_F(SecureStorageCredentialManager, KeepsItsFolderPrivate)
     Os::SetCredentialStoreFolder(TPath(link));
     EXPECT_FALSE(Write(u"c", {3}));
     EXPECT_EQ(Os::GetLastError(), EACCES);
+}
+
+// A delete saved without the key check: under a key being replaced it lost records for good, and
+// the next write began a new key check under the wrong key.
+TEST_F(SecureStorageCredentialManager, RefusesADeleteUnderAWrongOrMissingKey)
+{
+    ASSERT_TRUE(Write(u"kept", {1, 2, 3}));
+    const std::filesystem::path keyFile = m_root / "store" / "credentials.key";
+    const std::string key = CorTest::ReadFile(keyFile);
+    struct Case
+    {
+        const char *name;
+        bool keyPresent;
+    };
+    for (const Case &testCase : {Case{"another key", true}, Case{"no key", false}}) {
+        SCOPED_TRACE(testCase.name);
+        std::filesystem::remove(keyFile);
+        if (testCase.keyPresent)
+            CorTest::WriteFile(keyFile, std::string(key.size(), 'x'));
+        EXPECT_FALSE(Os::CredDeleteW(u"kept", Os::CRED_TYPE_GENERIC, 0));
+        EXPECT_NE(Os::GetLastError(), Os::ERROR_NOT_FOUND);
+        std::filesystem::remove(keyFile);
+        CorTest::WriteFile(keyFile, key);
+        ::chmod(keyFile.c_str(), 0600);
+        EXPECT_EQ(Enumerate(u"kept"), (std::set<std::string>{"kept"}));
+    }
+    EXPECT_TRUE(Os::CredDeleteW(u"kept", Os::CRED_TYPE_GENERIC, 0));
+}
+
+// A FIFO at the store's or the key's path blocked every call in open; a link is never followed; a
+// key file others could read was used as it was.
+TEST_F(SecureStorageCredentialManager, TakesOnlyPrivateRegularFiles)
+{
+    ASSERT_TRUE(Write(u"a", {1}));
+    const std::filesystem::path store = m_root / "store" / "credentials.json";
+    const std::filesystem::path keyFile = m_root / "store" / "credentials.key";
+    ASSERT_EQ(::chmod(keyFile.c_str(), 0644), 0);
+    EXPECT_EQ(Enumerate(u"a"), (std::set<std::string>{"a"}));
+    EXPECT_EQ(CorTest::ModeOf(keyFile), 0600u);
+
+    for (const std::filesystem::path &file : {store, keyFile}) {
+        SCOPED_TRACE(file.filename().string());
+        const std::string saved = CorTest::ReadFile(file);
+        EXPECT_TRUE(CorTest::EndsDespiteAFifo(file, [] { return Enumerate(u"a"); }));
+
+        const std::filesystem::path elsewhere = m_root / "elsewhere";
+        CorTest::WriteFile(elsewhere, saved);
+        std::filesystem::remove(file);
+        std::filesystem::create_symlink(elsewhere, file);
+        EXPECT_NE(Enumerate(u"a"), (std::set<std::string>{"a"}));
+        std::filesystem::remove(file);
+        CorTest::WriteFile(file, saved);
+        ::chmod(file.c_str(), 0600);
+        EXPECT_EQ(Enumerate(u"a"), (std::set<std::string>{"a"}));
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "tests/platform/corcore/TaskTestSupport.h"
 #include "tests/platform/os/EventFolderProbe.h"
+#include "tests/platform/os/PrivateFileProbe.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,39 @@ TEST_F(InterProcessNamedEvent, FolderOthersCanEnterIsRefused)
     errno = 0;
     EXPECT_EQ(NamedEvent::Create(m_name), nullptr);
     EXPECT_EQ(errno, EACCES);
+}
+
+// Without XDG_RUNTIME_DIR (a service, a cron start) the folder was /tmp/corvane-events-<uid>, which
+// another user could make first.
+TEST(InterProcessNamedEventFolder, LiesInTheUsersOwnTreeWithoutARuntimeFolder)
+{
+    CorTest::TempDir home;
+    CorTest::ScopedEnv events("CORSYNC_EVENT_DIR", nullptr);
+    CorTest::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    CorTest::ScopedEnv configuration("XDG_CONFIG_HOME", nullptr);
+    CorTest::ScopedEnv homeFolder("HOME", home.StdPath().c_str());
+    const std::string base = NamedEvent::GetBaseFolder();
+    EXPECT_EQ(base.rfind(home.StdPath().string() + "/", 0), 0u) << base;
+    auto event = NamedEvent::Create(TString(u"HomeTreeEvent"));
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(CorTest::ModeOf(base), 0700u);
+    EXPECT_TRUE(event->Set());
+}
+
+// The event's files were opened through links: "signaled" and "lock" wrote wherever one pointed.
+TEST_F(InterProcessNamedEvent, FollowsNoLinkInItsFolder)
+{
+    auto event = NamedEvent::Create(m_name);
+    ASSERT_NE(event, nullptr);
+    const fs::path target = m_root.StdPath() / "target";
+    fs::create_symlink(target, EventFolder(m_name) / "signaled");
+    EXPECT_FALSE(event->Set());
+    EXPECT_FALSE(fs::exists(target));
+    fs::remove(EventFolder(m_name) / "signaled");
+    fs::remove(EventFolder(m_name) / "lock");
+    fs::create_symlink(target, EventFolder(m_name) / "lock");
+    EXPECT_FALSE(event->Set());
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(InterProcessNamedEvent, OpenNeedsAnOpenHandle)

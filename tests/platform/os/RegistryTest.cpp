@@ -1,5 +1,6 @@
 #include "platform/os/Registry.h"
 
+#include "tests/platform/os/PrivateFileProbe.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,49 @@ TEST_F(InterProcessRegistry, DamagedFileIsRefusedAndKept)
     EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, TString(u"X"), &key), ERROR_BADDB);
     EXPECT_EQ(CorTest::ReadFile(GetRegistryFile(HKEY_CURRENT_USER)), "{\"keys\": [ broken");
     EXPECT_FALSE(FormatRegistryMessage(ERROR_BADDB).empty());
+}
+
+// The tree file once followed links (rewriting their target), read /dev/zero without bound,
+// hung on a FIFO, and its folder was never checked.
+TEST_F(InterProcessRegistry, TakesOnlyAPrivateRegularFileInAPrivateFolder)
+{
+    const std::filesystem::path file = GetRegistryFile(HKEY_CURRENT_USER);
+    const auto createKey = [] {
+        HKEY key = nullptr;
+        const LSTATUS status = RegCreateKey(HKEY_CURRENT_USER, TString(u"X"), &key);
+        if (status == ERROR_SUCCESS)
+            RegCloseKey(key);
+        return status;
+    };
+    ASSERT_EQ(createKey(), ERROR_SUCCESS);
+    const std::string saved = CorTest::ReadFile(file);
+
+    const std::filesystem::path target = m_root.StdPath() / "target.json";
+    CorTest::WriteFile(target, saved);
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(target, file);
+    EXPECT_NE(createKey(), ERROR_SUCCESS);
+    EXPECT_EQ(CorTest::ReadFile(target), saved);
+
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink("/dev/zero", file);
+    EXPECT_NE(createKey(), ERROR_SUCCESS);
+
+    EXPECT_TRUE(CorTest::EndsDespiteAFifo(file, createKey));
+
+    std::filesystem::remove(file);
+    CorTest::WriteFile(file, saved);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(m_root.StdPath().c_str(), 0777), 0);
+    EXPECT_EQ(createKey(), ERROR_SUCCESS);
+    EXPECT_EQ(CorTest::ModeOf(file), 0600u);
+    EXPECT_EQ(CorTest::ModeOf(m_root.StdPath()), 0700u);
+
+    // A link in place of the folder is no folder of ours.
+    const std::filesystem::path linkedFolder = m_root.StdPath() / "linked";
+    std::filesystem::create_directory_symlink(m_root.StdPath(), linkedFolder);
+    CorTest::ScopedEnv linked("CORSYNC_REGISTRY_DIR", linkedFolder.c_str());
+    EXPECT_EQ(createKey(), ERROR_ACCESS_DENIED);
 }
 
 } // namespace

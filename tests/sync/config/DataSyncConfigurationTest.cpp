@@ -7,6 +7,7 @@
 #include "sync/config/ProxyServer.h"
 #include "sync/config/ServiceConnectionSettings.h"
 
+#include "tests/support/FreedSecretProbe.h"
 #include "tests/sync/config/ConfigTestSupport.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -24,6 +25,7 @@ using boost::posix_time::microseconds;
 using boost::posix_time::seconds;
 using CorTest::ConfigFolder;
 using CorTest::FailureText;
+using CorTest::TempDir;
 
 std::string DefaultFileText()
 {
@@ -329,6 +331,37 @@ TEST(ConfigFileReload, SaveIsNotAnEditAndKeepsWhatIsOnlyInMemory)
     const DataSyncConfiguration::Ptr reloaded = DataSyncConfiguration::GetInstance();
     ASSERT_NE(reloaded, configuration);
     EXPECT_EQ(reloaded->GetWorkflowMaxInterval(), seconds(600));
+}
+
+// The parsed members and the file's bytes held "userPassword" and were freed unwiped, always when
+// the file did not read.
+TEST(ConfigFileSecrets, ReadingLeavesNoUnwipedCopyOfTheProxyPassword)
+{
+    CorTest::LogCapture log;
+    TempDir folder;
+    const std::string password = "a-proxy-password-longer-than-any-short-buffer";
+    const std::string whole = R"({"serviceConnectionSettings": {"serviceUrl": "https://h.example.com",
+        "proxyServer": {"serverName": "p.example.com", "serverPort": 3128, "userName": "alice",
+        "userPassword": ")" +
+        password + R"("}}})";
+    const std::string broken = whole.substr(0, whole.size() - 2);
+    const std::filesystem::path file = folder.StdPath() / "configuration.txt";
+    const TString watched = TString::fromUtf8(password);
+    for (const std::string &content : {whole, broken}) {
+        SCOPED_TRACE(content == whole ? "whole" : "broken");
+        CorTest::WriteFile(file, content);
+        DataSyncConfiguration::Ptr configuration;
+        {
+            CorTest::FreedSecretProbe probe(watched);
+            try {
+                configuration = DataSyncConfiguration::LoadFromFile(TPath(file));
+            } catch (const DataSyncException &) {
+                EXPECT_EQ(content, broken);
+            }
+            EXPECT_EQ(probe.UnwipedBlocks(), 0u);
+        }
+        EXPECT_EQ(configuration != nullptr, content == whole);
+    }
 }
 
 TEST(ConfigFileSecrets, AProxyPasswordIsNeverWrittenNorLogged)

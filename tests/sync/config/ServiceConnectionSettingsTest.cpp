@@ -152,6 +152,47 @@ TEST(ServiceSettingsRead, OlderTopLevelKeysOverrideTheConnectionObject)
     EXPECT_EQ(object.size(), 3u);
 }
 
+// A negative time-out reached libcurl, and every request failed with a bare "setopt failed"; a
+// negative port became a huge unsigned one.
+TEST(ServiceSettingsRead, NegativeTimeOutsAndPortsAreLeftOutWithAWarning)
+{
+    CorTest::LogCapture log;
+    struct Case
+    {
+        const char *members;
+        const char *warnedKey; // null: no warning
+        int connectSeconds;
+        int operationSeconds;
+        uint32_t port;
+    };
+    const Case cases[] = {
+        {R"("connection": {"connectTimeout": "-00:00:05"})", "connectTimeout", 60, 900, 0},
+        {R"("connection": {"operationTimeout": "-00:10:00"})", "operationTimeout", 60, 900, 0},
+        {R"("connection": {"connectTimeout": "00:02:00"}, "connectionTimeout": "-00:00:01")", "connectionTimeout", 120,
+            900, 0},
+        {R"("requestTimeout": "-00:00:01")", "requestTimeout", 60, 900, 0},
+        {R"("connection": {"connectTimeout": "00:00:00"})", nullptr, 0, 900, 0},
+        {R"("proxyServer": {"serverName": "p", "serverPort": -1})", "serverPort", 60, 900, 0},
+        {R"("proxyServer": {"serverName": "p", "serverPort": 65536})", "serverPort", 60, 900, 0},
+        {R"("proxyServer": {"serverName": "p", "serverPort": 65535})", nullptr, 60, 900, 65535},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.members);
+        const size_t warningsBefore = log.Lines("warn").size();
+        const auto settings = Read(std::string(R"({"serviceUrl": "https://h", )") + testCase.members + "}");
+        const auto connection = settings->GetConnectionSettings();
+        EXPECT_EQ(connection->GetConnectTimeout(), seconds(testCase.connectSeconds));
+        EXPECT_EQ(connection->GetOperationTimeout(), seconds(testCase.operationSeconds));
+        EXPECT_EQ(settings->GetProxyServer()->GetServerPort(), testCase.port);
+        const std::vector<std::string> warnings = log.Lines("warn");
+        ASSERT_EQ(warnings.size(), warningsBefore + (testCase.warnedKey ? 1 : 0));
+        if (testCase.warnedKey) {
+            EXPECT_NE(warnings.back().find(std::string("\"") + testCase.warnedKey + "\""), std::string::npos)
+                << warnings.back();
+        }
+    }
+}
+
 TEST(ServiceSettingsWrite, TheProxyOnlyWithAServerAndNeverItsPassword)
 {
     const auto withoutServer = Read(R"({"serviceUrl": "https://h", "proxyServer": {"userName": "alice"}})");

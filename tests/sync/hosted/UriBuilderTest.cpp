@@ -134,4 +134,17 @@ TEST(UrlBuilderParse, GivesTheParts)
     EXPECT_EQ(untouched, u"keep");
 }
 
+// The matcher once recursed per character: a configured address of some 30,000 characters
+// overflowed the stack at every start.
+TEST(UrlBuilderParse, RefusesAUrlLongerThanTheBoundWithoutOverflowingTheStack)
+{
+    const std::string prefix = "https://host.example.com/";
+    const auto urlOfLength = [&prefix](size_t length) {
+        return TString::fromUtf8(prefix + std::string(length - prefix.size(), 'a'));
+    };
+    EXPECT_TRUE(UriBuilder::IsValidServiceUrl(urlOfLength(UriBuilder::kMaxUrlLength)));
+    EXPECT_FALSE(UriBuilder::IsValidServiceUrl(urlOfLength(UriBuilder::kMaxUrlLength + 1)));
+    EXPECT_FALSE(UriBuilder::IsValidUrl(urlOfLength(1024 * 1024)));
+}
+
 } // namespace

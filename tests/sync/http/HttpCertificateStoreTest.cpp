@@ -57,8 +57,8 @@ const StoreCase kStoreCases[] = {
     // A store name is a folder name, never a path.
     {"SettingNamesAPath", ServerChain::SignedByRoot, Pem::None, Pem::None, Pem::None, "../stores/Root", false, false,
         false},
-    // The certificate-store callback is installed for an exact "https" prefix only.
-    {"SchemeInCapitals", ServerChain::SignedByRoot, Pem::Root, Pem::None, Pem::None, nullptr, true, false, true},
+    // The scheme is https in any case: the certificate stores are added for "HTTPS" too.
+    {"SchemeInCapitals", ServerChain::SignedByRoot, Pem::Root, Pem::None, Pem::None, nullptr, true, true, true},
 };
 
 class HttpTransportCertificateStores : public ::testing::TestWithParam<Transport>

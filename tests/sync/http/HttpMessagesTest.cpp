@@ -8,6 +8,7 @@
 #include "sync/hosted/AuthorizationTokens.h"
 #include "sync/hosted/UserCredentials.h"
 
+#include "tests/support/FreedSecretProbe.h"
 #include "tests/sync/FailureText.h"
 #include "tests/sync/core/LogCapture.h"
 
@@ -159,6 +160,30 @@ TEST(HttpMessagesRequestHeader, WritesTheServiceHeaderFormats)
         Secret(u"device"), Secret(u"auth"), Secret(u"pod"), true, Secret(u"refresh"), Secret(u"access-1"));
     header.SetAuthorization(*tokens);
     EXPECT_EQ(header.GetValue(TString(u"Authorization")), u"Bearer access-1");
+}
+
+// The Basic value passed through temporaries (the Base64 list, the UTF-16 line) that were freed
+// with the secret in them.
+TEST(HttpMessagesRequestHeader, LeavesNoUnwipedCopyOfTheAuthorization)
+{
+    const TString userName(u"a-user-name-longer-than-any-short-buffer");
+    const TString password(u"a-password-longer-than-any-short-buffer");
+    UserCredentials credentials(SecureString::MakeFromCopy(userName), SecureString::MakeFromCopy(password));
+    const TString value = credentials.GetAuthorizationValue();
+    {
+        HttpRequestHeader header;
+        header.SetAuthorization(credentials);
+        EXPECT_EQ(header.GetValue(TString(u"Authorization")), TString(u"Basic ") + value);
+    }
+    for (const TString &secret : {value, password}) {
+        SCOPED_TRACE(secret.toUtf8());
+        CorTest::FreedSecretProbe probe(secret);
+        {
+            HttpRequestHeader header;
+            header.SetAuthorization(credentials);
+        }
+        EXPECT_EQ(probe.UnwipedBlocks(), 0u);
+    }
 }
 
 TEST(HttpMessagesBase64, EncodesBytesAndTextsAsTheStandardSays)

@@ -318,14 +318,20 @@ TEST_P(HttpTransport, RedirectsFromHttpsStayOnHttps)
     EXPECT_EQ(requests[1].body, "{\"a\": 1}");
     EXPECT_TRUE(requests[1].tls);
 
-    // A redirect to http is refused: the body would be resent in clear.
-    environment.Standin().ClearRequests();
-    environment.Standin().Script("POST", kSites, ScriptedReply::Redirect(environment.Http(target), 307));
-    EXPECT_EQ(Outcome(environment.Https(kSites), HTTP_VERB_POST, TString(u"{\"secret\": 1}")),
-        curl() ? "web 16 code=1" : "web 16 code=7");
-    requests = environment.Standin().Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_TRUE(requests[0].tls);
+    // A redirect to http is refused: the body would be resent in clear. The scheme is https in any
+    // case: "HTTPS://" once followed the redirect.
+    std::string upperCase = environment.Https(kSites);
+    upperCase.replace(0, 5, "HTTPS");
+    for (const std::string &url : {environment.Https(kSites), upperCase}) {
+        SCOPED_TRACE(url);
+        environment.Standin().ClearRequests();
+        environment.Standin().Script("POST", kSites, ScriptedReply::Redirect(environment.Http(target), 307));
+        EXPECT_EQ(
+            Outcome(url, HTTP_VERB_POST, TString(u"{\"secret\": 1}")), curl() ? "web 16 code=1" : "web 16 code=7");
+        requests = environment.Standin().Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_TRUE(requests[0].tls);
+    }
 }
 
 TEST_P(HttpTransport, ProxyComesFromTheConfigurationElseFromTheSystem)

@@ -5,6 +5,7 @@
 #include "sync/hosted/AuthorizationTokens.h"
 #include "sync/hosted/UserCredentials.h"
 
+#include "tests/support/FreedSecretProbe.h"
 #include "tests/sync/FailureText.h"
 #include "tests/sync/core/LogCapture.h"
 
@@ -77,6 +78,27 @@ TEST(LoginInfoRead, RefusesIncompleteRecords)
     };
     for (const Case &testCase : cases)
         EXPECT_EQ(FailureText([&] { Read(testCase.json); }), testCase.failure) << testCase.json;
+}
+
+// The nested authorization object was copied into the record and freed unwiped.
+TEST(LoginInfoJson, WritingLeavesNoUnwipedCopyOfTheTokens)
+{
+    const TString refreshToken(u"a-refresh-token-longer-than-any-short-buffer");
+    const auto login = Read(R"({"clientName": "c", "siteUri": "s", "authorization": {"deviceId": "dev",
+        "authorizationId": "auth", "serverPod": "pod", "refreshToken": ")" +
+        refreshToken.toUtf8() + R"(", "useSSL": true}})");
+    CorTest::FreedSecretProbe probe(refreshToken);
+    {
+        JsonHelper::Object object = login->ToJson();
+        JsonHelper::Object authorization;
+        ASSERT_TRUE(JsonHelper::TryGetObject(object, TString(u"authorization"), authorization));
+        TString written = JsonHelper::GetString(authorization, TString(u"refreshToken"));
+        EXPECT_EQ(written, refreshToken);
+        WipeText(written);
+        JsonHelper::WipeStrings(authorization);
+        JsonHelper::WipeStrings(object);
+    }
+    EXPECT_EQ(probe.UnwipedBlocks(), 0u);
 }
 
 TEST(LoginInfoJson, RoundTripsBothKindsAndNeverHoldsTheAccessToken)

@@ -6,6 +6,7 @@
 #include "sync/core/DataSyncException.h"
 #include "sync/core/ExceptionFactory.h"
 #include "sync/records/DataSource.h"
+#include "sync/records/RefreshErrorBuilders.h"
 
 #include "tests/sync/FailureText.h"
 #include "tests/sync/core/LogCapture.h"
@@ -260,8 +261,8 @@ TEST(ErrorRecordsBuilders, BuildTheRefreshErrorsOfFailedConnections)
     const auto always = [](const DataSourceException &) { return true; };
 
     const Time before = GetUtcNow();
-    const auto single = factory.CreateDataSourceRefreshError(connectFailure, TString(u"Sales"), TString(u"/ds/s"),
-        TString(u"pg"), TString(u"Sales DB"), DataSource::kRefreshTypeFull, never);
+    const auto single = RefreshErrorBuilders::CreateDataSourceRefreshError(factory, connectFailure, TString(u"Sales"),
+        TString(u"/ds/s"), TString(u"pg"), TString(u"Sales DB"), DataSource::kRefreshTypeFull, never);
     EXPECT_EQ(single->GetErrorId(), 110u);
     EXPECT_EQ(single->GetErrorArguments(),
         (std::vector<TString>{TString(u"/ds/s"), TString(u"connection refused port 5432")}));
@@ -276,8 +277,8 @@ TEST(ErrorRecordsBuilders, BuildTheRefreshErrorsOfFailedConnections)
     EXPECT_EQ(single->GetConnectionError(0)->GetErrorTypeName(), u"ConnectFailure");
     EXPECT_EQ(single->GetConnectionError(0)->GetErrorMessage(), u"connection refused port 5432");
 
-    const auto filePath = factory.CreateDataSourceRefreshError(connectFailure, TString(u"Sales"), TString(u"/ds/s"),
-        TString(u"pg"), TString(u"Sales DB"), DataSource::kRefreshTypeFull, always);
+    const auto filePath = RefreshErrorBuilders::CreateDataSourceRefreshError(factory, connectFailure, TString(u"Sales"),
+        TString(u"/ds/s"), TString(u"pg"), TString(u"Sales DB"), DataSource::kRefreshTypeFull, always);
     EXPECT_EQ(filePath->GetErrorType(), 47u);
     EXPECT_EQ(filePath->GetConnectionError(0)->GetErrorTypeName(), u"InvalidFilePath");
 
@@ -285,8 +286,8 @@ TEST(ErrorRecordsBuilders, BuildTheRefreshErrorsOfFailedConnections)
     second.SetConnectionName(TString(u"sheet"));
     second.SetDataSourceCaption(TString(u"Book"));
     connectFailure.SetConnectionName(TString(u"pg"));
-    const auto several = factory.CreateDataSourceRefreshErrorFromErrors({connectFailure, second}, TString(u"Sales"),
-        TString(u"/ds/s"), DataSource::kRefreshTypeIncremental,
+    const auto several = RefreshErrorBuilders::CreateDataSourceRefreshErrorFromErrors(factory, {connectFailure, second},
+        TString(u"Sales"), TString(u"/ds/s"), DataSource::kRefreshTypeIncremental,
         [](const DataSourceException &exception) { return exception.GetType() == 4; });
     EXPECT_EQ(several->GetErrorType(), 48u);
     EXPECT_EQ(several->GetErrorArguments(), (std::vector<TString>{TString(u"/ds/s"), TString(u"multiple errors")}));
@@ -299,12 +300,12 @@ TEST(ErrorRecordsBuilders, BuildTheRefreshErrorsOfFailedConnections)
 
     // The builders log nothing; an empty predicate is a programming error.
     EXPECT_TRUE(log.Lines("error").empty());
-    EXPECT_THROW(factory.CreateDataSourceRefreshError(connectFailure, TString(), TString(), TString(), TString(), 0,
-                     ExceptionFactory::InvalidFilePathPredicate()),
+    EXPECT_THROW(RefreshErrorBuilders::CreateDataSourceRefreshError(factory, connectFailure, TString(), TString(),
+                     TString(), TString(), 0, RefreshErrorBuilders::InvalidFilePathPredicate()),
         std::bad_function_call);
 
-    const DataSourceRefreshException exception = factory.CreateDataSourceRefreshExceptionWithError(
-        TString(u"Sales"), TString(u"/ds/s"), DataSource::kRefreshTypeFull, 47, TString(u"file missing"));
+    const DataSourceRefreshException exception = RefreshErrorBuilders::CreateDataSourceRefreshExceptionWithError(
+        factory, TString(u"Sales"), TString(u"/ds/s"), DataSource::kRefreshTypeFull, 47, TString(u"file missing"));
     EXPECT_EQ(exception.GetCategory(), 15u);
     EXPECT_EQ(exception.GetMessage(), u"Failed to refresh data source: /ds/s due to the following error: file missing");
     ASSERT_NE(exception.GetRefreshError(), nullptr);

@@ -82,9 +82,9 @@ TEST_F(StartupOptionsProcessHelpers, MissingModuleRaisesTheSystemText)
 TEST_F(StartupOptionsProcessHelpers, LastErrorMessage)
 {
     Os::SetLastError(0);
-    EXPECT_EQ(GetLastErrorMessage(), TString());
+    EXPECT_EQ(Os::GetLastErrorMessage(), TString());
     Os::SetLastError(EACCES);
-    EXPECT_EQ(GetLastErrorMessage(), TString(u"Permission denied"));
+    EXPECT_EQ(Os::GetLastErrorMessage(), TString(u"Permission denied"));
 }
 
 TEST_F(StartupOptionsProcessHelpers, PathsDifferingInCaseCompareEqual)

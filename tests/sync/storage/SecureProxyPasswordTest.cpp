@@ -15,10 +15,11 @@ using namespace VizoRuze;
 
 const std::string kServiceUrl = "https://online.example.com/";
 
-std::string ConfigurationWithProxy(const std::string &userName, const std::string &password)
+std::string ConfigurationWithProxy(const std::string &userName, const std::string &password,
+    const std::string &host = "proxy.example.com", int port = 3128)
 {
-    std::string proxy = R"({"serverName": "proxy.example.com", "serverPort": 3128, "protocol": "HTTP", "userName": ")" +
-        userName + "\"";
+    std::string proxy = R"({"serverName": ")" + host + R"(", "serverPort": )" + std::to_string(port) +
+        R"(, "protocol": "HTTP", "userName": ")" + userName + "\"";
     if (!password.empty())
         proxy += R"(, "userPassword": ")" + password + "\"";
     return R"({"serviceConnectionSettings": {"serviceUrl": ")" + kServiceUrl + R"(", "proxyServer": )" + proxy + "}}}";
@@ -59,7 +60,7 @@ TEST_F(SecureStorageProxyPassword, SurvivesARestartOnceTheFileLostIt)
     Restart(ConfigurationWithProxy("proxy-user", "proxy-SECRET-41"));
     EXPECT_EQ(ProxyPassword(), u"proxy-SECRET-41");
     const SecureStorage storage{TString::fromUtf8(kServiceUrl)};
-    EXPECT_EQ(storage.LoadProxyPassword(TString(u"proxy-user"))->Get(), u"proxy-SECRET-41");
+    EXPECT_EQ(storage.LoadProxyPassword(CorTest::TestProxy(u"proxy-user"))->Get(), u"proxy-SECRET-41");
 
     // The next save leaves the member out, as the writer always does.
     DataSyncConfiguration::GetInstance()->Save();
@@ -70,9 +71,18 @@ TEST_F(SecureStorageProxyPassword, SurvivesARestartOnceTheFileLostIt)
     Restart(saved);
     EXPECT_EQ(ProxyPassword(), u"proxy-SECRET-41");
 
-    // It belongs to its proxy user only.
+    // It belongs to its proxy user, host and port only: another proxy of the same user name once
+    // got it after a restart, and was offered it with Basic authentication.
     Restart(ConfigurationWithProxy("another-user", ""));
     EXPECT_EQ(ProxyPassword(), u"");
+    Restart(ConfigurationWithProxy("proxy-user", "", "elsewhere.example.com"));
+    EXPECT_EQ(ProxyPassword(), u"");
+    Restart(ConfigurationWithProxy("proxy-user", "", "proxy.example.com", 8080));
+    EXPECT_EQ(ProxyPassword(), u"");
+    Restart(ConfigurationWithProxy("proxy-user", "", "PROXY.example.com"));
+    EXPECT_EQ(ProxyPassword(), u"");
+    Restart(ConfigurationWithProxy("proxy-user", ""));
+    EXPECT_EQ(ProxyPassword(), u"proxy-SECRET-41");
 
     // A new password in the file replaces the stored one.
     Restart(ConfigurationWithProxy("proxy-user", "proxy-SECRET-42"));

@@ -36,6 +36,7 @@ std::unique_ptr<UserCredentials> Credentials(const char16_t *user, const char16_
 struct StoredRecord
 {
     std::string userName;
+    std::string comment;
     std::vector<uint8_t> blob;
     uint32_t flags = 0;
     uint32_t type = 0;
@@ -54,6 +55,7 @@ std::map<std::string, StoredRecord> AllRecords()
         const Os::CREDENTIALW &credential = *credentials[index];
         StoredRecord &record = records[TString(credential.TargetName).toUtf8()];
         record.userName = credential.UserName ? TString(credential.UserName).toUtf8() : std::string();
+        record.comment = credential.Comment ? TString(credential.Comment).toUtf8() : std::string();
         record.blob.assign(credential.CredentialBlob, credential.CredentialBlob + credential.CredentialBlobSize);
         record.flags = credential.Flags;
         record.type = credential.Type;
@@ -123,7 +125,7 @@ TEST_F(SecureStorageFixture, WritesTheTargetNamesAndBlobLayout)
     storage.SaveDataSourceCredentials(TString(u"ds1"), Credentials(u"db-user", u"p\u00e4\U0001F600"));
     storage.SaveDataConnectionCredentials(
         TString(u"ds1"), DataConnectionID(TString(u"orders"), TString(u"Orders")), Credentials(u"u2", u"pw2"));
-    storage.SaveProxyPassword(TString(u"proxy-user"), *Secret(u"proxy-pw"));
+    storage.SaveProxyPassword(CorTest::TestProxy(u"proxy-user"), *Secret(u"proxy-pw"));
 
     const auto records = AllRecords();
     std::vector<std::string> targets;
@@ -156,8 +158,14 @@ TEST_F(SecureStorageFixture, WritesTheTargetNamesAndBlobLayout)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->GetUserName().Get(), u"db-user");
     EXPECT_EQ(loaded->GetPassword().Get(), u"p\u00e4\U0001F600");
-    EXPECT_EQ(storage.LoadProxyPassword(TString(u"proxy-user"))->Get(), u"proxy-pw");
-    EXPECT_FALSE(storage.LoadProxyPassword(TString(u"someone-else")));
+    EXPECT_EQ(storage.LoadProxyPassword(CorTest::TestProxy(u"proxy-user"))->Get(), u"proxy-pw");
+    EXPECT_FALSE(storage.LoadProxyPassword(CorTest::TestProxy(u"someone-else")));
+    EXPECT_EQ(records.at("CORVANE_PROXY_" + kServerKey).comment, "proxy.example.com:3128");
+    for (const SecureStorage::ProxyAccount &other :
+        {SecureStorage::ProxyAccount{u"proxy.example.com", 8080, u"proxy-user"},
+            SecureStorage::ProxyAccount{u"proxy.example.co", 3128, u"proxy-user"},
+            SecureStorage::ProxyAccount{u"", 3128, u"proxy-user"}})
+        EXPECT_FALSE(storage.LoadProxyPassword(other)) << other.host.toUtf8() << ":" << other.port;
 }
 
 TEST_F(SecureStorageFixture, LoginIsLoadedSavedAndDeleted)
@@ -238,7 +246,7 @@ protected:
             storage.DataSourceTarget(TString(u"c_x"), TString(u"ds9")), TString(u"u"), TString(u"x1"));
         storage.WriteCredential(
             storage.DataSourceTarget(TString(u"c_x"), TString(u"ds9_conn")), TString(u"u"), TString(u"x2"));
-        storage.SaveProxyPassword(TString(u"proxy-user"), *Secret(u"proxy-pw"));
+        storage.SaveProxyPassword(CorTest::TestProxy(u"proxy-user"), *Secret(u"proxy-pw"));
     }
 
     // "<what follows the server key> (<kind>)" of each record; the proxy record as it is named.
@@ -320,7 +328,7 @@ TEST_F(SecureStorageClients, DeleteAllUsesTheKnownUris)
             "c_x_ds9_conn (CORVANE_DATA_SOURCE)",
         }));
     // The proxy password outlives signing out; it matches no filter of the client's records.
-    EXPECT_EQ(storage.LoadProxyPassword(TString(u"proxy-user"))->Get(), u"proxy-pw");
+    EXPECT_EQ(storage.LoadProxyPassword(CorTest::TestProxy(u"proxy-user"))->Get(), u"proxy-pw");
     EXPECT_FALSE(storage.LoadClientLoginInformation());
 }
 
@@ -405,9 +413,10 @@ TEST_F(SecureStorageFixture, FailuresOfTheStoreGiveTheirCodes)
     };
     const std::string io = "Input/output error";
     const Case cases[] = {
-        {"read", Os::CredentialCall::kRead, [&] { storage.LoadProxyPassword(TString(u"u")); },
+        {"read", Os::CredentialCall::kRead, [&] { storage.LoadProxyPassword(CorTest::TestProxy(u"u")); },
             "0/Failed to read the client credentials because: " + io},
-        {"write", Os::CredentialCall::kWrite, [&] { storage.SaveProxyPassword(TString(u"u"), *Secret(u"p")); },
+        {"write", Os::CredentialCall::kWrite,
+            [&] { storage.SaveProxyPassword(CorTest::TestProxy(u"u"), *Secret(u"p")); },
             "0/Failed to write the client credentials because: " + io},
         {"delete", Os::CredentialCall::kDelete, [&] { storage.DeleteProxyPassword(); },
             "0/Failed to delete the client credentials because: " + io},
@@ -440,7 +449,7 @@ TEST_F(SecureStorageFixture, FilesHoldNoSecretAndOnlyTheUserReadsThem)
     const std::vector<std::string> secrets = {"refresh-TOKEN-5a9c", "db-PASSWORD-77e1", "proxy-PASSWORD-0b2d"};
     storage.SaveClientLoginInformation(MakeLogin(u"c", u"auth", TString::fromUtf8(secrets[0]).c_str()));
     storage.SaveDataSourceCredentials(TString(u"ds1"), Credentials(u"u", TString::fromUtf8(secrets[1]).c_str()));
-    storage.SaveProxyPassword(TString(u"u"), *SecureString::MakeFromCopy(TString::fromUtf8(secrets[2])));
+    storage.SaveProxyPassword(CorTest::TestProxy(u"u"), *SecureString::MakeFromCopy(TString::fromUtf8(secrets[2])));
 
     std::size_t files = 0;
     for (const auto &entry : std::filesystem::directory_iterator(folder.Folder())) {
@@ -499,7 +508,8 @@ TEST_F(SecureStorageFixture, BrokenStoreFilesAreReportedAndKept)
             storage.ReadCredential(storage.DataSourceTarget(TString(u"c"), TString(u"ds1")), credential);
         }),
             "0/Failed to read the client credentials because: Bad message");
-        const std::string write = FailureText([&] { storage.SaveProxyPassword(TString(u"u"), *Secret(u"p")); });
+        const std::string write =
+            FailureText([&] { storage.SaveProxyPassword(CorTest::TestProxy(u"u"), *Secret(u"p")); });
         if (testCase.writesRefused) {
             EXPECT_EQ(write, "0/Failed to write the client credentials because: Bad message");
             EXPECT_EQ(CorTest::ReadFile(folder.StoreFile()), damaged);

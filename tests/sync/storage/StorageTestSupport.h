@@ -3,6 +3,7 @@
 #include "platform/os/CredentialManager.h"
 #include "sync/hosted/AuthorizationTokens.h"
 #include "sync/records/ClientLoginInformation.h"
+#include "sync/storage/SecureStorage.h"
 
 #include "tests/support/TempDir.h"
 
@@ -34,6 +35,12 @@ public:
 private:
     TempDir m_root;
 };
+
+// A proxy account of the tests: one host and port, the given user.
+inline VizoRuze::SecureStorage::ProxyAccount TestProxy(const char16_t *userName)
+{
+    return VizoRuze::SecureStorage::ProxyAccount{TString(u"proxy.example.com"), 3128, TString(userName)};
+}
 
 // A signed-in client with a token set.
 inline VizoRuze::ClientLoginInformation::Ptr MakeLogin(

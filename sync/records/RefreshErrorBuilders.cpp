@@ -1,5 +1,5 @@
-// The exception factory's builders of refresh error records. They live with the records, which
-// stand above the core: the core cannot link them.
+#include "sync/records/RefreshErrorBuilders.h"
+
 #include "sync/core/ExceptionFactory.h"
 
 #include "platform/cordatamodel/DataSourceException.h"
@@ -27,30 +27,32 @@ std::shared_ptr<DataConnectionRefreshError> MakeConnectionError(const DataSource
 
 } // namespace
 
-std::shared_ptr<DataSourceRefreshError> ExceptionFactory::CreateDataSourceRefreshError(
+namespace RefreshErrorBuilders {
+
+std::shared_ptr<DataSourceRefreshError> CreateDataSourceRefreshError(const ExceptionFactory &factory,
     const DataSourceException &exception, const TString &dataSourceName, const TString &dataSourceUri,
     const TString &connectionName, const TString &dataSourceCaption, uint32_t refreshType,
-    const InvalidFilePathPredicate &isInvalidFilePath) const
+    const InvalidFilePathPredicate &isInvalidFilePath)
 {
     const bool invalidFilePath = isInvalidFilePath(exception);
-    const TString format = GetMessages()->GetMessageFormat(kRefreshFailedCode);
+    const TString format = factory.GetMessages()->GetMessageFormat(kRefreshFailedCode);
     const int errorType = invalidFilePath ? kInvalidFilePathType : exception.GetType();
     auto refreshError = std::make_shared<DataSourceRefreshError>(kRefreshFailedCode,
-        Arguments{dataSourceUri, exception.GetConcatenatedMessages()}, format, format, dataSourceName, dataSourceUri,
-        refreshType, static_cast<uint32_t>(errorType), GetUtcNow());
+        ExceptionFactory::Arguments{dataSourceUri, exception.GetConcatenatedMessages()}, format, format, dataSourceName,
+        dataSourceUri, refreshType, static_cast<uint32_t>(errorType), GetUtcNow());
     refreshError->AddConnectionError(
         MakeConnectionError(exception, connectionName, dataSourceCaption, invalidFilePath));
     return refreshError;
 }
 
-std::shared_ptr<DataSourceRefreshError> ExceptionFactory::CreateDataSourceRefreshErrorFromErrors(
+std::shared_ptr<DataSourceRefreshError> CreateDataSourceRefreshErrorFromErrors(const ExceptionFactory &factory,
     const std::vector<DataSourceException> &exceptions, const TString &dataSourceName, const TString &dataSourceUri,
-    uint32_t refreshType, const InvalidFilePathPredicate &isInvalidFilePath) const
+    uint32_t refreshType, const InvalidFilePathPredicate &isInvalidFilePath)
 {
-    const TString format = GetMessages()->GetMessageFormat(kRefreshFailedCode);
+    const TString format = factory.GetMessages()->GetMessageFormat(kRefreshFailedCode);
     auto refreshError = std::make_shared<DataSourceRefreshError>(kRefreshFailedCode,
-        Arguments{dataSourceUri, TString(u"multiple errors")}, format, format, dataSourceName, dataSourceUri,
-        refreshType, static_cast<uint32_t>(kMultipleErrorsType), GetUtcNow());
+        ExceptionFactory::Arguments{dataSourceUri, TString(u"multiple errors")}, format, format, dataSourceName,
+        dataSourceUri, refreshType, static_cast<uint32_t>(kMultipleErrorsType), GetUtcNow());
     for (const DataSourceException &exception : exceptions) {
         refreshError->AddConnectionError(MakeConnectionError(
             exception, exception.GetConnectionName(), exception.GetDataSourceCaption(), isInvalidFilePath(exception)));
@@ -58,14 +60,17 @@ std::shared_ptr<DataSourceRefreshError> ExceptionFactory::CreateDataSourceRefres
     return refreshError;
 }
 
-DataSourceRefreshException ExceptionFactory::CreateDataSourceRefreshExceptionWithError(const TString &dataSourceName,
-    const TString &dataSourceUri, uint32_t refreshType, uint32_t errorType, const TString &errorText) const
+DataSourceRefreshException CreateDataSourceRefreshExceptionWithError(const ExceptionFactory &factory,
+    const TString &dataSourceName, const TString &dataSourceUri, uint32_t refreshType, uint32_t errorType,
+    const TString &errorText)
 {
-    const TString format = GetMessages()->GetMessageFormat(kRefreshFailedCode);
-    auto refreshError =
-        std::make_shared<DataSourceRefreshError>(kRefreshFailedCode, Arguments{dataSourceUri, errorText}, format,
-            format, dataSourceName, dataSourceUri, refreshType, errorType, GetUtcNow());
-    return CreateDataSourceRefreshException(dataSourceUri, errorText, std::move(refreshError));
+    const TString format = factory.GetMessages()->GetMessageFormat(kRefreshFailedCode);
+    auto refreshError = std::make_shared<DataSourceRefreshError>(kRefreshFailedCode,
+        ExceptionFactory::Arguments{dataSourceUri, errorText}, format, format, dataSourceName, dataSourceUri,
+        refreshType, errorType, GetUtcNow());
+    return factory.CreateDataSourceRefreshException(dataSourceUri, errorText, std::move(refreshError));
 }
+
+} // namespace RefreshErrorBuilders
 
 } // namespace VizoRuze

@@ -1,0 +1,4 @@
+#include "platform/cormixins/ExcelProtocol.h"
+
+ExcelProtocol::ExcelProtocol(const AttributeMap &attributes) : UnavailableProtocol(ProtocolFamily::Excel, attributes)
+{ }

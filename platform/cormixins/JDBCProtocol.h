@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/cormixins/UnavailableProtocol.h"
+
+#include <functional>
+
+// The JDBC protocol base. urlBuilder turns the attributes into the JDBC URL (it may change them).
+class JDBCProtocol : public UnavailableProtocol
+{
+public:
+    using URLBuilder = std::function<TString(AttributeMap &attributes)>;
+
+    JDBCProtocol(const AttributeMap &attributes, const URLBuilder &urlBuilder);
+
+    static DriverBitness DetectDriverBitness(const AttributeMap &attributes);
+    static void NormalizeConnectionInfo(AttributeMap &attributes);
+    static bool MatchesConnectionAttr(const AttributeMap &left, const AttributeMap &right);
+};
