@@ -5,7 +5,7 @@
 #include "sync/connection/SAMLConnection.h"
 #include "sync/core/Time.h"
 #include "sync/hosted/AuthorizationData.h"
-#include "sync/startup/IStartable.h"
+#include "sync/core/IStartable.h"
 
 #include <atomic>
 #include <chrono>

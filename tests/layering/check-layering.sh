@@ -53,7 +53,7 @@ check_inside() {
 }
 
 # corsys < corcore < cordatamodel, corquery < cordata < cormixins; os above corsys beside corcore;
-# cordoc, cormetrics, cororblang and corworkgroup above corcore.
+# cordoc, cormetrics and cororblang above corcore; corworkgroup (the server connection) above cordata.
 check_inside platform corsys ""
 check_inside platform corcore "corsys"
 check_inside platform os "corsys"
@@ -61,9 +61,10 @@ check_inside platform cordatamodel "corcore corsys"
 check_inside platform corquery "corcore corsys"
 check_inside platform cordata "cordatamodel corquery corcore corsys"
 check_inside platform cormixins "cordata cordatamodel corquery corcore corsys"
-for folder in cordoc cormetrics cororblang corworkgroup; do
+for folder in cordoc cormetrics cororblang; do
     check_inside platform $folder "corcore corsys"
 done
+check_inside platform corworkgroup "cordata cordatamodel corquery corcore corsys"
 
 # As sync/*/CMakeLists.txt link them.
 check_inside sync core ""
@@ -76,5 +77,9 @@ check_inside sync definitions "config hub hosted core"
 check_inside sync records "definitions config hub hosted core"
 check_inside sync http "records definitions config startup hub hosted core"
 check_inside sync storage "records definitions config hub hosted core"
+check_inside sync connection "storage records definitions config hub hosted core"
+check_inside sync signin "connection notify storage startup records definitions config hub hosted core"
+check_inside sync remote "signin connection http notify storage startup records definitions config hub hosted core"
+check_inside sync registration "remote signin connection http notify storage startup records definitions config hub hosted core"
 
 exit $status
