@@ -69,7 +69,13 @@ Time TimeFromString(const TString &text)
     const std::string ascii = spaced.toUtf8();
     if (!std::regex_match(ascii, TimePattern()))
         throw std::invalid_argument("Not a time of the form YYYY-MM-DD HH:MM:SS: " + ascii.substr(0, 64));
-    return boost::posix_time::time_from_string(ascii);
+    try {
+        return boost::posix_time::time_from_string(ascii);
+    } catch (const std::out_of_range &error) {
+        // The date library's own range errors ("2023-02-29") become ours, so that a reader meets one
+        // kind of refusal.
+        throw std::invalid_argument("Not a valid time: " + ascii.substr(0, 64) + " (" + error.what() + ")");
+    }
 }
 
 TString DurationToString(const Duration &duration)
@@ -82,7 +88,11 @@ Duration DurationFromString(const TString &text)
     const std::string ascii = text.toUtf8();
     if (!std::regex_match(ascii, DurationPattern()))
         throw std::invalid_argument("Not a duration of the form HH:MM:SS: " + ascii.substr(0, 64));
-    return boost::posix_time::duration_from_string(ascii);
+    try {
+        return boost::posix_time::duration_from_string(ascii);
+    } catch (const std::out_of_range &error) {
+        throw std::invalid_argument("Not a valid duration: " + ascii.substr(0, 64) + " (" + error.what() + ")");
+    }
 }
 
 } // namespace VizoRuze
