@@ -1,5 +1,6 @@
 #include "platform/corcore/DOM.h"
 
+#include "platform/corcore/XMLCharacters.h"
 #include "platform/corsys/CorvaneException.h"
 #include "platform/corsys/TFormatString.h"
 
@@ -524,6 +525,17 @@ void DOM::Fail(const TString &sourceName, const TString &message)
 
 bool DOM::Parse(const QString &text, const TString &sourceName)
 {
+    // Qt's reader lets control characters and NULs through in names and values; a tree holding
+    // them could not be written again.
+    const std::size_t invalid =
+        XMLCharacters::FindInvalid(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), text.size()));
+    if (invalid != std::u16string_view::npos) {
+        Fail(sourceName,
+            TFormatString(u"Document refused: it holds the character U+%1, which XML cannot carry, at %2")
+                .arg(static_cast<unsigned>(text.at(static_cast<int>(invalid)).unicode()), 4, 16, u'0')
+                .arg(static_cast<unsigned long long>(invalid)));
+        return false;
+    }
     const std::vector<TString> refusals = CheckMarkup(text);
     for (const TString &refusal : refusals)
         Fail(sourceName, refusal);

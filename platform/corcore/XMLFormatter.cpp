@@ -1,5 +1,7 @@
 #include "platform/corcore/XMLFormatter.h"
 
+#include "platform/corcore/XMLCharacters.h"
+
 #include "platform/corsys/CorvaneException.h"
 #include "platform/corsys/TFormatString.h"
 
@@ -21,22 +23,11 @@ namespace {
                                .arg(static_cast<unsigned long long>(position)));
 }
 
-// XML 1.0 characters: tab, line feed, carriage return, U+0020 to U+FFFD without the surrogates,
-// and the planes above through surrogate pairs.
 void CheckXMLText(const TString &text, const TString &what)
 {
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const char16_t ch = text[index];
-        if (ch < 0x20 && ch != u'\t' && ch != u'\n' && ch != u'\r')
-            ThrowUnwritable(what, ch, index);
-        if (ch == 0xFFFE || ch == 0xFFFF || (ch >= 0xDC00 && ch <= 0xDFFF))
-            ThrowUnwritable(what, ch, index);
-        if (ch >= 0xD800 && ch <= 0xDBFF) {
-            if (index + 1 >= text.size() || text[index + 1] < 0xDC00 || text[index + 1] > 0xDFFF)
-                ThrowUnwritable(what, ch, index);
-            ++index;
-        }
-    }
+    const std::size_t position = XMLCharacters::FindInvalid(text);
+    if (position != std::u16string_view::npos)
+        ThrowUnwritable(what, text[position], position);
 }
 
 void CheckXMLName(const TString &name)
