@@ -71,9 +71,9 @@ Time TimeFromString(const TString &text)
         throw std::invalid_argument("Not a time of the form YYYY-MM-DD HH:MM:SS: " + ascii.substr(0, 64));
     try {
         return boost::posix_time::time_from_string(ascii);
-    } catch (const std::out_of_range &error) {
-        // The date library's own range errors ("2023-02-29") become ours, so that a reader meets one
-        // kind of refusal.
+    } catch (const std::exception &error) {
+        // The date library's own errors (out_of_range for "2023-02-29", bad_lexical_cast for
+        // numbers past its range) become ours, so that a reader meets one kind of refusal.
         throw std::invalid_argument("Not a valid time: " + ascii.substr(0, 64) + " (" + error.what() + ")");
     }
 }
@@ -90,7 +90,7 @@ Duration DurationFromString(const TString &text)
         throw std::invalid_argument("Not a duration of the form HH:MM:SS: " + ascii.substr(0, 64));
     try {
         return boost::posix_time::duration_from_string(ascii);
-    } catch (const std::out_of_range &error) {
+    } catch (const std::exception &error) {
         throw std::invalid_argument("Not a valid duration: " + ascii.substr(0, 64) + " (" + error.what() + ")");
     }
 }

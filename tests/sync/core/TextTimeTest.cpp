@@ -113,7 +113,8 @@ TEST(TextTimeDuration, WritesAndReads)
         EXPECT_EQ(DurationFromString(testCase.text), testCase.duration) << TString(testCase.text).toUtf8();
     }
     EXPECT_EQ(DurationToString(boost::posix_time::time_duration(boost::posix_time::pos_infin)), u"+infinity");
-    for (const char16_t *text : {u"", u"abc", u"1:2:x", u"--1", u"00:00:05 ", u"1:2:3:4:5"})
+    // "20:3062155" used to escape as the date library's bad_lexical_cast.
+    for (const char16_t *text : {u"", u"abc", u"1:2:x", u"--1", u"00:00:05 ", u"1:2:3:4:5", u"20:3062155"})
         EXPECT_THROW(DurationFromString(text), std::invalid_argument) << TString(text).toUtf8();
 }
 
