@@ -186,6 +186,17 @@ TString DecodeDocument(std::string_view bytes, QString &text)
     return TString();
 }
 
+// Empty when the name may stand in a document; otherwise the refusal naming its character.
+TString RefuseName(const TString &name, const QXmlStreamReader &reader)
+{
+    const std::size_t position = XMLCharacters::FindInvalidInName(name);
+    if (position == std::u16string_view::npos)
+        return TString();
+    return TFormatString(u"Document refused: a name at line %1 holds the character U+%2, which XML names cannot carry")
+        .arg(static_cast<long long>(reader.lineNumber()))
+        .arg(static_cast<unsigned>(position < name.size() ? name[position] : 0), 4, 16, u'0');
+}
+
 // Builds the tree below the document node from the reader's tokens; answers the errors.
 std::vector<TString> BuildTree(QXmlStreamReader &reader, DOMElement &root)
 {
@@ -209,7 +220,14 @@ std::vector<TString> BuildTree(QXmlStreamReader &reader, DOMElement &root)
             list.reserve(static_cast<std::size_t>(attributes.size()));
             for (const QXmlStreamAttribute &attribute : attributes)
                 list.emplace_back(FromQStringRef(attribute.qualifiedName()), FromQStringRef(attribute.value()));
-            current = current->AddNewChild(FromQStringRef(reader.qualifiedName()));
+            const TString name = FromQStringRef(reader.qualifiedName());
+            // Qt's reader takes punctuation in names that no XML writer, ours included, would write.
+            TString refusal = RefuseName(name, reader);
+            for (auto attribute = list.begin(); refusal.empty() && attribute != list.end(); ++attribute)
+                refusal = RefuseName(attribute->first, reader);
+            if (!refusal.empty())
+                return {refusal};
+            current = current->AddNewChild(name);
             current->SetAttributeList(list);
             break;
         }

@@ -19,4 +19,14 @@ std::size_t FindInvalid(std::u16string_view text)
     return std::u16string_view::npos;
 }
 
+std::size_t FindInvalidInName(std::u16string_view name)
+{
+    static constexpr std::u16string_view kNotInNames = u" \t\r\n<>&\"'=/!?;,()[]{}|\\`^*+%$#@~";
+    static constexpr std::u16string_view kNotFirst = u"-.0123456789";
+    if (name.empty() || kNotFirst.find(name.front()) != std::u16string_view::npos)
+        return 0;
+    const std::size_t punctuation = name.find_first_of(kNotInNames);
+    return punctuation != std::u16string_view::npos ? punctuation : FindInvalid(name);
+}
+
 } // namespace XMLCharacters

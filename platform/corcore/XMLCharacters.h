@@ -10,5 +10,8 @@ namespace XMLCharacters {
 
 // The position of the first code unit XML 1.0 cannot carry, or npos.
 std::size_t FindInvalid(std::u16string_view text);
+// The position of the first code unit that may not stand in an element or attribute name (0 for
+// an empty name), or npos. Stricter than the reader, which lets punctuation through.
+std::size_t FindInvalidInName(std::u16string_view name);
 
 } // namespace XMLCharacters

@@ -34,15 +34,9 @@ void CheckXMLName(const TString &name)
 {
     if (name.empty())
         throw CorvaneException(TString(u"Cannot write an XML element or attribute without a name"));
-    static const std::u16string_view kNotInNames = u" \t\r\n<>&\"'=/!?;,()[]{}|\\`^*+%$#@~";
-    static const std::u16string_view kNotFirst = u"-.0123456789";
-    const auto bad = std::find_if(
-        name.begin(), name.end(), [](char16_t ch) { return kNotInNames.find(ch) != std::u16string_view::npos; });
-    if (bad != name.end())
-        ThrowUnwritable(TString(u"a name"), *bad, static_cast<std::size_t>(bad - name.begin()));
-    if (kNotFirst.find(name.front()) != std::u16string_view::npos)
-        ThrowUnwritable(TString(u"a name"), name.front(), 0);
-    CheckXMLText(name, TString(u"a name"));
+    const std::size_t position = XMLCharacters::FindInvalidInName(name);
+    if (position != std::u16string_view::npos)
+        ThrowUnwritable(TString(u"a name"), name[position], position);
 }
 
 bool IsLayoutText(const TString &text)

@@ -232,8 +232,8 @@ TEST_F(DomSafetyTest, ElementsWithTooManyAttributesAreRefusedBeforeReading)
 
 } // namespace
 
-// Qt's reader let control characters and NULs through in names and values, so a parsed tree could
-// not be written again; such a document is refused whole, as bytes and as text.
+// Qt's reader let control characters and NULs through in names and values, and punctuation in
+// names, so a parsed tree could not be written again; such a document is refused whole.
 TEST_F(DomSafetyTest, CharactersXmlCannotCarryAreRefusedInsteadOfReadIntoTheTree)
 {
     struct Case
@@ -256,6 +256,11 @@ TEST_F(DomSafetyTest, CharactersXmlCannotCarryAreRefusedInsteadOfReadIntoTheTree
     DOM bytes;
     EXPECT_FALSE(bytes.SetFromXMLBytes(std::string_view("<r vers\x01ion='1'/>")));
     ExpectRefused(bytes, "control character as bytes", {u"U+0001"});
+    for (const char16_t *text : {u"<r a}b='1'/>", u"<r><a.b c-d='x' e_f:g='y' h{='z'/></r>"}) {
+        DOM document;
+        EXPECT_FALSE(document.SetFromXMLString(text)) << TString(text).toUtf8();
+        ExpectRefused(document, "punctuation in a name", {u"which XML names cannot carry"});
+    }
     DOM allowed;
     EXPECT_TRUE(allowed.SetFromXMLString(u"<r a='\t\n\r'>\U0001F600 \uFFFD</r>"))
         << allowed.GetConcatenatedErrors().toUtf8();
