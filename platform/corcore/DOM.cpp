@@ -1,5 +1,6 @@
 #include "platform/corcore/DOM.h"
 
+#include "platform/corcore/XMLCharacters.h"
 #include "platform/corsys/CorvaneException.h"
 #include "platform/corsys/TFormatString.h"
 
@@ -185,6 +186,17 @@ TString DecodeDocument(std::string_view bytes, QString &text)
     return TString();
 }
 
+// Empty when the name may stand in a document; otherwise the refusal naming its character.
+TString RefuseName(const TString &name, const QXmlStreamReader &reader)
+{
+    const std::size_t position = XMLCharacters::FindInvalidInName(name);
+    if (position == std::u16string_view::npos)
+        return TString();
+    return TFormatString(u"Document refused: a name at line %1 holds the character U+%2, which XML names cannot carry")
+        .arg(static_cast<long long>(reader.lineNumber()))
+        .arg(static_cast<unsigned>(position < name.size() ? name[position] : 0), 4, 16, u'0');
+}
+
 // Builds the tree below the document node from the reader's tokens; answers the errors.
 std::vector<TString> BuildTree(QXmlStreamReader &reader, DOMElement &root)
 {
@@ -208,7 +220,14 @@ std::vector<TString> BuildTree(QXmlStreamReader &reader, DOMElement &root)
             list.reserve(static_cast<std::size_t>(attributes.size()));
             for (const QXmlStreamAttribute &attribute : attributes)
                 list.emplace_back(FromQStringRef(attribute.qualifiedName()), FromQStringRef(attribute.value()));
-            current = current->AddNewChild(FromQStringRef(reader.qualifiedName()));
+            const TString name = FromQStringRef(reader.qualifiedName());
+            // Qt's reader takes punctuation in names that no XML writer, ours included, would write.
+            TString refusal = RefuseName(name, reader);
+            for (auto attribute = list.begin(); refusal.empty() && attribute != list.end(); ++attribute)
+                refusal = RefuseName(attribute->first, reader);
+            if (!refusal.empty())
+                return {refusal};
+            current = current->AddNewChild(name);
             current->SetAttributeList(list);
             break;
         }
@@ -526,6 +545,17 @@ void DOM::Fail(const TString &sourceName, const TString &message)
 
 bool DOM::Parse(const QString &text, const TString &sourceName)
 {
+    // Qt's reader lets control characters and NULs through in names and values; a tree holding
+    // them could not be written again.
+    const std::size_t invalid =
+        XMLCharacters::FindInvalid(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), text.size()));
+    if (invalid != std::u16string_view::npos) {
+        Fail(sourceName,
+            TFormatString(u"Document refused: it holds the character U+%1, which XML cannot carry, at %2")
+                .arg(static_cast<unsigned>(text.at(static_cast<int>(invalid)).unicode()), 4, 16, u'0')
+                .arg(static_cast<unsigned long long>(invalid)));
+        return false;
+    }
     const std::vector<TString> refusals = CheckMarkup(text);
     for (const TString &refusal : refusals)
         Fail(sourceName, refusal);

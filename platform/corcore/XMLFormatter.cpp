@@ -1,5 +1,7 @@
 #include "platform/corcore/XMLFormatter.h"
 
+#include "platform/corcore/XMLCharacters.h"
+
 #include "platform/corsys/CorvaneException.h"
 #include "platform/corsys/TFormatString.h"
 
@@ -21,37 +23,20 @@ namespace {
                                .arg(static_cast<unsigned long long>(position)));
 }
 
-// XML 1.0 characters: tab, line feed, carriage return, U+0020 to U+FFFD without the surrogates,
-// and the planes above through surrogate pairs.
 void CheckXMLText(const TString &text, const TString &what)
 {
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const char16_t ch = text[index];
-        if (ch < 0x20 && ch != u'\t' && ch != u'\n' && ch != u'\r')
-            ThrowUnwritable(what, ch, index);
-        if (ch == 0xFFFE || ch == 0xFFFF || (ch >= 0xDC00 && ch <= 0xDFFF))
-            ThrowUnwritable(what, ch, index);
-        if (ch >= 0xD800 && ch <= 0xDBFF) {
-            if (index + 1 >= text.size() || text[index + 1] < 0xDC00 || text[index + 1] > 0xDFFF)
-                ThrowUnwritable(what, ch, index);
-            ++index;
-        }
-    }
+    const std::size_t position = XMLCharacters::FindInvalid(text);
+    if (position != std::u16string_view::npos)
+        ThrowUnwritable(what, text[position], position);
 }
 
 void CheckXMLName(const TString &name)
 {
     if (name.empty())
         throw CorvaneException(TString(u"Cannot write an XML element or attribute without a name"));
-    static const std::u16string_view kNotInNames = u" \t\r\n<>&\"'=/!?;,()[]{}|\\`^*+%$#@~";
-    static const std::u16string_view kNotFirst = u"-.0123456789";
-    const auto bad = std::find_if(
-        name.begin(), name.end(), [](char16_t ch) { return kNotInNames.find(ch) != std::u16string_view::npos; });
-    if (bad != name.end())
-        ThrowUnwritable(TString(u"a name"), *bad, static_cast<std::size_t>(bad - name.begin()));
-    if (kNotFirst.find(name.front()) != std::u16string_view::npos)
-        ThrowUnwritable(TString(u"a name"), name.front(), 0);
-    CheckXMLText(name, TString(u"a name"));
+    const std::size_t position = XMLCharacters::FindInvalidInName(name);
+    if (position != std::u16string_view::npos)
+        ThrowUnwritable(TString(u"a name"), name[position], position);
 }
 
 bool IsLayoutText(const TString &text)

@@ -24,8 +24,14 @@ size_t AppendToReplyBuffer(char *data, size_t size, size_t count, void *buffer)
 }
 
 void ParseHeaderText(const std::string &text, HeaderEntries &entries,
-    const std::function<void(const std::string &line, HeaderEntries &entries)> &addLine)
+    const std::function<bool(const std::string &line, TString &name, TString &value)> &readLine)
 {
+    // Each name without case to the entry that holds it, so that a later line of the same name
+    // replaces that entry in one look-up: a scan of the entries per line made a long reply take
+    // minutes.
+    std::map<TString, TString> entryOfName;
+    for (const auto &entry : entries)
+        entryOfName[entry.first.toLower()] = entry.first;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -37,17 +43,20 @@ void ParseHeaderText(const std::string &text, HeaderEntries &entries,
             line.pop_back();
         if (line.rfind("HTTP/", 0) == 0) {
             entries.clear();
+            entryOfName.clear();
             continue;
         }
-        addLine(line, entries);
+        TString name;
+        TString value;
+        if (!readLine(line, name, value))
+            continue;
+        auto [known, isNew] = entryOfName.try_emplace(name.toLower(), name);
+        if (!isNew) {
+            entries.erase(known->second);
+            known->second = name;
+        }
+        entries[name] = std::move(value);
     }
-}
-
-void SetHeaderEntry(HeaderEntries &entries, const TString &name, const TString &value)
-{
-    for (auto entry = entries.begin(); entry != entries.end();)
-        entry = entry->first.EqualsNoCase(name) ? entries.erase(entry) : std::next(entry);
-    entries[name] = value;
 }
 
 bool IsConnectionFailure(int result)

@@ -31,11 +31,10 @@ size_t AppendToReplyBuffer(char *data, size_t size, size_t count, void *buffer);
 using HeaderEntries = std::map<TString, TString>;
 // Reads libcurl's raw header text line by line, each without its line end. A status line starts the
 // headers of the next reply (a redirect's, or "100 Continue"), so the entries gathered so far are
-// dropped; every other line goes to addLine.
+// dropped; every other line goes to readLine, which gives its name and value or false for a line
+// that sets nothing. A name set again, in any case, replaces the entry.
 void ParseHeaderText(const std::string &text, HeaderEntries &entries,
-    const std::function<void(const std::string &line, HeaderEntries &entries)> &addLine);
-// Sets the entry, replacing one of the same name in any case (HTTP names have none).
-void SetHeaderEntry(HeaderEntries &entries, const TString &name, const TString &value);
+    const std::function<bool(const std::string &line, TString &name, TString &value)> &readLine);
 
 // Whether libcurl's result means the server could not be reached (6, 7, 55, 56, 89), as opposed
 // to a failure of the exchange itself.

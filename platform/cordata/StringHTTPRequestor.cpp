@@ -165,12 +165,13 @@ void ApplyVerb(CURL *handle, const TString &verb, const std::vector<uint8_t> &bo
 HTTPRequestor::ResponseHeaders ParseHeaderLines(const std::string &text)
 {
     HTTPRequestor::ResponseHeaders headers;
-    CurlSupport::ParseHeaderText(text, headers, [](const std::string &line, CurlSupport::HeaderEntries &entries) {
+    CurlSupport::ParseHeaderText(text, headers, [](const std::string &line, TString &name, TString &value) {
         const size_t colon = line.find(':');
         if (colon == std::string::npos || colon == 0)
-            return;
-        CurlSupport::SetHeaderEntry(
-            entries, TString::fromUtf8(line.substr(0, colon)), TString::fromUtf8(line.substr(colon + 1)).trimmed());
+            return false;
+        name = TString::fromUtf8(line.substr(0, colon));
+        value = TString::fromUtf8(line.substr(colon + 1)).trimmed();
+        return true;
     });
     return headers;
 }

@@ -73,7 +73,13 @@ Time TimeFromString(const TString &text)
     const std::string ascii = spaced.toUtf8();
     if (ascii.size() > kMaxTimeTextLength || !std::regex_match(ascii, TimePattern()))
         throw std::invalid_argument("Not a time of the form YYYY-MM-DD HH:MM:SS: " + ascii.substr(0, 64));
-    return boost::posix_time::time_from_string(ascii);
+    try {
+        return boost::posix_time::time_from_string(ascii);
+    } catch (const std::exception &error) {
+        // The date library's own errors (out_of_range for "2023-02-29", bad_lexical_cast for
+        // numbers past its range) become ours, so that a reader meets one kind of refusal.
+        throw std::invalid_argument("Not a valid time: " + ascii.substr(0, 64) + " (" + error.what() + ")");
+    }
 }
 
 TString DurationToString(const Duration &duration)
@@ -86,7 +92,11 @@ Duration DurationFromString(const TString &text)
     const std::string ascii = text.toUtf8();
     if (ascii.size() > kMaxTimeTextLength || !std::regex_match(ascii, DurationPattern()))
         throw std::invalid_argument("Not a duration of the form HH:MM:SS: " + ascii.substr(0, 64));
-    return boost::posix_time::duration_from_string(ascii);
+    try {
+        return boost::posix_time::duration_from_string(ascii);
+    } catch (const std::exception &error) {
+        throw std::invalid_argument("Not a valid duration: " + ascii.substr(0, 64) + " (" + error.what() + ")");
+    }
 }
 
 } // namespace VizoRuze

@@ -21,12 +21,13 @@ TString GetTimeZoneId();
 // YYYY-MM-DDTHH:MM:SS with six fraction digits only when not zero; a special value gives its name.
 TString TimeToString(const Time &time);
 // Reads YYYY-MM-DD HH:MM:SS[.fraction], with 'T' or a blank between date and time; the time is UTC.
-// A zone designator or any other text raises a std::exception, never a shifted time.
+// A zone designator, a day the month does not have, or any other text raises std::invalid_argument,
+// never a shifted time.
 Time TimeFromString(const TString &text);
 // HH:MM:SS (hours not wrapped) with six fraction digits only when not zero; "-" for negative spans.
 TString DurationToString(const Duration &duration);
 // An optional minus, then hours, minutes, seconds and a fraction separated by any of "-:,.".
-// Any other text raises a std::exception.
+// Any other text raises std::invalid_argument.
 Duration DurationFromString(const TString &text);
 
 } // namespace VizoRuze

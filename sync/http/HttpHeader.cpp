@@ -120,10 +120,13 @@ void HttpResponseHeader::Parse(const std::string &headerText)
 {
     // The carriage return of a line's end is dropped by the reader: in the value it would travel
     // into error texts.
-    CurlSupport::ParseHeaderText(headerText, m_entries, [](const std::string &line, Map &entries) {
+    CurlSupport::ParseHeaderText(headerText, m_entries, [](const std::string &line, TString &name, TString &value) {
         const std::vector<std::string> parts = SplitAtSeparators(line);
-        if (parts.size() == 2)
-            CurlSupport::SetHeaderEntry(entries, TString::fromUtf8(parts[0]), TString::fromUtf8(parts[1]));
+        if (parts.size() != 2)
+            return false;
+        name = TString::fromUtf8(parts[0]);
+        value = TString::fromUtf8(parts[1]);
+        return true;
     });
 }
 

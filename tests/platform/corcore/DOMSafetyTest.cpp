@@ -231,3 +231,37 @@ TEST_F(DomSafetyTest, ElementsWithTooManyAttributesAreRefusedBeforeReading)
 }
 
 } // namespace
+
+// Qt's reader let control characters and NULs through in names and values, and punctuation in
+// names, so a parsed tree could not be written again; such a document is refused whole.
+TEST_F(DomSafetyTest, CharactersXmlCannotCarryAreRefusedInsteadOfReadIntoTheTree)
+{
+    struct Case
+    {
+        const char *name;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"control character in an attribute name", u"<r vers\u0001ion='1'/>"},
+        {"NUL in an attribute name", std::u16string(u"<r a\0b='1'/>", 12)},
+        {"control character in text", u"<r>a\u0008b</r>"},
+        {"U+FFFF in a value", u"<r a='\uFFFF'/>"},
+        {"lone surrogate in text", std::u16string(u"<r>") + char16_t(0xD800) + u"</r>"},
+    };
+    for (const Case &testCase : cases) {
+        DOM document;
+        EXPECT_FALSE(document.SetFromXMLString(testCase.text)) << testCase.name;
+        ExpectRefused(document, testCase.name, {u"which XML cannot carry"});
+    }
+    DOM bytes;
+    EXPECT_FALSE(bytes.SetFromXMLBytes(std::string_view("<r vers\x01ion='1'/>")));
+    ExpectRefused(bytes, "control character as bytes", {u"U+0001"});
+    for (const char16_t *text : {u"<r a}b='1'/>", u"<r><a.b c-d='x' e_f:g='y' h{='z'/></r>"}) {
+        DOM document;
+        EXPECT_FALSE(document.SetFromXMLString(text)) << TString(text).toUtf8();
+        ExpectRefused(document, "punctuation in a name", {u"which XML names cannot carry"});
+    }
+    DOM allowed;
+    EXPECT_TRUE(allowed.SetFromXMLString(u"<r a='\t\n\r'>\U0001F600 \uFFFD</r>"))
+        << allowed.GetConcatenatedErrors().toUtf8();
+}

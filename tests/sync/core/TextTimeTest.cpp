@@ -64,7 +64,8 @@ TEST(TextTimeParse, ReadsTheServiceForms)
         EXPECT_EQ(TimeFromString(testCase.text), testCase.expected) << TString(testCase.text).toUtf8();
 }
 
-TEST(TextTimeParse, RefusesZonesAndGarbageInsteadOfShifting)
+// A day the month lacks used to escape as the date library's out_of_range.
+TEST(TextTimeParse, RefusesZonesGarbageAndMissingDaysAsInvalidArgument)
 {
     const char16_t *const texts[] = {
         u"2026-03-04T05:06:07Z",
@@ -80,7 +81,7 @@ TEST(TextTimeParse, RefusesZonesAndGarbageInsteadOfShifting)
         u"2026-03-04T25:00:00",
     };
     for (const char16_t *text : texts)
-        EXPECT_THROW(TimeFromString(text), std::exception) << TString(text).toUtf8();
+        EXPECT_THROW(TimeFromString(text), std::invalid_argument) << TString(text).toUtf8();
 }
 
 TEST(TextTimeFormat, FractionOnlyWhenNotZero)
@@ -112,8 +113,9 @@ TEST(TextTimeDuration, WritesAndReads)
         EXPECT_EQ(DurationFromString(testCase.text), testCase.duration) << TString(testCase.text).toUtf8();
     }
     EXPECT_EQ(DurationToString(boost::posix_time::time_duration(boost::posix_time::pos_infin)), u"+infinity");
-    for (const char16_t *text : {u"", u"abc", u"1:2:x", u"--1", u"00:00:05 ", u"1:2:3:4:5"})
-        EXPECT_THROW(DurationFromString(text), std::exception) << TString(text).toUtf8();
+    // "20:3062155" used to escape as the date library's bad_lexical_cast.
+    for (const char16_t *text : {u"", u"abc", u"1:2:x", u"--1", u"00:00:05 ", u"1:2:3:4:5", u"20:3062155"})
+        EXPECT_THROW(DurationFromString(text), std::invalid_argument) << TString(text).toUtf8();
 }
 
 TEST(TextTimeZone, NamesTheOffsetUnderFixedZones)

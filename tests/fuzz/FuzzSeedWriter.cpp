@@ -1,0 +1,155 @@
+// Writes the seeds of the binary and stored formats from the project's own writers:
+//   fuzz_seed_writer <fuzz folder>
+// Text seeds are written by fuzz/make-seeds.py. Seeds are reviewed and committed like code.
+#include "fuzz/FuzzTarget.h"
+
+#include "platform/corcore/DataValue.h"
+#include "platform/corcore/DateTime.h"
+#include "platform/corcore/XMLFormatter.h"
+#include "platform/cordata/BinaryTupleWriter.h"
+#include "platform/cordata/Message.h"
+#include "platform/corquery/MetadataRecordFormatter.h"
+#include "platform/os/CredentialManager.h"
+#include "platform/os/Registry.h"
+#include "sync/config/DataSyncConfiguration.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+std::filesystem::path s_corpus;
+
+void WriteSeed(const char *target, const std::string &name, const std::string &bytes)
+{
+    const std::filesystem::path folder = s_corpus / target;
+    std::filesystem::create_directories(folder);
+    CorFuzz::WriteFile((folder / name).string(), reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+}
+
+void WriteTupleSeeds()
+{
+    const Collation collation;
+    const std::vector<BinaryTupleWriter::Column> columns{{DT_INTEGER, collation}, {DT_REAL, collation},
+        {DT_STRING, collation}, {DT_DATETIME, collation}, {DT_BOOLEAN, collation}, {DT_DATE, collation},
+        {DT_UNKNOWN, collation}};
+    std::vector<RefCntPtr<Tuple>> rows;
+    rows.push_back(RefCntPtr<Tuple>(new Tuple({DataValue(std::numeric_limits<int64_t>::min()), DataValue(-0.0),
+        DataValue(collation, TString(u"")), DataValue(DateTime(1, 1, 1)), DataValue(false),
+        DataValue(DateTime(9999, 12, 31), DT_DATE), DataValue::MakeNull(DT_UNKNOWN)})));
+    rows.push_back(RefCntPtr<Tuple>(new Tuple({DataValue::MakeNull(DT_INTEGER),
+        DataValue(std::numeric_limits<double>::quiet_NaN()), DataValue(collation, TString(u"\U0001F600 \xE9")),
+        DataValue(DateTime::FromTimeOfDay(23, 59, 59, 999999), DT_DATETIME), DataValue(true),
+        DataValue::MakeNull(DT_DATE), DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, DT_UNKNOWN)})));
+    const uint32_t flagSets[] = {0, BinaryTupleWriter::FLAG_ROW_MARKERS, BinaryTupleWriter::kKnownFlags};
+    for (int major = 1; major <= 3; ++major) {
+        for (const uint32_t flags : flagSets) {
+            BinaryTupleWriter writer(VersionNumber(major, 0, 0), columns);
+            writer.SetFlags(flags);
+            Message message;
+            writer.WriteHeader(message);
+            for (const RefCntPtr<Tuple> &row : rows)
+                writer.WriteTuple(message, row);
+            WriteSeed("binary_tuples", "v" + std::to_string(major) + "-flags" + std::to_string(flags),
+                std::string(message.bytes().begin(), message.bytes().end()));
+        }
+    }
+    // A long stream of one small column: a super-linear read passes the time-out.
+    const std::vector<BinaryTupleWriter::Column> oneColumn{{DT_INTEGER, collation}};
+    BinaryTupleWriter writer(VersionNumber(3, 0, 0), oneColumn);
+    writer.SetFlags(BinaryTupleWriter::FLAG_ROW_MARKERS);
+    Message message;
+    writer.WriteHeader(message);
+    for (int rowIndex = 0; rowIndex < 100000; ++rowIndex)
+        writer.WriteTuple(message, RefCntPtr<Tuple>(new Tuple({DataValue(rowIndex)})));
+    WriteSeed("binary_tuples", "large-100000-rows", std::string(message.bytes().begin(), message.bytes().end()));
+}
+
+void WriteCredentialSeeds()
+{
+    const std::string store = CorFuzz::CredentialStoreFolder() + "/credentials.json";
+    std::u16string target = u"CorSync_client_refresh", user = u"ann@example.com";
+    std::string secret = "secret-\xC3\xA9";
+    Os::CREDENTIALW credential;
+    credential.Type = Os::CRED_TYPE_GENERIC;
+    credential.TargetName = target.data();
+    credential.UserName = user.data();
+    credential.CredentialBlob = reinterpret_cast<uint8_t *>(secret.data());
+    credential.CredentialBlobSize = static_cast<uint32_t>(secret.size());
+    credential.Persist = Os::CRED_PERSIST_LOCAL_MACHINE;
+    if (!Os::CredWriteW(&credential, 0))
+        CorFuzz::Fail("cannot write a credential seed");
+    WriteSeed("credential_store", "one-record", CorFuzz::ReadFile(store));
+    target = u"CorSync_client_other";
+    credential.TargetName = target.data();
+    credential.CredentialBlobSize = 0;
+    if (!Os::CredWriteW(&credential, 0))
+        CorFuzz::Fail("cannot write a credential seed");
+    WriteSeed("credential_store", "two-records", CorFuzz::ReadFile(store));
+}
+
+void WriteRegistrySeeds()
+{
+    CorFuzz::RegistryFolder();
+    Os::HKEY key = nullptr;
+    if (Os::RegCreateKey(Os::HKEY_CURRENT_USER, TString(u"Software\\Corvane\\Sync"), &key) != Os::ERROR_SUCCESS)
+        CorFuzz::Fail("cannot write a registry seed");
+    const std::u16string path = u"/opt/corvane";
+    const uint8_t flags[] = {1, 0, 0, 0};
+    Os::RegSetValueEx(key, TString(u"Path"), Os::REG_SZ, reinterpret_cast<const uint8_t *>(path.data()),
+        static_cast<uint32_t>(path.size() * 2));
+    Os::RegSetValueEx(key, TString(u"Flags"), Os::REG_DWORD, flags, sizeof(flags));
+    Os::RegSetValueEx(key, TString(u"Data"), Os::REG_BINARY, nullptr, 0);
+    Os::RegCloseKey(key);
+    WriteSeed("registry_file", "three-values", CorFuzz::ReadFile(Os::GetRegistryFile(Os::HKEY_CURRENT_USER)));
+}
+
+void WriteMetadataSeeds()
+{
+    MetadataRecord column(MetadataRecordClass::Column, TString(u"Kunde Name"), OLEDBType::DBTYPE_WSTR, DT_STRING);
+    column.SetLocalName(QualifiedName({u"Verk\u00E4ufe", u"Kunde [Name]", u"\U0001F600"}));
+    column.SetParentName(QualifiedName({u"dbo", u"Orders.2024", u""}));
+    column.SetWidth(std::numeric_limits<uint64_t>::max());
+    column.SetContainsNull(false);
+    column.SetCollation(Collation(u"LEN_RUS_S2", Collation::CaseSensitive, Collation::AccentInsensitive,
+        Collation::SortStroke, Collation::PunctIgnore, 65001));
+    column.SetServerCaption(TString(u" Kunde\n\"Name\"\t<1> & \r "));
+    MetadataRecord real(MetadataRecordClass::Column, TString(u"amount"), 5, DT_REAL);
+    real.SetPrecision(15);
+    for (const bool compact : {false, true}) {
+        XMLStringFormatter formatter;
+        {
+            XMLFormatter::Indenter container(formatter, TString(MetadataRecordFormatter::tagMetadataRecords));
+            MetadataRecordFormatter recordFormatter(formatter, XMLOutputContext(), compact);
+            recordFormatter.Format(column);
+            recordFormatter.Format(real);
+        }
+        WriteSeed("metadata_record", compact ? "compact" : "full", formatter.GetOutput().toUtf8());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seed_writer <fuzz folder>\n");
+        return 2;
+    }
+    s_corpus = std::filesystem::path(argv[1]) / "corpus";
+    try {
+        WriteTupleSeeds();
+        WriteCredentialSeeds();
+        WriteRegistrySeeds();
+        WriteMetadataSeeds();
+        WriteSeed("configuration", "default", VizoRuze::DataSyncConfiguration::CreateDefault()->ToJsonText().toUtf8());
+        WriteSeed(
+            "json_helper", "configuration", VizoRuze::DataSyncConfiguration::CreateDefault()->ToJsonText().toUtf8());
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
