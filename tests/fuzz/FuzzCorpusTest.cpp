@@ -74,11 +74,10 @@ TEST(FuzzCorpus, EveryCorpusFolderHasATarget)
     std::set<std::string> names;
     for (const CorFuzz::Target &target : CorFuzz::Targets())
         names.insert(target.name);
-    for (const char *kind : {"corpus", "pending"}) {
-        std::error_code error;
-        for (const auto &entry : std::filesystem::directory_iterator(FuzzFolder() / kind, error))
-            EXPECT_TRUE(names.count(entry.path().filename().string())) << kind << "/" << entry.path().filename();
-    }
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(FuzzFolder() / "corpus", error))
+        EXPECT_TRUE(names.count(entry.path().filename().string())) << "corpus/" << entry.path().filename();
+    EXPECT_FALSE(error) << error.message();
 }
 
 } // namespace
