@@ -41,6 +41,10 @@ void ParseHeaderText(const std::string &text, HeaderEntries &entries,
         start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        // A carriage return inside a line is no valid header (HTTP allows none in a field); kept, it
+        // would turn into a header line of its own wherever the value is passed on.
+        if (line.find('\r') != std::string::npos)
+            continue;
         if (line.rfind("HTTP/", 0) == 0) {
             entries.clear();
             entryOfName.clear();

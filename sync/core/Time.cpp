@@ -3,6 +3,7 @@
 #include <boost/date_time/c_local_time_adjustor.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include <cstdint>
 #include <ctime>
 #include <regex>
 #include <stdexcept>
@@ -16,6 +17,9 @@ namespace {
 // Longer than any text of those shapes; a longer one is refused before the matcher, which
 // recurses per character, sees it.
 constexpr size_t kMaxTimeTextLength = 64;
+// The most hours the pattern reads: "999999999:59:30" would add up to more, and a duration that the
+// writer then writes with ten digits would no longer read back from the configuration file.
+constexpr int64_t kMaxDurationHours = 999999999;
 
 const std::regex &TimePattern()
 {
@@ -92,11 +96,15 @@ Duration DurationFromString(const TString &text)
     const std::string ascii = text.toUtf8();
     if (ascii.size() > kMaxTimeTextLength || !std::regex_match(ascii, DurationPattern()))
         throw std::invalid_argument("Not a duration of the form HH:MM:SS: " + ascii.substr(0, 64));
+    Duration duration;
     try {
-        return boost::posix_time::duration_from_string(ascii);
+        duration = boost::posix_time::duration_from_string(ascii);
     } catch (const std::exception &error) {
         throw std::invalid_argument("Not a valid duration: " + ascii.substr(0, 64) + " (" + error.what() + ")");
     }
+    if (duration.is_special() || duration.hours() > kMaxDurationHours || duration.hours() < -kMaxDurationHours)
+        throw std::invalid_argument("Not a duration within 999999999 hours: " + ascii.substr(0, 64));
+    return duration;
 }
 
 } // namespace VizoRuze

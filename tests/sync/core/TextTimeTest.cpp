@@ -107,14 +107,17 @@ TEST(TextTimeDuration, WritesAndReads)
         {seconds(1) + microseconds(500000), u"00:00:01.500000"},
         {-seconds(90), u"-00:01:30"},
         {hours(100000), u"100000:00:00"},
+        {hours(999999999), u"999999999:00:00"},
     };
     for (const Case &testCase : cases) {
         EXPECT_EQ(DurationToString(testCase.duration), testCase.text);
         EXPECT_EQ(DurationFromString(testCase.text), testCase.duration) << TString(testCase.text).toUtf8();
     }
     EXPECT_EQ(DurationToString(boost::posix_time::time_duration(boost::posix_time::pos_infin)), u"+infinity");
-    // "20:3062155" used to escape as the date library's bad_lexical_cast.
-    for (const char16_t *text : {u"", u"abc", u"1:2:x", u"--1", u"00:00:05 ", u"1:2:3:4:5", u"20:3062155"})
+    // "20:3062155" used to escape as the date library's bad_lexical_cast; "999999999:9900:0.0" was
+    // read, then written with ten digits of hours that no longer read back.
+    for (const char16_t *text : {u"", u"abc", u"1:2:x", u"--1", u"00:00:05 ", u"1:2:3:4:5", u"20:3062155",
+             u"999999999:9900:0.0", u"-999999999:60"})
         EXPECT_THROW(DurationFromString(text), std::invalid_argument) << TString(text).toUtf8();
 }
 

@@ -56,6 +56,10 @@ TEST(HttpMessagesResponseHeader, ParsesLinesAsTheServiceSendsThem)
             u"X-Response-ID", u""},
         {"after 100 Continue", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\nX-Response-ID: final\r\n",
             u"X-Response-ID", u"final"},
+        // A carriage return inside a line used to stay in the value, where it would start a header of
+        // its own when passed on.
+        {"a carriage return inside a line drops the line", "X-Response-ID: one\r\nX-Response-ID: a\rb\r\n",
+            u"X-Response-ID", u"one"},
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
