@@ -122,3 +122,42 @@ seed("uri_builder", "https", "https://online.example.com/api/3.4/sites?x=y#frag?
 seed("uri_builder", "loopback", "http://127.0.0.1:8443/path")
 seed("uri_builder", "userinfo", "http://127.0.0.1:x@evil.com/")
 seed("uri_builder", "large-long-url", "https://online.example.com/" + "a/" * 500000)
+
+# The hosted stand-in's reply shapes.
+SITES = '{"sites": [{"uri": "", "name": "Default"}, {"uri": "marketing", "name": "Marketing"}]}'
+seed("site_list", "sites", SITES)
+seed("site_list", "incomplete", '{"sites": [{"uri": "a"}, {"name": "b"}, {"uri": 7, "name": "c"}, {"uri": "d", '
+     '"name": "D"}]}')
+seed("site_list", "not-objects", '{"sites": [{"uri": "a", "name": "A"}, "b", [1]]}')
+seed("site_list", "large-100000-siblings", '{"sites": [' + ",".join(['{"uri": "u", "name": "n"}'] * SIBLINGS) + "]}")
+
+seed("workflow_status", "started", '{"status": "started", "pollRateMs": 250}')
+seed("workflow_status", "complete", '{"status": "complete", "pollRateMs": 0}')
+seed("workflow_status", "rate-text", '{"status": "started", "pollRateMs": "-5"}')
+seed("workflow_status", "rate-beyond-32-bits", '{"pollRateMs": 4294967296}')
+
+
+def reply(name, reader, status_index, body):
+    seed("server_replies", name, bytes([reader, status_index]) + body.encode())
+
+
+ERROR = '{"error": {"errorId": "%s", "message": "%s", "stack": ""}%s}'
+TOKEN_SET = ('{"deviceId": "dev", "authorizationId": "auth", "refreshToken": "refresh", "accessToken": "access", '
+             '"serverPod": "pod", "useSSL": true, "site": "marketing", "userEmail": "ann@example.com"}')
+reply("tokens", 0, 0, TOKEN_SET)
+reply("tokens-refused", 0, 9, ERROR % ("RefreshTokensDisabledException", "No refresh tokens.", ""))
+reply("refresh", 1, 0, TOKEN_SET)
+reply("refresh-spent", 1, 8, ERROR % ("RefreshTokenSpentException", "The refresh token was already used.", ""))
+reply("auth-info", 2, 0, '{"authenticationTypes": [0, 1, 2], "currentAuthenticationType": 1, '
+      '"refreshTokensEnabled": true, "siteListAvailable": true}')
+reply("sign-in", 3, 0, '{"accessToken": "access", "sessionId": "0f8e", "user": {"name": "ann", "email": '
+      '"ann@example.com"}, "site": {"uri": "marketing", "name": "Marketing"}}')
+reply("sign-in-wrong-password", 3, 8, ERROR % ("AuthenticationFailedException", "Wrong user name or password.", ""))
+reply("sign-in-site-required", 3, 11, ERROR % ("SiteRequiredException", "Choose a site to sign in to.",
+                                              ', "sites": ' + SITES[10:-1]))
+reply("sites", 4, 0, SITES)
+reply("sites-large", 4, 0, '{"sites": [' + ",".join(['{"uri": "u", "name": "n"}'] * SIBLINGS) + "]}")
+reply("switch-site", 5, 0, '{"accessToken": "access2", "site": {"uri": "marketing", "name": "Marketing"}}')
+reply("switch-site-unavailable", 5, 10, ERROR % ("SiteUnavailableException", "No site x.", ""))
+reply("revoke", 6, 0, '{"revoked": true}')
+reply("not-json", 0, 0, "<html>502</html>")

@@ -1,9 +1,9 @@
 #include "platform/corworkgroup/WorkgroupConnection.h"
 
-#include "platform/corcore/JsonParse.h"
 #include "platform/corcore/StandInCallLog.h"
 #include "platform/cordata/StringHTTPRequestor.h"
 #include "platform/corworkgroup/IWebAuthenticationDialog.h"
+#include "platform/corworkgroup/WorkgroupReplies.h"
 
 #include <boost/json.hpp>
 
@@ -15,7 +15,6 @@ const uint32_t WorkgroupConnection::OnlineTokensPoolSize = 5;
 namespace {
 
 const TString kApiPath(u"/platform/api/1.0");
-const char kSiteRequiredId[] = "SiteRequiredException";
 
 void Wipe(TString &text)
 {
@@ -32,27 +31,6 @@ void Wipe(std::string &text)
 std::string Utf8(const TString &text)
 {
     return text.toUtf8();
-}
-
-TString StringOf(const boost::json::object &object, const char *key)
-{
-    const boost::json::value *value = object.if_contains(key);
-    if (!value || !value->is_string())
-        return TString();
-    const boost::json::string &text = value->get_string();
-    return TString::fromUtf8(std::string_view(text.data(), text.size()));
-}
-
-bool BoolOf(const boost::json::object &object, const char *key, bool fallback)
-{
-    const boost::json::value *value = object.if_contains(key);
-    return value && value->is_bool() ? value->get_bool() : fallback;
-}
-
-const boost::json::object *ObjectOf(const boost::json::object &object, const char *key)
-{
-    const boost::json::value *value = object.if_contains(key);
-    return value && value->is_object() ? &value->get_object() : nullptr;
 }
 
 // Unreserved characters stay; every other byte of the UTF-8 form is percent-encoded.
@@ -93,70 +71,7 @@ void WipeMembers(boost::json::object &body)
     }
 }
 
-WorkgroupSiteList SitesOf(const boost::json::object &object)
-{
-    WorkgroupSiteList sites;
-    const boost::json::value *list = object.if_contains("sites");
-    if (!list || !list->is_array())
-        return sites;
-    for (const boost::json::value &element : list->get_array()) {
-        if (!element.is_object())
-            continue;
-        const TString uri = StringOf(element.get_object(), "uri");
-        if (!uri.isEmpty())
-            sites.emplace_back(uri, StringOf(element.get_object(), "name"));
-    }
-    return sites;
-}
-
 } // namespace
-
-struct WorkgroupConnection::Reply
-{
-    unsigned status = 0;
-    boost::json::object body;
-    bool readable = false;
-    size_t byteCount = 0;
-
-    bool IsSuccess() const { return status >= 200 && status <= 299; }
-    TString ErrorId() const
-    {
-        const boost::json::object *error = ObjectOf(body, "error");
-        return error ? StringOf(*error, "errorId") : TString();
-    }
-    TString ErrorMessage() const
-    {
-        const boost::json::object *error = ObjectOf(body, "error");
-        const TString message = error ? StringOf(*error, "message") : TString();
-        if (!message.isEmpty())
-            return message;
-        return TString(u"The server answered with HTTP status ") + TString::number(status) + u".";
-    }
-    // A success whose body is no JSON object is as unexpected as a refusal.
-    const Reply &RequireReadable() const
-    {
-        if (readable)
-            return *this;
-        throw UnexpectedResponseException(TString(),
-            TString(u"The server's reply of ") + TString::number(static_cast<unsigned long long>(byteCount)) +
-                u" bytes could not be read.",
-            status);
-    }
-    [[noreturn]] void ThrowRefusal() const
-    {
-        if (status == 401)
-            throw AuthenticationException(ErrorMessage(), status);
-        if (ErrorId() == TString::fromUtf8(kSiteRequiredId))
-            throw SiteRequiredException(ErrorMessage(), SitesOf(body));
-        throw UnexpectedResponseException(ErrorId(), ErrorMessage(), status);
-    }
-    const Reply &RequireSuccess() const
-    {
-        if (!IsSuccess())
-            ThrowRefusal();
-        return RequireReadable();
-    }
-};
 
 WorkgroupConnection::WorkgroupTokens::~WorkgroupTokens()
 {
@@ -229,7 +144,7 @@ TString WorkgroupConnection::BaseUrl() const
     return base + kApiPath;
 }
 
-WorkgroupConnection::Reply WorkgroupConnection::Send(
+WorkgroupReply WorkgroupConnection::Send(
     const char16_t *verb, const TString &path, const TString &body, bool withSession) const
 {
     HTTPRequestor::RequestHeaders headers;
@@ -249,35 +164,9 @@ WorkgroupConnection::Reply WorkgroupConnection::Send(
         Wipe(entry.second);
     request.SetTimeouts(std::chrono::milliseconds(connectTimeout), std::chrono::milliseconds(operationTimeout));
     request.Execute();
-    Reply reply;
-    reply.status = request.GetStatusCode();
     const std::vector<uint8_t> &bytes = request.GetBinaryResult();
-    reply.byteCount = bytes.size();
-    reply.readable = CorJson::TryParseBoundedObject(
-        std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()), reply.body);
-    return reply;
-}
-
-void WorkgroupConnection::TakeTokenSet(const Reply &reply, WorkgroupTokens &tokens)
-{
-    const boost::json::object &set = reply.body;
-    const TString refreshToken = StringOf(set, "refreshToken");
-    const TString accessToken = StringOf(set, "accessToken");
-    if (refreshToken.isEmpty() || accessToken.isEmpty())
-        throw UnexpectedResponseException(TString(), TString(u"The server's token set is incomplete."), reply.status);
-    tokens.refreshToken = refreshToken;
-    tokens.accessToken = accessToken;
-    const TString authorizationId = StringOf(set, "authorizationId");
-    if (!authorizationId.isEmpty())
-        tokens.authorizationId = authorizationId;
-    tokens.serverPod = StringOf(set, "serverPod");
-    const TString site = StringOf(set, "site");
-    if (!site.isEmpty())
-        tokens.site = site;
-    const TString email = StringOf(set, "userEmail");
-    if (!email.isEmpty())
-        tokens.userEmail = email;
-    tokens.useSsl = BoolOf(set, "useSSL", tokens.useSsl);
+    return WorkgroupReply::FromBytes(
+        request.GetStatusCode(), std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
 }
 
 void WorkgroupConnection::ConnectWithRefreshToken(WorkgroupTokens &tokens, AuthTarget)
@@ -286,13 +175,9 @@ void WorkgroupConnection::ConnectWithRefreshToken(WorkgroupTokens &tokens, AuthT
         {"refreshToken", Utf8(tokens.refreshToken)}};
     TString text = BodyText(body);
     WipeMembers(body);
-    const Reply reply = Send(u"POST", TString(u"/auth/refresh"), text, false);
+    const WorkgroupReply reply = Send(u"POST", TString(u"/auth/refresh"), text, false);
     Wipe(text);
-    // Every refusal of a refresh token is about who the client is; the status tells the caller why.
-    if (!reply.IsSuccess())
-        throw AuthenticationException(reply.ErrorMessage(), reply.status);
-    reply.RequireReadable();
-    TakeTokenSet(reply, tokens);
+    WorkgroupReplies::ReadRefreshedTokenSet(reply, tokens);
     auto user = std::make_shared<WorkgroupUser>();
     user->SetName(tokens.userEmail);
     user->SetEmail(tokens.userEmail);
@@ -307,9 +192,7 @@ void WorkgroupConnection::ConnectWithRefreshToken(WorkgroupTokens &tokens, AuthT
 void WorkgroupConnection::GetRefreshAndAccessTokens(WorkgroupTokens &tokens, AuthTarget, int)
 {
     boost::json::object body{{"deviceId", Utf8(tokens.deviceId)}, {"authorizationId", Utf8(tokens.authorizationId)}};
-    const Reply reply = Send(u"POST", TString(u"/auth/tokens"), BodyText(body), true);
-    reply.RequireSuccess();
-    TakeTokenSet(reply, tokens);
+    WorkgroupReplies::ReadTokenSet(Send(u"POST", TString(u"/auth/tokens"), BodyText(body), true), tokens);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_accessToken = tokens.accessToken;
 }
@@ -319,10 +202,9 @@ bool WorkgroupConnection::RevokeRefreshToken(const TString &refreshToken, UseSSL
     boost::json::object body{{"refreshToken", Utf8(refreshToken)}};
     TString text = BodyText(body);
     WipeMembers(body);
-    const Reply reply = Send(u"POST", TString(u"/auth/revoke"), text, true);
+    const WorkgroupReply reply = Send(u"POST", TString(u"/auth/revoke"), text, true);
     Wipe(text);
-    reply.RequireSuccess();
-    return BoolOf(reply.body, "revoked", false);
+    return WorkgroupReplies::ReadRevoked(reply);
 }
 
 void WorkgroupConnection::SetAccessToken(const TString &accessToken)
@@ -352,22 +234,7 @@ std::shared_ptr<WorkgroupAuthInfo> WorkgroupConnection::DoGetAuthInformation(
     TString path(u"/auth/info");
     if (site && !site->isEmpty())
         path += TString(u"?site=") + PercentEncoded(*site);
-    const Reply reply = Send(u"GET", path, TString(), false);
-    reply.RequireSuccess();
-    auto info = std::make_shared<WorkgroupAuthInfo>();
-    std::vector<int> types;
-    if (const boost::json::value *list = reply.body.if_contains("authenticationTypes"); list && list->is_array()) {
-        for (const boost::json::value &type : list->get_array()) {
-            if (type.is_int64())
-                types.push_back(static_cast<int>(type.get_int64()));
-        }
-    }
-    info->setAuthTypes(std::move(types));
-    if (const boost::json::value *current = reply.body.if_contains("currentAuthenticationType");
-        current && current->is_int64())
-        info->setCurrAuth(static_cast<int>(current->get_int64()));
-    info->SetRefreshTokenEnabled(BoolOf(reply.body, "refreshTokensEnabled", false));
-    info->SetSiteListAvailable(BoolOf(reply.body, "siteListAvailable", false));
+    auto info = WorkgroupReplies::ReadAuthInfo(Send(u"GET", path, TString(), false));
     std::lock_guard<std::mutex> lock(m_mutex);
     m_siteListAvailable = info->IsSiteListAvailable();
     return info;
@@ -405,32 +272,18 @@ std::shared_ptr<WorkgroupUser> WorkgroupConnection::DoUserLogin(const WorkgroupA
     Wipe(password);
     TString text = BodyText(body);
     WipeMembers(body);
-    const Reply reply = Send(u"POST", TString(u"/auth/signin"), text, false);
+    const WorkgroupReply reply = Send(u"POST", TString(u"/auth/signin"), text, false);
     Wipe(text);
-    reply.RequireSuccess();
-
-    auto user = std::make_shared<WorkgroupUser>();
-    const TString accessToken = StringOf(reply.body, "accessToken");
-    if (accessToken.isEmpty())
-        throw UnexpectedResponseException(TString(), TString(u"The sign-in reply holds no session."), reply.status);
-    if (const boost::json::object *userObject = ObjectOf(reply.body, "user")) {
-        user->SetName(StringOf(*userObject, "name"));
-        user->SetEmail(StringOf(*userObject, "email"));
-    }
-    if (const boost::json::object *site = ObjectOf(reply.body, "site"))
-        user->SetSite(StringOf(*site, "uri"), StringOf(*site, "name"));
+    WorkgroupReplies::SignIn signIn = WorkgroupReplies::ReadSignIn(reply);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_sessionToken = accessToken;
-        m_sessionId = StringOf(reply.body, "sessionId");
-        m_user = user;
+        m_sessionToken = signIn.accessToken;
+        m_sessionId = signIn.sessionId;
+        m_user = signIn.user;
     }
-    if (siteList) {
-        const Reply sites = Send(u"GET", TString(u"/sites"), TString(), true);
-        sites.RequireSuccess();
-        *siteList = SitesOf(sites.body);
-    }
-    return user;
+    if (siteList)
+        *siteList = WorkgroupReplies::ReadSiteList(Send(u"GET", TString(u"/sites"), TString(), true));
+    return signIn.user;
 }
 
 std::shared_ptr<WorkgroupUser> WorkgroupConnection::GetAuthenticatedUser() const
@@ -442,16 +295,10 @@ std::shared_ptr<WorkgroupUser> WorkgroupConnection::GetAuthenticatedUser() const
 void WorkgroupConnection::SwitchSite(const TString &site)
 {
     const boost::json::object body{{"site", Utf8(site)}};
-    const Reply reply = Send(u"POST", TString(u"/auth/switch-site"), BodyText(body), true);
-    reply.RequireSuccess();
-    const TString accessToken = StringOf(reply.body, "accessToken");
-    if (accessToken.isEmpty())
-        throw UnexpectedResponseException(TString(), TString(u"The site switch holds no session."), reply.status);
+    const WorkgroupReply reply = Send(u"POST", TString(u"/auth/switch-site"), BodyText(body), true);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_sessionToken = accessToken;
     auto user = std::make_shared<WorkgroupUser>(m_user ? *m_user : WorkgroupUser());
-    if (const boost::json::object *siteObject = ObjectOf(reply.body, "site"))
-        user->SetSite(StringOf(*siteObject, "uri"), StringOf(*siteObject, "name"));
+    m_sessionToken = WorkgroupReplies::ReadSiteSwitch(reply, *user);
     m_user = std::move(user);
 }
 

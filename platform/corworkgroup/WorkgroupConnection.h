@@ -12,6 +12,7 @@
 #include <vector>
 
 class IWebAuthenticationDialog;
+struct WorkgroupReply;
 
 // The platform's connection to the hosted service: sign-in by user name and password or by
 // refresh token, token issue and revocation, authentication information and site switching, below
@@ -98,10 +99,8 @@ public:
     static void DeleteSavedCookiesForDomain(const TString &domain);
 
 private:
-    struct Reply;
-    Reply Send(const char16_t *verb, const TString &path, const TString &body, bool withSession) const;
+    WorkgroupReply Send(const char16_t *verb, const TString &path, const TString &body, bool withSession) const;
     TString BaseUrl() const;
-    void TakeTokenSet(const Reply &reply, WorkgroupTokens &tokens);
 
     const TString m_serverUrl;
     WorkgroupAuthenticator *m_authenticator;

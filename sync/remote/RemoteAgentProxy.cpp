@@ -208,7 +208,11 @@ void RemoteAgentProxy::StartWorkflow(const TString &workflowId, Connection &conn
 std::pair<uint32_t, Duration> RemoteAgentProxy::GetWorkflowStatus(const TString &workflowId, Connection &connection)
 {
     const ClientLoginInformation::Ptr login = connection.GetClientLoginInformation();
-    const TString body = SendRequest(AgentUrl(*login, {kWorkflow, workflowId}), HTTP_VERB_GET, login, TString());
+    return ReadWorkflowStatus(SendRequest(AgentUrl(*login, {kWorkflow, workflowId}), HTTP_VERB_GET, login, TString()));
+}
+
+std::pair<uint32_t, Duration> RemoteAgentProxy::ReadWorkflowStatus(const TString &body)
+{
     JsonHelper::Object reply;
     if (!JsonHelper::TryParseObject(body, reply))
         return {static_cast<uint32_t>(WorkflowStatus::Created), boost::posix_time::microseconds(0)};

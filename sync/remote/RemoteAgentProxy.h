@@ -75,6 +75,9 @@ public:
     void StartWorkflow(const TString &workflowId, Connection &connection);
     // The status number and the poll interval the reply names.
     std::pair<uint32_t, Duration> GetWorkflowStatus(const TString &workflowId, Connection &connection);
+    // GetWorkflowStatus's reading of the reply: text that is no JSON object is a workflow not yet
+    // started, polled again at once.
+    static std::pair<uint32_t, Duration> ReadWorkflowStatus(const TString &body);
     void StartWorkflowWithNewConnection(const TString &workflowId);
     std::pair<uint32_t, Duration> GetWorkflowStatusWithNewConnection(const TString &workflowId);
     void StartWorkflows(std::vector<TrackedWorkflow> &workflows);

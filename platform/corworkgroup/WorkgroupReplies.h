@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/corworkgroup/WorkgroupConnection.h"
+
+#include <boost/json/object.hpp>
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+// One reply of the server and the readers that turn it into the connection's values. They sit
+// apart from the connection so that they can be driven without a server; each raises the
+// connection's typed errors (WorkgroupConnection.h) and nothing else.
+struct WorkgroupReply
+{
+    unsigned status = 0;
+    boost::json::object body;
+    bool readable = false; // the body is a JSON object within the parser's bounds
+    size_t byteCount = 0;
+
+    static WorkgroupReply FromBytes(unsigned status, std::string_view bytes);
+
+    bool IsSuccess() const { return status >= 200 && status <= 299; }
+    TString ErrorId() const;
+    TString ErrorMessage() const;
+    // A success whose body is no JSON object is as unexpected as a refusal.
+    const WorkgroupReply &RequireReadable() const;
+    [[noreturn]] void ThrowRefusal() const;
+    const WorkgroupReply &RequireSuccess() const;
+};
+
+namespace WorkgroupReplies {
+
+// The token set of auth/tokens into the record; on any error the record is left as it was.
+void ReadTokenSet(const WorkgroupReply &reply, WorkgroupConnection::WorkgroupTokens &tokens);
+// As ReadTokenSet for auth/refresh, where every refusal is AuthenticationException.
+void ReadRefreshedTokenSet(const WorkgroupReply &reply, WorkgroupConnection::WorkgroupTokens &tokens);
+std::shared_ptr<WorkgroupAuthInfo> ReadAuthInfo(const WorkgroupReply &reply);
+
+struct SignIn
+{
+    TString accessToken; // never empty
+    TString sessionId;
+    std::shared_ptr<WorkgroupUser> user; // never empty
+};
+SignIn ReadSignIn(const WorkgroupReply &reply);
+// The sites of a reply; elements without a "uri" are left out.
+WorkgroupSiteList ReadSiteList(const WorkgroupReply &reply);
+// The new access token (never empty); the site the reply names goes into the user, which is left
+// as it was on any error.
+TString ReadSiteSwitch(const WorkgroupReply &reply, WorkgroupUser &user);
+bool ReadRevoked(const WorkgroupReply &reply);
+
+} // namespace WorkgroupReplies
