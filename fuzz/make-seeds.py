@@ -14,14 +14,8 @@ fixtures = os.path.join(root, "tests", "sync", "definitions", "fixtures")
 SIBLINGS = 100000
 
 
-# Large seeds that still break a parser whose mend is under way elsewhere: kept in pending/ (not
-# replayed) until it lands, then moved into the corpus.
-PENDING = {("dom", "large-100000-siblings"), ("definition_document", "large-100000-siblings"),
-           ("uri_builder", "large-long-url")}
-
-
 def seed(target, name, content):
-    folder = os.path.join(fuzz, "pending" if (target, name) in PENDING else "corpus", target)
+    folder = os.path.join(fuzz, "corpus", target)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "wb") as out:
         out.write(content.encode("utf-8") if isinstance(content, str) else content)
