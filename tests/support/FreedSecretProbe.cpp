@@ -43,6 +43,20 @@ void Inspect(void *block)
 
 } // namespace
 
+// The replaced deletes free with free(): new must then come from malloc too, or the address
+// sanitizer sees its own new released by free() in every test program.
+void *operator new(size_t size)
+{
+    if (void *block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+void *operator new(size_t size, const std::nothrow_t &) noexcept
+{
+    return std::malloc(size ? size : 1);
+}
+
 void operator delete(void *block) noexcept
 {
     Inspect(block);
