@@ -32,6 +32,44 @@ boost::json::value Written(const boost::json::value &item)
     return item;
 }
 
+// Boost.JSON 1.81 reads reals with long mantissas without correct rounding (it has no precise mode),
+// so a real may come back one or two steps away; everything else must be equal.
+bool SameValue(const boost::json::value &left, const boost::json::value &right)
+{
+    if (left.is_double() && right.is_double()) {
+        double step = left.get_double();
+        for (int steps = 0; steps < 3; ++steps, step = std::nextafter(step, right.get_double())) {
+            if (step == right.get_double())
+                return true;
+        }
+        return false;
+    }
+    if (left.is_array() && right.is_array()) {
+        const boost::json::array &a = left.get_array();
+        const boost::json::array &b = right.get_array();
+        if (a.size() != b.size())
+            return false;
+        for (size_t index = 0; index < a.size(); ++index) {
+            if (!SameValue(a[index], b[index]))
+                return false;
+        }
+        return true;
+    }
+    if (left.is_object() && right.is_object()) {
+        const boost::json::object &a = left.get_object();
+        const boost::json::object &b = right.get_object();
+        if (a.size() != b.size())
+            return false;
+        for (const auto &member : a) {
+            const boost::json::value *other = b.if_contains(member.key());
+            if (!other || !SameValue(member.value(), *other))
+                return false;
+        }
+        return true;
+    }
+    return left == right;
+}
+
 // Every typed getter over every member: each answers, or raises what its contract names.
 void WalkGetters(const JsonHelper::Object &object, int depth)
 {
@@ -85,7 +123,10 @@ COR_FUZZ_TARGET(json_helper)
     const std::string written = JsonHelper::ToUtf8String(object);
     JsonHelper::Object reread;
     CorFuzz::Check(JsonHelper::TryParseObjectUtf8(written, reread), "the written text does not parse");
-    CorFuzz::Check(boost::json::value(reread) == Written(boost::json::value(object)),
+    CorFuzz::Check(SameValue(boost::json::value(reread), Written(boost::json::value(object))),
         "the written text reads back as another value");
-    CorFuzz::Check(JsonHelper::ToUtf8String(reread) == written, "writing the value read back gives another text");
+    JsonHelper::Object again;
+    CorFuzz::Check(JsonHelper::TryParseObjectUtf8(JsonHelper::ToUtf8String(reread), again) &&
+            SameValue(boost::json::value(again), boost::json::value(reread)),
+        "writing the value read back gives another value");
 }

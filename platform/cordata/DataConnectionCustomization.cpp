@@ -43,8 +43,17 @@ bool ReadFile(const TPath &path, FileCustomizations &file)
     file.driverName = root->GetAttribute(TString(u"driver"));
     for (const DOMElement *item : root->GetChildren(TString(kItemTag))) {
         const TString name = item->GetAttribute(TString(u"name")).trimmed();
-        if (!name.empty())
-            file.values[name] = item->GetAttribute(TString(u"value"));
+        if (name.empty())
+            continue;
+        // Customisations travel in a connection's attributes as a connection string: a name that
+        // cannot be a key there would make every connection of the class unreadable.
+        if (!ODBCConnectString::IsWritableKey(name)) {
+            LogMessage(TLog::Warning,
+                TString(u"Skipping the customisation \"") + name + u"\" of \"" + path.String() +
+                    u"\": it cannot be a connection-string key.");
+            continue;
+        }
+        file.values[name] = item->GetAttribute(TString(u"value"));
     }
     return true;
 }

@@ -109,6 +109,11 @@ void CheckOnce(const ConnectStringPair &pair, bool *seen)
 
 namespace ODBCConnectString {
 
+bool IsWritableKey(std::u16string_view key)
+{
+    return ::IsWritableKey(key);
+}
+
 bool IsRefusedKey(std::u16string_view key)
 {
     key = TrimBlanks(key);

@@ -44,6 +44,9 @@ TString Join(const ConnectStringPairs &pairs);
 
 bool IsRefusedKey(std::u16string_view key);
 bool IsDriverKey(std::u16string_view key);
+// A key a connection string can carry: not empty, no outer blanks, no '=', no character that needs
+// braces, no control character.
+bool IsWritableKey(std::u16string_view key);
 // A DRIVER value that the driver manager would load as a file instead of looking it up.
 bool LooksLikeLibraryPath(std::u16string_view driverValue);
 

@@ -352,7 +352,11 @@ TEST(ProtocolRegistryCustomization, FilesLoadPerClassAndDriverAndBadFilesAreSkip
     CorTest::TempDir folder;
     CorTest::WriteFile(folder / "a.connection-customization.xml",
         "<connection-customization class='pg'><customization name='CAP_A' value='yes'/>"
-        "<customization name='CAP_B' value='no'/></connection-customization>");
+        "<customization name='CAP_B' value='no'/>"
+        // A name that cannot be a connection-string key used to be kept, and the flattened form
+        // then made every connection of the class unreadable.
+        "<customization name='CA=P_C' value='yes'/><customization name='CAP;D' value='yes'/>"
+        "</connection-customization>");
     CorTest::WriteFile(folder / "b.connection-customization.xml",
         "<connection-customization class='pg' driver='PostgreSQL Unicode'>"
         "<customization name='CAP_B' value='yes'/></connection-customization>");
@@ -362,6 +366,9 @@ TEST(ProtocolRegistryCustomization, FilesLoadPerClassAndDriverAndBadFilesAreSkip
     EXPECT_EQ(DataConnectionCustomization::LoadCustomizationFiles({folder.Path()}), 2u);
     EXPECT_EQ(DataConnectionCustomization::GetFileCustomizations(u"pg"),
         (DataConnectionCustomization::Customizations{{u"CAP_A", u"yes"}, {u"CAP_B", u"no"}}));
+    const TString flattened =
+        DataConnectionCustomization::FlattenCustomizations(DataConnectionCustomization::GetFileCustomizations(u"pg"));
+    EXPECT_EQ(DataConnectionCustomization::UnflattenCustomizations(flattened).size(), 2u);
     EXPECT_EQ(
         DataConnectionCustomization::GetFileCustomizations(u"pg", u"PostgreSQL Unicode").at(u"CAP_B"), TString(u"yes"));
     EXPECT_TRUE(DataConnectionCustomization::GetFileCustomizations(u"other").empty());
