@@ -130,6 +130,13 @@ seed("workflow_status", "complete", '{"status": "complete", "pollRateMs": 0}')
 seed("workflow_status", "rate-text", '{"status": "started", "pollRateMs": "-5"}')
 seed("workflow_status", "rate-beyond-32-bits", '{"pollRateMs": 4294967296}')
 
+seed("live_query_request", "create", '{"dispatch-action": "create.xml", ":id": "ds-1", "dbname": "db"}')
+seed("live_query_request", "pushed-path", '{"dispatch-action": "create.xml", "datasource": "/etc/passwd"}')
+seed("live_query_request", "no-action", '{"session-id": "s", "n": 5}')
+seed("live_query_request", "mixed", '{"dispatch-action": 1, "a": {"b": "c"}, "d": ["e"], "f": null}')
+seed("live_query_request", "many-members",
+     "{" + ", ".join('"k%d": "v"' % index for index in range(SIBLINGS)) + ', "dispatch-action": "a"}')
+
 
 def reply(name, reader, status_index, body):
     seed("server_replies", name, bytes([reader, status_index]) + body.encode())
