@@ -81,7 +81,7 @@ check_inside sync connection "storage records definitions config hub hosted core
 check_inside sync signin "connection notify storage startup records definitions config hub hosted core"
 check_inside sync remote "signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync registration "remote signin connection http notify storage startup records definitions config hub hosted core"
-check_inside sync livequery "http records definitions config startup hub hosted core"
-check_inside sync monitors "livequery notify startup http records definitions config hub hosted core"
+check_inside sync livequery "signin connection http notify storage startup records definitions config hub hosted core"
+check_inside sync monitors "livequery signin connection http notify storage startup records definitions config hub hosted core"
 
 exit $status
