@@ -9,6 +9,7 @@
 
 #include "tests/support/LoopbackProxy.h"
 #include "tests/sync/signin/SignInTestSupport.h"
+#include "tools/hosted-standin/SlowLink.h"
 
 #include "platform/corcore/AppConfig.h"
 
@@ -475,4 +476,31 @@ TEST_F(PushClientTest, CaptureRecordsEveryDispatchedFrameAndEveryAnswerWhenSwitc
     EXPECT_NE(text.find(" assigned\n    request: "), std::string::npos) << text;
     EXPECT_NE(text.find(" d1\n    request: "), std::string::npos) << text;
     EXPECT_NE(text.find(" d1\n    response: "), std::string::npos) << text;
+}
+
+TEST_F(PushClientTest, OverASlowLinkRequestsAndAnswersArriveWhole)
+{
+    CorStandin::SlowLink link(environment.Standin().Port(), 512, 1ms);
+    auto settings = VizoRuze::DataSyncConfiguration::GetInstance()->GetServiceConnectionSettings();
+    settings->SetRemoteAgentPushServiceUrl(TString::fromUtf8("wss://127.0.0.1:" + std::to_string(link.Port())));
+    MakeClient();
+    ConnectFully();
+    std::string attributes;
+    for (int index = 0; index < 2000; ++index)
+        attributes += ",\"k" + std::to_string(index) + "\":\"value " + std::to_string(index) + "\"";
+    Push().SendToAll(R"({"type":"SEND","id":"big","body":{"type":"DataServerDispatch","attrs":{"dispatch-action":"x")" +
+            attributes + "}}}",
+        false);
+    std::shared_ptr<VizoRuze::LQARequest> request;
+    ASSERT_TRUE(WaitForQueued(request));
+    EXPECT_EQ(request->GetAttributes().size(), 2001u);
+    EXPECT_EQ(request->GetAttributes().at(TString(u"k1999")), TString(u"value 1999"));
+
+    const std::vector<char> bytes(60000, 'b');
+    client->SendQueryResultData(TString(u"big"), TString(u"<q/>"), bytes);
+    ASSERT_TRUE(WaitUntil([&] { return Push().Frames().size() == 2; }));
+    const std::string payload = Push().Frames()[1].payload;
+    EXPECT_EQ(payload.substr(payload.find("\n\n") + 2), std::string(bytes.begin(), bytes.end()));
+    client.reset();
+    settings->SetRemoteAgentPushServiceUrl(TString());
 }
