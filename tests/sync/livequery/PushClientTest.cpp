@@ -504,3 +504,22 @@ TEST_F(PushClientTest, OverASlowLinkRequestsAndAnswersArriveWhole)
     client.reset();
     settings->SetRemoteAgentPushServiceUrl(TString());
 }
+
+TEST_F(PushClientTest, AServerItCannotVerifyIsNeverAnnouncedToAndIsTriedAgainLater)
+{
+    // Another stand-in: its certificate comes from a root of its own, which nothing here trusts.
+    CorStandin::HostedStandin stranger;
+    stranger.Start();
+    auto settings = VizoRuze::DataSyncConfiguration::GetInstance()->GetServiceConnectionSettings();
+    settings->SetRemoteAgentPushServiceUrl(TString::fromUtf8("wss://127.0.0.1:" + std::to_string(stranger.Port())));
+    MakeClient();
+    client->Connect();
+    ASSERT_TRUE(WaitUntil([&] { return client->IsReconnectScheduled(); })) << environment.Log().Text();
+    EXPECT_EQ(client->GetState(), 0);
+    EXPECT_EQ(stranger.Push().Openings(), 0u);
+    EXPECT_EQ(stranger.RequestCount(), 0u);
+    EXPECT_NE(environment.Log().Text().find("VELK websocket error type 13"), std::string::npos)
+        << environment.Log().Text(); // QAbstractSocket::SslHandshakeFailedError
+    client.reset();
+    settings->SetRemoteAgentPushServiceUrl(TString());
+}

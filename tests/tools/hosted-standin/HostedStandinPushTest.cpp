@@ -113,7 +113,10 @@ TEST_F(HostedStandinPush, AnswersConnectForAKnownTokenSiteAndAgentElseErrorsAndC
 TEST_F(HostedStandinPush, RecordsEveryFrameAndSendsWhatTheTestScripts)
 {
     Client client(port);
-    ASSERT_TRUE(WaitUntil([&] { return standin.Push().OpenConnectionCount() == 1; }));
+    // Both ends: a message sent before the client saw the handshake's answer would be dropped.
+    ASSERT_TRUE(WaitUntil([&] {
+        return standin.Push().OpenConnectionCount() == 1 && client.socket.state() == QAbstractSocket::ConnectedState;
+    }));
     client.socket.sendTextMessage("text frame");
     client.socket.sendBinaryMessage(QByteArray("\0binary", 7));
     ASSERT_TRUE(WaitUntil([&] { return standin.Push().Frames().size() == 2; }));
