@@ -7,6 +7,8 @@
 #include "platform/cordata/FederatedConnection.h"
 #include "platform/cordatamodel/DataSourceException.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kGeneral = 4;
@@ -30,6 +32,15 @@ void OutputDialect(XMLFormatter &formatter, const BaseDialect &dialect, const ch
         DialectPropertiesFormatter::OutputProperties(formatter, detected->GetDialectProperties());
 }
 
+// What orders the secondary dialects in a definition: their written form, so that a definition
+// is one text whatever the addresses of the dialects in the set.
+TString SortKey(const BaseDialect &dialect)
+{
+    XMLStringFormatter formatter{TString(), TString()};
+    OutputDialect(formatter, dialect, DialectFormatter::valueSecondary);
+    return formatter.GetOutput();
+}
+
 TString Required(const DOMElement &element, const char16_t *name)
 {
     TString value;
@@ -46,8 +57,13 @@ void DialectFormatter::Format(const BaseDialect &primary, const std::set<const B
     OutputDialect(m_formatter, primary, valuePrimary);
     if (!secondaries)
         return;
+    std::vector<std::pair<TString, const BaseDialect *>> sorted;
     for (const BaseDialect *secondary : *secondaries)
-        OutputDialect(m_formatter, *secondary, valueSecondary);
+        sorted.emplace_back(SortKey(*secondary), secondary);
+    std::sort(
+        sorted.begin(), sorted.end(), [](const auto &left, const auto &right) { return left.first < right.first; });
+    for (const auto &secondary : sorted)
+        OutputDialect(m_formatter, *secondary.second, valueSecondary);
 }
 
 void DialectFormatter::Format(const DataConnection &connection)
