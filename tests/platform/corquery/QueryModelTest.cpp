@@ -400,6 +400,30 @@ TEST(QueryModel, ExpandRelationPutsTheRelationAndParameterValuesInPlace)
         u"[Parameters].[Top]");
 }
 
+TEST(QueryModel, ReplaceNowPutsTheRunTimeInEveryCallOfNowAndToday)
+{
+    DateTime when;
+    ASSERT_TRUE(DateTime::TryFromFields(2024, 2, 29, 23, 59, 58, 0, when));
+    const QueryExpressionRef predicate = Call(u"AND",
+        {Call(u">", {Field(u"when"), Call(u"NOW", {})}), Call(u"=", {Field(u"day"), Call(u"today", {})}),
+            Call(u"=", {Field(u"id"), Call(u"NOW", {Literal(DataValue(1))})})});
+    const QueryFunctionRef replaced = QueryFunctionReplaceNow(when)(*new SelectQueryFunction(Orders(), predicate));
+    const auto &select = dynamic_cast<const SelectQueryFunction &>(*replaced);
+    const auto &arguments = dynamic_cast<const FunctionCallQueryExpression &>(*select.GetPredicate()).GetArguments();
+    const auto argument = [&](size_t index) -> const QueryExpression & {
+        return *dynamic_cast<const FunctionCallQueryExpression &>(*arguments[index]).GetArguments()[1];
+    };
+    EXPECT_EQ(dynamic_cast<const LiteralQueryExpression &>(argument(0)).GetValue(), DataValue(when, DT_DATETIME));
+    EXPECT_EQ(dynamic_cast<const LiteralQueryExpression &>(argument(1)).GetValue(), DataValue(when, DT_DATE));
+    EXPECT_EQ(argument(2).GetKind(), QueryExpression::Kind::FunctionCall) << "NOW with an argument is another function";
+
+    const auto op = std::make_shared<LogicalQuery::SelectLogicalOp>(
+        std::make_shared<LogicalQuery::RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"t"))), predicate);
+    const LogicalQuery::LogicalOpRef replacedOp = LogicalQuery::LogicalOpReplaceNow(when)(*op);
+    EXPECT_EQ(FormatQuery(LogicalQuery::LogicalQuery(replacedOp)),
+        FormatQuery(LogicalQuery::LogicalQuery(*replaced, OrdersSpace(), false)).replace(u"[public].[orders]", u"[t]"));
+}
+
 TEST(QueryModel, CacheKeysCompareRowsByValue)
 {
     const QueryColumns columns{Column(u"id", 20, DT_INTEGER), Column(u"name", 130, DT_STRING)};
