@@ -155,8 +155,9 @@ const RoundTripCase kRoundTripCases[] = {
         [] {
             DateTime when;
             EXPECT_TRUE(DateTime::TryFromFields(2024, 2, 29, 23, 59, 58, 0, when));
-            return QueryFunctionReplaceNow(when)(
-                *new SelectQueryFunction(Orders(), Call(u">", {Field(u"when"), Call(u"NOW", {})})));
+            const QueryFunctionRef select =
+                new SelectQueryFunction(Orders(), Call(u">", {Field(u"when"), Call(u"NOW", {})}));
+            return QueryFunctionReplaceNow(when)(*select);
         }},
 };
 
@@ -407,7 +408,8 @@ TEST(QueryModel, ReplaceNowPutsTheRunTimeInEveryCallOfNowAndToday)
     const QueryExpressionRef predicate = Call(u"AND",
         {Call(u">", {Field(u"when"), Call(u"NOW", {})}), Call(u"=", {Field(u"day"), Call(u"today", {})}),
             Call(u"=", {Field(u"id"), Call(u"NOW", {Literal(DataValue(1))})})});
-    const QueryFunctionRef replaced = QueryFunctionReplaceNow(when)(*new SelectQueryFunction(Orders(), predicate));
+    const QueryFunctionRef original = new SelectQueryFunction(Orders(), predicate);
+    const QueryFunctionRef replaced = QueryFunctionReplaceNow(when)(*original);
     const auto &select = dynamic_cast<const SelectQueryFunction &>(*replaced);
     const auto &arguments = dynamic_cast<const FunctionCallQueryExpression &>(*select.GetPredicate()).GetArguments();
     const auto argument = [&](size_t index) -> const QueryExpression & {
