@@ -6,6 +6,7 @@
 #include "platform/cordata/FederatedConnection.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "tests/platform/corquery/DataSourceErrorExpectation.h"
 
 #include <gtest/gtest.h>
 
@@ -192,14 +193,8 @@ TEST_F(DialectBase, BadDefinitionsAreRefusedWithATypedError)
     for (const BadDefinitionCase &testCase : kBadDefinitions) {
         SCOPED_TRACE(testCase.name);
         DOM document;
-        try {
-            DialectParser parser(ReadDocument(document, TString(testCase.text)));
-            ADD_FAILURE() << "read";
-        } catch (const DataSourceException &error) {
-            EXPECT_EQ(error.GetType(), testCase.type);
-            EXPECT_TRUE(error.GetConcatenatedMessages().contains(testCase.textPart))
-                << error.GetConcatenatedMessages().toUtf8();
-        }
+        ExpectDataSourceError([&] { DialectParser parser(ReadDocument(document, TString(testCase.text))); },
+            testCase.type, testCase.textPart);
     }
 }
 
@@ -248,12 +243,7 @@ TEST_F(DialectBase, NamesAndTextsFromOutsideStayOneToken)
             [&] { noQuotes.QuoteIdentifier(TString(u"1st")); },
             [] { NewDialect().QuoteIdentifier(TString(u"a\0b", 3)); },
             [] { NewDialect().FormatStringLiteral(TString(u"a\0b", 3)); }}) {
-        try {
-            refused();
-            ADD_FAILURE() << "written";
-        } catch (const DataSourceException &error) {
-            EXPECT_EQ(error.GetType(), 14);
-        }
+        ExpectDataSourceError(refused, 14, u"");
     }
 }
 

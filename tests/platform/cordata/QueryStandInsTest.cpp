@@ -8,6 +8,7 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DatabaseVariables.h"
+#include "tests/platform/corquery/DataSourceErrorExpectation.h"
 
 #include <gtest/gtest.h>
 
@@ -263,14 +264,7 @@ TEST(QueryStandIns, BadVariablesAreRefusedWithATypedError)
     };
     for (const BadVariablesCase &testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        try {
-            testCase.run();
-            ADD_FAILURE() << "read";
-        } catch (const DataSourceException &error) {
-            EXPECT_EQ(error.GetType(), 4);
-            EXPECT_TRUE(error.GetConcatenatedMessages().contains(testCase.textPart))
-                << error.GetConcatenatedMessages().toUtf8();
-        }
+        ExpectDataSourceError(testCase.run, 4, testCase.textPart);
     }
 }
 

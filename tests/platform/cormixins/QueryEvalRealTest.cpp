@@ -8,6 +8,7 @@
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/LogicalQueryXML.h"
 #include "tests/platform/cormixins/TestOdbcProtocol.h"
+#include "tests/platform/corquery/DataSourceErrorExpectation.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -252,13 +253,7 @@ TEST_F(QueryEval, RowsEqualWhatPsqlGives)
 
 void ExpectQueryCompileError(const std::function<void()> &run, const char16_t *textPart)
 {
-    try {
-        run();
-        ADD_FAILURE() << "ran";
-    } catch (const DataSourceException &error) {
-        EXPECT_EQ(error.GetType(), 14);
-        EXPECT_TRUE(error.GetConcatenatedMessages().contains(textPart)) << error.GetConcatenatedMessages().toUtf8();
-    }
+    ExpectDataSourceError(run, 14, textPart);
 }
 
 TEST_F(QueryEval, SumOfADecimalKeptAsExactTextIsRefusedNamingTheColumn)

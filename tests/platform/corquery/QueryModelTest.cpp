@@ -5,6 +5,7 @@
 #include "platform/corquery/QueryChecker.h"
 #include "platform/corquery/QueryFunctionXML.h"
 #include "platform/corquery/QueryIdentifierFactory.h"
+#include "tests/platform/corquery/DataSourceErrorExpectation.h"
 
 #include <gtest/gtest.h>
 
@@ -200,13 +201,7 @@ TEST(QueryModel, InlineRowsReadBackValueForValue)
 
 void ExpectQueryCompileError(const std::function<void()> &run, const char16_t *textPart)
 {
-    try {
-        run();
-        ADD_FAILURE() << "no exception";
-    } catch (const DataSourceException &error) {
-        EXPECT_EQ(error.GetType(), 14);
-        EXPECT_TRUE(error.GetConcatenatedMessages().contains(textPart)) << error.GetConcatenatedMessages().toUtf8();
-    }
+    ExpectDataSourceError(run, 14, textPart);
 }
 
 TEST(QueryModel, KindsThatCannotBeCompiledAreTypeFourteen)
@@ -287,12 +282,18 @@ const BadDocumentCase kBadQueryFunctions[] = {
         u"Invalid Query"},
 };
 
+template<size_t count>
+void ExpectEveryDocumentRefused(const BadDocumentCase (&cases)[count], const std::function<void(const TString &)> &read)
+{
+    for (const BadDocumentCase &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ExpectQueryCompileError([&] { read(TString(testCase.text)); }, testCase.textPart);
+    }
+}
+
 TEST(QueryModel, BadQueryFunctionDocumentsAreRefusedWithATypedError)
 {
-    for (const BadDocumentCase &testCase : kBadQueryFunctions) {
-        SCOPED_TRACE(testCase.name);
-        ExpectQueryCompileError([&] { QueryFunctionParser::ParseText(TString(testCase.text)); }, testCase.textPart);
-    }
+    ExpectEveryDocumentRefused(kBadQueryFunctions, [](const TString &text) { QueryFunctionParser::ParseText(text); });
 }
 
 const BadDocumentCase kBadLogicalQueries[] = {
@@ -316,11 +317,8 @@ const BadDocumentCase kBadLogicalQueries[] = {
 
 TEST(QueryModel, BadLogicalQueryDocumentsAreRefusedWithATypedError)
 {
-    for (const BadDocumentCase &testCase : kBadLogicalQueries) {
-        SCOPED_TRACE(testCase.name);
-        ExpectQueryCompileError(
-            [&] { LogicalQuery::QueryParser::ParseText(TString(testCase.text)); }, testCase.textPart);
-    }
+    ExpectEveryDocumentRefused(
+        kBadLogicalQueries, [](const TString &text) { LogicalQuery::QueryParser::ParseText(text); });
 }
 
 TEST(QueryModel, TuplesRowsUnlikeTheirColumnsAreRefusedWhenBuilt)
