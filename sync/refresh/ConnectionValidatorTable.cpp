@@ -12,7 +12,7 @@ namespace ConnectionValidators {
 const std::vector<ClassValidator> &GetClassValidators()
 {
     static const std::vector<ClassValidator> validators = {
-        {FederatedConstants::valueClassAttr, &FederatedConnectionValidator::ValidateConnectionImpl},
+        {Connect::Registry::GetClassForFederatedConnection(), &FederatedConnectionValidator::ValidateConnectionImpl},
         {AccessConstants::valueClassAttr, &ValidateFileConnection},
         {ExcelConstants::valueClassAttr, &ValidateFileConnection},
         {ExcelDirectConstants::valueClassAttr, &ValidateExcelDirectConnection},

@@ -58,7 +58,7 @@ TPath StoredPath(const AttributeMap &attributes)
 RefCntPtr<DataSource> FinishValidation(NamespaceEditor &editor, AttributeMap &attributes,
     const RefCntPtr<DataSource> &dataSource, const RefCntPtr<DataConnection> &connection, bool fileConnection)
 {
-    if (connection.Get() == dataSource->GetRootConnection().Get()) {
+    if (connection.get() == dataSource->GetRootConnection().get()) {
         dataSource->SetModified(true);
         connection->UpdateConnectionInfo(attributes);
         SimpleNamespaceEditor simple(editor);
@@ -106,7 +106,7 @@ void OverrideConnectionValidator(const TString &connectionClass, ValidationMetho
 void OverrideValidationMethods()
 {
     for (const ClassValidator &validator : GetClassValidators())
-        OverrideConnectionValidator(TString(validator.connectionClass), validator.method);
+        OverrideConnectionValidator(validator.connectionClass, validator.method);
 }
 
 void RestoreValidationMethods()
@@ -204,7 +204,7 @@ RefCntPtr<DataSource> ValidateTextScanConnection(NamespaceEditor &editor, Attrib
     ApplyTextFilePath(attributes);
     const TPath path = StoredPath(attributes);
     // A text-scan connection that is no SQL connection has no relation to narrow to one file.
-    auto *sqlConnection = dynamic_cast<SQLConnection *>(connection.Get());
+    auto *sqlConnection = dynamic_cast<SQLConnection *>(connection.get());
     if (!path.IsEmpty() && !path.Filename().empty() && sqlConnection) {
         Workgroup::SingleTableEditor singleTable(path.Filename());
         sqlConnection->SetRelation(singleTable.Clone(sqlConnection->GetRelation()));

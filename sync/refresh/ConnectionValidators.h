@@ -22,7 +22,7 @@ using ValidationMethod = ValidatingConnector::ValidationMethod;
 
 struct ClassValidator
 {
-    const char16_t *connectionClass;
+    TString connectionClass;
     ValidationMethod method;
 };
 
