@@ -88,11 +88,12 @@ TString Text(const char16_t *format, const TString &argument)
 
 } // namespace
 
-DataSourceRefreshManager::DataSourceRefreshManager(
-    std::shared_ptr<DataSourceHandler> dataSourceHandler, std::shared_ptr<IClientRegistrationHandler> registration)
+DataSourceRefreshManager::DataSourceRefreshManager(std::shared_ptr<DataSourceHandler> dataSourceHandler,
+    std::shared_ptr<IClientRegistrationHandler> registration, Seams seams)
     : m_io(std::make_unique<Io>())
     , m_dataSourceHandler(std::move(dataSourceHandler))
     , m_registrationHandler(std::move(registration))
+    , m_seams(std::move(seams))
 { }
 
 DataSourceRefreshManager::~DataSourceRefreshManager()
@@ -169,6 +170,8 @@ void DataSourceRefreshManager::RunWorker()
         }
         ArmDownloadTimer(true);
         ArmCheckTimer(true);
+        if (m_seams.beforeReady)
+            m_seams.beforeReady();
         ReportStart(StartState::Ready, TString());
         m_io->service.run();
         CancelMgr::CleanupThread();
@@ -365,6 +368,11 @@ bool DataSourceRefreshManager::CheckRefreshDataSources()
     } catch (const DataSourceRefreshException &) {
         Logger::LogError(TString(u"Ignoring the error for refreshing data source: ") + uri +
             TString(u" for updating the next refresh schedules."));
+    } catch (...) {
+        // No report went out, so the service keeps this data source first: behind the others, the
+        // next check takes the one due after it instead of failing on this one again.
+        collection->AddOrMoveToEnd(dataSource);
+        throw;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -31,8 +32,14 @@ class IClientRegistrationHandler;
 class DataSourceRefreshManager : public IStartable
 {
 public:
-    DataSourceRefreshManager(
-        std::shared_ptr<DataSourceHandler> dataSourceHandler, std::shared_ptr<IClientRegistrationHandler> registration);
+    // What tests control: a step the worker runs once its timers are armed, before it is ready.
+    struct Seams
+    {
+        std::function<void()> beforeReady;
+    };
+
+    DataSourceRefreshManager(std::shared_ptr<DataSourceHandler> dataSourceHandler,
+        std::shared_ptr<IClientRegistrationHandler> registration, Seams seams = {});
     ~DataSourceRefreshManager() override;
     DataSourceRefreshManager(const DataSourceRefreshManager &) = delete;
     DataSourceRefreshManager &operator=(const DataSourceRefreshManager &) = delete;
@@ -73,6 +80,7 @@ private:
     RefCntPtr<TCancelEvent> m_cancelEvent;
     std::shared_ptr<DataSourceHandler> m_dataSourceHandler;
     std::shared_ptr<IClientRegistrationHandler> m_registrationHandler;
+    Seams m_seams;
 };
 
 } // namespace VizoRuze

@@ -128,7 +128,7 @@ TEST_F(RefreshRunTest, AFailureWithARefreshErrorIsReportedTwiceAndMarksTheRecord
     }
 }
 
-TEST_F(RefreshRunTest, AFailureOfNoSyncKindStillEndsTheRunAsFailedWithoutAReport)
+TEST_F(RefreshRunTest, AnUnmappedFailureNoLongerLeavesTheRunStartedWithoutAnEnd)
 {
     struct Case
     {
