@@ -2,8 +2,6 @@
 
 #include "platform/corcore/CancelMgr.h"
 #include "platform/corcore/LogImpl.h"
-#include "platform/corcore/ProducerConsumerQueue.h"
-#include "platform/corcore/Tuple.h"
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/DataSourceParser.h"
 #include "platform/cordata/SQLConnection.h"
@@ -15,15 +13,11 @@
 #include "platform/corsys/TFormatString.h"
 #include "platform/corworkgroup/WorkgroupConnection.h"
 
-#include <exception>
 #include <memory>
-#include <thread>
 
 namespace {
 
 std::atomic<IExtractAction *> s_installedAction{nullptr};
-
-using Block = std::shared_ptr<std::vector<RefCntPtr<Tuple>>>;
 
 // One table or query of the relation, with the connection it reads from.
 struct RelationToRead
@@ -96,56 +90,6 @@ private:
     RefCntPtr<DataSource> &m_dataSource;
 };
 
-// Streams the source into the writer: this thread fetches blocks, a writer thread stores them,
-// with at most queuedBlocks blocks between them. The writer checks this thread's cancel token
-// per block; a failure on either side stops both and is raised here.
-std::int64_t CopyRows(TupleSource &source, ExtractWriter &writer, std::size_t blockRowCount, std::size_t queuedBlocks)
-{
-    RefCntPtr<ProducerConsumerQueue<Block>> queue(new ProducerConsumerQueue<Block>(queuedBlocks, true));
-    RefCntPtr<TCancelEvent> cancelEvent = CancelMgr::GetCancelEvent();
-    std::exception_ptr writerFailure;
-    std::thread writerThread([&] {
-        CancelEventScope cancelScope(cancelEvent);
-        try {
-            Block block;
-            bool timedOut = false;
-            while (queue->Get(block, INT64_MAX, true, timedOut)) {
-                CancelMgr::ThrowIfCancelled();
-                writer.WriteRows(*block);
-                block.reset();
-            }
-            if (block && !block->empty()) {
-                CancelMgr::ThrowIfCancelled();
-                writer.WriteRows(*block);
-            }
-        } catch (...) {
-            writerFailure = std::current_exception();
-            queue->Close();
-        }
-    });
-    std::exception_ptr fetchFailure;
-    try {
-        for (;;) {
-            auto block = std::make_shared<std::vector<RefCntPtr<Tuple>>>();
-            block->reserve(blockRowCount);
-            while (block->size() < blockRowCount && source.HasMoreTuples())
-                block->push_back(source.NextTuple());
-            const bool atEnd = !source.HasMoreTuples();
-            if (!queue->Push(std::move(block), 1, atEnd, INT64_MAX) || atEnd)
-                break;
-        }
-    } catch (...) {
-        fetchFailure = std::current_exception();
-        queue->Close();
-    }
-    writerThread.join();
-    if (fetchFailure)
-        std::rethrow_exception(fetchFailure);
-    if (writerFailure)
-        std::rethrow_exception(writerFailure);
-    return writer.EndTable();
-}
-
 } // namespace
 
 std::int64_t ExtractAction::RefreshRemoteExtract(const UploadConnectionFactory &uploadConnectionFactory,
@@ -183,7 +127,7 @@ std::int64_t ExtractAction::RefreshRemoteExtract(const UploadConnectionFactory &
             if (!rows)
                 throw DataSourceException(TFormatString(u"The relation %1 gave no rows.").arg(entry.tableName));
             writer.BeginTable(entry.tableName, *rows);
-            rowCount += CopyRows(*rows, writer, m_blockRowCount, kDefaultQueuedBlocks);
+            rowCount += writer.WriteAll(*rows, m_blockRowCount, kDefaultQueuedBlocks);
         }
         writer.Close();
     }

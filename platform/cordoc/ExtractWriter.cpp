@@ -1,7 +1,9 @@
 #include "platform/cordoc/ExtractWriter.h"
 
+#include "platform/corcore/CancelMgr.h"
 #include "platform/corcore/DataValue.h"
 #include "platform/corcore/DateTime.h"
+#include "platform/corcore/ProducerConsumerQueue.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/TupleSource.h"
@@ -10,7 +12,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -46,6 +51,8 @@ const char *DeclaredType(DataType type)
         return nullptr;
     }
 }
+
+using Block = std::shared_ptr<std::vector<RefCntPtr<Tuple>>>;
 
 } // namespace
 
@@ -182,4 +189,51 @@ std::int64_t ExtractWriter::EndTable()
     m_insert = nullptr;
     Execute("COMMIT");
     return m_rowCount;
+}
+
+std::int64_t ExtractWriter::WriteAll(TupleSource &source, std::size_t blockRowCount, std::size_t queuedBlocks)
+{
+    RefCntPtr<ProducerConsumerQueue<Block>> queue(new ProducerConsumerQueue<Block>(queuedBlocks, true));
+    RefCntPtr<TCancelEvent> cancelEvent = CancelMgr::GetCancelEvent();
+    std::exception_ptr writerFailure;
+    std::thread writerThread([&] {
+        CancelEventScope cancelScope(cancelEvent);
+        try {
+            Block block;
+            bool timedOut = false;
+            while (queue->Get(block, INT64_MAX, true, timedOut)) {
+                CancelMgr::ThrowIfCancelled();
+                WriteRows(*block);
+                block.reset();
+            }
+            if (block && !block->empty()) {
+                CancelMgr::ThrowIfCancelled();
+                WriteRows(*block);
+            }
+        } catch (...) {
+            writerFailure = std::current_exception();
+            queue->Close();
+        }
+    });
+    std::exception_ptr fetchFailure;
+    try {
+        for (;;) {
+            auto block = std::make_shared<std::vector<RefCntPtr<Tuple>>>();
+            block->reserve(blockRowCount);
+            while (block->size() < blockRowCount && source.HasMoreTuples())
+                block->push_back(source.NextTuple());
+            const bool atEnd = !source.HasMoreTuples();
+            if (!queue->Push(std::move(block), 1, atEnd, INT64_MAX) || atEnd)
+                break;
+        }
+    } catch (...) {
+        fetchFailure = std::current_exception();
+        queue->Close();
+    }
+    writerThread.join();
+    if (fetchFailure)
+        std::rethrow_exception(fetchFailure);
+    if (writerFailure)
+        std::rethrow_exception(writerFailure);
+    return EndTable();
 }

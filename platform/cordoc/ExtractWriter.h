@@ -3,6 +3,7 @@
 #include "platform/corsys/RefCntObject.h"
 #include "platform/corsys/TPath.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,12 @@ public:
     // or a name the file already has, is a DataSourceException naming it.
     void BeginTable(const TString &tableName, const TupleSource &source);
     void WriteRows(const std::vector<RefCntPtr<Tuple>> &rows);
+    // Streams every row of the source into the table begun last and commits it; answers the row
+    // count. This thread fetches blocks of blockRowCount rows while a writer thread stores them, at
+    // most queuedBlocks blocks apart, so memory is bounded by the block size. The writer checks this
+    // thread's cancel token per block (CorvaneCancelException); a failure on either side stops both
+    // and is raised here.
+    std::int64_t WriteAll(TupleSource &source, std::size_t blockRowCount, std::size_t queuedBlocks);
     // Commits the table; answers its row count.
     std::int64_t EndTable();
     // Closes the database; nothing is written after.
