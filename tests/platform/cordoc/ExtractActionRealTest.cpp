@@ -1,5 +1,6 @@
 #include "platform/cordoc/ExtractAction.h"
 
+#include "platform/corcore/LogImpl.h"
 #include "platform/corcore/TCertificate.h"
 #include "platform/corcore/TNetworkProxy.h"
 #include "platform/cordata/ODBCConstants.h"
@@ -60,12 +61,14 @@ std::string Xml(const std::string &text)
     return escaped;
 }
 
-std::string PostgresConnectionElement(const std::string &password, int port = 0)
+std::string PostgresConnectionElement(const std::string &password, int port = 0, std::string user = {})
 {
     const auto postgres = CorTest::PostgresFixture::Load();
+    if (user.empty())
+        user = postgres.user;
     return "<connection class='genericodbc' odbc-driver='" + Xml(CorTest::OdbcFixture::Load().postgresDriver) +
         "' server='" + postgres.host + "' port='" + std::to_string(port ? port : postgres.port) + "' database='" +
-        postgres.database + "' username='" + postgres.user + "' password='" + Xml(password) +
+        postgres.database + "' username='" + Xml(user) + "' password='" + Xml(password) +
         "' odbc-connect-string-extras='BoolsAsChar=0;UseDeclareFetch=1;Fetch=2048'>";
 }
 
@@ -211,6 +214,33 @@ TEST_F(ExtractActionRealTest, StreamsPostgresAndMariaDbTablesIntoTypedExtractTab
     EXPECT_EQ(PublishedRows("SELECT group_concat(label, '|') FROM rows")[0][0], "one|two `quoted`");
 }
 
+TEST_F(ExtractActionRealTest, KeepsAPasswordThatEndsABracedValueOutOfTheLogAndTheExtract)
+{
+    const auto postgres = CorTest::PostgresFixture::Load();
+    auto pg = OdbcRealServers::Open(OdbcRealServers::PostgresString());
+    pg->ExecuteCommand(u"DROP TABLE IF EXISTS extract_secret");
+    pg->ExecuteCommand(u"CREATE TABLE extract_secret (id integer)");
+    pg->ExecuteCommand(u"INSERT INTO extract_secret VALUES (1)");
+    pg->ExecuteCommand(TString::fromUtf8("GRANT SELECT ON extract_secret TO \"" + postgres.specialUser + "\""));
+    LogImpl::Get().Open(TPath(folder / "log.txt"));
+    LogImpl::Get().SetMinimalAcceptedSeverity(TString(u"debug"));
+    const std::int64_t rows = Refresh(SingleTableDocument(
+        PostgresConnectionElement(postgres.specialPassword, 0, postgres.specialUser), "extract_secret"));
+    EXPECT_THROW(
+        Refresh(SingleTableDocument(
+            PostgresConnectionElement(postgres.specialPassword + "-wrong", 0, postgres.specialUser), "extract_secret")),
+        DataSourceException);
+    LogImpl::Get().Close();
+    LogImpl::Get().SetMinimalAcceptedSeverity(TString());
+    EXPECT_EQ(rows, 1);
+    const std::string log = CorTest::ReadFile(folder / "log.txt");
+    EXPECT_FALSE(log.empty());
+    EXPECT_EQ(log.find(postgres.specialPassword), std::string::npos) << log;
+    const auto extracts = standin.Model().PublishedExtracts();
+    ASSERT_FALSE(extracts.empty());
+    EXPECT_EQ(extracts.back().bytes.find(postgres.specialPassword), std::string::npos);
+}
+
 TEST_F(ExtractActionRealTest, FailsWithTheMappedErrorAndReleasesTheGuardOnEveryBadInput)
 {
     const auto postgres = CorTest::PostgresFixture::Load();
@@ -281,6 +311,13 @@ TEST_F(ExtractActionRealTest, ReadsATextFileTableAndRefusesOneOutsideItsFolder)
         2);
     EXPECT_EQ(PublishedRows("SELECT region, amount FROM sales ORDER BY amount")[1],
         (std::vector<std::string>{"so\"uth", "2"}));
+    // A text source naming two tables is the platform's to read (only a full file path asks for one).
+    std::ofstream(folder / "text" / "costs.csv") << "amount\n7\n";
+    EXPECT_EQ(Refresh("<datasource name='t'>" + connection +
+                  "<relation type='join' join='inner'><relation name='sales' table='[sales#csv]' type='table' />"
+                  "<relation name='costs' table='[costs#csv]' type='table' /></relation></connection></datasource>"),
+        3);
+    EXPECT_EQ(PublishedRows("SELECT amount FROM costs")[0][0], "7");
     EXPECT_THROW(Refresh("<datasource name='t'>" + connection +
                      "<relation name='x' table='[../secret#csv]' type='table' /></connection></datasource>"),
         DataSourceException);
