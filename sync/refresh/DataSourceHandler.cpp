@@ -198,7 +198,9 @@ void DataSourceHandler::PruneDataSourceSettings(const DataSourceCollection &coll
     const std::shared_ptr<DataSyncConfiguration> configuration = Configuration();
     const auto refreshSettings = configuration->GetDataSourceRefreshSettings();
     bool removed = false;
-    for (const auto &entry : *refreshSettings->GetDataSources()) {
+    // Held for the loop: every removal replaces the settings' map.
+    const auto dataSources = refreshSettings->GetDataSources();
+    for (const auto &entry : *dataSources) {
         if (collection.Contains(entry.first))
             continue;
         refreshSettings->RemoveDataSourceSettings(entry.first);
