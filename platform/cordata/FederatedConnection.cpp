@@ -36,6 +36,19 @@ bool FederatedConnection::IsConnected() const
             [](const RefCntPtr<DataConnection> &leaf) { return leaf->IsConnected(); });
 }
 
+void FederatedConnection::ThrowLeafFailures(const std::vector<std::unique_ptr<DataSourceException>> &failures)
+{
+    if (failures.size() == 1)
+        failures.front()->Throw();
+    if (failures.size() > 1) {
+        FederatedDataSourceException combined(
+            TString(u"Several connections of the data source failed."), kMultipleErrors);
+        for (const std::unique_ptr<DataSourceException> &failure : failures)
+            combined.AddFailedConnectionException(*failure);
+        throw combined;
+    }
+}
+
 ProtocolRef FederatedConnection::ConnectImpl(bool reconnect)
 {
     std::vector<std::unique_ptr<DataSourceException>> failures;
@@ -47,15 +60,7 @@ ProtocolRef FederatedConnection::ConnectImpl(bool reconnect)
             failures.back()->SetConnectionName(leaf->GetName());
         }
     }
-    if (failures.size() == 1)
-        failures.front()->Throw();
-    if (failures.size() > 1) {
-        FederatedDataSourceException combined(
-            TString(u"Several connections of the data source failed."), kMultipleErrors);
-        for (const std::unique_ptr<DataSourceException> &failure : failures)
-            combined.AddFailedConnectionException(*failure);
-        throw combined;
-    }
+    ThrowLeafFailures(failures);
     // The root reaches its data through the leaves' protocols; it holds none of its own.
     return ProtocolRef();
 }

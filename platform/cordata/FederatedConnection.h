@@ -2,7 +2,10 @@
 
 #include "platform/cordata/DataConnection.h"
 
+#include <memory>
 #include <vector>
+
+class DataSourceException;
 
 namespace FederatedConstants {
 inline constexpr const char16_t *valueClassAttr = u"federated";
@@ -20,6 +23,10 @@ public:
     void Disconnect() override;
     // Connected when every leaf is.
     bool IsConnected() const override;
+
+    // Nothing for no failures; one failure as it is; several as one FederatedDataSourceException
+    // in their order.
+    static void ThrowLeafFailures(const std::vector<std::unique_ptr<DataSourceException>> &failures);
 
 protected:
     ProtocolRef ConnectImpl(bool reconnect) override;

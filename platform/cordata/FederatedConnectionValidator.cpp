@@ -1,17 +1,11 @@
 #include "platform/cordata/FederatedConnectionValidator.h"
 
 #include "platform/cordata/DataSource.h"
-#include "platform/cordatamodel/FederatedDataSourceException.h"
+#include "platform/cordata/FederatedConnection.h"
+#include "platform/cordatamodel/DataSourceException.h"
 
 #include <memory>
 #include <vector>
-
-namespace {
-
-// The type of a failure of several connections, as FederatedConnection raises it.
-constexpr int kMultipleErrors = 48;
-
-} // namespace
 
 RefCntPtr<DataSource> FederatedConnectionValidator::ValidateConnectionImpl(NamespaceEditor &editor,
     AttributeMap &attributes, const RefCntPtr<DataSource> &dataSource, RefCntPtr<DataConnection> connection,
@@ -37,14 +31,6 @@ RefCntPtr<DataSource> FederatedConnectionValidator::ValidateConnectionImpl(Names
                 failures.back()->SetConnectionName(leaf->GetName());
         }
     }
-    if (failures.size() == 1)
-        failures.front()->Throw();
-    if (failures.size() > 1) {
-        FederatedDataSourceException combined(
-            TString(u"Several connections of the data source failed."), kMultipleErrors);
-        for (const std::unique_ptr<DataSourceException> &failure : failures)
-            combined.AddFailedConnectionException(*failure);
-        throw combined;
-    }
+    FederatedConnection::ThrowLeafFailures(failures);
     return current;
 }
