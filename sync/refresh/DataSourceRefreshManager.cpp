@@ -212,75 +212,56 @@ void DataSourceRefreshManager::ArmCheckTimer(bool atOnce)
         m_io->strand, [this](const boost::system::error_code &error) { CheckRefreshDataSourcesTimerCallback(error); }));
 }
 
+void DataSourceRefreshManager::RunTimerHandler(const boost::system::error_code &error, const char16_t *handlerName,
+    const std::function<void()> &work, void (DataSourceRefreshManager::*rearm)(bool))
+{
+    const TString prefix = TString(u"The DataSourceRefreshManager::") + handlerName;
+    const TString notRunning = prefix + TString(u" aborted because the refresh manager is not running.");
+    if (error == boost::asio::error::operation_aborted) {
+        Logger::LogInfo(prefix + TString(u" aborted as requested. This is not an error."));
+        return;
+    }
+    if (!m_running.load()) {
+        Logger::LogInfo(notRunning);
+        return;
+    }
+    Logger::LogDebug(prefix + TString(u" Started."));
+    try {
+        work();
+    } catch (...) {
+        Logger::LogWarning(DescribeCurrentException());
+    }
+    // A Stop during the work: no re-arm, and for the check no second download either.
+    if (!m_running.load()) {
+        Logger::LogInfo(notRunning);
+        return;
+    }
+    try {
+        (this->*rearm)(false);
+    } catch (...) {
+        // Without a re-armed timer its work would never run again: the shortest delay instead.
+        Logger::LogWarning(DescribeCurrentException());
+        (this->*rearm)(true);
+    }
+    Logger::LogDebug(prefix + TString(u" Ended."));
+}
+
 void DataSourceRefreshManager::CheckRefreshDataSourcesTimerCallback(const boost::system::error_code &error)
 {
-    const TString notRunning(u"The DataSourceRefreshManager::CheckRefreshDataSourcesTimerCallback aborted because the "
-                             u"refresh manager is not running.");
-    if (error == boost::asio::error::operation_aborted) {
-        Logger::LogInfo(TString(u"The DataSourceRefreshManager::CheckRefreshDataSourcesTimerCallback aborted as "
-                                u"requested. This is not an error."));
-        return;
-    }
-    if (!m_running.load()) {
-        Logger::LogInfo(notRunning);
-        return;
-    }
-    Logger::LogDebug(TString(u"The DataSourceRefreshManager::CheckRefreshDataSourcesTimerCallback Started."));
-    try {
-        if (CheckRefreshDataSources()) {
-            if (!m_running.load()) {
-                Logger::LogInfo(notRunning);
-                return;
-            }
-            DownloadDataSources();
-        }
-    } catch (...) {
-        Logger::LogWarning(DescribeCurrentException());
-    }
-    if (!m_running.load()) {
-        Logger::LogInfo(notRunning);
-        return;
-    }
-    try {
-        ArmCheckTimer(false);
-    } catch (...) {
-        // Without a re-armed check nothing would ever be refreshed again: try the shortest delay.
-        Logger::LogWarning(DescribeCurrentException());
-        ArmCheckTimer(true);
-    }
-    Logger::LogDebug(TString(u"The DataSourceRefreshManager::CheckRefreshDataSourcesTimerCallback Ended."));
+    RunTimerHandler(
+        error, u"CheckRefreshDataSourcesTimerCallback",
+        [this] {
+            if (CheckRefreshDataSources() && m_running.load())
+                DownloadDataSources();
+        },
+        &DataSourceRefreshManager::ArmCheckTimer);
 }
 
 void DataSourceRefreshManager::DownloadDataSourcesTimerCallback(const boost::system::error_code &error)
 {
-    const TString notRunning(u"The DataSourceRefreshManager::DownloadDataSourcesTimerCallback aborted because the "
-                             u"refresh manager is not running.");
-    if (error == boost::asio::error::operation_aborted) {
-        Logger::LogInfo(TString(u"The DataSourceRefreshManager::DownloadDataSourcesTimerCallback aborted as "
-                                u"requested. This is not an error."));
-        return;
-    }
-    if (!m_running.load()) {
-        Logger::LogInfo(notRunning);
-        return;
-    }
-    Logger::LogDebug(TString(u"The DataSourceRefreshManager::DownloadDataSourcesTimerCallback Started."));
-    try {
-        DownloadDataSources();
-    } catch (...) {
-        Logger::LogWarning(DescribeCurrentException());
-    }
-    if (!m_running.load()) {
-        Logger::LogInfo(notRunning);
-        return;
-    }
-    try {
-        ArmDownloadTimer(false);
-    } catch (...) {
-        Logger::LogWarning(DescribeCurrentException());
-        ArmDownloadTimer(true);
-    }
-    Logger::LogDebug(TString(u"The DataSourceRefreshManager::DownloadDataSourcesTimerCallback Ended."));
+    RunTimerHandler(
+        error, u"DownloadDataSourcesTimerCallback", [this] { DownloadDataSources(); },
+        &DataSourceRefreshManager::ArmDownloadTimer);
 }
 
 bool DataSourceRefreshManager::DownloadDataSources()

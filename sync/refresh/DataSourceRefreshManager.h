@@ -67,6 +67,10 @@ private:
     void ReportStart(StartState state, const TString &failure);
     void ArmCheckTimer(bool atOnce);
     void ArmDownloadTimer(bool atOnce);
+    // The shape both handlers share: the aborted and not-running exits, the work with every
+    // failure logged as a warning, and the re-arm.
+    void RunTimerHandler(const boost::system::error_code &error, const char16_t *handlerName,
+        const std::function<void()> &work, void (DataSourceRefreshManager::*rearm)(bool));
 
     std::atomic<bool> m_running{false};
     std::unique_ptr<Io> m_io;

@@ -171,7 +171,7 @@ TEST_F(RefreshExecutionTest, TheRefreshTypeAndItsKindReachTheActionAndTheLog)
         environment.dataSources->RefreshDataSource(kUri, c.refreshType, Duration(0, 0, 30), c.scheduled);
         EXPECT_EQ(environment.extract.Calls().back().refreshType, c.extractType);
         const std::string log = environment.Log().Text();
-        for (const std::string line : {std::string(c.word) + " refresh of data source orders is started",
+        for (const std::string &line : {std::string(c.word) + " refresh of data source orders is started",
                  std::string(c.word) + " refresh of data source orders - extract is about to upload to server",
                  std::string(c.word) + " refresh of data source orders is done"})
             EXPECT_NE(log.find(line), std::string::npos) << line;

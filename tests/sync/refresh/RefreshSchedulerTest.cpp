@@ -138,11 +138,13 @@ TEST_F(RefreshSchedulerTest, OneCheckTakesTheFirstDataSourceOnlyWhenItIsDueAndMa
         environment.dataSources->DownloadDataSources();
         environment.TakeRefreshSignals();
         EXPECT_EQ(scheduler->CheckRefreshDataSources(), c.attempted);
-        if (!c.signals.empty())
+        if (!c.signals.empty()) {
             EXPECT_TRUE(environment.WaitForSignal(c.signals.back()));
+        }
         EXPECT_EQ(environment.TakeRefreshSignals(), c.signals);
-        if (!c.firstAfter.empty())
+        if (!c.firstAfter.empty()) {
             EXPECT_EQ(environment.dataSources->GetDataSources()->GetFirst()->GetUri().toUtf8(), c.firstAfter);
+        }
     }
 }
 
