@@ -14,6 +14,7 @@
 #include "platform/corworkgroup/WorkgroupConnection.h"
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
+#include "tests/support/StandinTrust.h"
 #include "tests/support/TempDir.h"
 #include "tools/hosted-standin/HostedStandin.h"
 
@@ -29,12 +30,6 @@ namespace {
 
 namespace Demo = CorStandin::Demo;
 using OdbcRealServers::Utf8;
-
-struct CurlGlobal
-{
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_ALL); }
-    ~CurlGlobal() { curl_global_cleanup(); }
-};
 
 class NoDialogAuthenticator : public ValidatingConnector::Authenticator
 { };
@@ -92,24 +87,14 @@ class ExtractActionRealTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static CurlGlobal curlGlobal;
         static const bool registered = [] {
             RegisterDesktopDataSources().Execute();
             return true;
         }();
         (void)registered;
-        standin.Start();
-        TCertificate::SetStoresFolderForTesting(TPath(folder / "stores"));
-        std::filesystem::create_directories(folder / "stores" / "Root");
-        std::ofstream(folder / "stores" / "Root" / "certificates.pem") << standin.CaCertificatePem();
-        TNetworkProxy::SetSystemProxySourceForTesting([](const TString &) { return TNetworkProxy(); });
+        trust = std::make_unique<CorTest::StandinTrust>(standin, folder.StdPath());
     }
-    void TearDown() override
-    {
-        TNetworkProxy::SetSystemProxySourceForTesting(nullptr);
-        TCertificate::SetStoresFolderForTesting(TPath());
-        standin.Stop();
-    }
+    void TearDown() override { trust.reset(); }
 
     RefCntPtr<WorkgroupConnection> SignedIn()
     {
@@ -177,6 +162,7 @@ protected:
 
     CorTest::TempDir folder;
     CorStandin::HostedStandin standin;
+    std::unique_ptr<CorTest::StandinTrust> trust;
     NoDlgWorkgroupAuthenticator workgroupAuthenticator;
     NoDialogAuthenticator authenticator;
     int uploadFactoryCalls = 0;
