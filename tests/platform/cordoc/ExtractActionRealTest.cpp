@@ -3,6 +3,7 @@
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/TCertificate.h"
 #include "platform/corcore/TNetworkProxy.h"
+#include "platform/cordata/DataSource.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/ValidatingConnector.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -263,6 +264,15 @@ TEST_F(ExtractActionRealTest, FailsWithTheMappedErrorAndReleasesTheGuardOnEveryB
     }
 }
 
+// As a caller's validators do for a leaf: take the attributes and connect it at once.
+RefCntPtr<DataSource> ConnectingLeafValidation(NamespaceEditor &, AttributeMap &attributes,
+    const RefCntPtr<DataSource> &dataSource, RefCntPtr<DataConnection> connection, ValidatingConnector::Authenticator &)
+{
+    connection->UpdateConnectionInfo(attributes);
+    connection->ConnectWithoutSchemaValidation(false);
+    return dataSource;
+}
+
 TEST_F(ExtractActionRealTest, RaisesEveryFailedLeafOfAFederatedDataSourceInOrder)
 {
     const auto postgres = CorTest::PostgresFixture::Load();
@@ -276,14 +286,26 @@ TEST_F(ExtractActionRealTest, RaisesEveryFailedLeafOfAFederatedDataSourceInOrder
         "<relation name='a' connection='first' table='[extract_rows]' type='table' />"
         "<relation name='b' connection='second' table='[extract_rows]' type='table' /></relation>"
         "</connection></datasource>";
-    try {
-        Refresh(document);
-        ADD_FAILURE() << "two failed leaves did not fail the refresh";
-    } catch (const FederatedDataSourceException &exception) {
-        EXPECT_EQ(exception.GetType(), 48);
-        ASSERT_EQ(exception.GetFailedConnectionsException().size(), 2u);
+    // The leaves fail when the root connects them, or already in their validation.
+    for (const bool leavesConnectInValidation : {false, true}) {
+        if (leavesConnectInValidation)
+            ValidatingConnector::sValidationMethods.Register(
+                GenericODBCConstants::valueClassAttr, &ConnectingLeafValidation);
+        try {
+            Refresh(document);
+            ADD_FAILURE() << "two failed leaves did not fail the refresh";
+        } catch (const FederatedDataSourceException &exception) {
+            EXPECT_EQ(exception.GetType(), 48);
+            const auto &failed = exception.GetFailedConnectionsException();
+            ASSERT_EQ(failed.size(), 2u);
+            EXPECT_EQ(failed[0]->GetConnectionName(), TString(u"first"));
+            EXPECT_EQ(failed[0]->GetType(), 0) << "a refused password";
+            EXPECT_EQ(failed[1]->GetConnectionName(), TString(u"second"));
+            EXPECT_EQ(failed[1]->GetType(), 3) << "no server at the port";
+        }
+        EXPECT_EQ(guardsMade, guardsReleased);
     }
-    EXPECT_EQ(guardsMade, guardsReleased);
+    ValidatingConnector::sValidationMethods.Remove(GenericODBCConstants::valueClassAttr);
 }
 
 TEST_F(ExtractActionRealTest, ReadsATextFileTableAndRefusesOneOutsideItsFolder)
