@@ -38,7 +38,8 @@ bool FederatedConnection::IsConnected() const
 
 void FederatedLeafFailures::AddCurrent(DataSourceException &failure, const TString &leafName)
 {
-    failure.SetConnectionName(leafName);
+    if (failure.GetConnectionName().isEmpty())
+        failure.SetConnectionName(leafName);
     if (!m_first)
         m_first = std::current_exception();
     m_copies.emplace_back(static_cast<DataSourceException *>(failure.Clone()));

@@ -18,7 +18,8 @@ inline constexpr const char16_t *valueClassAttr = u"federated";
 class FederatedLeafFailures
 {
 public:
-    // Called while the leaf's failure is handled; the failure is given the leaf's name.
+    // Called while the leaf's failure is handled; a failure that names no connection is given the
+    // leaf's name.
     void AddCurrent(DataSourceException &failure, const TString &leafName);
     void RaiseIfAny() const;
 
