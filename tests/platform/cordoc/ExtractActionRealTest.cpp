@@ -233,6 +233,12 @@ TEST_F(ExtractActionRealTest, FailsWithTheMappedErrorAndReleasesTheGuardOnEveryB
     const auto postgres = CorTest::PostgresFixture::Load();
     auto pg = OdbcRealServers::Open(OdbcRealServers::PostgresString());
     pg->ExecuteCommand(u"DROP TABLE IF EXISTS extract_vanished");
+    pg->ExecuteCommand(u"CREATE TABLE IF NOT EXISTS extract_rows (id integer)");
+    const std::string good = PostgresConnectionElement(postgres.password);
+    const auto withExtras = [&good](const std::string &extras) {
+        const std::string standard = "BoolsAsChar=0;UseDeclareFetch=1;Fetch=2048";
+        return std::string(good).replace(good.find(standard), standard.size(), extras);
+    };
     struct Case
     {
         const char *name;
@@ -245,6 +251,11 @@ TEST_F(ExtractActionRealTest, FailsWithTheMappedErrorAndReleasesTheGuardOnEveryB
         {"vanished table", SingleTableDocument(PostgresConnectionElement(postgres.password), "extract_vanished"), -1},
         {"unreachable database", SingleTableDocument(PostgresConnectionElement(postgres.password, 1), "extract_rows"),
             3},
+        // Names reach SQL quoted: this is a table that does not exist, not a second statement.
+        {"table name with a statement", SingleTableDocument(good, "extract_rows\"; DROP TABLE extract_rows; --"), -1},
+        {"extras naming a file data source", SingleTableDocument(withExtras("FILEDSN=/tmp/x.dsn"), "extract_rows"), 4},
+        {"extras naming a driver library", SingleTableDocument(withExtras("DRIVER=/tmp/libevil.so"), "extract_rows"),
+            -1},
     };
     for (const Case &row : cases) {
         guardsMade = guardsReleased = uploadFactoryCalls = 0;
@@ -262,6 +273,7 @@ TEST_F(ExtractActionRealTest, FailsWithTheMappedErrorAndReleasesTheGuardOnEveryB
         EXPECT_EQ(guardsMade, guardsReleased) << row.name;
         EXPECT_EQ(uploadFactoryCalls, 0) << row.name;
     }
+    EXPECT_NO_THROW(pg->ExecuteCommand(u"SELECT count(*) FROM extract_rows")) << "the table is still there";
 }
 
 // As a caller's validators do for a leaf: take the attributes and connect it at once.
