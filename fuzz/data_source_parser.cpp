@@ -4,7 +4,6 @@
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/DataSourceParser.h"
 #include "platform/cordata/NamespaceEditor.h"
-#include "platform/cordata/RelationCloner.h"
 #include "platform/cordata/SQLConnection.h"
 #include "platform/cordatamodel/DataSourceException.h"
 
@@ -26,28 +25,19 @@ const bool s_classesRegistered = [] {
     return true;
 }();
 
-// Each table and query of a relation tree, in visit order, with the connection it names.
-class RelationLister : public RelationCloner
-{
-public:
-    void VisitSQLSubqueryRelation(const SQLSubqueryRelation &relation) override
-    {
-        entries.push_back("q:" + relation.GetConnectionName().toUtf8() + ":" + relation.GetSQL().toUtf8());
-        RelationCloner::VisitSQLSubqueryRelation(relation);
-    }
-    void VisitSQLTableRelation(const SQLTableRelation &relation) override
-    {
-        entries.push_back("t:" + relation.GetConnectionName().toUtf8() + ":" + relation.GetTable().GetFullValue().toUtf8());
-        RelationCloner::VisitSQLTableRelation(relation);
-    }
-    std::vector<std::string> entries;
-};
-
+// Each table and query of the data source's relation, in order, with the connection it names.
 std::vector<std::string> Tables(const DataSource &dataSource)
 {
-    RelationLister lister;
-    lister.Clone(dataSource.GetEffectiveRelation());
-    return lister.entries;
+    std::vector<std::string> entries;
+    if (const RefCntPtr<SQLRelation> relation = dataSource.GetEffectiveRelation()) {
+        ForEachReadRelation(*relation, [&entries](const SQLRelation &read) {
+            const auto *table = dynamic_cast<const SQLTableRelation *>(&read);
+            const auto *query = dynamic_cast<const SQLSubqueryRelation *>(&read);
+            entries.push_back(std::string(table ? "t:" : "q:") + read.GetConnectionName().toUtf8() + ":" +
+                (table ? table->GetTable().GetFullValue() : query->GetSQL()).toUtf8());
+        });
+    }
+    return entries;
 }
 
 } // namespace

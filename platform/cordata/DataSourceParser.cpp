@@ -122,28 +122,25 @@ std::vector<RefCntPtr<DataConnection>> ReadLeaves(const DOMElement &federated)
 // Every table and query of a federated data source's relation names a leaf it has.
 void CheckRelationConnections(const SQLRelation &relation, const DataSource &dataSource)
 {
-    class Checker : public SQLRelationVisitor
-    {
-    public:
-        explicit Checker(const DataSource &dataSource) : m_dataSource(dataSource) { }
-        void VisitSQLJoinRelation(const SQLJoinRelation &join) override
-        {
-            for (const RefCntPtr<SQLRelation> &child : join.GetChildren())
-                child->Accept(*this);
+    ForEachReadRelation(relation, [&dataSource](const SQLRelation &read) {
+        if (!dataSource.FindLeafConnection(read.GetConnectionName())) {
+            Refuse(TFormatString(u"The relation names the connection \"%1\", which the data source does not have.")
+                       .arg(read.GetConnectionName()));
         }
-        void VisitSQLSubqueryRelation(const SQLSubqueryRelation &query) override { Check(query.GetConnectionName()); }
-        void VisitSQLTableRelation(const SQLTableRelation &table) override { Check(table.GetConnectionName()); }
+    });
+}
 
-    private:
-        void Check(const TString &name) const
-        {
-            if (!m_dataSource.FindLeafConnection(name))
-                Refuse(TFormatString(u"The relation names the connection \"%1\", which the data source does not have.")
-                           .arg(name));
-        }
-        const DataSource &m_dataSource;
-    } checker(dataSource);
-    relation.Accept(checker);
+// The data source of a parsed document; what names the document in messages is "what".
+RefCntPtr<DataSource> ParseDocument(const DOM &dom, bool parsed, const char16_t *what)
+{
+    if (!parsed)
+        Refuse(TFormatString(u"The data source %1 cannot be read: %2")
+                   .arg(TString(what))
+                   .arg(dom.GetConcatenatedErrors()));
+    const DOMElement *dataSource = dom.GetElement(TString(XMLTokens::tagDatasource));
+    if (!dataSource)
+        Refuse(TFormatString(u"The data source %1 holds no data source.").arg(TString(what)));
+    return DataSourceParser::ParseElement(*dataSource);
 }
 
 } // namespace
@@ -151,23 +148,15 @@ void CheckRelationConnections(const SQLRelation &relation, const DataSource &dat
 RefCntPtr<DataSource> DataSourceParser::ParseFile(const TPath &path)
 {
     DOM dom;
-    if (!dom.SetFromXMLFile(path))
-        Refuse(TFormatString(u"The data source file cannot be read: %1").arg(dom.GetConcatenatedErrors()));
-    const DOMElement *dataSource = dom.GetElement(TString(XMLTokens::tagDatasource));
-    if (!dataSource)
-        Refuse(TString(u"The data source file holds no data source."));
-    return ParseElement(*dataSource);
+    const bool parsed = dom.SetFromXMLFile(path);
+    return ParseDocument(dom, parsed, u"file");
 }
 
 RefCntPtr<DataSource> DataSourceParser::ParseText(std::string_view utf8Document)
 {
     DOM dom;
-    if (!dom.SetFromXMLBytes(utf8Document))
-        Refuse(TFormatString(u"The data source document cannot be read: %1").arg(dom.GetConcatenatedErrors()));
-    const DOMElement *dataSource = dom.GetElement(TString(XMLTokens::tagDatasource));
-    if (!dataSource)
-        Refuse(TString(u"The data source document holds no data source."));
-    return ParseElement(*dataSource);
+    const bool parsed = dom.SetFromXMLBytes(utf8Document);
+    return ParseDocument(dom, parsed, u"document");
 }
 
 RefCntPtr<DataSource> DataSourceParser::ParseElement(const DOMElement &dataSourceElement)

@@ -16,13 +16,23 @@ namespace {
 } // namespace
 
 DelimitedTextReader::DelimitedTextReader(std::istream &input, char16_t delimiter)
-    : m_input(input), m_delimiter(delimiter < 0x80 ? static_cast<char>(delimiter) : ',')
+    : m_input(input.rdbuf()), m_delimiter(delimiter < 0x80 ? static_cast<char>(delimiter) : ',')
 { }
 
 int DelimitedTextReader::Get()
 {
-    const int character = m_input.get();
-    return m_input ? character : -1;
+    if (!m_input)
+        return -1;
+    const auto character = m_input->sbumpc();
+    return character == std::char_traits<char>::eof() ? -1 : static_cast<unsigned char>(character);
+}
+
+int DelimitedTextReader::Peek()
+{
+    if (!m_input)
+        return -1;
+    const auto character = m_input->sgetc();
+    return character == std::char_traits<char>::eof() ? -1 : static_cast<unsigned char>(character);
 }
 
 bool DelimitedTextReader::Next(std::vector<TString> &fields)
@@ -64,7 +74,7 @@ bool DelimitedTextReader::Next(std::vector<TString> &fields)
                 if (inner < 0)
                     Refuse(u"a quoted field is not closed", m_recordNumber);
                 if (inner == '"') {
-                    if (m_input.peek() != '"')
+                    if (Peek() != '"')
                         break;
                     Get();
                 }
@@ -85,7 +95,7 @@ bool DelimitedTextReader::Next(std::vector<TString> &fields)
         }
         if (quoted) {
             // Text after a closing quote belongs to the field, as spreadsheet programs read it.
-            if (character == '\r' && m_input.peek() == '\n')
+            if (character == '\r' && Peek() == '\n')
                 continue;
         }
         if (field.size() >= kMaxFieldBytes)

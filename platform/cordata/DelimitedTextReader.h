@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,10 @@ public:
 
 private:
     int Get();
+    int Peek();
 
-    std::istream &m_input;
+    // Read through the buffer itself: a formatted get per character costs a sentry each.
+    std::streambuf *m_input;
     char m_delimiter;
     std::size_t m_recordNumber = 0;
     bool m_atEnd = false;

@@ -4,6 +4,7 @@
 #include "platform/cordata/AttributeMap.h"
 #include "platform/corsys/RefCntObject.h"
 
+#include <functional>
 #include <vector>
 
 class SQLJoinRelation;
@@ -35,14 +36,22 @@ public:
     const Columns &GetColumns() const { return m_columns; }
     // The relation's "name" attribute; empty when it has none.
     TString GetName() const;
+    // The leaf connection a table or query belongs to; empty for a join and in a data source of
+    // one connection.
+    const TString &GetConnectionName() const { return m_connectionName; }
 
 protected:
-    SQLRelation(const AttributeMap &attributes, const Columns &columns);
+    SQLRelation(const TString &connectionName, const AttributeMap &attributes, const Columns &columns);
 
 private:
+    TString m_connectionName;
     AttributeMap m_attributes;
     Columns m_columns;
 };
+
+// The tables and queries of a relation tree, in order (a join's children left to right); the joins
+// themselves are not handed to the action.
+void ForEachReadRelation(const SQLRelation &relation, const std::function<void(const SQLRelation &)> &action);
 
 // One table of one connection. The relation type is the definition's ("table").
 class SQLTableRelation : public SQLRelation
@@ -52,13 +61,10 @@ public:
         const AttributeMap &attributes, const Columns &columns);
     void Accept(SQLRelationVisitor &visitor) const override { visitor.VisitSQLTableRelation(*this); }
 
-    // The leaf connection the table belongs to; empty in a data source of one connection.
-    const TString &GetConnectionName() const { return m_connectionName; }
     const TString &GetRelationType() const { return m_relationType; }
     const QualifiedName &GetTable() const { return m_table; }
 
 private:
-    TString m_connectionName;
     TString m_relationType;
     QualifiedName m_table;
 };
@@ -71,11 +77,9 @@ public:
         const TString &connectionName, const TString &sql, const AttributeMap &attributes, const Columns &columns);
     void Accept(SQLRelationVisitor &visitor) const override { visitor.VisitSQLSubqueryRelation(*this); }
 
-    const TString &GetConnectionName() const { return m_connectionName; }
     const TString &GetSQL() const { return m_sql; }
 
 private:
-    TString m_connectionName;
     TString m_sql;
 };
 

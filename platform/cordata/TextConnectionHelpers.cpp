@@ -1,19 +1,25 @@
 #include "platform/cordata/TextConnectionHelpers.h"
 
+namespace {
+
+// The text with its last "from" (not a first character) written "to".
+TString ReplaceLastMark(const TString &text, char16_t from, char16_t to)
+{
+    TString replaced = text;
+    const auto position = replaced.rfind(from);
+    if (position != TString::npos && position > 0)
+        replaced[position] = to;
+    return replaced;
+}
+
+} // namespace
+
 TString TextConnectionHelpers::TableFromFile(const TString &fileName)
 {
-    TString table = fileName;
-    const auto dot = table.rfind(u'.');
-    if (dot != TString::npos && dot > 0)
-        table[dot] = u'#';
-    return table;
+    return ReplaceLastMark(fileName, u'.', u'#');
 }
 
 TString TextConnectionHelpers::FileFromTable(const TString &tableName)
 {
-    TString file = tableName;
-    const auto mark = file.rfind(u'#');
-    if (mark != TString::npos && mark > 0)
-        file[mark] = u'.';
-    return file;
+    return ReplaceLastMark(tableName, u'#', u'.');
 }

@@ -28,52 +28,29 @@ struct RelationToRead
     const SQLSubqueryRelation *query = nullptr;
 };
 
-// The tables and queries of a relation tree in its order (a join's children left to right).
-class RelationCollector : public SQLRelationVisitor
+// The tables and queries of the data source's relation, each with the connection it reads from.
+std::vector<RelationToRead> CollectRelations(const DataSource &dataSource, const SQLRelation &relation)
 {
-public:
-    explicit RelationCollector(const DataSource &dataSource) : m_dataSource(dataSource) { }
-
-    void VisitSQLJoinRelation(const SQLJoinRelation &relation) override
-    {
-        for (const RefCntPtr<SQLRelation> &child : relation.GetChildren())
-            child->Accept(*this);
-    }
-    void VisitSQLSubqueryRelation(const SQLSubqueryRelation &relation) override
-    {
-        RelationToRead entry = Make(relation, relation.GetConnectionName());
-        entry.query = &relation;
-        m_relations.push_back(std::move(entry));
-    }
-    void VisitSQLTableRelation(const SQLTableRelation &relation) override
-    {
-        RelationToRead entry = Make(relation, relation.GetConnectionName());
-        entry.table = &relation;
-        if (entry.tableName.isEmpty())
-            entry.tableName = relation.GetTable().GetLeafValue();
-        m_relations.push_back(std::move(entry));
-    }
-
-    std::vector<RelationToRead> m_relations;
-
-private:
-    RelationToRead Make(const SQLRelation &relation, const TString &connectionName) const
-    {
-        RefCntPtr<DataConnection> connection = m_dataSource.IsFederated()
-            ? m_dataSource.FindLeafConnection(connectionName)
-            : RefCntPtr<DataConnection>(const_cast<DataConnection *>(m_dataSource.GetRootConnection().get()));
+    std::vector<RelationToRead> relations;
+    ForEachReadRelation(relation, [&](const SQLRelation &read) {
+        RefCntPtr<DataConnection> connection = dataSource.IsFederated()
+            ? dataSource.FindLeafConnection(read.GetConnectionName())
+            : RefCntPtr<DataConnection>(const_cast<DataConnection *>(dataSource.GetRootConnection().get()));
         RelationToRead entry;
-        entry.tableName = relation.GetName();
+        entry.tableName = read.GetName();
         entry.connection = connection.DynamicCast<SQLConnection>();
+        entry.table = dynamic_cast<const SQLTableRelation *>(&read);
+        entry.query = dynamic_cast<const SQLSubqueryRelation *>(&read);
         if (!entry.connection) {
             throw DataSourceException(
-                TFormatString(u"The relation %1 has no SQL connection to read it from.").arg(relation.GetName()));
+                TFormatString(u"The relation %1 has no SQL connection to read it from.").arg(read.GetName()));
         }
-        return entry;
-    }
-
-    const DataSource &m_dataSource;
-};
+        if (entry.tableName.isEmpty() && entry.table)
+            entry.tableName = entry.table->GetTable().GetLeafValue();
+        relations.push_back(std::move(entry));
+    });
+    return relations;
+}
 
 // Hands the connections back to their pool however the refresh ends.
 class DisconnectOnExit
@@ -111,8 +88,7 @@ std::int64_t ExtractAction::RefreshRemoteExtract(const UploadConnectionFactory &
     RefCntPtr<SQLRelation> relation = dataSource->GetEffectiveRelation();
     if (!relation)
         throw DataSourceException(TFormatString(u"The data source %1 reads no table.").arg(dataSource->GetName()));
-    RelationCollector collector(*dataSource);
-    relation->Accept(collector);
+    const std::vector<RelationToRead> relations = CollectRelations(*dataSource, *relation);
 
     TempFileProperties properties;
     properties.extension = TString(u".sqlite");
@@ -120,7 +96,7 @@ std::int64_t ExtractAction::RefreshRemoteExtract(const UploadConnectionFactory &
     std::int64_t rowCount = 0;
     {
         ExtractWriter writer(extractFile.GetPath());
-        for (const RelationToRead &entry : collector.m_relations) {
+        for (const RelationToRead &entry : relations) {
             CancelMgr::ThrowIfCancelled();
             RefCntPtr<TupleSource> rows = entry.table ? entry.connection->ReadTable(entry.table->GetTable())
                                                       : entry.connection->ReadQuery(entry.query->GetSQL());

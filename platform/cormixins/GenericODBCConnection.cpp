@@ -8,18 +8,6 @@
 #include "platform/cormixins/ODBCDSBuilder.h"
 #include "platform/corsys/TFormatString.h"
 
-namespace {
-
-const std::vector<ODBCDSKey> kKeys{
-    {ODBCConnectStringConstants::KEY_SERVER, DataConnectionAttrs::attrServer},
-    {ODBCConnectStringConstants::KEY_PORT, DataConnectionAttrs::attrPort},
-    {ODBCConnectStringConstants::KEY_DATABASE, DataConnectionAttrs::attrDatabase},
-    {ODBCConnectStringConstants::KEY_UID, DataConnectionAttrs::attrUsername},
-    {ODBCConnectStringConstants::KEY_PWD, DataConnectionAttrs::attrPassword},
-};
-
-} // namespace
-
 GenericODBCConnection::GenericODBCConnection(const AttributeMap &attributes) : SQLConnection(attributes, nullptr, false)
 { }
 
@@ -55,8 +43,8 @@ void GenericODBCProtocol::Build(AttributeMap &attributes, std::vector<TString> &
         throw DataSourceException(TFormatString(u"The ODBC driver \"%1\" is not installed.").arg(requested),
             DataSourceExceptionTypes::kGeneral);
     }
-    BuildODBCConnectString(
-        attributes, parts, driver, kKeys, {ODBCConstants::attrODBCDriver, ODBCConstants::attrLoginTimeout});
+    BuildODBCConnectString(attributes, parts, driver, StandardServerKeys(),
+        {ODBCConstants::attrODBCDriver, ODBCConstants::attrLoginTimeout});
 }
 
 void GenericODBCProtocol::Normalize(AttributeMap &attributes)

@@ -8,6 +8,7 @@
 #include "platform/cordata/SQLConnection.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/FederatedDataSourceException.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,66 @@ TEST_F(DataSourceParserTest, FederatedValidationRunsEachLeafsMethodInOrderAndUnk
                   names, rootAttributes, dataSource, dataSource->GetMutableRootConnection(), authenticator),
         dataSource);
     EXPECT_EQ(s_validated, (std::vector<std::string>{"sales.1", "budget.2"}));
+    ValidatingConnector::sValidationMethods.Remove(kClass);
+}
+
+// Refuses leaves whose server is "fail", as a type of its own.
+class LeafRefusal : public DataSourceException
+{
+public:
+    explicit LeafRefusal(const TString &message) : DataSourceException(message, 20) { }
+    CorvaneException *Clone() const override { return new LeafRefusal(*this); }
+    [[noreturn]] void Throw() const override { throw *this; }
+};
+
+RefCntPtr<DataSource> RefusingValidation(NamespaceEditor &, AttributeMap &attributes,
+    const RefCntPtr<DataSource> &dataSource, RefCntPtr<DataConnection>, ValidatingConnector::Authenticator &)
+{
+    s_validated.push_back(LookupString(attributes, DataConnectionAttrs::attrName).toUtf8());
+    if (LookupString(attributes, DataConnectionAttrs::attrServer) == u"fail")
+        throw LeafRefusal(TString(u"refused ") + LookupString(attributes, DataConnectionAttrs::attrName));
+    return dataSource;
+}
+
+TEST_F(DataSourceParserTest, FederatedValidationTriesEveryLeafAndRaisesTheirFailuresTogetherInOrder)
+{
+    ValidatingConnector::sValidationMethods.Register(kClass, &RefusingValidation);
+    const auto document = [](const char *first, const char *second, const char *third) {
+        return std::string("<datasource name='f'><connection class='federated'><named-connections>") +
+            "<named-connection name='a'><connection class='parser-test' server='" + first +
+            "'/></named-connection><named-connection name='b'><connection class='parser-test' server='" + second +
+            "'/></named-connection><named-connection name='c'><connection class='parser-test' server='" + third +
+            "'/></named-connection></named-connections></connection></datasource>";
+    };
+    MinTempNamespaceEditor names;
+    ValidatingConnector::Authenticator authenticator;
+    const auto validate = [&](const std::string &text) {
+        const RefCntPtr<DataSource> dataSource = DataSourceParser::ParseText(text);
+        AttributeMap rootAttributes = dataSource->GetMutableRootConnection()->GetConnectionInfo();
+        FederatedConnectionValidator::ValidateConnectionImpl(
+            names, rootAttributes, dataSource, dataSource->GetMutableRootConnection(), authenticator);
+    };
+
+    s_validated.clear();
+    try {
+        validate(document("fail", "ok", "fail"));
+        ADD_FAILURE() << "two refused leaves passed";
+    } catch (const FederatedDataSourceException &exception) {
+        EXPECT_EQ(exception.GetType(), 48);
+        ASSERT_EQ(exception.GetFailedConnectionsException().size(), 2u);
+        EXPECT_EQ(exception.GetFailedConnectionsException()[0]->GetConnectionName(), TString(u"a"));
+        EXPECT_EQ(exception.GetFailedConnectionsException()[1]->GetConnectionName(), TString(u"c"));
+    }
+    EXPECT_EQ(s_validated, (std::vector<std::string>{"a", "b", "c"})) << "a failed leaf stopped the others";
+
+    try {
+        validate(document("ok", "fail", "ok"));
+        ADD_FAILURE() << "a refused leaf passed";
+    } catch (const LeafRefusal &exception) {
+        EXPECT_EQ(exception.GetConnectionName(), TString(u"b"));
+        EXPECT_EQ(exception.GetConcatenatedMessages(), TString(u"refused b"));
+    }
+    EXPECT_NO_THROW(validate(document("ok", "ok", "ok")));
     ValidatingConnector::sValidationMethods.Remove(kClass);
 }
 

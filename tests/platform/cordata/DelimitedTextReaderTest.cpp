@@ -1,5 +1,7 @@
 #include "platform/cordata/DelimitedTextReader.h"
 
+#include "platform/cordata/AccessConnection.h"
+
 #include "platform/cordata/TextConnectionHelpers.h"
 #include "platform/cordatamodel/DataSourceException.h"
 
@@ -69,6 +71,13 @@ TEST(DelimitedTextReader, RefusesAnUnclosedQuoteAndUnboundedRecordsNamingTheReco
                 << exception.GetConcatenatedMessages().toUtf8();
         }
     }
+}
+
+TEST(AccessConnection, AsksForTheDriverOfTheFilesFormat)
+{
+    EXPECT_EQ(AccessConnection::DriverForFile(TPath(TString(u"/data/Sales.ACCDB"))),
+        TString(u"Access Driver (*.mdb, *.accdb)"));
+    EXPECT_EQ(AccessConnection::DriverForFile(TPath(TString(u"/data/old.mdb"))), TString(u"Access Driver (*.mdb)"));
 }
 
 TEST(TextConnectionHelpers, NamesTheTableOfAFileAndBack)

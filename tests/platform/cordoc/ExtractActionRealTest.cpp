@@ -3,6 +3,7 @@
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/TCertificate.h"
 #include "platform/corcore/TNetworkProxy.h"
+#include "platform/cordata/DataSource.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/ValidatingConnector.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -14,6 +15,7 @@
 #include "platform/corworkgroup/WorkgroupConnection.h"
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
+#include "tests/support/StandinTrust.h"
 #include "tests/support/TempDir.h"
 #include "tools/hosted-standin/HostedStandin.h"
 
@@ -29,12 +31,6 @@ namespace {
 
 namespace Demo = CorStandin::Demo;
 using OdbcRealServers::Utf8;
-
-struct CurlGlobal
-{
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_ALL); }
-    ~CurlGlobal() { curl_global_cleanup(); }
-};
 
 class NoDialogAuthenticator : public ValidatingConnector::Authenticator
 { };
@@ -92,24 +88,14 @@ class ExtractActionRealTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static CurlGlobal curlGlobal;
         static const bool registered = [] {
             RegisterDesktopDataSources().Execute();
             return true;
         }();
         (void)registered;
-        standin.Start();
-        TCertificate::SetStoresFolderForTesting(TPath(folder / "stores"));
-        std::filesystem::create_directories(folder / "stores" / "Root");
-        std::ofstream(folder / "stores" / "Root" / "certificates.pem") << standin.CaCertificatePem();
-        TNetworkProxy::SetSystemProxySourceForTesting([](const TString &) { return TNetworkProxy(); });
+        trust = std::make_unique<CorTest::StandinTrust>(standin, folder.StdPath());
     }
-    void TearDown() override
-    {
-        TNetworkProxy::SetSystemProxySourceForTesting(nullptr);
-        TCertificate::SetStoresFolderForTesting(TPath());
-        standin.Stop();
-    }
+    void TearDown() override { trust.reset(); }
 
     RefCntPtr<WorkgroupConnection> SignedIn()
     {
@@ -177,6 +163,7 @@ protected:
 
     CorTest::TempDir folder;
     CorStandin::HostedStandin standin;
+    std::unique_ptr<CorTest::StandinTrust> trust;
     NoDlgWorkgroupAuthenticator workgroupAuthenticator;
     NoDialogAuthenticator authenticator;
     int uploadFactoryCalls = 0;
@@ -246,6 +233,12 @@ TEST_F(ExtractActionRealTest, FailsWithTheMappedErrorAndReleasesTheGuardOnEveryB
     const auto postgres = CorTest::PostgresFixture::Load();
     auto pg = OdbcRealServers::Open(OdbcRealServers::PostgresString());
     pg->ExecuteCommand(u"DROP TABLE IF EXISTS extract_vanished");
+    pg->ExecuteCommand(u"CREATE TABLE IF NOT EXISTS extract_rows (id integer)");
+    const std::string good = PostgresConnectionElement(postgres.password);
+    const auto withExtras = [&good](const std::string &extras) {
+        const std::string standard = "BoolsAsChar=0;UseDeclareFetch=1;Fetch=2048";
+        return std::string(good).replace(good.find(standard), standard.size(), extras);
+    };
     struct Case
     {
         const char *name;
@@ -258,6 +251,11 @@ TEST_F(ExtractActionRealTest, FailsWithTheMappedErrorAndReleasesTheGuardOnEveryB
         {"vanished table", SingleTableDocument(PostgresConnectionElement(postgres.password), "extract_vanished"), -1},
         {"unreachable database", SingleTableDocument(PostgresConnectionElement(postgres.password, 1), "extract_rows"),
             3},
+        // Names reach SQL quoted: this is a table that does not exist, not a second statement.
+        {"table name with a statement", SingleTableDocument(good, "extract_rows\"; DROP TABLE extract_rows; --"), -1},
+        {"extras naming a file data source", SingleTableDocument(withExtras("FILEDSN=/tmp/x.dsn"), "extract_rows"), 4},
+        {"extras naming a driver library", SingleTableDocument(withExtras("DRIVER=/tmp/libevil.so"), "extract_rows"),
+            -1},
     };
     for (const Case &row : cases) {
         guardsMade = guardsReleased = uploadFactoryCalls = 0;
@@ -275,6 +273,16 @@ TEST_F(ExtractActionRealTest, FailsWithTheMappedErrorAndReleasesTheGuardOnEveryB
         EXPECT_EQ(guardsMade, guardsReleased) << row.name;
         EXPECT_EQ(uploadFactoryCalls, 0) << row.name;
     }
+    EXPECT_NO_THROW(pg->ExecuteCommand(u"SELECT count(*) FROM extract_rows")) << "the table is still there";
+}
+
+// As a caller's validators do for a leaf: take the attributes and connect it at once.
+RefCntPtr<DataSource> ConnectingLeafValidation(NamespaceEditor &, AttributeMap &attributes,
+    const RefCntPtr<DataSource> &dataSource, RefCntPtr<DataConnection> connection, ValidatingConnector::Authenticator &)
+{
+    connection->UpdateConnectionInfo(attributes);
+    connection->ConnectWithoutSchemaValidation(false);
+    return dataSource;
 }
 
 TEST_F(ExtractActionRealTest, RaisesEveryFailedLeafOfAFederatedDataSourceInOrder)
@@ -290,14 +298,26 @@ TEST_F(ExtractActionRealTest, RaisesEveryFailedLeafOfAFederatedDataSourceInOrder
         "<relation name='a' connection='first' table='[extract_rows]' type='table' />"
         "<relation name='b' connection='second' table='[extract_rows]' type='table' /></relation>"
         "</connection></datasource>";
-    try {
-        Refresh(document);
-        ADD_FAILURE() << "two failed leaves did not fail the refresh";
-    } catch (const FederatedDataSourceException &exception) {
-        EXPECT_EQ(exception.GetType(), 48);
-        ASSERT_EQ(exception.GetFailedConnectionsException().size(), 2u);
+    // The leaves fail when the root connects them, or already in their validation.
+    for (const bool leavesConnectInValidation : {false, true}) {
+        if (leavesConnectInValidation)
+            ValidatingConnector::sValidationMethods.Register(
+                GenericODBCConstants::valueClassAttr, &ConnectingLeafValidation);
+        try {
+            Refresh(document);
+            ADD_FAILURE() << "two failed leaves did not fail the refresh";
+        } catch (const FederatedDataSourceException &exception) {
+            EXPECT_EQ(exception.GetType(), 48);
+            const auto &failed = exception.GetFailedConnectionsException();
+            ASSERT_EQ(failed.size(), 2u);
+            EXPECT_EQ(failed[0]->GetConnectionName(), TString(u"first"));
+            EXPECT_EQ(failed[0]->GetType(), 0) << "a refused password";
+            EXPECT_EQ(failed[1]->GetConnectionName(), TString(u"second"));
+            EXPECT_EQ(failed[1]->GetType(), 3) << "no server at the port";
+        }
+        EXPECT_EQ(guardsMade, guardsReleased);
     }
-    EXPECT_EQ(guardsMade, guardsReleased);
+    ValidatingConnector::sValidationMethods.Remove(GenericODBCConstants::valueClassAttr);
 }
 
 TEST_F(ExtractActionRealTest, ReadsATextFileTableAndRefusesOneOutsideItsFolder)

@@ -8,6 +8,7 @@
 #include "platform/corworkgroup/IWebAuthenticationDialog.h"
 #include "tools/hosted-standin/HostedStandin.h"
 
+#include "tests/support/StandinTrust.h"
 #include "tests/support/TempDir.h"
 
 #include <QNetworkProxy>
@@ -28,12 +29,6 @@ using CorStandin::ScriptedReply;
 namespace Demo = CorStandin::Demo;
 
 const std::string kPlatform = CorStandin::kPlatformBasePath;
-
-struct CurlGlobal
-{
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_ALL); }
-    ~CurlGlobal() { curl_global_cleanup(); }
-};
 
 // A dialog that answers as scripted, or cancels.
 class ScriptedDialog : public IWebAuthenticationDialog
@@ -64,21 +59,8 @@ private:
 class WorkgroupConnectionTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        static CurlGlobal curlGlobal;
-        standin.Start();
-        TCertificate::SetStoresFolderForTesting(TPath(folder / "stores"));
-        std::filesystem::create_directories(folder / "stores" / "Root");
-        std::ofstream(folder / "stores" / "Root" / "certificates.pem") << standin.CaCertificatePem();
-        TNetworkProxy::SetSystemProxySourceForTesting([](const TString &) { return TNetworkProxy(); });
-    }
-    void TearDown() override
-    {
-        TNetworkProxy::SetSystemProxySourceForTesting(nullptr);
-        TCertificate::SetStoresFolderForTesting(TPath());
-        standin.Stop();
-    }
+    void SetUp() override { trust = std::make_unique<CorTest::StandinTrust>(standin, folder.StdPath()); }
+    void TearDown() override { trust.reset(); }
 
     RefCntPtr<WorkgroupConnection> Connect(const std::string &address = {})
     {
@@ -119,6 +101,7 @@ protected:
 
     CorTest::TempDir folder;
     CorStandin::HostedStandin standin;
+    std::unique_ptr<CorTest::StandinTrust> trust;
     NoDlgWorkgroupAuthenticator authenticator;
 };
 
