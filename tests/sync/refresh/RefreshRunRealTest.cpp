@@ -263,6 +263,20 @@ TEST_F(RefreshRunRealTest, AWrongStoredPasswordIsARejectedLoginReportedAsTypeZer
         UserCredentials::MakeUnique(
             SecureString::MakeFromCopy(TString::fromUtf8(CorTest::PostgresFixture::Load().user)),
             SecureString::MakeFromCopy(TString::fromUtf8(CorTest::PostgresFixture::Load().password)))));
+
+    environment.Publish("pg-down", Document(PostgresElement(ClosedPort()), "pg_catalog.pg_type"));
+    try {
+        environment.dataSources->TestConnection(TString(u"pg-down"),
+            UserCredentials::MakeUnique(
+                SecureString::MakeFromCopy(TString(u"u")), SecureString::MakeFromCopy(TString(u"p"))));
+        FAIL() << "a connection to a stopped database was tested as made";
+    } catch (const DataSourceConnectionException &exception) {
+        EXPECT_EQ(exception.GetCategory(), 8u);
+        EXPECT_NE(exception.GetMessage().toUtf8().find(
+                      "Failed to connect to data source: pg-down due to the following error"),
+            std::string::npos)
+            << exception.GetMessage().toUtf8();
+    }
 }
 
 TEST_F(RefreshRunRealTest, TwoFailingFederatedConnectionsGiveOneErrorOfTypeFortyEightInTheirOrder)
