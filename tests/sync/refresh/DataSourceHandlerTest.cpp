@@ -180,6 +180,20 @@ TEST_F(DataSourceHandlerTest, TheWebAddressNamesTheSiteTheDataSourceAndCarriesAT
     }
 }
 
+TEST_F(DataSourceHandlerTest, SigningOutWithEverythingDeletesTheConnectionCredentialsOfAListedUriWithUnderscores)
+{
+    // "sales_2024" followed by "_leaf" could be another client's record unless the URI is known.
+    environment.Publish("sales_2024", CorTest::PlainDefinition());
+    environment.dataSources->DownloadDataSources();
+    environment.StoreConnectionCredentials("sales_2024", "leaf", "u", "p");
+    const TString target = environment.storage->DataConnectionTarget(
+        environment.storage->GetLoginKey(), TString(u"sales_2024"), DataConnectionID(TString(u"leaf"), TString()));
+    SecureStorage::CredentialPtr record;
+    ASSERT_TRUE(environment.storage->ReadCredential(target, record));
+    environment.storage->DeleteAllCredentials();
+    EXPECT_FALSE(environment.storage->ReadCredential(target, record));
+}
+
 TEST_F(DataSourceHandlerTest, StoredCredentialsAreSeenByDefinitionsThroughTheLookupWithoutTheHandlersLock)
 {
     ASSERT_TRUE(ClientAdmin::GetInstance()->GetCredentialLookup());
