@@ -12,8 +12,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -53,6 +55,41 @@ const char *DeclaredType(DataType type)
 }
 
 using Block = std::shared_ptr<std::vector<RefCntPtr<Tuple>>>;
+
+// Writes "YYYY-MM-DD", and for a time stamp " HH:MM:SS" and the microseconds when there are any,
+// as DateTime::Format writes them; answers the length. Formatting through the pattern per value
+// cost more than the rest of the row.
+std::size_t FormatDateTime(const DateTime &value, bool dateOnly, char (&buffer)[48])
+{
+    char *out = buffer;
+    const auto number = [&out](int field, int width) {
+        char digits[16];
+        const auto result = std::to_chars(digits, digits + sizeof digits, field < 0 ? -field : field);
+        if (field < 0)
+            *out++ = '-';
+        for (auto length = result.ptr - digits; length < width; ++length)
+            *out++ = '0';
+        out = std::copy(digits, result.ptr, out);
+    };
+    number(value.GetYear(), 4);
+    *out++ = '-';
+    number(value.GetMonth(), 2);
+    *out++ = '-';
+    number(value.GetDay(), 2);
+    if (!dateOnly) {
+        *out++ = ' ';
+        number(value.GetHour(), 2);
+        *out++ = ':';
+        number(value.GetMinute(), 2);
+        *out++ = ':';
+        number(value.GetSecond(), 2);
+        if (value.GetMicroseconds() != 0) {
+            *out++ = '.';
+            number(value.GetMicroseconds(), 6);
+        }
+    }
+    return static_cast<std::size_t>(out - buffer);
+}
 
 } // namespace
 
@@ -160,12 +197,27 @@ void ExtractWriter::WriteRows(const std::vector<RefCntPtr<Tuple>> &rows)
                     result = sqlite3_bind_double(m_insert, index, value.GetReal());
                     break;
                 case DT_DATE:
-                case DT_DATETIME:
-                    text = value.GetDatetime().Format().toUtf8();
-                    result = sqlite3_bind_text(
-                        m_insert, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                case DT_DATETIME: {
+                    const DateTime &dateTime = value.GetDatetime();
+                    if (!dateTime.HasDate()) {
+                        text = dateTime.Format().toUtf8();
+                        result = sqlite3_bind_text64(
+                            m_insert, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                        break;
+                    }
+                    char formatted[48];
+                    const std::size_t length = FormatDateTime(dateTime, value.GetDataType() == DT_DATE, formatted);
+                    result = sqlite3_bind_text64(m_insert, index, formatted, length, SQLITE_TRANSIENT, SQLITE_UTF8);
                     break;
+                }
                 default:
+                    if (const TString *stringValue = value.GetStringIfText()) {
+                        // UTF-16 as it is; SQLite makes the file's UTF-8 itself.
+                        result =
+                            sqlite3_bind_text64(m_insert, index, reinterpret_cast<const char *>(stringValue->data()),
+                                stringValue->size() * sizeof(char16_t), SQLITE_TRANSIENT, SQLITE_UTF16);
+                        break;
+                    }
                     text = value.GetString().toUtf8();
                     result =
                         sqlite3_bind_text64(m_insert, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -194,6 +246,11 @@ std::int64_t ExtractWriter::EndTable()
 std::int64_t ExtractWriter::WriteAll(TupleSource &source, std::size_t blockRowCount, std::size_t queuedBlocks)
 {
     RefCntPtr<ProducerConsumerQueue<Block>> queue(new ProducerConsumerQueue<Block>(queuedBlocks, true));
+    // Written blocks go back to this thread to be freed: rows freed by the thread that did not
+    // allocate them made both threads wait on the allocator's lock, and fetch and write then took
+    // as long as one after the other.
+    std::mutex writtenMutex;
+    std::vector<Block> written;
     RefCntPtr<TCancelEvent> cancelEvent = CancelMgr::GetCancelEvent();
     std::exception_ptr writerFailure;
     std::thread writerThread([&] {
@@ -204,11 +261,14 @@ std::int64_t ExtractWriter::WriteAll(TupleSource &source, std::size_t blockRowCo
             while (queue->Get(block, INT64_MAX, true, timedOut)) {
                 CancelMgr::ThrowIfCancelled();
                 WriteRows(*block);
-                block.reset();
+                std::lock_guard<std::mutex> lock(writtenMutex);
+                written.push_back(std::move(block));
             }
             if (block && !block->empty()) {
                 CancelMgr::ThrowIfCancelled();
                 WriteRows(*block);
+                std::lock_guard<std::mutex> lock(writtenMutex);
+                written.push_back(std::move(block));
             }
         } catch (...) {
             writerFailure = std::current_exception();
@@ -218,6 +278,12 @@ std::int64_t ExtractWriter::WriteAll(TupleSource &source, std::size_t blockRowCo
     std::exception_ptr fetchFailure;
     try {
         for (;;) {
+            std::vector<Block> toFree;
+            {
+                std::lock_guard<std::mutex> lock(writtenMutex);
+                toFree.swap(written);
+            }
+            toFree.clear();
             auto block = std::make_shared<std::vector<RefCntPtr<Tuple>>>();
             block->reserve(blockRowCount);
             while (block->size() < blockRowCount && source.HasMoreTuples())
@@ -231,6 +297,7 @@ std::int64_t ExtractWriter::WriteAll(TupleSource &source, std::size_t blockRowCo
         queue->Close();
     }
     writerThread.join();
+    written.clear();
     if (fetchFailure)
         std::rethrow_exception(fetchFailure);
     if (writerFailure)

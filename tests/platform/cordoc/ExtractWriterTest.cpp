@@ -2,6 +2,7 @@
 
 #include "platform/corcore/CancelMgr.h"
 #include "platform/corcore/Collation.h"
+#include "platform/corcore/DateTime.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/cordata/MemoryTupleSource.h"
 #include "platform/cordatamodel/DataSourceException.h"
@@ -90,6 +91,34 @@ TEST(ExtractWriter, StreamsEveryBlockIntoAQuotedTypedTable)
     EXPECT_EQ(Query(file, "SELECT type FROM pragma_table_info('the \"rows\"')"),
         (std::vector<std::string>{"INTEGER", "TEXT"}));
     EXPECT_EQ(Query(file, "SELECT count(*) FROM empty"), (std::vector<std::string>{"0"}));
+}
+
+TEST(ExtractWriter, WritesEachKindOfValueAsItsText)
+{
+    CorTest::TempDir folder;
+    const auto file = folder / "extract.sqlite";
+    std::vector<DataValue> values;
+    values.emplace_back(DateTime::FromMicroseconds(0), DT_DATE);
+    values.emplace_back(DateTime::FromMicroseconds(951782400LL * 1000000 + 250000), DT_DATETIME);
+    values.emplace_back(DateTime::FromMicroseconds(-86400LL * 1000000), DT_DATETIME);
+    values.emplace_back(true);
+    values.emplace_back(-0.125);
+    values.emplace_back(GetBinaryCollation(), TString::fromUtf8("\xF0\x9F\x98\x80 \xC3\xA9"));
+    values.push_back(DataValue::MakeSpecial(DataValueTypes::SPECIAL_NULL, DT_STRING));
+    MemoryTupleSource::Rows rows;
+    rows.push_back(new Tuple(std::move(values)));
+    {
+        ExtractWriter writer{TPath(file)};
+        MemoryTupleSource source(
+            {Column(u"d", DT_DATE), Column(u"ts", DT_DATETIME), Column(u"old", DT_DATETIME), Column(u"b", DT_BOOLEAN),
+                Column(u"r", DT_REAL), Column(u"s", DT_STRING), Column(u"n", DT_STRING)},
+            std::move(rows));
+        writer.BeginTable(TString(u"kinds"), source);
+        EXPECT_EQ(writer.WriteAll(source, 2, 1), 1);
+    }
+    EXPECT_EQ(Query(file, "SELECT d, ts, old, b, r, s, n, typeof(n) FROM kinds"),
+        (std::vector<std::string>{"1970-01-01", "2000-02-29 00:00:00.250000", "1969-12-31 00:00:00", "1", "-0.125",
+            "\xF0\x9F\x98\x80 \xC3\xA9", "NULL", "null"}));
 }
 
 TEST(ExtractWriter, RefusesAColumnTypeItCannotHoldNamingTheColumn)
