@@ -71,6 +71,33 @@ for name in sorted(os.listdir(fixtures)):
 seed("definition_document", "large-100000-siblings", '<?xml version="1.0"?><datasource><connection class="postgres">'
      + "<a/>" * SIBLINGS + "</connection></datasource>")
 
+PARSER_CONNECTION = "<connection class='postgres' server='s' username='u'>"
+seed("data_source_parser", "single-table", "<datasource name='d'>" + PARSER_CONNECTION +
+     "<relation name='t' table='[public].[orders]' type='table'><column name='a'/></relation></connection></datasource>")
+seed("data_source_parser", "federated-join", "<datasource name='f'><connection class='federated'><named-connections>"
+     "<named-connection name='a' caption='A'>" + PARSER_CONNECTION + "</connection></named-connection>"
+     "<named-connection name='b'><connection class='textscan' directory='/d/' filename='x.csv'/></named-connection>"
+     "</named-connections><relation type='join' join='inner'><relation connection='a' name='t' table='[t]' "
+     "type='table'/><relation connection='b' name='q' type='text'>SELECT 1</relation></relation>"
+     "</connection></datasource>")
+seed("data_source_parser", "relation-beside-connection", "<datasource name='d'>" + PARSER_CONNECTION +
+     "</connection><relation name='t' table='[t]' type='table'/></datasource>")
+seed("data_source_parser", "deep-joins", "<datasource name='d'>" + PARSER_CONNECTION +
+     "<relation type='join'>" * 70 + "</relation>" * 70 + "</connection></datasource>")
+seed("data_source_parser", "large-100000-siblings", "<datasource name='d'>" + PARSER_CONNECTION +
+     "<relation type='join'>" + "<relation name='t' table='[t]' type='table'/>" * SIBLINGS + "</relation>"
+     "</connection></datasource>")
+for name in sorted(os.listdir(fixtures)):
+    if name.endswith(".cds"):
+        seed("data_source_parser", name, open(os.path.join(fixtures, name), "rb").read())
+
+seed("delimited_text", "header-and-rows", "region,amount\r\nnorth,\"1,5\"\r\n\"so\"\"uth\",2\r\n")
+seed("delimited_text", "line-break-in-quotes", "a,\"b\nc\"\n\"\",,\n")
+seed("delimited_text", "unclosed-quote", "a,\"b\n")
+seed("delimited_text", "text-after-quote", "\"a\"b,\"c\"\r\r\n")
+seed("delimited_text", "utf8", "\u00e9,\U0001F600\n".encode("utf-8") + b"\xff,\xc3\n")
+seed("delimited_text", "large-100000-records", "id,label\n" + "".join("%d,\"r%d\"\n" % (i, i) for i in range(SIBLINGS)))
+
 seed("dom", "namespaces", '<?xml version="1.0" encoding="utf-8"?><r xmlns:p="urn:x" a="1&#13;&#9;" p:b="&lt;">'
      '<p:c>t&amp;<![CDATA[<x>]]></p:c><d/>tail</r>')
 seed("dom", "utf16", '<?xml version="1.0" encoding="utf-16"?><r a="\u00e9"/>'.encode("utf-16"))
@@ -171,3 +198,11 @@ reply("switch-site", 5, 0, '{"accessToken": "access2", "site": {"uri": "marketin
 reply("switch-site-unavailable", 5, 10, ERROR % ("SiteUnavailableException", "No site x.", ""))
 reply("revoke", 6, 0, '{"revoked": true}')
 reply("not-json", 0, 0, "<html>502</html>")
+reply("data-source", 7, 0, '{"datasources": [{"id": 12, "name": "Sales"}]}')
+reply("data-source-none", 7, 0, '{"datasources": []}')
+reply("data-source-text-id", 7, 0, '{"datasources": [{"name": "no id"}, {"id": "a-1", "name": "A"}, 3]}')
+reply("data-source-missing", 7, 10, ERROR % ("PlatformNotFoundException", "No data source.", ""))
+reply("trusted-ticket", 8, 0, '{"url": "https://example.test/v?trustedTicket=abc"}')
+reply("trusted-ticket-empty", 8, 0, '{"url": ""}')
+reply("received-bytes", 9, 0, '{"receivedBytes": 18446744073709551615}')
+reply("received-bytes-negative", 9, 0, '{"receivedBytes": -1}')

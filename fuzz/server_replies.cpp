@@ -166,6 +166,35 @@ void Revoked(const WorkgroupReply &reply)
         CheckCommonRefusal(reply, refusal);
 }
 
+void FirstObject(const WorkgroupReply &reply)
+{
+    RefCntPtr<WorkgroupObject> found;
+    const Refusal refusal = Attempt(reply, [&] { found = WorkgroupReplies::ReadFirstObject(reply, "datasources"); });
+    if (refusal != Refusal::None) {
+        CheckCommonRefusal(reply, refusal);
+        return;
+    }
+    CorFuzz::Check(!found || !found->GetID().isEmpty(), "an object was read without its identifier");
+}
+
+void TrustedTicketUrl(const WorkgroupReply &reply)
+{
+    TString url;
+    const Refusal refusal = Attempt(reply, [&] { url = WorkgroupReplies::ReadTrustedTicketUrl(reply); });
+    if (refusal != Refusal::None) {
+        CheckCommonRefusal(reply, refusal);
+        return;
+    }
+    CorFuzz::Check(!url.isEmpty(), "a trusted-ticket address was read empty");
+}
+
+void ReceivedBytes(const WorkgroupReply &reply)
+{
+    const Refusal refusal = Attempt(reply, [&] { WorkgroupReplies::ReadReceivedBytes(reply); });
+    if (refusal != Refusal::None)
+        CheckCommonRefusal(reply, refusal);
+}
+
 } // namespace
 
 COR_FUZZ_TARGET(server_replies)
@@ -174,7 +203,7 @@ COR_FUZZ_TARGET(server_replies)
         return;
     const WorkgroupReply reply =
         WorkgroupReply::FromBytes(kStatuses[data[1] % std::size(kStatuses)], CorFuzz::Bytes(data + 2, size - 2));
-    switch (data[0] % 7) {
+    switch (data[0] % 10) {
     case 0:
         return TokenSet(reply, false);
     case 1:
@@ -187,7 +216,13 @@ COR_FUZZ_TARGET(server_replies)
         return SiteList(reply);
     case 5:
         return SiteSwitch(reply);
-    default:
+    case 6:
         return Revoked(reply);
+    case 7:
+        return FirstObject(reply);
+    case 8:
+        return TrustedTicketUrl(reply);
+    default:
+        return ReceivedBytes(reply);
     }
 }

@@ -67,6 +67,8 @@ public:
     bool GetBool() const;
     // The text of a string; other types give their text form (DataValueFormatter::Format).
     TString GetString() const;
+    // The text of a string value without a copy; null for a special value and every other type.
+    const TString *GetStringIfText() const { return !IsSpecial() && m_type == DT_STRING ? &m_text : nullptr; }
     // The unknown collation for every value but a string.
     const Collation &GetCollation() const { return m_collation ? *m_collation : GetUnknownCollation(); }
     const DateTime &GetDatetime() const;

@@ -9,7 +9,8 @@
 
 // One of the platform's per-class registries: values keyed by connection class name (exact text).
 // A later registration of a key replaces the earlier one. Filled at start-up and read by every
-// thread that opens connections, so access is guarded.
+// thread that opens connections, so access is guarded. A registry may have a default entry: what a
+// class without its own falls back to (FindOrDefault, GetDefault).
 template<typename Value>
 class ClassRegistry
 {
@@ -26,6 +27,25 @@ public:
         if (found == m_values.end())
             return std::nullopt;
         return found->second;
+    }
+    // The class's entry, else the default entry (none when neither is set).
+    std::optional<Value> FindOrDefault(const TString &className) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_values.find(className);
+        if (found == m_values.end())
+            return m_default;
+        return found->second;
+    }
+    void SetDefault(Value value)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_default = std::move(value);
+    }
+    std::optional<Value> GetDefault() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_default;
     }
     bool Contains(const TString &className) const
     {
@@ -60,4 +80,5 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::map<TString, Value> m_values;
+    std::optional<Value> m_default;
 };

@@ -44,4 +44,9 @@ bool Registry::IsFederatedConnection(const TString &connectionClass)
     return connectionClass == FederatedConstants::valueClassAttr;
 }
 
+TString Registry::GetClassForFederatedConnection()
+{
+    return TString(FederatedConstants::valueClassAttr);
+}
+
 } // namespace Connect

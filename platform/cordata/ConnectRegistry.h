@@ -45,6 +45,8 @@ public:
 
     // The class joins other connections (the federated root class).
     static bool IsFederatedConnection(const TString &connectionClass);
+    // The class of the federated root connection (FederatedConstants::valueClassAttr).
+    static TString GetClassForFederatedConnection();
 
 private:
     mutable std::mutex m_mutex;

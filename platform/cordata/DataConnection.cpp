@@ -110,6 +110,16 @@ void DataConnection::Connect(bool reconnect)
     m_protocol = std::move(protocol);
 }
 
+void DataConnection::ConnectWithoutSchemaValidation(bool reconnect)
+{
+    Connect(reconnect);
+}
+
+void DataConnection::UpdateConnectionInfo(const AttributeMap &attributes)
+{
+    m_attributes = attributes;
+}
+
 void DataConnection::Disconnect()
 {
     m_protocol.reset();

@@ -55,6 +55,8 @@ public:
     // A copy of the attributes (with includeSecrets false, secret values masked).
     AttributeMap GetConnectionInfo(bool includeSecrets = true) const;
     void SetConnectionAttribute(const TString &name, const TString &value);
+    // Replaces every attribute (a validation's result); an open protocol stays until reconnecting.
+    void UpdateConnectionInfo(const AttributeMap &attributes);
     void RemoveConnectionAttribute(const TString &name);
 
     void SetCapability(int capability, bool on);
@@ -75,6 +77,9 @@ public:
 
     // Opens (or, with reconnect, replaces) the protocol through ConnectImpl.
     void Connect(bool reconnect);
+    // Connect for a connection whose relations are checked later (a leaf while its data source is
+    // validated): no relation is read here.
+    void ConnectWithoutSchemaValidation(bool reconnect);
     // Hands the protocol back to its pool.
     virtual void Disconnect();
     virtual bool IsConnected() const;

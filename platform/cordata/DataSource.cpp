@@ -1,6 +1,7 @@
 #include "platform/cordata/DataSource.h"
 
 #include "platform/cordata/FederatedConnection.h"
+#include "platform/cordata/SQLConnection.h"
 
 DataSource::DataSource(const TString &name, RefCntPtr<DataConnection> connection)
     : DataSource(name, connection, {connection})
@@ -43,4 +44,11 @@ RefCntPtr<DataConnection> DataSource::FindLeafConnection(const TString &name) co
             return leaf;
     }
     return nullptr;
+}
+
+RefCntPtr<SQLRelation> DataSource::GetEffectiveRelation() const
+{
+    if (const auto *sqlRoot = dynamic_cast<const SQLConnection *>(m_root.get()); sqlRoot && sqlRoot->GetRelation())
+        return sqlRoot->GetRelation();
+    return m_relation;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/cordata/DataConnection.h"
+#include "platform/cordata/SQLRelation.h"
 
 #include <functional>
 #include <vector>
@@ -27,10 +28,22 @@ public:
     // Null when no leaf has that name.
     RefCntPtr<DataConnection> FindLeafConnection(const TString &name) const;
 
+    // What a federated data source reads (a single SQL connection holds its own relation).
+    const RefCntPtr<SQLRelation> &GetRelation() const { return m_relation; }
+    void SetRelation(RefCntPtr<SQLRelation> relation) { m_relation = std::move(relation); }
+    // The relation the data source reads: the root SQL connection's, else the data source's own.
+    RefCntPtr<SQLRelation> GetEffectiveRelation() const;
+
+    // Set when a connection's attributes changed after parsing (stored credentials, a file path).
+    bool IsModified() const { return m_modified; }
+    void SetModified(bool modified) { m_modified = modified; }
+
 private:
     DataSource(const TString &name, RefCntPtr<DataConnection> root, std::vector<RefCntPtr<DataConnection>> leaves);
 
     TString m_name;
     RefCntPtr<DataConnection> m_root;
     std::vector<RefCntPtr<DataConnection>> m_leaves;
+    RefCntPtr<SQLRelation> m_relation;
+    bool m_modified = false;
 };

@@ -36,26 +36,39 @@ bool FederatedConnection::IsConnected() const
             [](const RefCntPtr<DataConnection> &leaf) { return leaf->IsConnected(); });
 }
 
-ProtocolRef FederatedConnection::ConnectImpl(bool reconnect)
+void FederatedLeafFailures::AddCurrent(DataSourceException &failure, const TString &leafName)
 {
-    std::vector<std::unique_ptr<DataSourceException>> failures;
-    for (const RefCntPtr<DataConnection> &leaf : m_leaves) {
-        try {
-            leaf->Connect(reconnect);
-        } catch (const DataSourceException &failure) {
-            failures.emplace_back(static_cast<DataSourceException *>(failure.Clone()));
-            failures.back()->SetConnectionName(leaf->GetName());
-        }
-    }
-    if (failures.size() == 1)
-        failures.front()->Throw();
-    if (failures.size() > 1) {
+    if (failure.GetConnectionName().isEmpty())
+        failure.SetConnectionName(leafName);
+    if (!m_first)
+        m_first = std::current_exception();
+    m_copies.emplace_back(static_cast<DataSourceException *>(failure.Clone()));
+}
+
+void FederatedLeafFailures::RaiseIfAny() const
+{
+    if (m_copies.size() == 1)
+        std::rethrow_exception(m_first);
+    if (m_copies.size() > 1) {
         FederatedDataSourceException combined(
             TString(u"Several connections of the data source failed."), kMultipleErrors);
-        for (const std::unique_ptr<DataSourceException> &failure : failures)
+        for (const std::unique_ptr<DataSourceException> &failure : m_copies)
             combined.AddFailedConnectionException(*failure);
         throw combined;
     }
+}
+
+ProtocolRef FederatedConnection::ConnectImpl(bool reconnect)
+{
+    FederatedLeafFailures failures;
+    for (const RefCntPtr<DataConnection> &leaf : m_leaves) {
+        try {
+            leaf->Connect(reconnect);
+        } catch (DataSourceException &failure) {
+            failures.AddCurrent(failure, leaf->GetName());
+        }
+    }
+    failures.RaiseIfAny();
     // The root reaches its data through the leaves' protocols; it holds none of its own.
     return ProtocolRef();
 }

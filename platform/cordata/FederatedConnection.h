@@ -2,11 +2,31 @@
 
 #include "platform/cordata/DataConnection.h"
 
+#include <exception>
+#include <memory>
 #include <vector>
+
+class DataSourceException;
 
 namespace FederatedConstants {
 inline constexpr const char16_t *valueClassAttr = u"federated";
 } // namespace FederatedConstants
+
+// The failures of a federated data source's leaves, in leaf order, raised as the data source
+// raises them: a single failure as it was thrown (its own type kept), several as one
+// FederatedDataSourceException (type 48) holding each.
+class FederatedLeafFailures
+{
+public:
+    // Called while the leaf's failure is handled; a failure that names no connection is given the
+    // leaf's name.
+    void AddCurrent(DataSourceException &failure, const TString &leafName);
+    void RaiseIfAny() const;
+
+private:
+    std::exception_ptr m_first;
+    std::vector<std::unique_ptr<DataSourceException>> m_copies;
+};
 
 // The root of a federated data source: connecting it connects every leaf. When some leaves fail,
 // the others stay connected and a FederatedDataSourceException (type 48) carries each failure, in

@@ -33,3 +33,23 @@ std::vector<RefCntPtr<DataSource>> MinTempNamespaceEditor::GetDataSources() cons
         dataSources.push_back(entry.second);
     return dataSources;
 }
+
+void SimpleNamespaceEditor::AddDataSource(const RefCntPtr<DataSource> &dataSource)
+{
+    m_inner.AddDataSource(dataSource);
+}
+
+bool SimpleNamespaceEditor::RemoveDataSource(const TString &name)
+{
+    return m_inner.RemoveDataSource(name);
+}
+
+RefCntPtr<DataSource> SimpleNamespaceEditor::FindDataSource(const TString &name) const
+{
+    return m_inner.FindDataSource(name);
+}
+
+std::vector<RefCntPtr<DataSource>> SimpleNamespaceEditor::GetDataSources() const
+{
+    return m_inner.GetDataSources();
+}

@@ -41,3 +41,19 @@ private:
     mutable std::mutex m_mutex;
     std::map<TString, RefCntPtr<DataSource>> m_dataSources;
 };
+
+// A namespace editor over another one: what is added goes to the editor underneath, so a re-parse
+// can replace a data source in the namespace it came from without owning that namespace.
+class SimpleNamespaceEditor : public NamespaceEditor
+{
+public:
+    explicit SimpleNamespaceEditor(NamespaceEditor &inner) : m_inner(inner) { }
+
+    void AddDataSource(const RefCntPtr<DataSource> &dataSource) override;
+    bool RemoveDataSource(const TString &name) override;
+    RefCntPtr<DataSource> FindDataSource(const TString &name) const override;
+    std::vector<RefCntPtr<DataSource>> GetDataSources() const override;
+
+private:
+    NamespaceEditor &m_inner;
+};

@@ -7,6 +7,7 @@
 #include <map>
 
 class SQLDialect;
+class TupleSource;
 
 // A connection that reads relations with SQL: the dialect its queries are written in and the
 // relation it reads.
@@ -33,6 +34,16 @@ public:
 
     // Adds the customisation names every SQL connection allows.
     void SetAllowableCustomizations() override;
+
+    // The server's identifier quote; a space when it has none (names are then used only when they
+    // need no quoting).
+    virtual TString GetIdentifierQuote() const;
+    // The name quoted for the server: the quote doubled inside, never spliced as it stands.
+    TString QuoteIdentifier(const TString &name) const;
+    // Every row of a table of the connected connection, streamed (SELECT * of its quoted name).
+    virtual RefCntPtr<TupleSource> ReadTable(const QualifiedName &table);
+    // Every row of a query written in the connection's SQL.
+    virtual RefCntPtr<TupleSource> ReadQuery(const TString &sql);
 
 protected:
     RefCntPtr<DataConnection> CloneImpl() const override;

@@ -1,11 +1,100 @@
 #pragma once
 
+#include "platform/corcore/QualifiedName.h"
+#include "platform/cordata/AttributeMap.h"
 #include "platform/corsys/RefCntObject.h"
 
-// A relation a SQL connection reads (a table, custom SQL, a join of them). The relation tree and
-// its visitors are the query layer's; connections only hold and hand on the root.
+#include <functional>
+#include <vector>
+
+class SQLJoinRelation;
+class SQLSubqueryRelation;
+class SQLTableRelation;
+
+// Visits the relation tree; the operations are in the order the cloner overrides them.
+class SQLRelationVisitor
+{
+public:
+    virtual ~SQLRelationVisitor() = default;
+    virtual void VisitSQLJoinRelation(const SQLJoinRelation &relation) = 0;
+    virtual void VisitSQLSubqueryRelation(const SQLSubqueryRelation &relation) = 0;
+    virtual void VisitSQLTableRelation(const SQLTableRelation &relation) = 0;
+};
+
+// A relation a SQL connection reads: a table, a query of the connection's own SQL, or a join of
+// them. Its attributes are those of the definition's relation element ("name" among them: the
+// extract's table for the relation); its columns are the names the definition lists (may be empty).
 class SQLRelation : public RefCntObject
 {
 public:
+    using Columns = std::vector<TString>;
+
     ~SQLRelation() override = default;
+    virtual void Accept(SQLRelationVisitor &visitor) const = 0;
+
+    const AttributeMap &GetAttributes() const { return m_attributes; }
+    const Columns &GetColumns() const { return m_columns; }
+    // The relation's "name" attribute; empty when it has none.
+    TString GetName() const;
+    // The leaf connection a table or query belongs to; empty for a join and in a data source of
+    // one connection.
+    const TString &GetConnectionName() const { return m_connectionName; }
+
+protected:
+    SQLRelation(const TString &connectionName, const AttributeMap &attributes, const Columns &columns);
+
+private:
+    TString m_connectionName;
+    AttributeMap m_attributes;
+    Columns m_columns;
+};
+
+// The tables and queries of a relation tree, in order (a join's children left to right); the joins
+// themselves are not handed to the action.
+void ForEachReadRelation(const SQLRelation &relation, const std::function<void(const SQLRelation &)> &action);
+
+// One table of one connection. The relation type is the definition's ("table").
+class SQLTableRelation : public SQLRelation
+{
+public:
+    SQLTableRelation(const TString &connectionName, const TString &relationType, const QualifiedName &table,
+        const AttributeMap &attributes, const Columns &columns);
+    void Accept(SQLRelationVisitor &visitor) const override { visitor.VisitSQLTableRelation(*this); }
+
+    const TString &GetRelationType() const { return m_relationType; }
+    const QualifiedName &GetTable() const { return m_table; }
+
+private:
+    TString m_relationType;
+    QualifiedName m_table;
+};
+
+// A query written in the connection's SQL, read as a table.
+class SQLSubqueryRelation : public SQLRelation
+{
+public:
+    SQLSubqueryRelation(
+        const TString &connectionName, const TString &sql, const AttributeMap &attributes, const Columns &columns);
+    void Accept(SQLRelationVisitor &visitor) const override { visitor.VisitSQLSubqueryRelation(*this); }
+
+    const TString &GetSQL() const { return m_sql; }
+
+private:
+    TString m_sql;
+};
+
+// A join of relations (its join kind as the definition writes it, "inner" for example).
+class SQLJoinRelation : public SQLRelation
+{
+public:
+    SQLJoinRelation(
+        const TString &joinType, std::vector<RefCntPtr<SQLRelation>> children, const AttributeMap &attributes);
+    void Accept(SQLRelationVisitor &visitor) const override { visitor.VisitSQLJoinRelation(*this); }
+
+    const TString &GetJoinType() const { return m_joinType; }
+    const std::vector<RefCntPtr<SQLRelation>> &GetChildren() const { return m_children; }
+
+private:
+    TString m_joinType;
+    std::vector<RefCntPtr<SQLRelation>> m_children;
 };

@@ -8,7 +8,10 @@
 
 #include <curl/curl.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -124,6 +127,59 @@ struct UploadState
     size_t position = 0;
 };
 
+// A body streamed from a file: libcurl asks for the next piece as it sends, and rewinds on a
+// redirect or an authentication retry.
+struct FileUploadState
+{
+    std::FILE *file = nullptr;
+    ~FileUploadState()
+    {
+        if (file)
+            std::fclose(file);
+    }
+};
+
+size_t ReadBodyFile(char *destination, size_t size, size_t count, void *source)
+{
+    auto *state = static_cast<FileUploadState *>(source);
+    const size_t length = std::fread(destination, 1, size * count, state->file);
+    if (length == 0 && std::ferror(state->file))
+        return CURL_READFUNC_ABORT;
+    return length;
+}
+
+int SeekBodyFile(void *source, curl_off_t offset, int origin)
+{
+    auto *state = static_cast<FileUploadState *>(source);
+    return fseeko(state->file, static_cast<off_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
+
+// Opens the body file for a POST of its bytes; its size is taken once, so a file that changes
+// while it is sent fails the request rather than sending a torn body.
+void ApplyBodyFile(CURL *handle, const TString &verb, const TPath &path, FileUploadState &upload)
+{
+    if (verb != u"POST" && verb != u"PUT")
+        throw CorvaneException(TString(u"A body file is sent with POST or PUT only."));
+    const std::string name = path.StdPath().string();
+    upload.file = std::fopen(name.c_str(), "rb");
+    if (!upload.file)
+        throw CorvaneException(TString(u"The file to send cannot be opened: ") + path.String());
+    struct stat status = {};
+    if (fstat(fileno(upload.file), &status) != 0 || !S_ISREG(status.st_mode))
+        throw CorvaneException(TString(u"The file to send is not a regular file: ") + path.String());
+    if (verb == u"POST") {
+        SetOption(handle, CURLOPT_POST, 1L);
+        SetOption(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(status.st_size));
+    } else {
+        SetOption(handle, CURLOPT_UPLOAD, 1L);
+        SetOption(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(status.st_size));
+    }
+    SetOption(handle, CURLOPT_READFUNCTION, ReadBodyFile);
+    SetOption(handle, CURLOPT_READDATA, &upload);
+    SetOption(handle, CURLOPT_SEEKFUNCTION, SeekBodyFile);
+    SetOption(handle, CURLOPT_SEEKDATA, &upload);
+}
+
 size_t ReadBody(char *destination, size_t size, size_t count, void *source)
 {
     auto *state = static_cast<UploadState *>(source);
@@ -238,6 +294,7 @@ void HTTPRequestor::ExecuteImpl()
     const std::string url = m_url.toUtf8();
     const bool https = CurlSupport::IsHttpsUrl(m_url);
     UploadState upload;
+    FileUploadState fileUpload;
     ProxyStrings proxyStrings;
     CurlSupport::ReplyBuffer headerText{std::string(), kMaxHeaderBytes};
     CurlSupport::ReplyBuffer bodyText{std::string(), settings.maxResultBytes};
@@ -246,7 +303,10 @@ void HTTPRequestor::ExecuteImpl()
     SetOption(curl, CURLOPT_NOSIGNAL, 1L);
     SetOption(curl, CURLOPT_HTTPHEADER, headerLines.get());
     SetOption(curl, CURLOPT_URL, url.c_str());
-    ApplyVerb(curl, m_verb, m_body, upload);
+    if (m_bodyFile)
+        ApplyBodyFile(curl, m_verb, *m_bodyFile, fileUpload);
+    else
+        ApplyVerb(curl, m_verb, m_body, upload);
     ApplySystemProxy(curl, m_url, proxyStrings);
     SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -288,6 +348,12 @@ void HTTPRequestor::ExecuteImpl()
     m_statusCode = static_cast<unsigned>(status);
     m_responseHeaders = ParseHeaderLines(headerText.text);
     m_result.assign(bodyText.text.begin(), bodyText.text.end());
+}
+
+void HTTPRequestor::SetBodyFile(const TPath &path)
+{
+    m_bodyFile = path;
+    m_body.clear();
 }
 
 BinaryHTTPRequestor::BinaryHTTPRequestor(

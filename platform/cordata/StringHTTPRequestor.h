@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/corcore/ComputeTask.h"
+#include "platform/corsys/TPath.h"
 #include "platform/corsys/TString.h"
 
 #include <chrono>
@@ -51,6 +52,10 @@ public:
     // This request's own time-outs in place of the platform's settings (a server connection passes
     // those it was given); an operation time-out of 0 means none.
     void SetTimeouts(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds operationTimeout);
+    // Sends the file's content as the body, read a piece at a time while it is sent (an extract may
+    // be far larger than memory should hold); replaces the body given to the constructor.
+    void SetBodyFile(const TPath &path);
+
     // Raises the failure the run ended with; otherwise the reply's status.
     unsigned GetStatusCode();
     const ResponseHeaders &GetHeaders() const { return m_responseHeaders; }
@@ -66,6 +71,7 @@ private:
     TString m_url;
     TString m_verb;
     std::vector<uint8_t> m_body;
+    std::optional<TPath> m_bodyFile;
     InfiniteTimeout m_infiniteTimeout;
     RequestHeaders m_headers;
     std::optional<std::chrono::milliseconds> m_connectTimeout;

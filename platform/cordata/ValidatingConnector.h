@@ -31,6 +31,7 @@ public:
         const RefCntPtr<DataSource> &dataSource, Authenticator &authenticator, RefCntPtr<DataConnection> connection);
 
     static ClassRegistry<KeychainExtractor> sKeychainAttributeRegistry;
+    // Its default entry is ValidateConnectionDefault.
     static ClassRegistry<ValidationMethod> sValidationMethods;
     static ClassRegistry<ExtractValidator> sExtractValidators;
 
@@ -39,6 +40,15 @@ public:
     static AttributeMap ExtractUnknownKeychainAttributes(AttributeMap &attributes);
     // The class's extractor, else the generic one.
     static AttributeMap ExtractKeychainAttributes(AttributeMap &attributes);
+
+    // What a class without a validation method of its own gets: the connection takes the attribute
+    // map as it stands and the data source is used unchanged.
+    static RefCntPtr<DataSource> ValidateConnectionDefault(NamespaceEditor &editor, AttributeMap &attributes,
+        const RefCntPtr<DataSource> &dataSource, RefCntPtr<DataConnection> connection, Authenticator &authenticator);
+    // Runs the validation method of the connection's class (else the default entry) on a copy of the
+    // connection's attributes and returns the data source to use from then on.
+    static RefCntPtr<DataSource> ValidateConnection(NamespaceEditor &editor, const RefCntPtr<DataSource> &dataSource,
+        const RefCntPtr<DataConnection> &connection, Authenticator &authenticator);
 
     // The process-wide authenticator; not owned (null until set).
     static void SetGlobalAuthenticator(Authenticator *authenticator);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cordatamodel/ConnectionFullName.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/corsys/CorvaneException.h"
 
@@ -29,6 +30,13 @@ public:
     void SetQueryString(const TString &query) { m_queryString = query; }
     const TString &GetConnectionName() const { return m_connectionName; }
     void SetConnectionName(const TString &name) { m_connectionName = name; }
+    // The full name of the connection; its connection part also becomes the connection name.
+    const ConnectionFullName &GetConnectionFullName() const { return m_connectionFullName; }
+    void SetConnectionFullName(const ConnectionFullName &name)
+    {
+        m_connectionFullName = name;
+        m_connectionName = name.GetConnectionName();
+    }
     const TString &GetDataSourceCaption() const { return m_dataSourceCaption; }
     void SetDataSourceCaption(const TString &caption) { m_dataSourceCaption = caption; }
 
@@ -43,5 +51,6 @@ private:
     TString m_queryString;
     TString m_connectionName;
     TString m_dataSourceCaption;
+    ConnectionFullName m_connectionFullName;
     std::map<TString, TString> m_attributes;
 };

@@ -8,8 +8,12 @@
 // between data servers and clients, so a name decodes back to its number.
 namespace DataSourceExceptionTypes {
 
+// The server, data source, folder or version is refused.
+constexpr int kConnectFailure = 3;
 // The ordinary failure, also the type of a name nobody knows.
 constexpr int kGeneral = 4;
+// What was asked cannot be done by this connection.
+constexpr int kUnsupportedOperation = 5;
 // A quota, rate or time limit was exceeded.
 constexpr int kResourceLimitExceeded = 11;
 

@@ -5,18 +5,6 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cormixins/ODBCDSBuilder.h"
 
-namespace {
-
-const std::vector<ODBCDSKey> kKeys{
-    {ODBCConnectStringConstants::KEY_SERVER, DataConnectionAttrs::attrServer},
-    {ODBCConnectStringConstants::KEY_PORT, DataConnectionAttrs::attrPort},
-    {ODBCConnectStringConstants::KEY_DATABASE, DataConnectionAttrs::attrDatabase},
-    {ODBCConnectStringConstants::KEY_UID, DataConnectionAttrs::attrUsername},
-    {ODBCConnectStringConstants::KEY_PWD, DataConnectionAttrs::attrPassword},
-};
-
-} // namespace
-
 MyODBCProtocol::MyODBCProtocol(const AttributeMap &attributes) : SQLODBCProtocol(attributes, &MyODBCDSBuilder)
 {
     LoadVersionDetails();
@@ -28,8 +16,8 @@ MyODBCProtocol::~MyODBCProtocol() = default;
 void MyODBCProtocol::MyODBCDSBuilder(AttributeMap &attributes, std::vector<TString> &parts)
 {
     const TString driver = MatchDriverForBitness<MyODBCProtocol>(attributes[ODBCConstants::attrODBCDriver]).first;
-    BuildODBCConnectString(
-        attributes, parts, driver, kKeys, {ODBCConstants::attrODBCDriver, ODBCConstants::attrLoginTimeout});
+    BuildODBCConnectString(attributes, parts, driver, StandardServerKeys(),
+        {ODBCConstants::attrODBCDriver, ODBCConstants::attrLoginTimeout});
 }
 
 TString MyODBCProtocol::MatchDriver(std::set<TString> installed, TString requested)

@@ -40,3 +40,15 @@ void BuildODBCConnectString(AttributeMap &attributes, std::vector<TString> &part
         parts.push_back(extras);
     ODBCProtocol::RestrictConnectionInfo(attributes, knownKeys);
 }
+
+const std::vector<ODBCDSKey> &StandardServerKeys()
+{
+    static const std::vector<ODBCDSKey> keys{
+        {ODBCConnectStringConstants::KEY_SERVER, DataConnectionAttrs::attrServer},
+        {ODBCConnectStringConstants::KEY_PORT, DataConnectionAttrs::attrPort},
+        {ODBCConnectStringConstants::KEY_DATABASE, DataConnectionAttrs::attrDatabase},
+        {ODBCConnectStringConstants::KEY_UID, DataConnectionAttrs::attrUsername},
+        {ODBCConnectStringConstants::KEY_PWD, DataConnectionAttrs::attrPassword},
+    };
+    return keys;
+}

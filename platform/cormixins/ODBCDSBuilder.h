@@ -11,6 +11,10 @@ struct ODBCDSKey
     const char16_t *attribute;
 };
 
+// SERVER, PORT, DATABASE, UID and PWD from the server, port, database, user name and password
+// attributes: the keys most drivers take.
+const std::vector<ODBCDSKey> &StandardServerKeys();
+
 // The steps every ODBC connection-string builder follows: the known keys (the class, the protocol
 // customisations, the extras, the initial SQL, the impersonation keys, the keys' attributes and
 // any further ones), DRIVER braced first, then each key with its attribute's value (a missing

@@ -2,11 +2,8 @@
 
 #include "platform/cordata/DataConnectionDiagnostics.h"
 #include "platform/cordata/SQLConnection.h"
+#include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cormixins/SQLODBCProtocol.h"
-
-namespace ProgressOpenEdgeConstants {
-inline constexpr const char16_t *valueClassAttr = u"progress-openedge";
-} // namespace ProgressOpenEdgeConstants
 
 // The platform's Progress OpenEdge connection.
 class ProgressOpenEdgeConnection : public SQLConnection

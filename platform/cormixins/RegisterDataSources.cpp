@@ -3,6 +3,12 @@
 #include "platform/corcore/StandInCallLog.h"
 #include "platform/cordata/ConnectRegistry.h"
 #include "platform/cordata/DataConnectionFactory.h"
+#include "platform/cordata/FederatedConnectionValidator.h"
+#include "platform/cordata/Protocol.h"
+#include "platform/cordata/TextConnection.h"
+#include "platform/cordatamodel/ConnectorConstants.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cormixins/GenericODBCConnection.h"
 
 std::atomic<RegisterDataSources *> RegisterDataSources::extraDataSources{nullptr};
 
@@ -43,4 +49,21 @@ void RegisterDataSources::RegisterConnectionConfig(const TString &className, DSC
 void RegisterDesktopDataSources::RegisterAll()
 {
     StandInCallLog::Enter("RegisterDesktopDataSources");
+
+    const TString genericOdbc(GenericODBCConstants::valueClassAttr);
+    RegisterConnectionImpl(genericOdbc, &GenericODBCConnection::Create, nullptr, nullptr);
+    Protocol::RegisterProtocol(genericOdbc, &GenericODBCProtocol::Construct, &GenericODBCProtocol::Normalize, nullptr,
+        &SQLODBCProtocol::MatchesConnectionAttr);
+    DataConnection::AddKnownDataConnection(genericOdbc);
+
+    // The federated root is made by the parser over its leaves; only its validation is registered.
+    const TString federated = Connect::Registry::GetClassForFederatedConnection();
+    RegisterValidationMethods(federated, &FederatedConnectionValidator::ValidateConnectionImpl);
+    DataConnection::AddKnownDataConnection(federated);
+
+    for (const char16_t *textClass : {TextFileConstants::valueClassAttr, TextScanConstants::valueClassAttr}) {
+        RegisterConnectionImpl(TString(textClass), &TextConnection::Create, nullptr, nullptr);
+        Protocol::RegisterProtocol(TString(textClass), &TextConnection::ConstructProtocol, nullptr, nullptr, nullptr);
+        DataConnection::AddKnownDataConnection(TString(textClass));
+    }
 }

@@ -2,12 +2,18 @@
 
 #include "platform/corcore/StandInCallLog.h"
 #include "platform/cordata/StringHTTPRequestor.h"
+#include "platform/corsys/FileDescriptor.h"
 #include "platform/corworkgroup/IWebAuthenticationDialog.h"
 #include "platform/corworkgroup/WorkgroupReplies.h"
 
 #include <boost/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 const uint32_t WorkgroupConnection::OnlineTokensPoolSize = 5;
@@ -69,6 +75,29 @@ void WipeMembers(boost::json::object &body)
             std::fill(text.begin(), text.end(), '\0');
         }
     }
+}
+
+// Writes the bytes to the path as a file only the user can read, replacing what was there; a link
+// at the path is refused rather than followed.
+void WritePrivateFile(const TPath &path, const std::vector<uint8_t> &bytes)
+{
+    const std::string name = path.StdPath().string();
+    const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        throw CorvaneException(TString(u"The downloaded file cannot be written: ") + path.String());
+    FileDescriptor file(descriptor);
+    bool written = ::fchmod(descriptor, 0600) == 0;
+    std::size_t offset = 0;
+    while (written && offset < bytes.size()) {
+        const ssize_t count = ::write(descriptor, bytes.data() + offset, bytes.size() - offset);
+        if (count < 0 && errno == EINTR)
+            continue;
+        written = count > 0;
+        if (written)
+            offset += static_cast<std::size_t>(count);
+    }
+    if (!written)
+        throw CorvaneException(TString(u"The downloaded file cannot be written: ") + path.String());
 }
 
 } // namespace
@@ -144,11 +173,10 @@ TString WorkgroupConnection::BaseUrl() const
     return base + kApiPath;
 }
 
-WorkgroupReply WorkgroupConnection::Send(
-    const char16_t *verb, const TString &path, const TString &body, bool withSession) const
+void WorkgroupConnection::Prepare(HTTPRequestor &request, const TString &contentType, bool withSession) const
 {
     HTTPRequestor::RequestHeaders headers;
-    headers[TString(u"Content-Type")] = TString(u"application/json");
+    headers[TString(u"Content-Type")] = contentType;
     uint32_t connectTimeout = 0;
     uint32_t operationTimeout = 0;
     {
@@ -158,11 +186,17 @@ WorkgroupReply WorkgroupConnection::Send(
         connectTimeout = m_connectTimeoutMs;
         operationTimeout = m_operationTimeoutMs;
     }
-    StringHTTPRequestor request(BaseUrl() + path, TString(verb), body, HTTPRequestor::kFiniteTimeout);
     request.SetHeaders(headers);
     for (auto &entry : headers)
         Wipe(entry.second);
     request.SetTimeouts(std::chrono::milliseconds(connectTimeout), std::chrono::milliseconds(operationTimeout));
+}
+
+WorkgroupReply WorkgroupConnection::Send(
+    const char16_t *verb, const TString &path, const TString &body, bool withSession) const
+{
+    StringHTTPRequestor request(BaseUrl() + path, TString(verb), body, HTTPRequestor::kFiniteTimeout);
+    Prepare(request, TString(u"application/json"), withSession);
     request.Execute();
     const std::vector<uint8_t> &bytes = request.GetBinaryResult();
     return WorkgroupReply::FromBytes(
@@ -300,6 +334,76 @@ void WorkgroupConnection::SwitchSite(const TString &site)
     auto user = std::make_shared<WorkgroupUser>(m_user ? *m_user : WorkgroupUser());
     m_sessionToken = WorkgroupReplies::ReadSiteSwitch(reply, *user);
     m_user = std::move(user);
+}
+
+TString WorkgroupConnection::SitePath() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_user || m_sessionToken.isEmpty())
+        throw AuthenticationException(TString(u"The connection is not signed in."), 0);
+    const TString site = m_user->GetSiteNamespace().isEmpty() ? TString(u"default") : m_user->GetSiteNamespace();
+    return TString(u"/sites/") + PercentEncoded(site);
+}
+
+RefCntPtr<WorkgroupObject> WorkgroupConnection::GetPublishedDataSourceByUri(const TString &uri)
+{
+    const TString path = SitePath() + u"/datasources?uri=" + PercentEncoded(uri);
+    return WorkgroupReplies::ReadFirstObject(Send(u"GET", path, TString(), true), "datasources");
+}
+
+RefCntPtr<WorkgroupObject> WorkgroupConnection::GetProjectByName(const TString &name)
+{
+    const TString path = SitePath() + u"/projects?name=" + PercentEncoded(name);
+    return WorkgroupReplies::ReadFirstObject(Send(u"GET", path, TString(), true), "projects");
+}
+
+RefCntPtr<WorkgroupObject> WorkgroupConnection::GetDefaultProject()
+{
+    const TString path = SitePath() + u"/projects?default=true";
+    return WorkgroupReplies::ReadFirstObject(Send(u"GET", path, TString(), true), "projects");
+}
+
+RefCntPtr<WorkgroupObject> WorkgroupConnection::GetDataSourceByName(const TString &name, const WorkgroupObject &project)
+{
+    const TString path =
+        SitePath() + u"/datasources?name=" + PercentEncoded(name) + u"&project=" + PercentEncoded(project.GetName());
+    return WorkgroupReplies::ReadFirstObject(Send(u"GET", path, TString(), true), "datasources");
+}
+
+TPath WorkgroupConnection::GetDataSourceCDSNoExtract(const TString &dataSourceId, const TPath &targetPath)
+{
+    const TString path = SitePath() + u"/datasources/" + PercentEncoded(dataSourceId) + u"/definition";
+    StringHTTPRequestor request(BaseUrl() + path, TString(u"GET"), TString(), HTTPRequestor::kFiniteTimeout);
+    Prepare(request, TString(u"application/json"), true);
+    request.Execute();
+    const unsigned status = request.GetStatusCode();
+    const std::vector<uint8_t> &bytes = request.GetBinaryResult();
+    if (status < 200 || status > 299)
+        WorkgroupReply::FromBytes(status, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()))
+            .ThrowRefusal();
+    WritePrivateFile(targetPath, bytes);
+    return targetPath;
+}
+
+TString WorkgroupConnection::GetRedirectWithTrustedTicketUrl(const TString &url)
+{
+    const boost::json::object body{{"url", Utf8(url)}};
+    return WorkgroupReplies::ReadTrustedTicketUrl(Send(u"POST", SitePath() + u"/trusted-ticket", BodyText(body), true));
+}
+
+std::uint64_t WorkgroupConnection::PublishExtract(
+    const TString &dataSourceId, const TPath &extractFile, bool incremental)
+{
+    const TString path = SitePath() + u"/datasources/" + PercentEncoded(dataSourceId) + u"/extract?refreshType=" +
+        (incremental ? u"INCREMENTAL" : u"FULL");
+    // The upload may take long: only connecting is limited, not the transfer.
+    StringHTTPRequestor request(BaseUrl() + path, TString(u"POST"), TString(), HTTPRequestor::kNoOperationTimeout);
+    Prepare(request, TString(u"application/octet-stream"), true);
+    request.SetBodyFile(extractFile);
+    request.Execute();
+    const std::vector<uint8_t> &bytes = request.GetBinaryResult();
+    return WorkgroupReplies::ReadReceivedBytes(WorkgroupReply::FromBytes(
+        request.GetStatusCode(), std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size())));
 }
 
 void WorkgroupConnection::DeleteSavedCookiesForDomain(const TString &)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/corsys/RefCntObject.h"
+#include "platform/corsys/TPath.h"
 #include "platform/corsys/TString.h"
 #include "platform/corworkgroup/WorkgroupExceptions.h"
 #include "platform/corworkgroup/WorkgroupTypes.h"
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+class HTTPRequestor;
 class IWebAuthenticationDialog;
 struct WorkgroupReply;
 
@@ -95,12 +97,32 @@ public:
     std::shared_ptr<WorkgroupUser> GetAuthenticatedUser() const;
     void SwitchSite(const TString &site);
 
+    // Look-ups on the signed-in site; each answers null when the site has no such object.
+    // The published data source of a URI.
+    RefCntPtr<WorkgroupObject> GetPublishedDataSourceByUri(const TString &uri);
+    RefCntPtr<WorkgroupObject> GetProjectByName(const TString &name);
+    RefCntPtr<WorkgroupObject> GetDefaultProject();
+    RefCntPtr<WorkgroupObject> GetDataSourceByName(const TString &name, const WorkgroupObject &project);
+
+    // Downloads the definition of the data source without its extract into the file at targetPath
+    // (a private file, replaced) and returns the path written.
+    TPath GetDataSourceCDSNoExtract(const TString &dataSourceId, const TPath &targetPath);
+    // The address that opens url signed in, with a trusted ticket of the session's user.
+    TString GetRedirectWithTrustedTicketUrl(const TString &url);
+    // Publishes the extract file as the data source's new extract, streamed from the file (never
+    // read whole into memory); answers the byte count the server received.
+    std::uint64_t PublishExtract(const TString &dataSourceId, const TPath &extractFile, bool incremental);
+
     // Forgets what connections saved for the domain on this machine (nothing is sent).
     static void DeleteSavedCookiesForDomain(const TString &domain);
 
 private:
     WorkgroupReply Send(const char16_t *verb, const TString &path, const TString &body, bool withSession) const;
+    // The headers and time-outs every request of the connection carries.
+    void Prepare(HTTPRequestor &request, const TString &contentType, bool withSession) const;
     TString BaseUrl() const;
+    // "/sites/<the session's site>"; a connection that is not signed in raises.
+    TString SitePath() const;
 
     const TString m_serverUrl;
     WorkgroupAuthenticator *m_authenticator;

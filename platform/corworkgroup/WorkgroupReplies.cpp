@@ -210,4 +210,52 @@ bool ReadRevoked(const WorkgroupReply &reply)
     return BoolOf(reply.body, "revoked", false);
 }
 
+RefCntPtr<WorkgroupObject> ReadFirstObject(const WorkgroupReply &reply, const char *arrayMember)
+{
+    reply.RequireSuccess();
+    const boost::json::value *list = reply.body.if_contains(arrayMember);
+    if (!list || !list->is_array()) {
+        throw UnexpectedResponseException(
+            TString(), TString(u"The reply holds no list ") + TString::fromUtf8(arrayMember) + u".", reply.status);
+    }
+    for (const boost::json::value &element : list->get_array()) {
+        if (!element.is_object())
+            continue;
+        const boost::json::object &object = element.get_object();
+        TString id = StringOf(object, "id");
+        if (const boost::json::value *number = object.if_contains("id"); number && number->is_int64())
+            id = TString::fromUtf8(std::to_string(number->get_int64()));
+        else if (number && number->is_uint64())
+            id = TString::fromUtf8(std::to_string(number->get_uint64()));
+        if (id.isEmpty())
+            continue;
+        RefCntPtr<WorkgroupObject> found(new WorkgroupObject());
+        found->SetID(id);
+        found->SetName(StringOf(object, "name"));
+        return found;
+    }
+    return nullptr;
+}
+
+TString ReadTrustedTicketUrl(const WorkgroupReply &reply)
+{
+    reply.RequireSuccess();
+    const TString url = StringOf(reply.body, "url");
+    if (url.isEmpty())
+        throw UnexpectedResponseException(
+            TString(), TString(u"The trusted-ticket reply holds no address."), reply.status);
+    return url;
+}
+
+std::uint64_t ReadReceivedBytes(const WorkgroupReply &reply)
+{
+    reply.RequireSuccess();
+    const boost::json::value *count = reply.body.if_contains("receivedBytes");
+    if (count && count->is_uint64())
+        return count->get_uint64();
+    if (count && count->is_int64() && count->get_int64() >= 0)
+        return static_cast<std::uint64_t>(count->get_int64());
+    throw UnexpectedResponseException(TString(), TString(u"The publish reply holds no byte count."), reply.status);
+}
+
 } // namespace WorkgroupReplies

@@ -50,5 +50,12 @@ WorkgroupSiteList ReadSiteList(const WorkgroupReply &reply);
 // as it was on any error.
 TString ReadSiteSwitch(const WorkgroupReply &reply, WorkgroupUser &user);
 bool ReadRevoked(const WorkgroupReply &reply);
+// The first object of the reply's array member (each {"id", "name"}, the id a number or a text);
+// null when the array is empty. A success without that array is unexpected.
+RefCntPtr<WorkgroupObject> ReadFirstObject(const WorkgroupReply &reply, const char *arrayMember);
+// The "url" of a trusted-ticket reply (never empty).
+TString ReadTrustedTicketUrl(const WorkgroupReply &reply);
+// The "receivedBytes" of a publish reply.
+std::uint64_t ReadReceivedBytes(const WorkgroupReply &reply);
 
 } // namespace WorkgroupReplies

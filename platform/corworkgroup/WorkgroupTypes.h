@@ -1,20 +1,25 @@
 #pragma once
 
+#include "platform/corsys/RefCntObject.h"
 #include "platform/corsys/TString.h"
 
 #include <vector>
 
-// An object of the server by name.
-class WorkgroupObject
+// An object of the server (a data source, a project, a user) by name and identifier.
+class WorkgroupObject : public RefCntObject
 {
 public:
-    virtual ~WorkgroupObject() = default;
+    ~WorkgroupObject() override = default;
 
     const TString &GetName() const { return m_name; }
     void SetName(const TString &name) { m_name = name; }
+    // The server's identifier; empty for objects it names none for.
+    const TString &GetID() const { return m_id; }
+    void SetID(const TString &id) { m_id = id; }
 
 private:
     TString m_name;
+    TString m_id;
 };
 
 // The signed-in user and the site the session is on.

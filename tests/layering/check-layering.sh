@@ -53,7 +53,8 @@ check_inside() {
 }
 
 # corsys < corcore < cordatamodel < corquery < cordata < cormixins; os above corsys beside corcore;
-# cordoc, cormetrics and cororblang above corcore; corworkgroup (the server connection) above cordata.
+# cormetrics and cororblang above corcore; corworkgroup (the server connection) above cordata;
+# cordoc (documents and the extract action) above corworkgroup.
 check_inside platform corsys ""
 check_inside platform corcore "corsys"
 check_inside platform os "corsys"
@@ -61,10 +62,11 @@ check_inside platform cordatamodel "corcore corsys"
 check_inside platform corquery "cordatamodel corcore corsys"
 check_inside platform cordata "cordatamodel corquery corcore corsys"
 check_inside platform cormixins "cordata cordatamodel corquery corcore corsys"
-for folder in cordoc cormetrics cororblang; do
+for folder in cormetrics cororblang; do
     check_inside platform $folder "corcore corsys"
 done
 check_inside platform corworkgroup "cordata cordatamodel corquery corcore corsys"
+check_inside platform cordoc "corworkgroup cordata cordatamodel corquery corcore corsys"
 
 # As sync/*/CMakeLists.txt link them.
 check_inside sync core ""
@@ -83,5 +85,6 @@ check_inside sync remote "signin connection http notify storage startup records 
 check_inside sync registration "remote signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync livequery "signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync monitors "livequery remote signin connection http notify storage startup records definitions config hub hosted core"
+check_inside sync refresh "remote signin connection http notify storage startup records definitions config hub hosted core"
 
 exit $status

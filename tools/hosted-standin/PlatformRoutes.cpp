@@ -276,6 +276,40 @@ ScriptedReply PublishExtract(const RecordedRequest &request, ServiceModel &model
     return JsonReply(200, boost::json::object{{"datasource", DataSourceJson(*updated)}, {"receivedBytes", byteCount}});
 }
 
+ScriptedReply FindProjects(const RecordedRequest &request, ServiceModel &model)
+{
+    Identity identity;
+    std::string siteUri;
+    if (auto failure = ResolveSite(request, model, identity, siteUri))
+        return *failure;
+    std::string name;
+    if (request.QueryValue("default").value_or(std::string()) == "true")
+        name = "Default";
+    else if (const auto requested = request.QueryValue("name"))
+        name = *requested;
+    else
+        return BadRequest("The query names no \"name\" and asks for no \"default\" project.");
+    boost::json::array projects;
+    if (const auto id = model.FindProject(siteUri, name))
+        projects.push_back(boost::json::object{{"id", *id}, {"name", name}});
+    return JsonReply(200, boost::json::object{{"projects", std::move(projects)}});
+}
+
+ScriptedReply TrustedTicket(const RecordedRequest &request, ServiceModel &model)
+{
+    Identity identity;
+    std::string siteUri;
+    if (auto failure = ResolveSite(request, model, identity, siteUri))
+        return *failure;
+    auto body = ParseObjectBody(request.body);
+    auto url = body ? StringMember(*body, "url") : std::nullopt;
+    if (!url || url->empty())
+        return BadRequest("The body names no \"url\".");
+    const std::string ticket = model.IssueTrustedTicket(identity.userName);
+    const char separator = url->find('?') == std::string::npos ? '?' : '&';
+    return JsonReply(200, boost::json::object{{"url", *url + separator + "trustedTicket=" + ticket}});
+}
+
 } // namespace
 
 // Our platform server connection below "/platform/api/1.0" (the shapes are ours). Requests after
@@ -303,6 +337,8 @@ ScriptedReply PublishExtract(const RecordedRequest &request, ServiceModel &model
 //        with Content-Disposition naming a ".cds" file
 //   POST sites/S/datasources/ID/extract?refreshType=FULL|INCREMENTAL, body the SQLite extract file
 //        -> {"datasource": {...}, "receivedBytes"}
+//   GET  sites/S/projects?name=N | ?default=true -> {"projects": [0 or 1 {"id", "name"}]}
+//   POST sites/S/trusted-ticket {"url"} -> {"url": the address with "trustedTicket=<ticket>" added}
 const std::vector<BuiltInRoute> &PlatformRoutes()
 {
     const auto platformPattern = [](const char *below) { return PathPattern(std::string(kPlatformBasePath) + below); };
@@ -318,6 +354,8 @@ const std::vector<BuiltInRoute> &PlatformRoutes()
         {"GET", platformPattern("/sites/*/datasources/*"), GetDataSource},
         {"GET", platformPattern("/sites/*/datasources/*/definition"), DownloadDefinition},
         {"POST", platformPattern("/sites/*/datasources/*/extract"), PublishExtract},
+        {"GET", platformPattern("/sites/*/projects"), FindProjects},
+        {"POST", platformPattern("/sites/*/trusted-ticket"), TrustedTicket},
     };
     return routes;
 }

@@ -29,7 +29,12 @@ const char kDemoDefinition[] = R"(<?xml version='1.0' encoding='utf-8' ?>
 
 std::string UtcNowText()
 {
-    const std::time_t now = std::time(nullptr);
+    return UtcTextAfter(0);
+}
+
+std::string UtcTextAfter(std::uint32_t seconds)
+{
+    const std::time_t now = std::time(nullptr) + static_cast<std::time_t>(seconds);
     std::tm parts{};
     gmtime_r(&now, &parts);
     char text[32];
@@ -369,6 +374,7 @@ void ServiceModel::AddRefreshReport(const ReceivedRefreshReport &report)
     PublishedDataSource *dataSource = FindDataSourceLocked(report.siteUri, report.dataSourceUri);
     if (!dataSource)
         return;
+    dataSource->nextRefreshAt = UtcTextAfter(dataSource->refreshIntervalSeconds);
     if (!report.hasError) {
         dataSource->inErrorState.reset();
         return;
@@ -376,6 +382,38 @@ void ServiceModel::AddRefreshReport(const ReceivedRefreshReport &report)
     dataSource->inErrorState = true;
     dataSource->lastRefreshErrorAt = report.endTime;
     dataSource->errorAt = report.endTime;
+}
+
+std::optional<std::uint32_t> ServiceModel::FindProject(const std::string &siteUri, const std::string &name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool exists = name == kDefaultProjectName ||
+        std::any_of(m_dataSources.begin(), m_dataSources.end(), [&](const PublishedDataSource &dataSource) {
+            return dataSource.siteUri == siteUri && dataSource.projectName == name;
+        });
+    if (!exists)
+        return std::nullopt;
+    const auto key = std::make_pair(siteUri, name);
+    const auto found = m_projectIds.find(key);
+    if (found != m_projectIds.end())
+        return found->second;
+    const auto id = static_cast<std::uint32_t>(m_projectIds.size() + 1);
+    m_projectIds.emplace(key, id);
+    return id;
+}
+
+std::string ServiceModel::IssueTrustedTicket(const std::string &)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string ticket = NewToken();
+    m_trustedTickets.push_back(ticket);
+    return ticket;
+}
+
+std::vector<std::string> ServiceModel::TrustedTickets() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_trustedTickets;
 }
 
 void ServiceModel::AddErrorReport(const ReceivedErrorReport &report)

@@ -62,6 +62,8 @@ struct PublishedDataSource
     std::string databaseUserName;
     std::string nextRefreshType = "FULL";
     std::string nextRefreshAt;
+    // How far a refresh report moves "nextRefreshAt" on from the time of the report.
+    std::uint32_t refreshIntervalSeconds = 24u * 60u * 60u;
     std::optional<bool> inErrorState;
     std::uint32_t errorServerCode = 0;
     std::string errorDetails;
@@ -193,8 +195,15 @@ public:
     std::optional<PublishedDataSource> FindDataSourceByName(
         const std::string &siteUri, const std::string &name, const std::string &projectName) const;
 
+    // The project of that name on the site (the default project, "Default", always exists; another
+    // exists while a data source of the site is in it): its number, stable for the model's life.
+    std::optional<std::uint32_t> FindProject(const std::string &siteUri, const std::string &name);
+    // A trusted ticket for the user, recorded so that a test can check what was issued.
+    std::string IssueTrustedTicket(const std::string &userName);
+    std::vector<std::string> TrustedTickets() const;
+
     // A report with an error puts the data source in error state at its end time; one without
-    // clears that state.
+    // clears that state. Either way its next refresh moves on by its interval from now.
     void AddRefreshReport(const ReceivedRefreshReport &report);
     void AddErrorReport(const ReceivedErrorReport &report);
     // Stores the extract and moves the refresh time of that kind to now; the updated data source.
@@ -232,6 +241,8 @@ public:
 
 private:
     using AgentKey = std::pair<std::string, std::string>;
+    std::map<std::pair<std::string, std::string>, std::uint32_t> m_projectIds;
+    std::vector<std::string> m_trustedTickets;
 
     std::optional<std::string> ResolveSiteLocked(const std::string &userName, const std::string &siteUri) const;
     PublishedDataSource *FindDataSourceLocked(const std::string &siteUri, const std::string &uri);
@@ -271,5 +282,7 @@ inline constexpr char kSecondDataSourceUri[] = "web-traffic";
 
 // The current UTC time in the service's form, whole seconds.
 std::string UtcNowText();
+// The time that many seconds from now, in the same form.
+std::string UtcTextAfter(std::uint32_t seconds);
 
 } // namespace CorStandin

@@ -4,6 +4,7 @@
 
 #include "tools/hosted-standin/HostedStandin.h"
 
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -22,16 +23,19 @@ struct CommandLine
     bool plainOnly = false;
     bool demoData = true;
     std::string caFile;
+    // The largest request body taken (an uploaded extract travels in one).
+    std::size_t maxBodyBytes = 64u * 1024u * 1024u;
     bool help = false;
 };
 
 void PrintUsage()
 {
-    std::cout << "usage: hosted-standin [--port N] [--plain] [--empty] [--ca-file PATH]\n"
+    std::cout << "usage: hosted-standin [--port N] [--plain] [--empty] [--ca-file PATH] [--max-body-bytes N]\n"
                  "  --port N        listen on 127.0.0.1:N (default: a free port)\n"
                  "  --plain         plain HTTP only (default: TLS, with plain HTTP on the same port)\n"
                  "  --empty         start without the demo sites, user and data sources\n"
                  "  --ca-file PATH  where to write the CA certificate (default: a temporary file)\n"
+                 "  --max-body-bytes N  the largest request body taken (default: 67108864, 64 MiB)\n"
                  "The demo user is \""
               << CorStandin::Demo::kUserName << "\" with the password \"" << CorStandin::Demo::kPassword << "\".\n";
 }
@@ -43,6 +47,17 @@ bool ParsePort(const char *text, unsigned short &port)
     if (end == text || *end != '\0' || value < 0 || value > 65535)
         return false;
     port = static_cast<unsigned short>(value);
+    return true;
+}
+
+bool ParseSize(const char *text, std::size_t &size)
+{
+    std::size_t value = 0;
+    const char *end = text + std::strlen(text);
+    const auto [last, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || last != end || value == 0)
+        return false;
+    size = value;
     return true;
 }
 
@@ -58,6 +73,8 @@ bool ParseCommandLine(int argc, char **argv, CommandLine &commandLine)
         else if (argument == "--empty")
             commandLine.demoData = false;
         else if (argument == "--port" && hasValue && ParsePort(argv[index + 1], commandLine.port))
+            ++index;
+        else if (argument == "--max-body-bytes" && hasValue && ParseSize(argv[index + 1], commandLine.maxBodyBytes))
             ++index;
         else if (argument == "--ca-file" && hasValue)
             commandLine.caFile = argv[++index];
@@ -93,6 +110,7 @@ int main(int argc, char **argv)
     CorStandin::HostedStandinOptions options;
     options.tls = !commandLine.plainOnly;
     options.seedDemoData = commandLine.demoData;
+    options.maxBodyBytes = commandLine.maxBodyBytes;
     options.observer = [](const CorStandin::RecordedRequest &request, unsigned status) {
         std::lock_guard<std::mutex> lock(outputMutex);
         std::cout << request.method << ' ' << request.target << " -> " << status << std::endl;

@@ -75,6 +75,20 @@ TEST(PlatformDataSourceException, CloneAndThrowKeepEveryField)
     }
 }
 
+TEST(PlatformDataSourceException, KeepsTheFullConnectionNameAndItsConnectionPartAsTheConnectionName)
+{
+    const ConnectionFullName name =
+        ConnectionFullName::LeafConnection(TString(u"Sales data"), TString(u"postgres.1"), TString());
+    EXPECT_EQ(name.ToString(), TString(u"Sales data.postgres.1"));
+    EXPECT_EQ(ConnectionFullName::LeafConnection(TString(u"d"), TString(), TString(u"t")).ToString(), TString(u"d.t"));
+    DataSourceException failure(TString(u"refused"), 0);
+    failure.SetConnectionFullName(name);
+    std::unique_ptr<CorvaneException> copy(failure.Clone());
+    const auto &copied = static_cast<const DataSourceException &>(*copy);
+    EXPECT_EQ(copied.GetConnectionName(), TString(u"postgres.1"));
+    EXPECT_EQ(copied.GetConnectionFullName().GetDataSourceName(), TString(u"Sales data"));
+}
+
 TEST(PlatformDataSourceException, FederatedFailureKeepsEachConnectionsFailure)
 {
     FederatedDataSourceException federated{TString()};

@@ -9,6 +9,7 @@
 #include "tools/hosted-standin/HostedStandin.h"
 
 #include "tests/support/ScriptedSignIn.h"
+#include "tests/support/StandinTrust.h"
 #include "tests/support/TempDir.h"
 
 #include <QNetworkProxy>
@@ -16,41 +17,28 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
+using CorStandin::PublishedDataSource;
 using CorStandin::ScriptedReply;
 using CorTest::ScriptedDialog;
 namespace Demo = CorStandin::Demo;
 
 const std::string kPlatform = CorStandin::kPlatformBasePath;
 
-struct CurlGlobal
-{
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_ALL); }
-    ~CurlGlobal() { curl_global_cleanup(); }
 };
 
 class WorkgroupConnectionTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        static CurlGlobal curlGlobal;
-        standin.Start();
-        TCertificate::SetStoresFolderForTesting(TPath(folder / "stores"));
-        std::filesystem::create_directories(folder / "stores" / "Root");
-        std::ofstream(folder / "stores" / "Root" / "certificates.pem") << standin.CaCertificatePem();
-        TNetworkProxy::SetSystemProxySourceForTesting([](const TString &) { return TNetworkProxy(); });
-    }
-    void TearDown() override
-    {
-        TNetworkProxy::SetSystemProxySourceForTesting(nullptr);
-        TCertificate::SetStoresFolderForTesting(TPath());
-        standin.Stop();
-    }
+    void SetUp() override { trust = std::make_unique<CorTest::StandinTrust>(standin, folder.StdPath()); }
+    void TearDown() override { trust.reset(); }
 
     RefCntPtr<WorkgroupConnection> Connect(const std::string &address = {})
     {
@@ -91,6 +79,7 @@ protected:
 
     CorTest::TempDir folder;
     CorStandin::HostedStandin standin;
+    std::unique_ptr<CorTest::StandinTrust> trust;
     NoDlgWorkgroupAuthenticator authenticator;
 };
 
@@ -253,6 +242,92 @@ TEST_F(WorkgroupConnectionTest, SendsThroughTheCustomProxyWithItsCredentials)
     TNetworkAccessManager::SetCustomProxy(nullptr);
     EXPECT_EQ(standin.RequestCount(), 0u);
     EXPECT_NO_THROW(Connect()->DoGetAuthInformation(nullptr, nullptr));
+}
+
+TEST_F(WorkgroupConnectionTest, FindsDataSourcesAndProjectsOfTheSignedInSite)
+{
+    PublishedDataSource inProject;
+    inProject.siteUri = Demo::kSiteUri;
+    inProject.uri = "finance-ledger";
+    inProject.name = "Ledger";
+    inProject.projectName = "Finance & Co";
+    standin.Model().AddDataSource(inProject);
+    auto connection = SignedIn(Demo::kSiteUri);
+
+    const auto byUri = connection->GetPublishedDataSourceByUri(TString::fromUtf8(Demo::kDataSourceUri));
+    ASSERT_TRUE(byUri);
+    EXPECT_EQ(byUri->GetName(), TString::fromUtf8(Demo::kDataSourceName));
+    EXPECT_FALSE(byUri->GetID().isEmpty());
+    EXPECT_FALSE(connection->GetPublishedDataSourceByUri(TString(u"no-such-uri")));
+
+    const auto defaultProject = connection->GetDefaultProject();
+    ASSERT_TRUE(defaultProject);
+    EXPECT_EQ(defaultProject->GetName(), TString(u"Default"));
+    const auto finance = connection->GetProjectByName(TString(u"Finance & Co"));
+    ASSERT_TRUE(finance);
+    EXPECT_NE(finance->GetID(), defaultProject->GetID());
+    EXPECT_FALSE(connection->GetProjectByName(TString(u"Nobody's")));
+
+    const auto ledger = connection->GetDataSourceByName(TString(u"Ledger"), *finance);
+    ASSERT_TRUE(ledger);
+    EXPECT_EQ(ledger->GetID(), connection->GetPublishedDataSourceByUri(TString(u"finance-ledger"))->GetID());
+    EXPECT_FALSE(connection->GetDataSourceByName(TString(u"Ledger"), *defaultProject));
+    EXPECT_EQ(byUri->GetID(),
+        connection->GetDataSourceByName(TString::fromUtf8(Demo::kDataSourceName), *defaultProject)->GetID());
+}
+
+TEST_F(WorkgroupConnectionTest, DownloadsTheDefinitionIntoAPrivateFileAndRefusesALinkInItsPlace)
+{
+    auto connection = SignedIn(Demo::kSiteUri);
+    const TString id = connection->GetPublishedDataSourceByUri(TString::fromUtf8(Demo::kDataSourceUri))->GetID();
+    const auto target = folder / "definition.cds";
+    std::ofstream(target) << "older and longer content than the definition could ever be, to be replaced whole";
+    ::chmod(target.c_str(), 0644);
+    EXPECT_EQ(connection->GetDataSourceCDSNoExtract(id, TPath(target)), TPath(target));
+    std::ifstream written(target);
+    const std::string content((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, standin.Model().FindDataSourceByUri(Demo::kSiteUri, Demo::kDataSourceUri)->definition);
+    struct stat status = {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    const auto link = folder / "link.cds";
+    std::filesystem::create_symlink(folder / "elsewhere.cds", link);
+    EXPECT_THROW(connection->GetDataSourceCDSNoExtract(id, TPath(link)), CorvaneException);
+    EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere.cds"));
+    EXPECT_THROW(connection->GetDataSourceCDSNoExtract(TString(u"999999"), TPath(target)), UnexpectedResponseException);
+}
+
+TEST_F(WorkgroupConnectionTest, StreamsAnExtractFileUpAndAsksForATrustedTicket)
+{
+    auto connection = SignedIn(Demo::kSiteUri);
+    const TString id = connection->GetPublishedDataSourceByUri(TString::fromUtf8(Demo::kDataSourceUri))->GetID();
+    // Larger than one read of the upload, not a multiple of it.
+    std::string extract("SQLite format 3", 16);
+    extract.resize(3 * 1024 * 1024 + 17, 'x');
+    const auto file = folder / "extract.sqlite";
+    std::ofstream(file, std::ios::binary) << extract;
+    EXPECT_EQ(connection->PublishExtract(id, TPath(file), true), extract.size());
+    const auto published = standin.Model().PublishedExtracts();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].refreshType, "INCREMENTAL");
+    EXPECT_TRUE(published[0].bytes == extract);
+
+    std::ofstream(file, std::ios::binary) << "not an extract";
+    EXPECT_THROW(connection->PublishExtract(id, TPath(file), false), UnexpectedResponseException);
+    EXPECT_THROW(connection->PublishExtract(id, TPath(folder / "missing.sqlite"), false), CorvaneException);
+
+    const TString ticketed = connection->GetRedirectWithTrustedTicketUrl(TString(u"https://example.test/views/a?x=1"));
+    const auto tickets = standin.Model().TrustedTickets();
+    ASSERT_EQ(tickets.size(), 1u);
+    EXPECT_EQ(ticketed.toUtf8(), "https://example.test/views/a?x=1&trustedTicket=" + tickets[0]);
+    EXPECT_THROW(connection->GetRedirectWithTrustedTicketUrl(TString()), UnexpectedResponseException);
+}
+
+TEST_F(WorkgroupConnectionTest, RefusesSiteCallsBeforeSigningIn)
+{
+    auto connection = Connect();
+    EXPECT_THROW(connection->GetDefaultProject(), AuthenticationException);
 }
 
 } // namespace

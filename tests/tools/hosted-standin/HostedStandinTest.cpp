@@ -527,4 +527,28 @@ TEST(HostedStandinExecutable, PrintsItsPortAnswersAndStopsOnSigterm)
     EXPECT_TRUE(std::filesystem::exists(caFile)) << "a file the caller named stays";
 }
 
+TEST(HostedStandinExecutable, TakesItsBodyLimitFromTheCommandLine)
+{
+    ChildProcess refused({HOSTED_STANDIN_EXECUTABLE, "--max-body-bytes", "0"});
+    const int refusedStatus = refused.WaitForExit();
+    EXPECT_TRUE(WIFEXITED(refusedStatus));
+    EXPECT_EQ(WEXITSTATUS(refusedStatus), 2) << "a zero limit is no limit to run with";
+
+    ChildProcess child({HOSTED_STANDIN_EXECUTABLE, "--plain", "--max-body-bytes", "1000"});
+    const std::string banner = child.ReadUntil("CA certificate: ", kWait);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(banner, match, std::regex("listening on http://127\\.0\\.0\\.1:([0-9]+)\n")))
+        << banner;
+    CurlRequest request;
+    request.method = "POST";
+    request.url = "http://127.0.0.1:" + std::string(match[1]) + kPlatform + "/auth/signin";
+    request.headers = {"Content-Type: application/json"};
+    request.body = std::string(1001, ' ');
+    EXPECT_EQ(CorTest::Fetch(request).status, 413);
+    request.body = std::string(999, ' ');
+    EXPECT_EQ(CorTest::Fetch(request).status, 400) << "a body within the limit reaches the route";
+    child.Signal(SIGTERM);
+    child.WaitForExit();
+}
+
 } // namespace

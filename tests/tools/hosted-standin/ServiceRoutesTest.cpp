@@ -253,6 +253,11 @@ TEST_F(HostedStandinRemoteAgent, KeepsRefreshReportsErrorsAndWorkflows)
     const auto &entry = listed.at("datasources").as_array()[0].as_object();
     EXPECT_EQ(entry.at("inErrorState"), true);
     EXPECT_EQ(Member(entry, "lastRefreshErrorAt"), "2026-03-02T10:05:00");
+    // The next refresh moved on by the data source's interval from the report (the seed's is past).
+    const std::string inAnHour = CorStandin::UtcTextAfter(3600);
+    const std::string nextRefreshAt = Member(entry, "nextRefreshAt");
+    EXPECT_GT(nextRefreshAt, inAnHour);
+    EXPECT_LE(nextRefreshAt, CorStandin::UtcTextAfter(24 * 3600 + 60));
 
     const std::string errorRecord = "{\"errorId\":85,\"errorArguments\":[\"x\"],\"errorTime\":\"2026-03-02T10:05:00\"}";
     EXPECT_EQ(Call("POST", agentPath + "/error", errorRecord).status, 200);

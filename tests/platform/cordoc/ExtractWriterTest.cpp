@@ -1,0 +1,158 @@
+#include "platform/cordoc/ExtractWriter.h"
+
+#include "platform/corcore/CancelMgr.h"
+#include "platform/corcore/Collation.h"
+#include "platform/corcore/DateTime.h"
+#include "platform/corcore/Tuple.h"
+#include "platform/cordata/MemoryTupleSource.h"
+#include "platform/cordatamodel/DataSourceException.h"
+#include "platform/corquery/MetadataRecord.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+MetadataRecord Column(const char16_t *name, DataType type)
+{
+    return MetadataRecord(MetadataRecordClass::Column, TString(name), OLEDBType::DBTYPE_WSTR, type);
+}
+
+MemoryTupleSource::Rows Numbered(std::size_t count)
+{
+    MemoryTupleSource::Rows rows;
+    for (std::size_t index = 0; index < count; ++index) {
+        std::vector<DataValue> values;
+        values.emplace_back(static_cast<std::int64_t>(index));
+        values.emplace_back(
+            GetBinaryCollation(), TString(u"r") + TString::number(static_cast<unsigned long long>(index)));
+        rows.push_back(new Tuple(std::move(values)));
+    }
+    return rows;
+}
+
+std::vector<std::string> Query(const std::filesystem::path &file, const std::string &sql)
+{
+    sqlite3 *database = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.string().c_str(), &database, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::vector<std::string> values;
+    sqlite3_exec(
+        database, sql.c_str(),
+        [](void *target, int count, char **row, char **) {
+            for (int index = 0; index < count; ++index)
+                static_cast<std::vector<std::string> *>(target)->push_back(row[index] ? row[index] : "NULL");
+            return 0;
+        },
+        &values, nullptr);
+    sqlite3_close(database);
+    return values;
+}
+
+// A source that signals the thread's cancel token once it has handed out some rows.
+class CancellingSource : public MemoryTupleSource
+{
+public:
+    CancellingSource(std::vector<MetadataRecord> columns, Rows rows, std::size_t cancelAfter)
+        : MemoryTupleSource(std::move(columns), std::move(rows)), m_cancelAfter(cancelAfter)
+    { }
+    RefCntPtr<Tuple> NextTuple() override
+    {
+        if (++m_handedOut == m_cancelAfter)
+            CancelMgr::GetCancelEvent()->Signal();
+        return MemoryTupleSource::NextTuple();
+    }
+
+private:
+    std::size_t m_cancelAfter;
+    std::size_t m_handedOut = 0;
+};
+
+TEST(ExtractWriter, StreamsEveryBlockIntoAQuotedTypedTable)
+{
+    CorTest::TempDir folder;
+    const auto file = folder / "extract.sqlite";
+    {
+        ExtractWriter writer{TPath(file)};
+        // More rows than blocks and queue hold at once, the last block partly filled.
+        MemoryTupleSource source({Column(u"id", DT_INTEGER), Column(u"la\"bel", DT_STRING)}, Numbered(1003));
+        writer.BeginTable(TString(u"the \"rows\""), source);
+        EXPECT_EQ(writer.WriteAll(source, 10, 2), 1003);
+        MemoryTupleSource empty({Column(u"id", DT_INTEGER)}, MemoryTupleSource::Rows());
+        writer.BeginTable(TString(u"empty"), empty);
+        EXPECT_EQ(writer.WriteAll(empty, 10, 2), 0);
+    }
+    EXPECT_EQ(Query(file, "SELECT count(*), sum(id), max(\"la\"\"bel\") FROM \"the \"\"rows\"\"\""),
+        (std::vector<std::string>{"1003", "502503", "r999"}));
+    EXPECT_EQ(Query(file, "SELECT type FROM pragma_table_info('the \"rows\"')"),
+        (std::vector<std::string>{"INTEGER", "TEXT"}));
+    EXPECT_EQ(Query(file, "SELECT count(*) FROM empty"), (std::vector<std::string>{"0"}));
+}
+
+TEST(ExtractWriter, WritesEachKindOfValueAsItsText)
+{
+    CorTest::TempDir folder;
+    const auto file = folder / "extract.sqlite";
+    std::vector<DataValue> values;
+    values.emplace_back(DateTime::FromMicroseconds(0), DT_DATE);
+    values.emplace_back(DateTime::FromMicroseconds(951782400LL * 1000000 + 250000), DT_DATETIME);
+    values.emplace_back(DateTime::FromMicroseconds(-86400LL * 1000000), DT_DATETIME);
+    values.emplace_back(true);
+    values.emplace_back(-0.125);
+    values.emplace_back(GetBinaryCollation(), TString::fromUtf8("\xF0\x9F\x98\x80 \xC3\xA9"));
+    values.push_back(DataValue::MakeSpecial(DataValueTypes::SPECIAL_NULL, DT_STRING));
+    MemoryTupleSource::Rows rows;
+    rows.push_back(new Tuple(std::move(values)));
+    {
+        ExtractWriter writer{TPath(file)};
+        MemoryTupleSource source(
+            {Column(u"d", DT_DATE), Column(u"ts", DT_DATETIME), Column(u"old", DT_DATETIME), Column(u"b", DT_BOOLEAN),
+                Column(u"r", DT_REAL), Column(u"s", DT_STRING), Column(u"n", DT_STRING)},
+            std::move(rows));
+        writer.BeginTable(TString(u"kinds"), source);
+        EXPECT_EQ(writer.WriteAll(source, 2, 1), 1);
+    }
+    EXPECT_EQ(Query(file, "SELECT d, ts, old, b, r, s, n, typeof(n) FROM kinds"),
+        (std::vector<std::string>{"1970-01-01", "2000-02-29 00:00:00.250000", "1969-12-31 00:00:00", "1", "-0.125",
+            "\xF0\x9F\x98\x80 \xC3\xA9", "NULL", "null"}));
+}
+
+TEST(ExtractWriter, RefusesAColumnTypeItCannotHoldNamingTheColumn)
+{
+    CorTest::TempDir folder;
+    ExtractWriter writer{TPath(folder / "extract.sqlite")};
+    MemoryTupleSource source({Column(u"id", DT_INTEGER), Column(u"shape", DT_UNKNOWN)}, MemoryTupleSource::Rows());
+    try {
+        writer.BeginTable(TString(u"places"), source);
+        ADD_FAILURE() << "an unknown column type was taken";
+    } catch (const DataSourceException &exception) {
+        EXPECT_NE(exception.GetConcatenatedMessages().toUtf8().find("shape"), std::string::npos);
+        EXPECT_NE(exception.GetConcatenatedMessages().toUtf8().find("places"), std::string::npos);
+    }
+}
+
+TEST(ExtractWriter, RefusesASecondTableOfTheSameName)
+{
+    CorTest::TempDir folder;
+    ExtractWriter writer{TPath(folder / "extract.sqlite")};
+    MemoryTupleSource source({Column(u"id", DT_INTEGER)}, Numbered(0));
+    writer.BeginTable(TString(u"t"), source);
+    writer.EndTable();
+    EXPECT_THROW(writer.BeginTable(TString(u"t"), source), DataSourceException);
+}
+
+TEST(ExtractWriter, StopsWritingWhenTheThreadIsCancelledMidStream)
+{
+    CorTest::TempDir folder;
+    CancelEventScope scope(RefCntPtr<TCancelEvent>(new TCancelEvent()));
+    ExtractWriter writer{TPath(folder / "extract.sqlite")};
+    CancellingSource source({Column(u"id", DT_INTEGER), Column(u"label", DT_STRING)}, Numbered(100000), 50);
+    writer.BeginTable(TString(u"t"), source);
+    EXPECT_THROW(writer.WriteAll(source, 10, 2), CorvaneCancelException);
+}
+
+} // namespace
