@@ -32,8 +32,6 @@ namespace Demo = CorStandin::Demo;
 
 const std::string kPlatform = CorStandin::kPlatformBasePath;
 
-};
-
 class WorkgroupConnectionTest : public ::testing::Test
 {
 protected:
