@@ -61,6 +61,10 @@ public:
 
     void SetCapability(int capability, bool on);
     bool HasCapability(int capability) const;
+    // Whether any, or every, connection that holds the data has the capability: the connection
+    // itself, or the leaves of a federated one.
+    virtual bool AnyHaveCapability(int capability) const { return HasCapability(capability); }
+    virtual bool AllHaveCapability(int capability) const { return HasCapability(capability); }
     // The customisation of a customisable capability, applied by HasCapability.
     void SetCapabilityCustomization(int capability, bool on);
     bool IsCapabilityCustomized(int capability) const;

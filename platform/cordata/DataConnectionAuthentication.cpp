@@ -17,6 +17,17 @@ bool DataConnectionAuthentication::HasIntegratedAuth(const AttributeMap &attribu
     return LookupString(attributes, DataConnectionAttrs::attrAuthentication).EqualsNoCase(*integrated);
 }
 
+bool DataConnectionAuthentication::HasImpersonateAuthMode(const AttributeMap &attributes)
+{
+    const TString mode = LookupString(attributes, DataConnectionAttrs::attrWorkgroupAuthMode);
+    for (const char16_t *impersonate : {valueAuthModeDBImpersonate, valueAuthModeKerberosImpersonate,
+             valueAuthModeSAMLImpersonateClient, valueAuthModeSAMLImpersonatePublisher}) {
+        if (mode.EqualsNoCase(impersonate))
+            return true;
+    }
+    return false;
+}
+
 bool DataConnectionAuthentication::MustImpersonate(const AttributeMap &attributes)
 {
     const auto validator = sMustImpersonateValidators.Find(LookupString(attributes, DataConnectionAttrs::attrClass));

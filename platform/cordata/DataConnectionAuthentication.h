@@ -20,6 +20,15 @@ public:
     // The attributes' authentication (DataConnectionAttrs::attrAuthentication) is the integrated
     // sign-on value registered for their class (compared without case).
     static bool HasIntegratedAuth(const AttributeMap &attributes);
+    // Values of DataConnectionAttrs::attrWorkgroupAuthMode: how a published connection signs in.
+    static constexpr const char16_t *valueAuthModeAsIs = u"as-is";
+    static constexpr const char16_t *valueAuthModeDBImpersonate = u"db-impersonate";
+    static constexpr const char16_t *valueAuthModeKerberosImpersonate = u"kerberos-impersonate";
+    static constexpr const char16_t *valueAuthModeSAMLImpersonateClient = u"saml-impersonate-client";
+    static constexpr const char16_t *valueAuthModeSAMLImpersonatePublisher = u"saml-impersonate-publisher";
+    // The connection signs in as the viewer of the data (one of the impersonate modes, any case),
+    // so what it returns depends on the user.
+    static bool HasImpersonateAuthMode(const AttributeMap &attributes);
     // The class's answer; false when it registered none.
     static bool MustImpersonate(const AttributeMap &attributes);
     // Adds the impersonation attributes to a builder's known keys, so that the builder keeps them.

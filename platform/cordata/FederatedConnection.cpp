@@ -80,3 +80,16 @@ RefCntPtr<DataConnection> FederatedConnection::CloneImpl() const
         leaves.push_back(leaf->Clone());
     return new FederatedConnection(std::move(leaves));
 }
+
+bool FederatedConnection::AnyHaveCapability(int capability) const
+{
+    return std::any_of(m_leaves.begin(), m_leaves.end(),
+        [capability](const RefCntPtr<DataConnection> &leaf) { return leaf->AnyHaveCapability(capability); });
+}
+
+bool FederatedConnection::AllHaveCapability(int capability) const
+{
+    return !m_leaves.empty() &&
+        std::all_of(m_leaves.begin(), m_leaves.end(),
+            [capability](const RefCntPtr<DataConnection> &leaf) { return leaf->AllHaveCapability(capability); });
+}

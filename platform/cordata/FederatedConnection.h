@@ -40,6 +40,9 @@ public:
     void Disconnect() override;
     // Connected when every leaf is.
     bool IsConnected() const override;
+    // Over the leaves; a federation without leaves has no capability.
+    bool AnyHaveCapability(int capability) const override;
+    bool AllHaveCapability(int capability) const override;
 
 protected:
     ProtocolRef ConnectImpl(bool reconnect) override;

@@ -9,9 +9,11 @@
 #include "platform/cordata/ConnectionSecrets.h"
 #include "platform/cordata/MemoryTupleSource.h"
 #include "platform/cordata/SecretRedaction.h"
+
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corquery/MetadataRecord.h"
+#include <algorithm>
 
 namespace {
 
@@ -195,4 +197,19 @@ void Protocol::LogCommand(
 
     if (SessionContext::HasSessionContext())
         SessionContext::Get().GetObservable().Notify(RefCntPtr<RefCntObject>(new LogCommandMsg(scrubbed, redacted)));
+}
+
+AttributeMap Protocol::GetConnectionPropertiesWithoutPassword(
+    const AttributeMap &attributes, const std::vector<TString> *furtherSecretKeys)
+{
+    AttributeMap withoutSecrets;
+    for (const auto &[key, value] : attributes) {
+        if (SecretRedaction::IsSecretKey(key))
+            continue;
+        if (furtherSecretKeys &&
+            std::find(furtherSecretKeys->begin(), furtherSecretKeys->end(), key) != furtherSecretKeys->end())
+            continue;
+        withoutSecrets.emplace(key, SecretRedaction::RedactNestedSecrets(value));
+    }
+    return withoutSecrets;
 }

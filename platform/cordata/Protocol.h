@@ -66,6 +66,11 @@ public:
     static RefCntPtr<TupleSource> MakeEnumerateTablesTupleSource(
         const std::vector<QualifiedName> &tables, const std::vector<TString> &tableTypes);
 
+    // The attributes without the keys SecretRedaction::IsSecretKey names (and the further keys
+    // given), secrets inside option values masked: what may be written into a logged document.
+    static AttributeMap GetConnectionPropertiesWithoutPassword(
+        const AttributeMap &attributes, const std::vector<TString> *furtherSecretKeys = nullptr);
+
     // One detail line with the command and the attributes, secret values masked: the command text
     // itself is scrubbed of every secret value of the attributes.
     static void LogCommand(const TString &command, const AttributeMap &attributes);

@@ -7,8 +7,14 @@
 #include "platform/corcore/DateTime.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/cordata/BinaryTupleWriter.h"
+#include "platform/cordata/DialectFormatter.h"
+#include "platform/cordata/DialectPropertiesFormatter.h"
 #include "platform/cordata/Message.h"
+#include "platform/cordatamodel/DatabaseVariables.h"
+#include "platform/corquery/LogicalQueryXML.h"
 #include "platform/corquery/MetadataRecordFormatter.h"
+#include "platform/corquery/QueryFunctionXML.h"
+#include "platform/corquery/QueryTableSpace.h"
 #include "platform/os/CredentialManager.h"
 #include "platform/os/Registry.h"
 #include "sync/config/DataSyncConfiguration.h"
@@ -130,6 +136,100 @@ void WriteMetadataSeeds()
     }
 }
 
+QueryFunctionRef SeedQueryFunction()
+{
+    QueryColumns columns{MetadataRecord(MetadataRecordClass::Column, TString(u"id"), OLEDBType::DBTYPE_I8, DT_INTEGER),
+        MetadataRecord(MetadataRecordClass::Column, TString(u"Stra\u00DFe"), OLEDBType::DBTYPE_WSTR, DT_STRING),
+        MetadataRecord(MetadataRecordClass::Column, TString(u"amount"), OLEDBType::DBTYPE_NUMERIC, DT_REAL)};
+    DataValue amount;
+    amount.SetDecimal(12.5, 10, 2);
+    QueryRows rows{
+        RefCntPtr<Tuple>(new Tuple({DataValue(1), DataValue(Collation(), TString(u"%K\u00F6ln\t<&>")), amount})),
+        RefCntPtr<Tuple>(new Tuple(
+            {DataValue::MakeNull(DT_INTEGER), DataValue::MakeNull(DT_STRING), DataValue::MakeNull(DT_REAL)}))};
+    QueryFunctionRef table = new TableQueryFunction(QualifiedName({u"public", u"orders"}));
+    QueryFunctionRef tuples = new TuplesQueryFunction(columns, rows, new TopNQueryFunction(table, 0));
+    auto field = [](const char16_t *name) -> QueryExpressionRef {
+        return new IdentifierQueryExpression(FieldName::ParseUnquoted(TString(name)));
+    };
+    QueryFunctionRef select =
+        new SelectQueryFunction(new JoinQueryFunction(table, tuples, QueryJoinType::Left,
+                                    {new FunctionCallQueryExpression(TString(u"="), {field(u"id"), field(u"id")})}),
+            new FunctionCallQueryExpression(TString(u"AND"),
+                {new FunctionCallQueryExpression(
+                     TString(u">"), {field(u"amount"), new LiteralQueryExpression(DataValue(2.5))}),
+                    new FunctionCallQueryExpression(
+                        TString(u"NOT"), {new FunctionCallQueryExpression(TString(u"ISNULL"), {field(u"region")})})}));
+    QueryFunctionRef aggregate = new AggregateQueryFunction(
+        new RestrictQueryFunction(
+            select, {FieldName::ParseUnquoted(TString(u"region")), FieldName::ParseUnquoted(TString(u"amount"))}, 0),
+        {{FieldName::ParseUnquoted(TString(u"region")), field(u"region")}},
+        {{FieldName::ParseUnquoted(TString(u"total")),
+            new FunctionCallQueryExpression(TString(u"SUM"), {field(u"amount")})}});
+    QueryFunctionRef topN = new TopNQueryFunction(
+        new OrderQueryFunction(aggregate, {{field(u"region"), true}}), 10, {{field(u"total"), false}});
+    QueryFunctionRef root = new UnionQueryFunction({topN,
+        new ProjectQueryFunction(
+            new RelationQueryFunction(), {{FieldName::ParseUnquoted(TString(u"X_id")), field(u"id")}})});
+    root->SetUserAttribute(TString(u"query-caching"), TString(u"1"));
+    return root;
+}
+
+void WriteQuerySeeds()
+{
+    const QueryFunctionRef function = SeedQueryFunction();
+    XMLStringFormatter functionWriter;
+    QueryFunctionFormatter(functionWriter).Format(*function);
+    WriteSeed("query_function", "every-kind", functionWriter.GetOutput().toUtf8());
+
+    QueryTableSpace space;
+    space.AddTable(QueryTable(QualifiedName({u"public", u"orders"})));
+    XMLStringFormatter queryWriter;
+    LogicalQuery::QueryFormatter(queryWriter).Format(LogicalQuery::LogicalQuery(*function, space, true));
+    WriteSeed("logical_query", "every-kind", queryWriter.GetOutput().toUtf8());
+}
+
+void WriteDialectSeeds()
+{
+    GenericODBC::DialectProperties properties;
+    properties.identifierQuote = TString(u"`");
+    properties.dbmsName = TString(u"Datenbank \"\u00DC\" <&>");
+    properties.dbmsVersion = TString(u"3.5.1");
+    properties.driverName = TString(u"libodbc.so");
+    properties.maxIdentifierLength = 128;
+    properties.functions = {TString(u"LOWER"), TString(u"SUM")};
+    XMLStringFormatter propertiesWriter;
+    DialectPropertiesFormatter::OutputProperties(propertiesWriter, properties);
+    WriteSeed("dialect_properties", "backquote", propertiesWriter.GetOutput().toUtf8());
+
+    const GenericODBCDetectedDialect primary(
+        TString(u"genericodbc"), VersionNumber(3, 5), TString(u"detected"), properties);
+    properties.identifierQuote = TString(u" ");
+    const GenericODBCDetectedDialect secondary(TString(u"genericodbc"), VersionNumber(2, 0), TString(), properties);
+    const std::set<const BaseDialect *> secondaries{&secondary};
+    XMLStringFormatter definitionWriter;
+    DialectFormatter(definitionWriter).Format(primary, &secondaries);
+    WriteSeed("dialect_definition", "two-odbc-dialects", definitionWriter.GetOutput().toUtf8());
+}
+
+void WriteVariableSeeds()
+{
+    DBVariableRef region = new Database_Variable_DataModel(
+        TString(u"{A1}"), QualifiedName::ParseUnquoted(TString(u"Region \u00C4")), TString(u"pg.1"), DT_STRING);
+    region->SetPrompt(true);
+    region->SetMultipleValues(true);
+    region->SetAttribute(TString(u"relation-name"), DataValue(Collation(), TString(u"sales")));
+    region->SetCurrentValues({new DBVariableValueDataModel(DataValue(Collation(), TString(u"North")), u"N")});
+    region->SetSelectionValues({new DBVariableValueDataModel(DataValue(Collation(), TString(u"%South")), u"S")});
+    DBVariableRef year = new Database_Variable_DataModel(
+        TString(u"{B2}"), QualifiedName::ParseUnquoted(TString(u"Year")), TString(u"pg.1"), DT_INTEGER);
+    year->SetCurrentValues({new DBVariableValueDataModel(DataValue(2024), u"2024")});
+    DBVariablesRef variables = new Database_VariablesCollection_DataModel();
+    variables->AddVariable(region);
+    variables->AddVariable(year);
+    WriteSeed("db_variables", "prompt-and-value", DBVariablesDataModelBuilder::ToXMLString(*variables, true).toUtf8());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -144,6 +244,9 @@ int main(int argc, char **argv)
         WriteCredentialSeeds();
         WriteRegistrySeeds();
         WriteMetadataSeeds();
+        WriteQuerySeeds();
+        WriteDialectSeeds();
+        WriteVariableSeeds();
         WriteSeed("configuration", "default", VizoRuze::DataSyncConfiguration::CreateDefault()->ToJsonText().toUtf8());
         WriteSeed(
             "json_helper", "configuration", VizoRuze::DataSyncConfiguration::CreateDefault()->ToJsonText().toUtf8());

@@ -52,14 +52,14 @@ check_inside() {
     fi
 }
 
-# corsys < corcore < cordatamodel, corquery < cordata < cormixins; os above corsys beside corcore;
+# corsys < corcore < cordatamodel < corquery < cordata < cormixins; os above corsys beside corcore;
 # cormetrics and cororblang above corcore; corworkgroup (the server connection) above cordata;
 # cordoc (documents and the extract action) above corworkgroup.
 check_inside platform corsys ""
 check_inside platform corcore "corsys"
 check_inside platform os "corsys"
 check_inside platform cordatamodel "corcore corsys"
-check_inside platform corquery "corcore corsys"
+check_inside platform corquery "cordatamodel corcore corsys"
 check_inside platform cordata "cordatamodel corquery corcore corsys"
 check_inside platform cormixins "cordata cordatamodel corquery corcore corsys"
 for folder in cormetrics cororblang; do

@@ -14,6 +14,7 @@
 #include "platform/cormixins/ODBCDSBuilder.h"
 #include "platform/cormixins/SQLODBCProtocol.h"
 #include "platform/corquery/MetadataRecord.h"
+#include "tests/platform/cormixins/TestOdbcProtocol.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -25,64 +26,7 @@
 
 namespace {
 
-constexpr const char16_t *kClass = u"cortest-odbc";
-
-std::atomic<int> s_constructed{0};
-
-const std::vector<ODBCDSKey> kKeys{{u"SERVER", DataConnectionAttrs::attrServer},
-    {u"PORT", DataConnectionAttrs::attrPort}, {u"DATABASE", DataConnectionAttrs::attrDatabase},
-    {u"UID", DataConnectionAttrs::attrUsername}, {u"PWD", DataConnectionAttrs::attrPassword}};
-
-// The test's connection class: the driver named by the attributes, the usual keys.
-class TestOdbcProtocol : public SQLODBCProtocol
-{
-public:
-    explicit TestOdbcProtocol(const AttributeMap &attributes) : SQLODBCProtocol(attributes, &Build)
-    {
-        LoadVersionDetails();
-        LogConnection();
-        ++s_constructed;
-    }
-
-    static void Build(AttributeMap &attributes, std::vector<TString> &parts)
-    {
-        BuildODBCConnectString(attributes, parts, attributes[ODBCConstants::attrODBCDriver], kKeys,
-            {ODBCConstants::attrODBCDriver, ODBCConstants::attrLoginTimeout});
-    }
-    static void Normalize(AttributeMap &attributes)
-    {
-        std::vector<TString> parts;
-        Build(attributes, parts);
-    }
-    static RefCntPtr<IProtocol> Create(const AttributeMap &attributes) { return new TestOdbcProtocol(attributes); }
-    static RefCntPtr<IProtocol> Construct(const AttributeMap &attributes)
-    {
-        return ConstructProtocol(&Create, attributes, ProtocolBase::CheckConnectOnThread(attributes));
-    }
-};
-
-TString Utf8(const std::string &text)
-{
-    return TString::fromUtf8(text);
-}
-
-AttributeMap PostgresAttributes(const std::string &user, const std::string &password, int port = 0)
-{
-    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
-    return AttributeMap{{DataConnectionAttrs::attrClass, kClass},
-        {ODBCConstants::attrODBCDriver, Utf8(CorTest::OdbcFixture::Load().postgresDriver)},
-        {DataConnectionAttrs::attrServer, Utf8(postgres.host)},
-        {DataConnectionAttrs::attrPort, TString::number(port ? port : postgres.port)},
-        {DataConnectionAttrs::attrDatabase, Utf8(postgres.database)}, {DataConnectionAttrs::attrUsername, Utf8(user)},
-        {DataConnectionAttrs::attrPassword, Utf8(password)},
-        {ODBCConstants::attrODBCConnectStringExtras, u"BoolsAsChar=0"}};
-}
-
-AttributeMap PostgresAttributes()
-{
-    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
-    return PostgresAttributes(postgres.user, postgres.password);
-}
+using namespace OdbcProtocolTesting;
 
 AttributeMap MariaDbAttributes()
 {

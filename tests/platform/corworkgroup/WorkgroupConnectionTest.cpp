@@ -8,6 +8,7 @@
 #include "platform/corworkgroup/IWebAuthenticationDialog.h"
 #include "tools/hosted-standin/HostedStandin.h"
 
+#include "tests/support/ScriptedSignIn.h"
 #include "tests/support/StandinTrust.h"
 #include "tests/support/TempDir.h"
 
@@ -26,35 +27,10 @@ namespace {
 
 using CorStandin::PublishedDataSource;
 using CorStandin::ScriptedReply;
+using CorTest::ScriptedDialog;
 namespace Demo = CorStandin::Demo;
 
 const std::string kPlatform = CorStandin::kPlatformBasePath;
-
-// A dialog that answers as scripted, or cancels.
-class ScriptedDialog : public IWebAuthenticationDialog
-{
-public:
-    ScriptedDialog(std::string userName, std::string password, bool cancel = false)
-        : m_userName(std::move(userName)), m_password(std::move(password)), m_cancel(cancel)
-    { }
-    bool GetCredentials(const TString &, const TString &site, TString &userName, TString &password) override
-    {
-        ++calls;
-        askedSite = site.toUtf8();
-        if (m_cancel)
-            return false;
-        userName = TString::fromUtf8(m_userName);
-        password = TString::fromUtf8(m_password);
-        return true;
-    }
-    int calls = 0;
-    std::string askedSite;
-
-private:
-    std::string m_userName;
-    std::string m_password;
-    bool m_cancel;
-};
 
 class WorkgroupConnectionTest : public ::testing::Test
 {

@@ -4,19 +4,11 @@
 #include "sync/hosted/AuthorizationTokens.h"
 #include "sync/hosted/UserCredentials.h"
 
+#include "tests/support/ScriptedSignIn.h"
+
 namespace CorTest {
 
 using namespace VizoRuze;
-
-namespace {
-
-NoDlgWorkgroupAuthenticator &Authenticator()
-{
-    static NoDlgWorkgroupAuthenticator authenticator;
-    return authenticator;
-}
-
-} // namespace
 
 ServiceEnvironment::ServiceEnvironment(CorStandin::HostedStandinOptions options)
     : transport(std::move(options))
@@ -32,8 +24,8 @@ ServiceEnvironment::~ServiceEnvironment()
 
 RefCntPtr<WorkgroupConnection> ServiceEnvironment::SignInDemoUser(const std::string &site) const
 {
-    RefCntPtr<WorkgroupConnection> connection(
-        new WorkgroupConnection(TString::fromUtf8(transport.Https("")), &Authenticator(), TString(u"Corvane"), true));
+    RefCntPtr<WorkgroupConnection> connection(new WorkgroupConnection(
+        TString::fromUtf8(transport.Https("")), &NoDialogAuthenticator(), TString(u"Corvane"), true));
     const auto info = connection->DoGetAuthInformation(nullptr, nullptr);
     connection->DoUserLogin(*info,
         WorkgroupCredentials(TString::fromUtf8(CorStandin::Demo::kUserName),

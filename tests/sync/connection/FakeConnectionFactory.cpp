@@ -3,19 +3,11 @@
 #include "sync/core/ExceptionFactory.h"
 #include "sync/hosted/AuthorizationTokens.h"
 
+#include "tests/support/ScriptedSignIn.h"
+
 namespace CorTest {
 
 using namespace VizoRuze;
-
-namespace {
-
-NoDlgWorkgroupAuthenticator &Authenticator()
-{
-    static NoDlgWorkgroupAuthenticator authenticator;
-    return authenticator;
-}
-
-} // namespace
 
 std::unique_ptr<Connection> FakeConnectionFactory::CreateConnection(
     const Duration &, const ClientLoginInformation::Ptr &login)
@@ -32,7 +24,7 @@ std::unique_ptr<Connection> FakeConnectionFactory::CreateConnection(
 RefCntPtr<WorkgroupConnection> FakeConnectionFactory::CreateWorkgroupConnection(const Duration &, const TString &)
 {
     return RefCntPtr<WorkgroupConnection>(
-        new WorkgroupConnection(TString(u"https://127.0.0.1:9"), &Authenticator(), TString(), true));
+        new WorkgroupConnection(TString(u"https://127.0.0.1:9"), &NoDialogAuthenticator(), TString(), true));
 }
 
 ClientLoginInformation::Ptr FakeTokenLogin(const char16_t *authorizationId)

@@ -178,6 +178,11 @@ TEST_F(RemoteAgentProxyTest, PollsWorkflowsThatAreDueAndNeverOnesThatFailedToSta
 {
     environment.Standin().Script("POST", kRest + "/sites/*/remoteagents/*/workflow/wf-bad",
         ScriptedReply::ServiceError(500, "Broken", "cannot start"));
+    // An hour's rate, so that "nothing is due" holds however slowly the machine runs.
+    CorStandin::WorkflowState good;
+    good.id = "wf-good";
+    good.pollRateMs = 3600 * 1000;
+    environment.Standin().Model().SetWorkflow(good);
     proxy->RegisterAgent(login, TString(u"UTC"));
     std::vector<TrackedWorkflow> workflows{{TString(u"wf-good"), 0, Time()}, {TString(u"wf-bad"), 0, Time()}};
     proxy->StartWorkflows(workflows);

@@ -3,6 +3,7 @@
 #include "platform/corworkgroup/IWebAuthenticationDialog.h"
 #include "sync/signin/ConnectionHandler.h"
 
+#include "tests/support/ScriptedSignIn.h"
 #include "tests/sync/connection/ConnectionTestSupport.h"
 
 #include <QObject>
@@ -12,31 +13,6 @@
 #include <vector>
 
 namespace CorTest {
-
-// The platform's sign-in page as a script: a user name and password, or a cancel.
-class ScriptedDialog : public IWebAuthenticationDialog
-{
-public:
-    ScriptedDialog(std::string userName = CorStandin::Demo::kUserName,
-        std::string password = CorStandin::Demo::kPassword, bool cancel = false)
-        : m_userName(std::move(userName)), m_password(std::move(password)), m_cancel(cancel)
-    { }
-    bool GetCredentials(const TString &, const TString &, TString &userName, TString &password) override
-    {
-        ++calls;
-        if (m_cancel)
-            return false;
-        userName = TString::fromUtf8(m_userName);
-        password = TString::fromUtf8(m_password);
-        return true;
-    }
-    int calls = 0;
-
-private:
-    std::string m_userName;
-    std::string m_password;
-    bool m_cancel;
-};
 
 // A connection handler over the stand-in, with the hub's logout signals counted.
 class HandlerEnvironment : public ServiceEnvironment

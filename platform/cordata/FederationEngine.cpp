@@ -1,0 +1,514 @@
+#include "platform/cordata/FederationEngine.h"
+
+#include "platform/cordata/MemoryTupleSource.h"
+#include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/RawQuery.h"
+#include "platform/cordatamodel/TupleSource.h"
+#include "platform/corquery/QueryChecker.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+using namespace LogicalQuery;
+
+constexpr int kQueryCompile = 14;
+
+[[noreturn]] void Refuse(const TString &message)
+{
+    throw DataSourceException(message, kQueryCompile);
+}
+
+// Rows held in memory, with their columns.
+struct Relation
+{
+    QueryColumns columns;
+    QueryRows rows;
+
+    size_t ColumnIndex(const FieldName &name) const
+    {
+        for (size_t index = 0; index < columns.size(); ++index) {
+            if (FieldName(columns[index].GetLocalName()) == name)
+                return index;
+        }
+        Refuse(TString(u"The column ") + name.GetFullValue() + u" is not in the input of the query.");
+    }
+};
+
+bool IsNumeric(DataType type)
+{
+    return type == DT_INTEGER || type == DT_REAL;
+}
+
+// Connectivity reads decimals of more digits than a double holds as their exact text.
+bool IsExactTextDecimal(const MetadataRecord &column)
+{
+    return column.GetLocalType() == DT_STRING &&
+        (column.GetRemoteType() == OLEDBType::DBTYPE_NUMERIC || column.GetRemoteType() == OLEDBType::DBTYPE_DECIMAL ||
+            column.GetRemoteType() == OLEDBType::DBTYPE_VARNUMERIC);
+}
+
+const char16_t *const kComparisons[] = {u"=", u"<>", u"<", u"<=", u">", u">="};
+const char16_t *const kLogic[] = {u"AND", u"OR", u"NOT", u"ISNULL"};
+const char16_t *const kAggregations[] = {u"SUM", u"COUNT", u"MIN", u"MAX", u"AVG"};
+
+template<size_t count>
+bool IsOneOf(const TString &name, const char16_t *const (&names)[count])
+{
+    return std::any_of(
+        std::begin(names), std::end(names), [&name](const char16_t *known) { return name.EqualsNoCase(known); });
+}
+
+const FunctionCallQueryExpression &AsCall(const QueryExpression &expression)
+{
+    return static_cast<const FunctionCallQueryExpression &>(expression);
+}
+
+void RequireArguments(const FunctionCallQueryExpression &call, size_t count)
+{
+    if (call.GetArguments().size() != count)
+        Refuse(TString(u"The function ") + call.GetName() + u" takes " +
+            TString::number(static_cast<unsigned long long>(count)) + u" arguments here.");
+}
+
+// The type an expression yields over the columns.
+DataType TypeOf(const QueryExpression &expression, const Relation &input)
+{
+    switch (expression.GetKind()) {
+    case QueryExpression::Kind::Identifier:
+        return input.columns[input.ColumnIndex(static_cast<const IdentifierQueryExpression &>(expression).GetName())]
+            .GetLocalType();
+    case QueryExpression::Kind::Literal:
+        return static_cast<const LiteralQueryExpression &>(expression).GetValue().GetDataType();
+    case QueryExpression::Kind::FunctionCall:
+        break;
+    }
+    const FunctionCallQueryExpression &call = AsCall(expression);
+    if (IsOneOf(call.GetName(), kComparisons) || IsOneOf(call.GetName(), kLogic))
+        return DT_BOOLEAN;
+    Refuse(TString(u"The function ") + call.GetName() + u" cannot be evaluated here.");
+}
+
+DataValue Boolean(std::optional<bool> value)
+{
+    return value ? DataValue(*value) : DataValue::MakeNull(DT_BOOLEAN);
+}
+
+std::optional<bool> Truth(const DataValue &value)
+{
+    if (value.IsSpecial())
+        return std::nullopt;
+    return value.GetBool();
+}
+
+DataValue Evaluate(const QueryExpression &expression, const Relation &input, const Tuple &row);
+
+DataValue Compare(const FunctionCallQueryExpression &call, const Relation &input, const Tuple &row)
+{
+    RequireArguments(call, 2);
+    const DataValue left = Evaluate(*call.GetArguments()[0], input, row);
+    const DataValue right = Evaluate(*call.GetArguments()[1], input, row);
+    const bool comparable =
+        left.GetDataType() == right.GetDataType() || (IsNumeric(left.GetDataType()) && IsNumeric(right.GetDataType()));
+    if (!comparable)
+        Refuse(TString(u"The function ") + call.GetName() + u" compares values of two types.");
+    if (left.IsSpecial() || right.IsSpecial())
+        return DataValue::MakeNull(DT_BOOLEAN);
+    const int order = left.Compare(right);
+    const TString &name = call.GetName();
+    if (name == u"=")
+        return DataValue(order == 0);
+    if (name == u"<>")
+        return DataValue(order != 0);
+    if (name == u"<")
+        return DataValue(order < 0);
+    if (name == u"<=")
+        return DataValue(order <= 0);
+    if (name == u">")
+        return DataValue(order > 0);
+    return DataValue(order >= 0);
+}
+
+DataValue Evaluate(const QueryExpression &expression, const Relation &input, const Tuple &row)
+{
+    switch (expression.GetKind()) {
+    case QueryExpression::Kind::Identifier:
+        return row.GetDataValue(
+            input.ColumnIndex(static_cast<const IdentifierQueryExpression &>(expression).GetName()));
+    case QueryExpression::Kind::Literal:
+        return static_cast<const LiteralQueryExpression &>(expression).GetValue();
+    case QueryExpression::Kind::FunctionCall:
+        break;
+    }
+    const FunctionCallQueryExpression &call = AsCall(expression);
+    const TString &name = call.GetName();
+    if (IsOneOf(name, kComparisons))
+        return Compare(call, input, row);
+    if (name.EqualsNoCase(u"ISNULL")) {
+        RequireArguments(call, 1);
+        return DataValue(Evaluate(*call.GetArguments()[0], input, row).IsSpecial());
+    }
+    if (name.EqualsNoCase(u"NOT")) {
+        RequireArguments(call, 1);
+        const std::optional<bool> value = Truth(Evaluate(*call.GetArguments()[0], input, row));
+        return Boolean(value ? std::optional<bool>(!*value) : std::nullopt);
+    }
+    if (name.EqualsNoCase(u"AND") || name.EqualsNoCase(u"OR")) {
+        const bool isAnd = name.EqualsNoCase(u"AND");
+        // Three-valued: a deciding operand wins over NULL.
+        bool unknown = false;
+        for (const QueryExpressionRef &argument : call.GetArguments()) {
+            const std::optional<bool> value = Truth(Evaluate(*argument, input, row));
+            if (!value)
+                unknown = true;
+            else if (*value != isAnd)
+                return DataValue(!isAnd);
+        }
+        return unknown ? DataValue::MakeNull(DT_BOOLEAN) : DataValue(isAnd);
+    }
+    Refuse(TString(u"The function ") + name + u" cannot be evaluated here.");
+}
+
+// One aggregation over the rows of a group.
+DataValue Aggregate(const FunctionCallQueryExpression &call, const Relation &input, const std::vector<TupleRef> &rows)
+{
+    if (!IsOneOf(call.GetName(), kAggregations))
+        Refuse(TString(u"The aggregation ") + call.GetName() + u" cannot be computed here.");
+    RequireArguments(call, 1);
+    const QueryExpression &argument = *call.GetArguments()[0];
+    const TString name = call.GetName().toUpper();
+    const DataType type = TypeOf(argument, input);
+    if (name == u"SUM" || name == u"AVG") {
+        if (argument.GetKind() == QueryExpression::Kind::Identifier) {
+            const FieldName &field = static_cast<const IdentifierQueryExpression &>(argument).GetName();
+            const MetadataRecord &column = input.columns[input.ColumnIndex(field)];
+            if (IsExactTextDecimal(column))
+                Refuse(TString(u"The column ") + field.GetFullValue() + u" holds decimals kept as exact text; its " +
+                    name + u" cannot be computed here.");
+        }
+        if (!IsNumeric(type))
+            Refuse(TString(u"The ") + name + u" of a value that is not a number cannot be computed.");
+    }
+    int64_t count = 0;
+    int64_t integerSum = 0;
+    double realSum = 0;
+    std::optional<DataValue> extreme;
+    for (const TupleRef &row : rows) {
+        const DataValue value = Evaluate(argument, input, *row);
+        if (value.IsSpecial())
+            continue;
+        ++count;
+        if (name == u"SUM" || name == u"AVG") {
+            realSum += value.GetReal();
+            if (type == DT_INTEGER && __builtin_add_overflow(integerSum, value.GetInt(), &integerSum))
+                throw DataSourceException(TString(u"The SUM of an integer column overflows 64 bits."), 4);
+        }
+        if (name != u"MIN" && name != u"MAX")
+            continue;
+        if (!extreme || (name == u"MIN" ? value.Compare(*extreme) < 0 : value.Compare(*extreme) > 0))
+            extreme = value;
+    }
+    if (name == u"COUNT")
+        return DataValue(count);
+    if (name == u"MIN" || name == u"MAX")
+        return extreme ? *extreme : DataValue::MakeNull(type);
+    if (count == 0)
+        return DataValue::MakeNull(name == u"AVG" ? DT_REAL : type);
+    if (name == u"AVG")
+        return DataValue(realSum / static_cast<double>(count));
+    return type == DT_INTEGER ? DataValue(integerSum) : DataValue(realSum);
+}
+
+DataType AggregateType(const FunctionCallQueryExpression &call, const Relation &input)
+{
+    const TString name = call.GetName().toUpper();
+    if (name == u"COUNT")
+        return DT_INTEGER;
+    if (name == u"AVG")
+        return DT_REAL;
+    if (call.GetArguments().size() != 1)
+        RequireArguments(call, 1);
+    return TypeOf(*call.GetArguments()[0], input);
+}
+
+MetadataRecord OutputColumn(const FieldName &name, DataType type)
+{
+    MetadataRecord column(MetadataRecordClass::Column, name.GetLeafValue(), OLEDBType::DBTYPE_EMPTY, type);
+    column.SetLocalName(name);
+    return column;
+}
+
+int CompareRows(const Tuple &left, const Tuple &right, const QueryOrderBys &sorts, const Relation &input)
+{
+    for (const QueryOrderBy &sort : sorts) {
+        const int order = Evaluate(*sort.expression, input, left).Compare(Evaluate(*sort.expression, input, right));
+        if (order != 0)
+            return sort.ascending ? order : -order;
+    }
+    return 0;
+}
+
+void Sort(Relation &relation, const QueryOrderBys &sorts)
+{
+    std::stable_sort(relation.rows.begin(), relation.rows.end(),
+        [&](const TupleRef &left, const TupleRef &right) { return CompareRows(*left, *right, sorts, relation) < 0; });
+}
+
+class Evaluator : public LogicalOpVisitor
+{
+public:
+    explicit Evaluator(const std::vector<FederatedTable> &tables) : m_tables(tables) { }
+
+    Relation Run(const LogicalOp &op)
+    {
+        op.Accept(*this);
+        return std::move(m_result);
+    }
+
+    void VisitTuples(const TuplesLogicalOp &op) override { m_result = {*op.GetColumns(), *op.GetRows()}; }
+
+    void VisitRelation(const RelationLogicalOp &op) override
+    {
+        const auto table = std::find_if(m_tables.begin(), m_tables.end(),
+            [&op](const FederatedTable &candidate) { return candidate.name == op.GetName(); });
+        if (table == m_tables.end())
+            Refuse(TString(u"The query names the table ") + op.GetName().GetFullValue() +
+                u", which the data source does not have.");
+        COR_CHECK(table->protocol && table->dialect);
+        TString select(u"SELECT ");
+        std::vector<MetadataRecord> columns;
+        for (const MetadataRecord &column : table->columns) {
+            if (!columns.empty())
+                select += u", ";
+            select += table->dialect->QuoteIdentifier(column.GetRemoteName());
+            columns.push_back(column);
+        }
+        select += u" FROM " + table->dialect->QuoteQualifiedName(table->remoteName);
+        RefCntPtr<TupleSource> source =
+            table->protocol->RunQuery(RawQuery(select, QC_DATA, false, false, false, true), columns);
+        Relation relation{table->columns, {}};
+        // The columns as the driver reads them (a decimal of many digits comes as its exact text).
+        if (source && source->GetColumnCount() != relation.columns.size())
+            throw DataSourceException(TString(u"The table ") + op.GetName().GetFullValue() +
+                    u" answered with another number of columns than it has.",
+                4);
+        for (size_t columnIndex = 0; source && columnIndex < relation.columns.size(); ++columnIndex) {
+            const MetadataRecord read = source->GetColumnMetadata(static_cast<unsigned>(columnIndex));
+            relation.columns[columnIndex].SetLocalType(read.GetLocalType());
+            relation.columns[columnIndex].SetRemoteType(read.GetRemoteType());
+        }
+        while (source && source->HasMoreTuples())
+            relation.rows.push_back(source->NextTuple());
+        m_result = std::move(relation);
+    }
+
+    void VisitSelect(const SelectLogicalOp &op) override
+    {
+        Relation input = Run(*op.GetInput());
+        Relation output{input.columns, {}};
+        for (const TupleRef &row : input.rows) {
+            if (Truth(Evaluate(*op.GetPredicate(), input, *row)).value_or(false))
+                output.rows.push_back(row);
+        }
+        m_result = std::move(output);
+    }
+
+    void VisitProject(const ProjectLogicalOp &op) override
+    {
+        const Relation input = Run(*op.GetInput());
+        Relation output;
+        for (const QueryBinding &binding : op.GetBindings())
+            output.columns.push_back(OutputColumn(binding.first, TypeOf(*binding.second, input)));
+        for (const TupleRef &row : input.rows) {
+            std::vector<DataValue> values;
+            for (const QueryBinding &binding : op.GetBindings())
+                values.push_back(Evaluate(*binding.second, input, *row));
+            output.rows.push_back(new Tuple(std::move(values)));
+        }
+        m_result = std::move(output);
+    }
+
+    void VisitAggregate(const AggregateLogicalOp &op) override
+    {
+        const Relation input = Run(*op.GetInput());
+        Relation output;
+        for (const QueryBinding &groupBy : op.GetGroupBys())
+            output.columns.push_back(OutputColumn(groupBy.first, TypeOf(*groupBy.second, input)));
+        for (const QueryBinding &measure : op.GetMeasures()) {
+            if (measure.second->GetKind() != QueryExpression::Kind::FunctionCall)
+                Refuse(TString(u"The measure ") + measure.first.GetFullValue() + u" is not an aggregation.");
+            output.columns.push_back(OutputColumn(measure.first, AggregateType(AsCall(*measure.second), input)));
+        }
+        // Groups in the order of their keys; NULL keys form one group, as in SQL.
+        const auto keyLess = [](const std::vector<DataValue> &left, const std::vector<DataValue> &right) {
+            return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                [](const DataValue &a, const DataValue &b) { return a.Compare(b) < 0; });
+        };
+        std::map<std::vector<DataValue>, std::vector<TupleRef>, decltype(keyLess)> groups(keyLess);
+        for (const TupleRef &row : input.rows) {
+            std::vector<DataValue> key;
+            for (const QueryBinding &groupBy : op.GetGroupBys())
+                key.push_back(Evaluate(*groupBy.second, input, *row));
+            groups[key].push_back(row);
+        }
+        if (op.GetGroupBys().empty() && groups.empty())
+            groups[{}];
+        for (const auto &[key, rows] : groups) {
+            std::vector<DataValue> values = key;
+            for (const QueryBinding &measure : op.GetMeasures())
+                values.push_back(Aggregate(AsCall(*measure.second), input, rows));
+            output.rows.push_back(new Tuple(std::move(values)));
+        }
+        m_result = std::move(output);
+    }
+
+    void VisitOrder(const OrderLogicalOp &op) override
+    {
+        Relation relation = Run(*op.GetInput());
+        Sort(relation, op.GetSorts());
+        m_result = std::move(relation);
+    }
+
+    void VisitTopN(const TopNLogicalOp &op) override
+    {
+        Relation relation = Run(*op.GetInput());
+        Sort(relation, op.GetSorts());
+        if (relation.rows.size() > op.GetCount())
+            relation.rows.resize(static_cast<size_t>(op.GetCount()));
+        m_result = std::move(relation);
+    }
+
+    void VisitJoin(const JoinLogicalOp &op) override
+    {
+        const Relation left = Run(*op.GetLeft());
+        const Relation right = Run(*op.GetRight());
+        Relation output{left.columns, {}};
+        for (const MetadataRecord &column : right.columns) {
+            for (const MetadataRecord &leftColumn : left.columns) {
+                if (leftColumn.GetLocalName() == column.GetLocalName())
+                    Refuse(TString(u"Both inputs of the join have the column ") + column.GetLocalName().GetFullValue() +
+                        u".");
+            }
+            output.columns.push_back(column);
+        }
+        // Equi-joins only: each condition is "=" of a left and a right column.
+        std::vector<std::pair<size_t, size_t>> keys;
+        for (const LogicalExpRef &condition : op.GetConditions()) {
+            const bool isEquality = condition->GetKind() == QueryExpression::Kind::FunctionCall &&
+                AsCall(*condition).GetName() == u"=" && AsCall(*condition).GetArguments().size() == 2;
+            if (!isEquality)
+                Refuse(TString(u"Only joins on equal columns can run here."));
+            const auto &arguments = AsCall(*condition).GetArguments();
+            for (const LogicalExpRef &argument : arguments) {
+                if (argument->GetKind() != QueryExpression::Kind::Identifier)
+                    Refuse(TString(u"Only joins on equal columns can run here."));
+            }
+            const auto &first = static_cast<const IdentifierQueryExpression &>(*arguments[0]).GetName();
+            const auto &second = static_cast<const IdentifierQueryExpression &>(*arguments[1]).GetName();
+            const bool firstIsLeft = std::any_of(left.columns.begin(), left.columns.end(),
+                [&first](const MetadataRecord &column) { return FieldName(column.GetLocalName()) == first; });
+            keys.emplace_back(
+                left.ColumnIndex(firstIsLeft ? first : second), right.ColumnIndex(firstIsLeft ? second : first));
+        }
+        for (const TupleRef &leftRow : left.rows) {
+            bool matched = false;
+            for (const TupleRef &rightRow : right.rows) {
+                const bool equal = std::all_of(keys.begin(), keys.end(), [&](const std::pair<size_t, size_t> &key) {
+                    const DataValue &a = leftRow->GetDataValue(key.first);
+                    const DataValue &b = rightRow->GetDataValue(key.second);
+                    return !a.IsSpecial() && !b.IsSpecial() && a.Compare(b) == 0;
+                });
+                if (!equal)
+                    continue;
+                matched = true;
+                output.rows.push_back(Joined(*leftRow, rightRow.get(), right.columns));
+            }
+            if (!matched && op.GetJoinType() == QueryJoinType::Left)
+                output.rows.push_back(Joined(*leftRow, nullptr, right.columns));
+        }
+        m_result = std::move(output);
+    }
+
+    void VisitUnion(const UnionLogicalOp &op) override
+    {
+        Relation output;
+        for (size_t inputIndex = 0; inputIndex < op.GetInputs().size(); ++inputIndex) {
+            Relation input = Run(*op.GetInputs()[inputIndex]);
+            if (inputIndex == 0) {
+                output = std::move(input);
+                continue;
+            }
+            const bool alike = input.columns.size() == output.columns.size() &&
+                std::equal(input.columns.begin(), input.columns.end(), output.columns.begin(),
+                    [](const MetadataRecord &a, const MetadataRecord &b) {
+                        return a.GetLocalType() == b.GetLocalType();
+                    });
+            if (!alike)
+                Refuse(TString(u"The inputs of a union have unlike columns."));
+            output.rows.insert(output.rows.end(), input.rows.begin(), input.rows.end());
+        }
+        m_result = std::move(output);
+    }
+
+    void VisitUnpivot(const UnpivotLogicalOp &op) override { RefuseOperator(op); }
+    void VisitDomain(const DomainLogicalOp &op) override { RefuseOperator(op); }
+    void VisitDensify(const DensifyLogicalOp &op) override { RefuseOperator(op); }
+
+private:
+    [[noreturn]] static void RefuseOperator(const LogicalOp &op)
+    {
+        Refuse(TString(u"The operator ") + LogicalOp::GetKindName(op.GetKind()) + u" cannot run here.");
+    }
+
+    static TupleRef Joined(const Tuple &left, const Tuple *right, const QueryColumns &rightColumns)
+    {
+        std::vector<DataValue> values(left.GetValues().begin(), left.GetValues().end());
+        for (size_t columnIndex = 0; columnIndex < rightColumns.size(); ++columnIndex)
+            values.push_back(right ? right->GetDataValue(columnIndex)
+                                   : DataValue::MakeNull(rightColumns[columnIndex].GetLocalType()));
+        return new Tuple(std::move(values));
+    }
+
+    const std::vector<FederatedTable> &m_tables;
+    Relation m_result;
+};
+
+Expression::FunctionSet EvaluableFunctions()
+{
+    Expression::FunctionSet functions;
+    auto add = [&functions](const char16_t *name) {
+        auto function = std::make_shared<Expression::Function>();
+        function->name = TString(name);
+        functions.AddFunction(std::move(function));
+    };
+    for (const char16_t *name : kComparisons)
+        add(name);
+    for (const char16_t *name : kLogic)
+        add(name);
+    for (const char16_t *name : kAggregations)
+        add(name);
+    return functions;
+}
+
+} // namespace
+
+FederationEngine::FederationEngine(std::vector<FederatedTable> tables) : m_tables(std::move(tables))
+{
+    for (const FederatedTable &table : m_tables) {
+        QueryTable queryTable(table.name);
+        for (const MetadataRecord &column : table.columns)
+            queryTable.AddColumn(QueryColumn(FieldName(column.GetLocalName()),
+                ExpressionEnumResolver::DataTypeToExprType(column.GetLocalType()), 2, column.GetCollation(), false,
+                false));
+        m_tableSpace.AddTable(queryTable);
+    }
+}
+
+RefCntPtr<TupleSource> FederationEngine::Eval(const ::LogicalQuery::LogicalOp &query) const
+{
+    const Expression::FunctionSet functions = EvaluableFunctions();
+    QueryChecker(m_tableSpace, functions).Check(query);
+    Relation result = Evaluator(m_tables).Run(query);
+    return new MemoryTupleSource(std::move(result.columns), std::move(result.rows));
+}

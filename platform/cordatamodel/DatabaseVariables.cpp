@@ -1,0 +1,258 @@
+#include "platform/cordatamodel/DatabaseVariables.h"
+
+#include "platform/corcore/DOM.h"
+#include "platform/corcore/DataValueFormatter.h"
+#include "platform/corcore/DataValueParser.h"
+#include "platform/corcore/XMLFormatter.h"
+#include "platform/corcore/XMLTokens.h"
+#include "platform/cordatamodel/DataSourceException.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kGeneral = 4;
+constexpr const char16_t *tagVariable = u"variable";
+constexpr const char16_t *tagAttribute = u"attribute";
+constexpr const char16_t *tagCurrentValue = u"current-value";
+constexpr const char16_t *tagSelectionValue = u"selection-value";
+constexpr const char16_t *attrGuid = u"guid";
+constexpr const char16_t *attrConnection = u"connection";
+constexpr const char16_t *attrDataType = u"data-type";
+constexpr const char16_t *attrMultipleValues = u"multiple-values";
+constexpr const char16_t *attrPrompt = u"prompt";
+constexpr const char16_t *attrResponded = u"responded";
+constexpr const char16_t *attrValue = u"value";
+constexpr const char16_t *attrAlias = u"alias";
+
+[[noreturn]] void Refuse(const TString &what)
+{
+    throw DataSourceException(TString(u"The database variables cannot be read: ") + what, kGeneral);
+}
+
+TString Required(const DOMElement &element, const char16_t *name)
+{
+    TString value;
+    if (!element.TryGetAttribute(TString(name), value))
+        Refuse(TString(u"the element \"") + element.GetName() + u"\" lacks the attribute \"" + name + u"\".");
+    return value;
+}
+
+bool ReadBool(const DOMElement &element, const char16_t *name)
+{
+    bool value = false;
+    if (!XMLFormatter::ParseBooleanAttribute(Required(element, name), value))
+        Refuse(TString(u"\"") + name + u"\" is neither true nor false.");
+    return value;
+}
+
+DataType ReadDataType(const DOMElement &element, const char16_t *name)
+{
+    int type = -1;
+    if (!element.GetInt(TString(name), type) || DataValueFormatter::sDataTypeEncodings.count(type) == 0)
+        Refuse(TString(u"\"") + name + u"\" is not a data type.");
+    return static_cast<DataType>(type);
+}
+
+DataValue ReadValue(const DOMElement &element, DataType type)
+{
+    try {
+        return DataValueParser::ParseGeneric(type, GetUnknownCollation(), -1, -1, Required(element, attrValue), true);
+    } catch (const DataSourceException &) {
+        throw;
+    } catch (const CorvaneException &error) {
+        Refuse(error.GetMessage());
+    }
+}
+
+DBVariableValues ReadValues(const DOMElement &element, const char16_t *tag, DataType type)
+{
+    DBVariableValues values;
+    for (const DOMElement *value : element.GetChildren(TString(tag)))
+        values.push_back(new DBVariableValueDataModel(ReadValue(*value, type), Required(*value, attrAlias)));
+    return values;
+}
+
+void WriteValues(XMLFormatter &formatter, const char16_t *tag, const DBVariableValues &values)
+{
+    for (const auto &value : values)
+        formatter.OutputTag(TString(tag),
+            {{TString(attrValue), DataValueFormatter::Format(value->GetValue())},
+                {TString(attrAlias), value->GetAlias()}});
+}
+
+DBVariableRef ReadVariable(const DOMElement &element)
+{
+    const TString guid = Required(element, attrGuid);
+    if (guid.empty())
+        Refuse(TString(u"a variable has no GUID."));
+    DBVariableRef variable =
+        new Database_Variable_DataModel(guid, QualifiedName::ParseLocal(Required(element, XMLTokens::attrName)),
+            Required(element, attrConnection), ReadDataType(element, attrDataType));
+    variable->SetMultipleValues(ReadBool(element, attrMultipleValues));
+    variable->SetPrompt(ReadBool(element, attrPrompt));
+    variable->SetPromptResponded(ReadBool(element, attrResponded));
+    for (const DOMElement *attribute : element.GetChildren(TString(tagAttribute)))
+        variable->SetAttribute(Required(*attribute, XMLTokens::attrName),
+            ReadValue(*attribute, ReadDataType(*attribute, XMLTokens::attrType)));
+    variable->SetCurrentValues(ReadValues(element, tagCurrentValue, variable->GetDataType()));
+    variable->SetSelectionValues(ReadValues(element, tagSelectionValue, variable->GetDataType()));
+    return variable;
+}
+
+} // namespace
+
+Database_Variable_DataModel::Database_Variable_DataModel(
+    TString guid, QualifiedName name, TString connectionName, DataType dataType)
+    : m_guid(std::move(guid))
+    , m_name(std::move(name))
+    , m_connectionName(std::move(connectionName))
+    , m_dataType(dataType)
+{ }
+
+DataValue Database_Variable_DataModel::GetAttribute(const TString &name) const
+{
+    const auto found = m_attributes.find(name);
+    return found == m_attributes.end() ? DataValue() : found->second;
+}
+
+void Database_Variable_DataModel::CheckValues(const DBVariableValues &values, bool single) const
+{
+    if (single && values.size() > 1)
+        throw DataSourceException(
+            TString(u"The variable ") + m_name.GetFullValue() + u" takes one value, not several.", kGeneral);
+    for (const auto &value : values) {
+        if (!value || value->GetValue().GetDataType() != m_dataType)
+            throw DataSourceException(
+                TString(u"A value of the variable ") + m_name.GetFullValue() + u" is not of the variable's type.",
+                kGeneral);
+    }
+}
+
+void Database_Variable_DataModel::SetCurrentValues(DBVariableValues values)
+{
+    CheckValues(values, !m_multipleValues);
+    m_currentValues = std::move(values);
+}
+
+void Database_Variable_DataModel::SetSelectionValues(DBVariableValues values)
+{
+    CheckValues(values, false);
+    m_selectionValues = std::move(values);
+}
+
+void Database_VariablesCollection_DataModel::AddVariable(DBVariableRef variable)
+{
+    COR_CHECK(variable);
+    if (DBVariablesDataModelBuilder::FindVariable(variable->GetVariableGUID(), *this))
+        throw DataSourceException(
+            TString(u"Two database variables have the GUID ") + variable->GetVariableGUID() + u".", kGeneral);
+    m_variables.push_back(std::move(variable));
+}
+
+const DBVariableRef &Database_VariablesCollection_DataModel::GetVariable(size_t index) const
+{
+    COR_CHECK(index < m_variables.size());
+    return m_variables[index];
+}
+
+namespace DBVariablesDataModelBuilder {
+
+DBVariablesRef FromXMLString(const TString &text)
+{
+    DOM document;
+    if (!document.SetFromXMLString(text) || !document.GetDocumentElement())
+        Refuse(document.GetConcatenatedErrors());
+    const DOMElement &root = *document.GetDocumentElement();
+    if (root.GetName() != XMLTokens::tagVariables)
+        Refuse(TString(u"the element \"") + root.GetName() + u"\" is not a variables collection.");
+    DBVariablesRef variables = new Database_VariablesCollection_DataModel();
+    for (const DOMElement *element : root.GetChildren(TString(tagVariable)))
+        variables->AddVariable(ReadVariable(*element));
+    return variables;
+}
+
+TString ToXMLString(const Database_VariablesCollection_DataModel &variables, bool includeSelectionValues)
+{
+    XMLStringFormatter formatter{TString(), TString()};
+    formatter.OpenElement(TString(XMLTokens::tagVariables));
+    for (const DBVariableRef &variable : variables.GetVariables()) {
+        XMLFormatter::Indenter element(formatter, TString(tagVariable),
+            {{TString(attrGuid), variable->GetVariableGUID()},
+                {TString(XMLTokens::attrName), XMLFormatter::FormatQualifiedNameAttribute(variable->GetVariableName())},
+                {TString(attrConnection), variable->GetConnectionName()},
+                {TString(attrDataType), XMLFormatter::FormatIntegerAttribute(variable->GetDataType())},
+                {TString(attrMultipleValues), XMLFormatter::FormatBooleanAttribute(variable->GetMultipleValues())},
+                {TString(attrPrompt), XMLFormatter::FormatBooleanAttribute(variable->IsPrompt())},
+                {TString(attrResponded), XMLFormatter::FormatBooleanAttribute(variable->IsPromptResponded())}});
+        for (const auto &[name, value] : variable->GetAttributes())
+            formatter.OutputTag(TString(tagAttribute),
+                {{TString(XMLTokens::attrName), name},
+                    {TString(XMLTokens::attrType), XMLFormatter::FormatIntegerAttribute(value.GetDataType())},
+                    {TString(attrValue), DataValueFormatter::Format(value)}});
+        WriteValues(formatter, tagCurrentValue, variable->GetCurrentValues());
+        if (includeSelectionValues)
+            WriteValues(formatter, tagSelectionValue, variable->GetSelectionValues());
+    }
+    formatter.CloseElement();
+    return formatter.GetOutput();
+}
+
+DBVariableRef CopyVariableDataModel(const Database_Variable_DataModel &variable)
+{
+    DBVariableRef copy = new Database_Variable_DataModel(
+        variable.GetVariableGUID(), variable.GetVariableName(), variable.GetConnectionName(), variable.GetDataType());
+    copy->SetMultipleValues(variable.GetMultipleValues());
+    copy->SetPrompt(variable.IsPrompt());
+    copy->SetPromptResponded(variable.IsPromptResponded());
+    for (const auto &[name, value] : variable.GetAttributes())
+        copy->SetAttribute(name, value);
+    copy->SetCurrentValues(variable.GetCurrentValues());
+    copy->SetSelectionValues(variable.GetSelectionValues());
+    return copy;
+}
+
+DBVariablesRef CopyVariables(const Database_VariablesCollection_DataModel &variables)
+{
+    DBVariablesRef copy = new Database_VariablesCollection_DataModel();
+    for (const DBVariableRef &variable : variables.GetVariables())
+        copy->AddVariable(CopyVariableDataModel(*variable));
+    return copy;
+}
+
+DBVariableRef FindVariable(const TString &guid, const Database_VariablesCollection_DataModel &variables)
+{
+    const auto &all = variables.GetVariables();
+    const auto found = std::find_if(
+        all.begin(), all.end(), [&guid](const DBVariableRef &variable) { return variable->GetVariableGUID() == guid; });
+    return found == all.end() ? DBVariableRef() : *found;
+}
+
+DBVariablesRef UpdateVariableValues(const Database_VariablesCollection_DataModel &connectionVariables,
+    const Database_VariablesCollection_DataModel &answers)
+{
+    DBVariablesRef updated = CopyVariables(connectionVariables);
+    for (const DBVariableRef &answer : answers.GetVariables()) {
+        const DBVariableRef variable = FindVariable(answer->GetVariableGUID(), *updated);
+        if (!variable)
+            throw DataSourceException(TString(u"A prompt answer names the variable ") +
+                    answer->GetVariableName().GetFullValue() + u", which the connection does not have.",
+                kGeneral);
+        variable->SetCurrentValues(answer->GetCurrentValues());
+        variable->SetPromptResponded(true);
+    }
+    return updated;
+}
+
+} // namespace DBVariablesDataModelBuilder
+
+namespace DatabaseVariableHelpers {
+
+bool HasUnrespondedPrompt(const Database_VariablesCollection_DataModel &variables)
+{
+    const auto &all = variables.GetVariables();
+    return std::any_of(all.begin(), all.end(),
+        [](const DBVariableRef &variable) { return variable->IsPrompt() && !variable->IsPromptResponded(); });
+}
+
+} // namespace DatabaseVariableHelpers

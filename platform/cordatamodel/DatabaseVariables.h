@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/corcore/DataType.h"
+#include "platform/corcore/DataValue.h"
+#include "platform/corcore/QualifiedName.h"
+#include "platform/corsys/RefCntObject.h"
+
+#include <map>
+#include <vector>
+
+// One value of a database variable, with the text it is shown as.
+class DBVariableValueDataModel : public RefCntObject
+{
+public:
+    DBVariableValueDataModel(DataValue value, TString alias) : m_value(std::move(value)), m_alias(std::move(alias)) { }
+    const DataValue &GetValue() const { return m_value; }
+    const TString &GetAlias() const { return m_alias; }
+
+private:
+    DataValue m_value;
+    TString m_alias;
+};
+using DBVariableValues = std::vector<RefCntPtr<const DBVariableValueDataModel>>;
+
+// A variable of a database connection (an input parameter of a view, a cube variable): the
+// values it holds now and, once enumerated, the values it can be given. A prompt variable asks
+// the viewer for its values before the connection runs a query.
+class Database_Variable_DataModel : public RefCntObject
+{
+public:
+    using Attributes = std::map<TString, DataValue>;
+
+    Database_Variable_DataModel(TString guid, QualifiedName name, TString connectionName, DataType dataType);
+
+    const TString &GetVariableGUID() const { return m_guid; }
+    const QualifiedName &GetVariableName() const { return m_name; }
+    const TString &GetConnectionName() const { return m_connectionName; }
+    DataType GetDataType() const { return m_dataType; }
+    bool GetMultipleValues() const { return m_multipleValues; }
+    void SetMultipleValues(bool multiple) { m_multipleValues = multiple; }
+    bool IsPrompt() const { return m_prompt; }
+    void SetPrompt(bool prompt) { m_prompt = prompt; }
+    bool IsPromptResponded() const { return m_promptResponded; }
+    void SetPromptResponded(bool responded) { m_promptResponded = responded; }
+
+    bool HasAttribute(const TString &name) const { return m_attributes.count(name) != 0; }
+    // NULL of DT_UNKNOWN when the variable has no such attribute.
+    DataValue GetAttribute(const TString &name) const;
+    void SetAttribute(const TString &name, const DataValue &value) { m_attributes[name] = value; }
+    const Attributes &GetAttributes() const { return m_attributes; }
+
+    const DBVariableValues &GetCurrentValues() const { return m_currentValues; }
+    // Values of another type than the variable's, or several for a variable of one value, are
+    // refused (DataSourceException, type 4).
+    void SetCurrentValues(DBVariableValues values);
+    const DBVariableValues &GetSelectionValues() const { return m_selectionValues; }
+    void SetSelectionValues(DBVariableValues values);
+
+private:
+    void CheckValues(const DBVariableValues &values, bool single) const;
+
+    TString m_guid;
+    QualifiedName m_name;
+    TString m_connectionName;
+    DataType m_dataType;
+    bool m_multipleValues = false;
+    bool m_prompt = false;
+    bool m_promptResponded = false;
+    Attributes m_attributes;
+    DBVariableValues m_currentValues;
+    DBVariableValues m_selectionValues;
+};
+using DBVariableRef = RefCntPtr<Database_Variable_DataModel>;
+
+class Database_VariablesCollection_DataModel : public RefCntObject
+{
+public:
+    // A variable with the GUID of one already held is refused (DataSourceException, type 4).
+    void AddVariable(DBVariableRef variable);
+    size_t GetVariableCount() const { return m_variables.size(); }
+    const DBVariableRef &GetVariable(size_t index) const;
+    const std::vector<DBVariableRef> &GetVariables() const { return m_variables; }
+
+private:
+    std::vector<DBVariableRef> m_variables;
+};
+using DBVariablesRef = RefCntPtr<Database_VariablesCollection_DataModel>;
+
+// Reads and writes variables collections, and the operations on them that data sessions and
+// channels use. Collections come from outside (prompt answers inside query documents), so a text
+// that is not a well-formed collection is refused with a DataSourceException of type 4.
+//
+//   <variables>
+//     <variable guid="..." name="[Region]" connection="pg.1" data-type="2" multiple-values="false"
+//         prompt="true" responded="true">
+//       <attribute name="relation-name" type="2" value="sales"/>
+//       <current-value value="North" alias="North"/>
+//       <selection-value value="South" alias="South"/>
+//     </variable>
+//   </variables>
+namespace DBVariablesDataModelBuilder {
+DBVariablesRef FromXMLString(const TString &text);
+// The selection values are written only when asked for (they can be many).
+TString ToXMLString(const Database_VariablesCollection_DataModel &variables, bool includeSelectionValues);
+DBVariableRef CopyVariableDataModel(const Database_Variable_DataModel &variable);
+DBVariablesRef CopyVariables(const Database_VariablesCollection_DataModel &variables);
+// Null when the collection has no variable of that GUID.
+DBVariableRef FindVariable(const TString &guid, const Database_VariablesCollection_DataModel &variables);
+// A copy of the connection's variables with the answers' current values in place, each answered
+// variable marked responded. An answer for a variable the connection does not have is refused
+// (DataSourceException, type 4).
+DBVariablesRef UpdateVariableValues(const Database_VariablesCollection_DataModel &connectionVariables,
+    const Database_VariablesCollection_DataModel &answers);
+} // namespace DBVariablesDataModelBuilder
+
+namespace DatabaseVariableHelpers {
+// A prompt variable has not been answered yet.
+bool HasUnrespondedPrompt(const Database_VariablesCollection_DataModel &variables);
+} // namespace DatabaseVariableHelpers

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/corquery/LogicalQuery.h"
+#include "platform/corquery/QueryTableSpace.h"
+
+#include <set>
+
+class QueryFunction;
+
+// Refuses a query that names a table, a column or a function outside what the data source offers,
+// before any part of it is compiled for a connection: query documents come from outside, and no
+// name of theirs may reach SQL unchecked. A refusal is a DataSourceException of type 14 naming
+// what was refused.
+class QueryChecker
+{
+public:
+    QueryChecker(const QueryTableSpace &tableSpace, const Expression::FunctionSet &functions)
+        : m_tableSpace(tableSpace), m_functions(functions)
+    { }
+
+    void Check(const QueryFunction &function) const;
+    void Check(const LogicalQuery::LogicalOp &op) const;
+    // The fields the operator yields, once it is checked.
+    std::set<FieldName> CheckScope(const LogicalQuery::LogicalOp &op) const;
+
+private:
+    void CheckExpression(const QueryExpression &expression, const std::set<FieldName> &scope) const;
+    void CheckBindings(const QueryBindings &bindings, const std::set<FieldName> &scope) const;
+    void CheckSorts(const QueryOrderBys &sorts, const std::set<FieldName> &scope) const;
+
+    const QueryTableSpace &m_tableSpace;
+    const Expression::FunctionSet &m_functions;
+};

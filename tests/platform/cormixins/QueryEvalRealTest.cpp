@@ -1,0 +1,293 @@
+// The federation engine over a real PostgreSQL table: each query's rows equal what psql gives
+// for the same question, and names from a query document never reach the server.
+#include "platform/corcore/DataValueFormatter.h"
+#include "platform/corcore/XMLFormatter.h"
+#include "platform/cordata/FederationEngine.h"
+#include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/RawQuery.h"
+#include "platform/cordatamodel/TupleSource.h"
+#include "platform/corquery/LogicalQueryXML.h"
+#include "tests/platform/cormixins/TestOdbcProtocol.h"
+#include "tests/platform/corquery/DataSourceErrorExpectation.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+using namespace OdbcProtocolTesting;
+using namespace LogicalQuery;
+
+constexpr const char *kTable = "query_eval_orders";
+
+const char *const kSetup[] = {
+    "DROP TABLE IF EXISTS query_eval_orders",
+    "CREATE TABLE query_eval_orders (id integer, region text, amount numeric(10,2), big numeric(30,10))",
+    "INSERT INTO query_eval_orders VALUES (1, 'K\xC3\xB6ln', 12.50, 1.5), (2, 'K\xC3\xB6ln', 3.25, 2),"
+    " (3, '\xE6\x9D\xB1\xE4\xBA\xAC', 40.00, 3), (4, NULL, 7.75, NULL), (5, 'Oslo', NULL, 5),"
+    " (6, '\xE6\x9D\xB1\xE4\xBA\xAC', 0.50, 6), (7, NULL, 99.00, 7)",
+};
+
+MetadataRecord Column(const char16_t *name, DataType type)
+{
+    return MetadataRecord(MetadataRecordClass::Column, TString(name), OLEDBType::DBTYPE_EMPTY, type);
+}
+
+QueryExpressionRef Field(const char16_t *name)
+{
+    return new IdentifierQueryExpression(FieldName::ParseUnquoted(TString(name)));
+}
+
+QueryExpressionRef Call(const char16_t *name, std::vector<QueryExpressionRef> arguments)
+{
+    return new FunctionCallQueryExpression(TString(name), std::move(arguments));
+}
+
+QueryExpressionRef Number(double value)
+{
+    return new LiteralQueryExpression(DataValue(value));
+}
+
+QueryExpressionRef Text(const char16_t *text)
+{
+    return new LiteralQueryExpression(DataValue(GetUnknownCollation(), TString(text)));
+}
+
+FieldName Name(const char16_t *name)
+{
+    return FieldName::ParseUnquoted(TString(name));
+}
+
+LogicalOpRef Orders()
+{
+    return std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"orders")));
+}
+
+LogicalOpRef Regions()
+{
+    auto columns =
+        std::make_shared<QueryColumns>(QueryColumns{Column(u"code", DT_STRING), Column(u"label", DT_STRING)});
+    auto text = [](const char16_t *value) { return DataValue(GetUnknownCollation(), TString(value)); };
+    auto rows = std::make_shared<QueryRows>(QueryRows{new Tuple({text(u"K\u00F6ln"), text(u"west")}),
+        new Tuple({text(u"\u6771\u4EAC"), text(u"east")}), new Tuple({text(u"Nowhere"), text(u"none")})});
+    return std::make_shared<TuplesLogicalOp>(columns, rows, nullptr, TString());
+}
+
+// The rows as psql prints them unaligned: '|' between values, NULL as <null>.
+std::string RowText(const Tuple &row)
+{
+    std::string line;
+    for (size_t index = 0; index < row.GetValueCount(); ++index) {
+        if (index)
+            line += '|';
+        const DataValue &value = row.GetDataValue(index);
+        line += value.IsNull() ? std::string("<null>") : DataValueFormatter::Format(value).toUtf8();
+    }
+    return line;
+}
+
+std::vector<std::string> Rows(TupleSource &source)
+{
+    std::vector<std::string> rows;
+    while (source.HasMoreTuples())
+        rows.push_back(RowText(*source.NextTuple()));
+    return rows;
+}
+
+std::vector<std::string> PsqlRows(const std::string &sql)
+{
+    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
+    CorTest::TempDir folder;
+    const std::filesystem::path file = folder / "query.sql";
+    std::ofstream(file) << "SET extra_float_digits = 1;\n" << sql << ";\n";
+    ::setenv("PGPASSWORD", postgres.password.c_str(), 1);
+    ::setenv("PGCLIENTENCODING", "UTF8", 1);
+    const std::string command = postgres.psql + " -X -q -A -t -F '|' -P null='<null>' -h " + postgres.host + " -p " +
+        std::to_string(postgres.port) + " -U " + postgres.user + " -d " + postgres.database + " -f " + file.string();
+    FILE *pipe = ::popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    std::vector<std::string> rows;
+    char buffer[4096];
+    std::string line;
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) {
+        line += buffer;
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+            rows.push_back(line);
+            line.clear();
+        }
+    }
+    EXPECT_EQ(pipe ? ::pclose(pipe) : -1, 0) << command;
+    return rows;
+}
+
+class QueryEval : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_protocol = TestOdbcProtocol::Create(PostgresAttributes());
+        for (const char *statement : kSetup)
+            m_protocol->RunQuery(RawQuery(TString::fromUtf8(statement), true, false, false, true), {});
+        FederatedTable table;
+        table.name = QualifiedName::ParseUnquoted(TString(u"orders"));
+        table.remoteName = QualifiedName({u"public", TString::fromUtf8(kTable)});
+        table.protocol = m_protocol;
+        table.dialect = &m_dialect;
+        for (const char16_t *name : {u"id", u"region", u"amount", u"big"})
+            table.columns.push_back(Column(name, DT_UNKNOWN));
+        m_engine = std::make_unique<FederationEngine>(std::vector<FederatedTable>{table});
+    }
+
+    std::vector<std::string> Eval(const LogicalOp &query)
+    {
+        RefCntPtr<TupleSource> rows = m_engine->Eval(query);
+        return Rows(*rows);
+    }
+
+    SQLDialect m_dialect{TString(u"cortest-odbc"), VersionNumber(15, 0)};
+    RefCntPtr<IProtocol> m_protocol;
+    std::unique_ptr<FederationEngine> m_engine;
+};
+
+struct EvalCase
+{
+    const char *name;
+    std::function<LogicalOpRef()> query;
+    const char *sql;
+};
+
+const EvalCase kCases[] = {
+    {"restrict, project, aggregate and top n with a NULL group",
+        [] {
+            auto select = std::make_shared<SelectLogicalOp>(Orders(), Call(u">", {Field(u"amount"), Number(1)}));
+            auto project = std::make_shared<ProjectLogicalOp>(
+                select, QueryBindings{{Name(u"region"), Field(u"region")}, {Name(u"amount"), Field(u"amount")}});
+            auto aggregate =
+                std::make_shared<AggregateLogicalOp>(project, QueryBindings{{Name(u"region"), Field(u"region")}},
+                    QueryBindings{{Name(u"total"), Call(u"SUM", {Field(u"amount")})},
+                        {Name(u"n"), Call(u"COUNT", {Field(u"amount")})}});
+            return std::make_shared<TopNLogicalOp>(
+                aggregate, 2, QueryOrderBys{{Field(u"total"), false}, {Field(u"region"), true}});
+        },
+        "SELECT region, SUM(amount)::float8, COUNT(amount) FROM query_eval_orders WHERE amount > 1 "
+        "GROUP BY region ORDER BY 2 DESC, region NULLS FIRST LIMIT 2"},
+    {"no rows: one row of NULL and 0",
+        [] {
+            auto select = std::make_shared<SelectLogicalOp>(Orders(), Call(u">", {Field(u"amount"), Number(1000)}));
+            return std::make_shared<AggregateLogicalOp>(select, QueryBindings{},
+                QueryBindings{{Name(u"total"), Call(u"SUM", {Field(u"amount")})},
+                    {Name(u"n"), Call(u"COUNT", {Field(u"id")})}, {Name(u"low"), Call(u"MIN", {Field(u"region")})}});
+        },
+        "SELECT SUM(amount)::float8, COUNT(id), MIN(region) FROM query_eval_orders WHERE amount > 1000"},
+    {"non-ASCII text compared",
+        [] {
+            auto select =
+                std::make_shared<SelectLogicalOp>(Orders(), Call(u"=", {Field(u"region"), Text(u"\u6771\u4EAC")}));
+            auto project = std::make_shared<ProjectLogicalOp>(
+                select, QueryBindings{{Name(u"id"), Field(u"id")}, {Name(u"amount"), Field(u"amount")}});
+            return std::make_shared<OrderLogicalOp>(project, QueryOrderBys{{Field(u"id"), true}});
+        },
+        "SELECT id, amount::float8 FROM query_eval_orders WHERE region = '\xE6\x9D\xB1\xE4\xBA\xAC' ORDER BY id"},
+    {"IS NULL, NOT and OR with NULL amounts",
+        [] {
+            auto select = std::make_shared<SelectLogicalOp>(Orders(),
+                Call(u"OR",
+                    {Call(u"ISNULL", {Field(u"region")}),
+                        Call(u"NOT", {Call(u">=", {Field(u"amount"), Number(10)})})}));
+            auto project = std::make_shared<ProjectLogicalOp>(select, QueryBindings{{Name(u"id"), Field(u"id")}});
+            return std::make_shared<OrderLogicalOp>(project, QueryOrderBys{{Field(u"id"), false}});
+        },
+        "SELECT id FROM query_eval_orders WHERE region IS NULL OR NOT (amount >= 10) ORDER BY id DESC"},
+    {"MIN, MAX and AVG of numeric(10,2) per group",
+        [] {
+            auto aggregate =
+                std::make_shared<AggregateLogicalOp>(Orders(), QueryBindings{{Name(u"region"), Field(u"region")}},
+                    QueryBindings{{Name(u"low"), Call(u"MIN", {Field(u"amount")})},
+                        {Name(u"high"), Call(u"MAX", {Field(u"amount")})},
+                        {Name(u"mean"), Call(u"AVG", {Field(u"amount")})}});
+            return std::make_shared<OrderLogicalOp>(aggregate, QueryOrderBys{{Field(u"region"), true}});
+        },
+        "SELECT region, MIN(amount)::float8, MAX(amount)::float8, AVG(amount)::float8 FROM query_eval_orders "
+        "GROUP BY region ORDER BY region NULLS FIRST"},
+    {"inner join of the table and inline tuples",
+        [] {
+            auto join = std::make_shared<JoinLogicalOp>(Orders(), Regions(), QueryJoinType::Inner,
+                std::vector<LogicalExpRef>{Call(u"=", {Field(u"region"), Field(u"code")})});
+            auto project = std::make_shared<ProjectLogicalOp>(
+                join, QueryBindings{{Name(u"id"), Field(u"id")}, {Name(u"label"), Field(u"label")}});
+            return std::make_shared<OrderLogicalOp>(project, QueryOrderBys{{Field(u"id"), true}});
+        },
+        "SELECT o.id, t.label FROM query_eval_orders o JOIN (VALUES ('K\xC3\xB6ln', 'west'), "
+        "('\xE6\x9D\xB1\xE4\xBA\xAC', 'east'), ('Nowhere', 'none')) t(code, label) ON o.region = t.code ORDER BY o.id"},
+    {"left join keeps the rows without a match",
+        [] {
+            auto join = std::make_shared<JoinLogicalOp>(Orders(), Regions(), QueryJoinType::Left,
+                std::vector<LogicalExpRef>{Call(u"=", {Field(u"code"), Field(u"region")})});
+            auto project = std::make_shared<ProjectLogicalOp>(
+                join, QueryBindings{{Name(u"id"), Field(u"id")}, {Name(u"label"), Field(u"label")}});
+            return std::make_shared<OrderLogicalOp>(project, QueryOrderBys{{Field(u"id"), true}});
+        },
+        "SELECT o.id, t.label FROM query_eval_orders o LEFT JOIN (VALUES ('K\xC3\xB6ln', 'west'), "
+        "('\xE6\x9D\xB1\xE4\xBA\xAC', 'east'), ('Nowhere', 'none')) t(code, label) ON o.region = t.code ORDER BY o.id"},
+};
+
+TEST_F(QueryEval, RowsEqualWhatPsqlGives)
+{
+    for (const EvalCase &testCase : kCases) {
+        SCOPED_TRACE(testCase.name);
+        const LogicalOpRef query = testCase.query();
+        const std::vector<std::string> expected = PsqlRows(testCase.sql);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(Eval(*query), expected);
+        // The same query read from its document gives the same rows.
+        XMLStringFormatter formatter;
+        QueryFormatter(formatter).Format(::LogicalQuery::LogicalQuery(query));
+        EXPECT_EQ(Eval(*QueryParser::ParseText(formatter.GetOutput()).GetQuery()), expected);
+    }
+}
+
+void ExpectQueryCompileError(const std::function<void()> &run, const char16_t *textPart)
+{
+    ExpectDataSourceError(run, 14, textPart);
+}
+
+TEST_F(QueryEval, SumOfADecimalKeptAsExactTextIsRefusedNamingTheColumn)
+{
+    for (const char16_t *aggregation : {u"SUM", u"AVG"}) {
+        auto aggregate = std::make_shared<AggregateLogicalOp>(
+            Orders(), QueryBindings{}, QueryBindings{{Name(u"total"), Call(aggregation, {Field(u"big")})}});
+        ExpectQueryCompileError([&] { Eval(*aggregate); }, u"[big]");
+    }
+    auto count = std::make_shared<AggregateLogicalOp>(
+        Orders(), QueryBindings{}, QueryBindings{{Name(u"n"), Call(u"COUNT", {Field(u"big")})}});
+    EXPECT_EQ(Eval(*count), PsqlRows("SELECT COUNT(big) FROM query_eval_orders"));
+}
+
+TEST_F(QueryEval, AHostileNameIsRefusedAndNoStatementCarriesIt)
+{
+    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
+    const std::uintmax_t logStart = postgres.StatementLogSize();
+    const TString hostile(u"x\"; DROP TABLE t; --");
+    ExpectQueryCompileError([&] { Eval(RelationLogicalOp(QualifiedName::ParseUnquoted(hostile))); }, u"DROP TABLE t");
+    auto project = std::make_shared<ProjectLogicalOp>(Orders(), QueryBindings{{Name(u"a"), Field(hostile.c_str())}});
+    ExpectQueryCompileError([&] { Eval(*project); }, u"DROP TABLE t");
+    auto call = std::make_shared<SelectLogicalOp>(Orders(), Call(hostile.c_str(), {Field(u"id")}));
+    ExpectQueryCompileError([&] { Eval(*call); }, u"DROP TABLE t");
+    auto unpivot = std::make_shared<UnpivotLogicalOp>(Orders());
+    ExpectQueryCompileError([&] { Eval(*unpivot); }, u"unpivot");
+    EXPECT_EQ(postgres.ReadStatementLog(logStart).find("DROP TABLE t;"), std::string::npos);
+
+    const std::uintmax_t selectStart = postgres.StatementLogSize();
+    Eval(*Orders());
+    const std::string log = postgres.ReadStatementLog(selectStart);
+    EXPECT_NE(log.find("SELECT \"id\", \"region\", \"amount\", \"big\" FROM \"public\".\"query_eval_orders\""),
+        std::string::npos)
+        << log;
+}
+
+} // namespace
