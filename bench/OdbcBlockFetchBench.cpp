@@ -24,6 +24,7 @@
 // Rates are given by wall clock and by the reader's own CPU time (user and system, from wait4).
 // Options: --rows <n> (default 1000000), --block-rows <n> (default 1000), --runs <n> (default 3),
 // --servers postgres,mariadb (default both), --whole-result.
+#include "bench/BenchSupport.h"
 #include "platform/corcore/DataValueInspector.h"
 #include "platform/cordata/OdbcConnection.h"
 #include "platform/cordata/OdbcEnvironment.h"
@@ -153,53 +154,6 @@ Options ParseOptions(int argc, char **argv)
     return options;
 }
 
-std::string ShellQuote(const std::string &text)
-{
-    std::string quoted = "'";
-    for (const char character : text)
-        quoted += character == '\'' ? std::string("'\\''") : std::string(1, character);
-    return quoted + "'";
-}
-
-void RunFixtureScript(const std::string &fixture, const std::string &action, const std::string &folder)
-{
-    const std::string command = "bash " +
-        ShellQuote(std::string(COR_SOURCE_DIR) + "/tests/support/db/" + fixture + "-fixture.sh") + " " + action + " " +
-        ShellQuote(folder) + " >&2";
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("the " + fixture + " fixture did not " + action);
-}
-
-// Fixtures this program started, stopped again at the end.
-class OwnFixtures
-{
-public:
-    OwnFixtures(const std::string &folder, bool mariadb) : m_folder(folder), m_mariadb(mariadb)
-    {
-        RunFixtureScript("odbc", "start", m_folder);
-        RunFixtureScript("postgres", "start", m_folder);
-        if (m_mariadb)
-            RunFixtureScript("mariadb", "start", m_folder);
-    }
-    ~OwnFixtures()
-    {
-        try {
-            if (m_mariadb)
-                RunFixtureScript("mariadb", "stop", m_folder);
-            RunFixtureScript("postgres", "stop", m_folder);
-            RunFixtureScript("odbc", "stop", m_folder);
-        } catch (const std::exception &error) {
-            std::fprintf(stderr, "%s\n", error.what());
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-
-private:
-    std::string m_folder;
-    bool m_mariadb;
-};
-
 std::string TableName(int table, long long rows)
 {
     return std::string(kShapes[table].name) + "_" + std::to_string(rows);
@@ -309,126 +263,13 @@ ReadResult CopyThroughLibpq(int table, long long tableRows, bool binary)
     return result;
 }
 
-void CheckOdbc(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle, const char *what)
-{
-    if (SQL_SUCCEEDED(result) || result == SQL_NO_DATA)
-        return;
-    SQLCHAR state[6] = {};
-    SQLCHAR message[512] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    SQLGetDiagRecA(handleType, handle, 1, state, &native, message, sizeof message, &length);
-    throw std::runtime_error(
-        std::string(what) + ": " + reinterpret_cast<char *>(state) + " " + reinterpret_cast<char *>(message));
-}
-
-struct BareColumn
-{
-    SQLSMALLINT cType = SQL_C_CHAR;
-    SQLLEN elementBytes = 0;
-    std::vector<unsigned char> data;
-    std::vector<SQLLEN> indicators;
-};
-
-// Every column bound in its natural C type, text as SQL_C_CHAR or SQL_C_WCHAR, decimals as
-// SQL_C_CHAR; each value touched (its first byte and its length).
 ReadResult BareOdbcFetch(Server server, Mode mode, int table, long long tableRows, std::size_t blockRows, bool wide)
 {
-    SQLHENV environment = SQL_NULL_HENV;
-    SQLHDBC link = SQL_NULL_HDBC;
-    SQLHSTMT statement = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
-    SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, environment, &link);
-    const std::string connect = ConnectString(server, mode).toUtf8();
-    CheckOdbc(SQLDriverConnectA(link, nullptr, reinterpret_cast<SQLCHAR *>(const_cast<char *>(connect.c_str())),
-                  SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
-        SQL_HANDLE_DBC, link, "connect");
-    SQLAllocHandle(SQL_HANDLE_STMT, link, &statement);
-    SQLULEN fetched = 0;
-    std::vector<SQLUSMALLINT> status(blockRows);
-    SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
-    SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(blockRows), 0);
-    SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-    SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
-    const std::string select = SelectText(table, tableRows);
-    CheckOdbc(SQLExecDirectA(statement, reinterpret_cast<SQLCHAR *>(const_cast<char *>(select.c_str())), SQL_NTS),
-        SQL_HANDLE_STMT, statement, "execute");
-    SQLSMALLINT columnCount = 0;
-    SQLNumResultCols(statement, &columnCount);
-    std::vector<BareColumn> columns(static_cast<std::size_t>(columnCount));
-    for (SQLUSMALLINT number = 1; number <= columnCount; ++number) {
-        SQLCHAR name[128];
-        SQLSMALLINT nameLength = 0;
-        SQLSMALLINT sqlType = 0;
-        SQLULEN size = 0;
-        SQLSMALLINT digits = 0;
-        SQLSMALLINT nullable = 0;
-        SQLDescribeColA(statement, number, name, sizeof name, &nameLength, &sqlType, &size, &digits, &nullable);
-        BareColumn &column = columns[number - 1];
-        switch (sqlType) {
-        case SQL_INTEGER:
-        case SQL_BIGINT:
-        case SQL_SMALLINT:
-            column.cType = SQL_C_SBIGINT;
-            column.elementBytes = sizeof(SQLBIGINT);
-            break;
-        case SQL_DOUBLE:
-        case SQL_FLOAT:
-        case SQL_REAL:
-            column.cType = SQL_C_DOUBLE;
-            column.elementBytes = sizeof(SQLDOUBLE);
-            break;
-        case SQL_TYPE_DATE:
-            column.cType = SQL_C_TYPE_DATE;
-            column.elementBytes = sizeof(SQL_DATE_STRUCT);
-            break;
-        case SQL_TYPE_TIMESTAMP:
-            column.cType = SQL_C_TYPE_TIMESTAMP;
-            column.elementBytes = sizeof(SQL_TIMESTAMP_STRUCT);
-            break;
-        case SQL_NUMERIC:
-        case SQL_DECIMAL:
-            column.cType = SQL_C_CHAR;
-            column.elementBytes = static_cast<SQLLEN>(size) + 8;
-            break;
-        default:
-            // Text: up to 4 bytes a character in UTF-8, 2 code units in UTF-16.
-            column.cType = wide ? SQL_C_WCHAR : SQL_C_CHAR;
-            column.elementBytes = static_cast<SQLLEN>(4 * size + 4);
-            break;
-        }
-        column.data.resize(blockRows * static_cast<std::size_t>(column.elementBytes));
-        column.indicators.resize(blockRows);
-        CheckOdbc(SQLBindCol(statement, number, column.cType, column.data.data(), column.elementBytes,
-                      column.indicators.data()),
-            SQL_HANDLE_STMT, statement, "bind");
-    }
-    ReadResult result;
-    for (;;) {
-        const SQLRETURN fetchResult = SQLFetch(statement);
-        if (fetchResult == SQL_NO_DATA)
-            break;
-        CheckOdbc(fetchResult, SQL_HANDLE_STMT, statement, "fetch");
-        for (SQLULEN row = 0; row < fetched; ++row) {
-            for (const BareColumn &column : columns) {
-                const SQLLEN indicator = column.indicators[row];
-                if (indicator == SQL_NULL_DATA)
-                    continue;
-                result.checksum +=
-                    column.data[row * static_cast<std::size_t>(column.elementBytes)] + static_cast<SQLULEN>(indicator);
-            }
-        }
-        result.rows += static_cast<long long>(fetched);
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    SQLDisconnect(link);
-    SQLFreeHandle(SQL_HANDLE_DBC, link);
-    SQLFreeHandle(SQL_HANDLE_ENV, environment);
-    return result;
+    const BenchSupport::BareFetchResult fetched = BenchSupport::BareOdbcFetch(
+        ConnectString(server, mode).toUtf8(), SelectText(table, tableRows), blockRows, wide);
+    return ReadResult{fetched.rows, fetched.checksum};
 }
 
-// Looks at every value of a tuple, as a consumer of the rows does.
 class TouchEveryValue : public DataValueInspector
 {
 public:
@@ -514,52 +355,18 @@ struct Measure
     long peakKiB = 0;
 };
 
-double SecondsOf(const timeval &time)
-{
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-}
-
 // Starts this program as a child that runs one reader, and takes its peak RSS from wait4.
 Measure RunChild(const Options &options, Reader reader, Server server, Mode mode, int table, long long rows)
 {
     const std::vector<std::string> arguments = {"--reader", std::to_string(static_cast<int>(reader)), "--server",
         std::to_string(static_cast<int>(server)), "--mode", std::to_string(static_cast<int>(mode)), "--table",
         std::to_string(table), "--rows", std::to_string(rows), "--block-rows", std::to_string(options.blockRows)};
-    int output[2];
-    if (pipe(output) != 0)
-        throw std::runtime_error("no pipe");
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        close(output[0]);
-        close(output[1]);
-        std::vector<char *> argv;
-        static char self[] = "odbc_block_fetch_bench";
-        argv.push_back(self);
-        for (const std::string &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
-        _exit(127);
-    }
-    close(output[1]);
-    std::string text;
-    char buffer[256];
-    ssize_t read = 0;
-    while ((read = ::read(output[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(read));
-    close(output[0]);
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("a reader failed");
+    const BenchSupport::ChildRun run = BenchSupport::RunSelf("odbc_block_fetch_bench", arguments);
     Measure measure;
-    if (std::sscanf(text.c_str(), "%lld %lf", &measure.rows, &measure.seconds) != 2)
+    if (std::sscanf(run.output.c_str(), "%lld %lf", &measure.rows, &measure.seconds) != 2)
         throw std::runtime_error("a reader gave no figures");
-    measure.peakKiB = usage.ru_maxrss;
-    measure.cpuSeconds = SecondsOf(usage.ru_utime) + SecondsOf(usage.ru_stime);
+    measure.peakKiB = run.peakKiB;
+    measure.cpuSeconds = run.cpuSeconds;
     if (measure.rows != rows)
         throw std::runtime_error(
             "a reader read " + std::to_string(measure.rows) + " of " + std::to_string(rows) + " rows");
@@ -682,14 +489,14 @@ void MeasureServer(const Options &options, Server server)
 
 int Run(const Options &options)
 {
-    std::unique_ptr<OwnFixtures> own;
+    std::unique_ptr<BenchSupport::OwnFixtures> own;
     std::string folder = options.fixtureDir;
     if (folder.empty()) {
         char pattern[] = "/tmp/cor-bench.XXXXXX";
         if (!mkdtemp(pattern))
             throw std::runtime_error("no temporary folder");
         folder = pattern;
-        own = std::make_unique<OwnFixtures>(folder, options.mariadb);
+        own = std::make_unique<BenchSupport::OwnFixtures>(folder, options.mariadb);
     }
     // The driver manager reads these when a process's environment is made; the readers inherit them.
     setenv("COR_TEST_DB_DIR", folder.c_str(), 1);

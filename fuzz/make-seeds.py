@@ -157,6 +157,22 @@ seed("workflow_status", "complete", '{"status": "complete", "pollRateMs": 0}')
 seed("workflow_status", "rate-text", '{"status": "started", "pollRateMs": "-5"}')
 seed("workflow_status", "rate-beyond-32-bits", '{"pollRateMs": 4294967296}')
 
+seed("push_frames", "dispatch", '{"type": "SEND", "id": "f1", "frameSize": "4096", "body": {"type": '
+     '"DataServerDispatch", "attrs": {"dispatch-action": "results.dat", "session-id": "s", "datasource": "/etc/x"}}}')
+seed("push_frames", "assigned", '{"type": "SEND", "id": "f2", "body": {"type": "DataSourceAssigned", "attrs": {}}}')
+seed("push_frames", "connected-empty-id", '{"type": "CONNECTED", "responseTo": ""}')
+seed("push_frames", "error", '{"type": "ERROR", "headers": {"errorType": "T", "errorMessage": "M"}}')
+seed("push_frames", "no-type", '{"id": "x", "body": {}}')
+seed("push_frames", "not-json", 'SEND {')
+seed("push_frames", "many-attributes", '{"type": "SEND", "id": "f3", "body": {"type": "DataServerDispatch", "attrs": {'
+     + ", ".join('"k%d": "v"' % index for index in range(SIBLINGS)) + ', "dispatch-action": "a"}}}')
+seed("live_query_request", "create", '{"dispatch-action": "create.xml", ":id": "ds-1", "dbname": "db"}')
+seed("live_query_request", "pushed-path", '{"dispatch-action": "create.xml", "datasource": "/etc/passwd"}')
+seed("live_query_request", "no-action", '{"session-id": "s", "n": 5}')
+seed("live_query_request", "mixed", '{"dispatch-action": 1, "a": {"b": "c"}, "d": ["e"], "f": null}')
+seed("live_query_request", "many-members",
+     "{" + ", ".join('"k%d": "v"' % index for index in range(SIBLINGS)) + ', "dispatch-action": "a"}')
+
 
 def reply(name, reader, status_index, body):
     seed("server_replies", name, bytes([reader, status_index]) + body.encode())

@@ -1,5 +1,7 @@
 #include "sync/core/TextHelpers.h"
 
+#include "platform/corcore/TUUID.h"
+
 #include <boost/uuid/uuid.hpp>
 
 #include <algorithm>
@@ -30,16 +32,7 @@ std::string ToUtf8(const TString &text)
 
 TString UuidBytesToTString(const std::array<uint8_t, 16> &bytes)
 {
-    static constexpr char16_t kDigits[] = u"0123456789abcdef";
-    TString text;
-    text.reserve(36);
-    for (size_t index = 0; index < bytes.size(); ++index) {
-        if (index == 4 || index == 6 || index == 8 || index == 10)
-            text.push_back(u'-');
-        text.push_back(kDigits[bytes[index] >> 4]);
-        text.push_back(kDigits[bytes[index] & 0x0F]);
-    }
-    return text;
+    return TUUID(bytes).ToString(0);
 }
 
 TString UuidToTString(const boost::uuids::uuid &uuid)

@@ -1,5 +1,7 @@
 #include "sync/http/HttpRequest.h"
 
+#include "sync/http/CertificateStoreSetting.h"
+
 #include "platform/corcore/TSettings.h"
 #include "sync/config/ProxyServer.h"
 #include "sync/core/ExceptionFactory.h"
@@ -20,9 +22,6 @@ const size_t HttpRequest::kMaxResponseBodyBytes = kMaxJsonTextBytes;
 
 namespace {
 
-// The persisted setting naming the certificate stores whose certificates the TLS context gets.
-const TString kCaStoresKey(u"CAStores");
-const TString kDefaultCaStores(u"My;Root;CA");
 // Header lines are short; the cap only stops a server that never ends them (a redirect chain's
 // headers all arrive in this buffer).
 constexpr size_t kMaxResponseHeaderBytes = 1024u * 1024u;
@@ -42,13 +41,7 @@ size_t ReadBody(char *destination, size_t size, size_t count, void *body)
 // Built anew for every handshake, so that a changed store counts at once.
 CURLcode AddCertificateStores(CURL *, void *context, void *)
 {
-    const TString setting = TSettings::GetString(SettingsGroup::kUser, kCaStoresKey, kDefaultCaStores);
-    std::vector<TString> storeNames;
-    for (const TString &name : setting.split(u';')) {
-        if (!name.empty())
-            storeNames.push_back(name);
-    }
-    CurlSupport::AddCertificateStores(static_cast<SSL_CTX *>(context), storeNames);
+    CurlSupport::AddCertificateStores(static_cast<SSL_CTX *>(context), ConfiguredCertificateStoreNames());
     return CURLE_OK;
 }
 

@@ -12,8 +12,7 @@
 #include "sync/hub/ClientAdmin.h"
 #include "sync/records/ClientLoginInformation.h"
 
-#include <boost/uuid/random_generator.hpp>
-#include <boost/uuid/uuid.hpp>
+#include "platform/corcore/TUUID.h"
 
 #include <QMetaObject>
 
@@ -67,17 +66,7 @@ HttpRequestHandlerBase::~HttpRequestHandlerBase() = default;
 
 DataSyncWebResponseException::Uuid HttpRequestHandlerBase::GenerateRequestId()
 {
-    // Seeded once from the system's cryptographic source; its state is not safe to share unguarded.
-    static std::mutex mutex;
-    static boost::uuids::random_generator generator;
-    boost::uuids::uuid uuid;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        uuid = generator();
-    }
-    DataSyncWebResponseException::Uuid requestId;
-    std::copy(uuid.begin(), uuid.end(), requestId.begin());
-    return requestId;
+    return TUUID::CreateUUID().GetBytes();
 }
 
 std::shared_ptr<HttpResponse> HttpRequestHandlerBase::SendRequest(

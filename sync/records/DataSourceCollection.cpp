@@ -118,6 +118,12 @@ void DataSourceCollection::ForEach(const std::function<void(DataSource &)> &visi
         visit(*dataSource);
 }
 
+DataSourceCollection::DataSourcePtr DataSourceCollection::GetFirst() const
+{
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    return m_dataSources.empty() ? nullptr : m_dataSources.front();
+}
+
 size_t DataSourceCollection::GetCount() const
 {
     std::shared_lock<std::shared_mutex> lock(m_mutex);

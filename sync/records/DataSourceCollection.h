@@ -35,6 +35,8 @@ public:
     bool Contains(const TString &uri) const;
     // The first record of the URI; none raises (7, 69) with the URI.
     DataSourcePtr Get(const TString &uri) const;
+    // The record due first once sorted; none when the collection is empty.
+    DataSourcePtr GetFirst() const;
     // Removes the first record of the URI and every other entry of that object.
     bool Remove(const TString &uri);
     // Stable, ascending by next refresh time; a record without one sorts last.

@@ -83,5 +83,8 @@ check_inside sync connection "storage records definitions config hub hosted core
 check_inside sync signin "connection notify storage startup records definitions config hub hosted core"
 check_inside sync remote "signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync registration "remote signin connection http notify storage startup records definitions config hub hosted core"
+check_inside sync livequery "signin connection http notify storage startup records definitions config hub hosted core"
+check_inside sync monitors "livequery remote signin connection http notify storage startup records definitions config hub hosted core"
+check_inside sync refresh "remote signin connection http notify storage startup records definitions config hub hosted core"
 
 exit $status

@@ -129,6 +129,7 @@ public:
     std::size_t MaxBodyBytes() const override { return m_options.maxBodyBytes; }
     bool AcceptsTls() const override { return m_options.tls; }
     bool AcceptsPlainHttp() const override { return m_options.plainHttp; }
+    PushHub &Push() override { return m_push; }
 
     std::vector<RecordedRequest> Requests() const
     {
@@ -226,6 +227,7 @@ private:
     TestCertificateAuthority m_intermediateAuthority;
     TestCertificateAuthority m_untrustedAuthority;
     ServiceModel m_model;
+    PushHub m_push{m_model};
     RouteTable m_routes;
     bool m_seeded = false;
     HostedStandinOptions m_options; // written only by Start, while no server thread runs
@@ -351,6 +353,11 @@ std::optional<RecordedRequest> HostedStandin::WaitForRequest(
     const std::function<bool(const RecordedRequest &)> &predicate, std::chrono::milliseconds timeout) const
 {
     return m_impl->WaitForRequest(predicate, timeout);
+}
+
+PushHub &HostedStandin::Push()
+{
+    return m_impl->Push();
 }
 
 ServiceModel &HostedStandin::Model()

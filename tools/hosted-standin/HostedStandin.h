@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/hosted-standin/PushChannel.h"
 #include "tools/hosted-standin/RecordedRequest.h"
 #include "tools/hosted-standin/ScriptedReply.h"
 #include "tools/hosted-standin/ServiceModel.h"
@@ -101,6 +102,9 @@ public:
 
     ServiceModel &Model();
     const ServiceModel &Model() const;
+    // The push channel at "/ws/push" on the same port: its script, the frames the client sent, and
+    // what the test makes the service send or do.
+    PushHub &Push();
 
 private:
     class Impl;

@@ -1,5 +1,6 @@
 #include "tools/hosted-standin/HttpSession.h"
 
+#include "tools/hosted-standin/PushSession.h"
 #include "tools/hosted-standin/ServiceRoutes.h"
 #include "tools/hosted-standin/UrlDecoding.h"
 
@@ -8,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 
 #include <algorithm>
 #include <array>
@@ -130,6 +132,9 @@ private:
         m_arrivalTime = std::chrono::system_clock::now();
         m_answeredContinue = false;
         const auto &request = m_parser->get();
+        if (beast::websocket::is_upgrade(request) &&
+            request.target().substr(0, request.target().find('?')) == kPushPath)
+            return OpenPush();
         if (!EqualsIgnoringCase(request[http::field::expect], "100-continue"))
             return ReadBody();
         m_answeredContinue = true;
@@ -139,6 +144,22 @@ private:
                 return;
             self->ReadBody();
         });
+    }
+
+    // The push channel's opening: recorded like any request, then refused as scripted or handed
+    // to a WebSocket session that takes the connection over.
+    void OpenPush()
+    {
+        RecordedRequest record = MakeRecord();
+        m_host.Record(record);
+        const PushScript script = m_host.Push().Script();
+        if (script.refuseSilently)
+            return StaySilent();
+        if (script.refuseStatus) {
+            m_keepAlive = false;
+            return Send(ScriptedReply::ServiceError(*script.refuseStatus, ErrorIds::kBadRequest, "push refused"));
+        }
+        StartPushSession(std::move(m_stream), m_parser->release(), m_host.Push(), m_connectionId);
     }
 
     void ReadBody()

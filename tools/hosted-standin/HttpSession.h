@@ -2,6 +2,7 @@
 
 // Internal to the stand-in: the only header that brings in Asio, for HostedStandin.cpp.
 
+#include "tools/hosted-standin/PushChannel.h"
 #include "tools/hosted-standin/RecordedRequest.h"
 #include "tools/hosted-standin/ScriptedReply.h"
 
@@ -25,6 +26,7 @@ public:
     virtual std::size_t MaxBodyBytes() const = 0;
     virtual bool AcceptsTls() const = 0;
     virtual bool AcceptsPlainHttp() const = 0;
+    virtual PushHub &Push() = 0;
 };
 
 // Serves one accepted connection until either side closes it: tells TLS from plain HTTP by its

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the benchmarks share: the database fixtures they start, the bare unixODBC block fetch that
+// is the reference of their rates, and running a measured step in a child of its own.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace BenchSupport {
+
+// Runs tests/support/db/<fixture>-fixture.sh with the action and folder; a failure throws.
+void RunFixtureScript(const std::string &fixture, const std::string &action, const std::string &folder);
+
+// Fixtures this program started, stopped again at the end.
+class OwnFixtures
+{
+public:
+    OwnFixtures(const std::string &folder, bool mariadb);
+    ~OwnFixtures();
+    OwnFixtures(const OwnFixtures &) = delete;
+    OwnFixtures &operator=(const OwnFixtures &) = delete;
+
+private:
+    std::string m_folder;
+    bool m_mariadb;
+};
+
+struct BareFetchResult
+{
+    long long rows = 0;
+    unsigned long long checksum = 0;
+};
+
+// Every column bound in its natural C type, text as SQL_C_CHAR or SQL_C_WCHAR (wide), decimals as
+// SQL_C_CHAR, a rowset of blockRows; each value touched.
+BareFetchResult BareOdbcFetch(const std::string &connect, const std::string &select, std::size_t blockRows, bool wide);
+
+// What a child run of this program printed on its standard output, with its own resources.
+struct ChildRun
+{
+    std::string output;
+    double cpuSeconds = 0;
+    long peakKiB = 0;
+};
+
+// Starts this program again (/proc/self/exe) with the arguments and waits for it; a child that
+// fails throws.
+ChildRun RunSelf(const char *programName, const std::vector<std::string> &arguments);
+
+} // namespace BenchSupport

@@ -1,0 +1,328 @@
+// Refreshes through the whole path: the data source handler, the platform's extract action, the
+// real PostgreSQL and MariaDB servers through their ODBC drivers, and the stand-in over TLS.
+#include "sync/refresh/DataSourceHandler.h"
+
+#include "platform/cordata/ValidatingConnector.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordoc/ExtractAction.h"
+#include "platform/cormixins/RegisterDataSources.h"
+#include "sync/config/DataSourceRefreshSettings.h"
+#include "sync/config/DataSyncConfiguration.h"
+#include "sync/core/DataSyncException.h"
+#include "sync/core/SecureString.h"
+#include "sync/hosted/UserCredentials.h"
+#include "sync/hub/ClientAdmin.h"
+#include "sync/hub/ClientTask.h"
+#include "sync/records/DataConnectionRefreshError.h"
+#include "sync/records/DataSourceRefreshError.h"
+#include "sync/refresh/ConnectionValidators.h"
+#include "sync/refresh/DataSourceRefreshManager.h"
+#include "sync/registration/ClientRegistrationHandler.h"
+
+#include "tests/platform/cordata/OdbcRealServers.h"
+#include "tests/support/DbFixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/sync/refresh/RefreshTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <zip.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace VizoRuze;
+using CorTest::RefreshEnvironment;
+using Signals = std::vector<std::string>;
+
+const Duration kWait(0, 1, 0);
+
+std::string Xml(const std::string &text)
+{
+    std::string escaped;
+    for (char character : text) {
+        if (character == '&')
+            escaped += "&amp;";
+        else if (character == '\'')
+            escaped += "&apos;";
+        else if (character == '<')
+            escaped += "&lt;";
+        else
+            escaped.push_back(character);
+    }
+    return escaped;
+}
+
+// A connection element without a password: the stored one must reach it.
+std::string PostgresElement(int port = 0)
+{
+    const auto postgres = CorTest::PostgresFixture::Load();
+    return "<connection class='genericodbc' odbc-driver='" + Xml(CorTest::OdbcFixture::Load().postgresDriver) +
+        "' server='" + postgres.host + "' port='" + std::to_string(port ? port : postgres.port) + "' database='" +
+        postgres.database + "' username='" + Xml(postgres.user) +
+        "' odbc-connect-string-extras='BoolsAsChar=0;UseDeclareFetch=1;Fetch=2048'>";
+}
+
+std::string MariaDbElement()
+{
+    const auto mariadb = CorTest::MariaDbFixture::Load();
+    return "<connection class='genericodbc' odbc-driver='" + Xml(CorTest::OdbcFixture::Load().mariadbDriver) +
+        "' server='" + mariadb.host + "' port='" + std::to_string(mariadb.port) + "' database='" + mariadb.database +
+        "' username='" + mariadb.user + "' odbc-connect-string-extras='CHARSET=utf8mb4'>";
+}
+
+std::string Document(const std::string &connectionElement, const std::string &table)
+{
+    return "<?xml version='1.0' encoding='utf-8' ?>\n<datasource name='e2e' version='18.1'>" + connectionElement +
+        "<relation name='rows' table='[" + table + "]' type='table' /></connection></datasource>";
+}
+
+std::string FederatedDocument(const std::vector<std::string> &leaves, const std::string &table)
+{
+    std::string named;
+    for (const std::string &leaf : leaves)
+        named += "<named-connection caption='" + leaf + " caption' name='" + leaf + "'>" + PostgresElement() +
+            "</connection></named-connection>";
+    return "<?xml version='1.0' encoding='utf-8' ?>\n<datasource name='e2e' version='18.1'><connection "
+           "class='federated'><named-connections>" +
+        named + "</named-connections><relation connection='" + leaves.front() + "' name='rows' table='[" + table +
+        "]' type='table' /></connection></datasource>";
+}
+
+// The document packed as the service hands out packages: a zip holding it.
+std::string Packaged(const std::string &document, const std::filesystem::path &folder)
+{
+    const std::string file = (folder / "package.cdsx").string();
+    int error = 0;
+    zip_t *archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_source_t *source = zip_source_buffer(archive, document.data(), document.size(), 0);
+    zip_file_add(archive, "e2e.cds", source, ZIP_FL_OVERWRITE);
+    zip_close(archive);
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A loopback port nothing listens on: a stopped database.
+int ClosedPort()
+{
+    const int socketFd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(socketFd, reinterpret_cast<sockaddr *>(&address), &length);
+    close(socketFd);
+    return ntohs(address.sin_port);
+}
+
+// count, sum of ids and a checksum over every column, the same query on either side.
+const char *kChecksumQuery = "SELECT count(*), sum(id), sum(id * 7 + length(label)) FROM %s";
+
+class RefreshRunRealTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static const bool registered = [] {
+            RegisterDesktopDataSources().Execute();
+            return true;
+        }();
+        (void)registered;
+    }
+
+    RefreshRunRealTest()
+    {
+        // The platform's action, not the script.
+        ExtractAction::SetInstance(nullptr);
+    }
+
+    static std::vector<std::string> ServerChecksum(const RefCntPtr<OdbcConnection> &connection, const char *table)
+    {
+        char query[256];
+        std::snprintf(query, sizeof(query), kChecksumQuery, table);
+        const auto rows = OdbcRealServers::ReadAll(connection->Execute(OdbcRealServers::Utf8(query)));
+        std::vector<std::string> values;
+        for (const auto &value : rows.at(0)->GetValues())
+            values.push_back(value.GetString().toUtf8());
+        return values;
+    }
+
+    std::vector<std::string> ExtractChecksum()
+    {
+        const auto extracts = environment.Standin().Model().PublishedExtracts();
+        if (extracts.empty())
+            return {"no extract"};
+        const auto file = folder.StdPath() / "published.sqlite";
+        std::ofstream(file, std::ios::binary) << extracts.back().bytes;
+        sqlite3 *database = nullptr;
+        sqlite3_open_v2(file.string().c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
+        char query[256];
+        std::snprintf(query, sizeof(query), kChecksumQuery, "rows");
+        std::vector<std::string> values;
+        sqlite3_exec(
+            database, query,
+            [](void *target, int count, char **columns, char **) {
+                for (int index = 0; index < count; ++index)
+                    static_cast<std::vector<std::string> *>(target)->push_back(
+                        columns[index] ? columns[index] : "NULL");
+                return 0;
+            },
+            &values, nullptr);
+        sqlite3_close(database);
+        return values;
+    }
+
+    std::string LastErrorReport() { return environment.Standin().Model().ErrorReports().back().body; }
+
+    CorTest::TempDir folder;
+    RefreshEnvironment environment;
+};
+
+TEST_F(RefreshRunRealTest, ADueSourceRefreshesWithItsStoredPasswordAndTheUploadHoldsTheTable)
+{
+    const auto postgres = CorTest::PostgresFixture::Load();
+    const auto mariadb = CorTest::MariaDbFixture::Load();
+    auto pg = OdbcRealServers::Open(OdbcRealServers::PostgresString());
+    pg->ExecuteCommand(u"DROP TABLE IF EXISTS refresh_e2e");
+    pg->ExecuteCommand(u"CREATE TABLE refresh_e2e (id integer, label text)");
+    pg->ExecuteCommand(u"INSERT INTO refresh_e2e SELECT g, 'row ' || g FROM generate_series(1, 4000) g");
+    auto maria = OdbcRealServers::Open(OdbcRealServers::MariaDbString());
+    maria->ExecuteCommand(u"DROP TABLE IF EXISTS refresh_e2e");
+    maria->ExecuteCommand(u"CREATE TABLE refresh_e2e (id integer, label varchar(40))");
+    maria->ExecuteCommand(u"INSERT INTO refresh_e2e SELECT seq, concat('row ', seq) FROM seq_1_to_3000");
+
+    struct Case
+    {
+        const char *uri;
+        std::string definition;
+        RefCntPtr<OdbcConnection> server;
+        std::string user, password;
+    };
+    const std::string plain = Document(PostgresElement(), "refresh_e2e");
+    const Case cases[] = {
+        {"pg-plain", plain, pg, postgres.user, postgres.password},
+        {"pg-packaged", Packaged(plain, folder.StdPath()), pg, postgres.user, postgres.password},
+        {"maria-plain", Document(MariaDbElement(), "refresh_e2e"), maria, mariadb.user, mariadb.password},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.uri);
+        environment.Publish(c.uri, c.definition);
+        environment.StoreCredentials(c.uri, c.user, c.password);
+        environment.dataSources->SetRefreshError(TString::fromUtf8(c.uri), std::make_shared<DataSourceRefreshError>());
+        environment.dataSources->DownloadDataSources();
+        const auto expected = ServerChecksum(c.server, "refresh_e2e");
+        EXPECT_EQ(environment.dataSources->RefreshDataSourceForced(TString::fromUtf8(c.uri), 0, kWait),
+            std::stoull(expected.at(0)));
+        EXPECT_EQ(ExtractChecksum(), expected);
+        EXPECT_FALSE(environment.Standin().Model().RefreshReports().back().hasError);
+        EXPECT_FALSE(environment.dataSources->GetRefreshError(TString::fromUtf8(c.uri)));
+        EXPECT_TRUE(environment.WaitForSignal(std::string("completed ") + c.uri));
+    }
+    EXPECT_TRUE(environment.Standin().Model().ErrorReports().empty());
+    // The password went into neither the log nor the extract.
+    EXPECT_EQ(environment.Log().Text().find(postgres.password), std::string::npos);
+    EXPECT_EQ(environment.Standin().Model().PublishedExtracts().back().bytes.find(mariadb.password), std::string::npos);
+}
+
+TEST_F(RefreshRunRealTest, AWrongStoredPasswordIsARejectedLoginReportedAsTypeZero)
+{
+    environment.Publish("pg-wrong", Document(PostgresElement(), "pg_catalog.pg_type"));
+    environment.StoreCredentials("pg-wrong", CorTest::PostgresFixture::Load().user, "not-the-password");
+    environment.dataSources->DownloadDataSources();
+    environment.TakeRefreshSignals();
+    try {
+        environment.dataSources->RefreshDataSourceForced(TString(u"pg-wrong"), 0, kWait);
+        FAIL() << "refreshed with a wrong password";
+    } catch (const DataSourceRefreshException &exception) {
+        ASSERT_TRUE(exception.GetRefreshError());
+        EXPECT_EQ(exception.GetRefreshError()->GetErrorType(), 0u);
+    }
+    EXPECT_TRUE(environment.WaitForSignal("failed pg-wrong 15"));
+    EXPECT_EQ(environment.TakeRefreshSignals(), (Signals{"started pg-wrong", "failed pg-wrong 15"}));
+    EXPECT_NE(LastErrorReport().find("\"errorType\": 0"), std::string::npos) << LastErrorReport();
+    EXPECT_TRUE(environment.Standin().Model().RefreshReports().back().hasError);
+    EXPECT_NE(*ValidatingConnector::sValidationMethods.FindOrDefault(TString(GenericODBCConstants::valueClassAttr)),
+        &ConnectionValidators::ValidateDatabaseConnection);
+    EXPECT_FALSE(ClientAdmin::IsTaskBusy(ClientTask::DataServer));
+
+    // The same rejection answers a connection test with false; a connection that cannot be made at
+    // all is a failure of its own.
+    EXPECT_FALSE(environment.dataSources->TestConnection(TString(u"pg-wrong"),
+        UserCredentials::MakeUnique(
+            SecureString::MakeFromCopy(TString::fromUtf8(CorTest::PostgresFixture::Load().user)),
+            SecureString::MakeFromCopy(TString(u"still wrong")))));
+    EXPECT_TRUE(environment.dataSources->TestConnection(TString(u"pg-wrong"),
+        UserCredentials::MakeUnique(
+            SecureString::MakeFromCopy(TString::fromUtf8(CorTest::PostgresFixture::Load().user)),
+            SecureString::MakeFromCopy(TString::fromUtf8(CorTest::PostgresFixture::Load().password)))));
+
+    environment.Publish("pg-down", Document(PostgresElement(ClosedPort()), "pg_catalog.pg_type"));
+    try {
+        environment.dataSources->TestConnection(TString(u"pg-down"),
+            UserCredentials::MakeUnique(
+                SecureString::MakeFromCopy(TString(u"u")), SecureString::MakeFromCopy(TString(u"p"))));
+        FAIL() << "a connection to a stopped database was tested as made";
+    } catch (const DataSourceConnectionException &exception) {
+        EXPECT_EQ(exception.GetCategory(), 8u);
+        EXPECT_NE(exception.GetMessage().toUtf8().find(
+                      "Failed to connect to data source: pg-down due to the following error"),
+            std::string::npos)
+            << exception.GetMessage().toUtf8();
+    }
+}
+
+TEST_F(RefreshRunRealTest, TwoFailingFederatedConnectionsGiveOneErrorOfTypeFortyEightInTheirOrder)
+{
+    const std::string user = CorTest::PostgresFixture::Load().user;
+    environment.Publish("fed", FederatedDocument({"second.b", "first.a"}, "pg_catalog.pg_type"));
+    environment.StoreConnectionCredentials("fed", "second.b", user, "wrong-1");
+    environment.StoreConnectionCredentials("fed", "first.a", user, "wrong-2");
+    environment.dataSources->DownloadDataSources();
+    try {
+        environment.dataSources->RefreshDataSourceForced(TString(u"fed"), 0, kWait);
+        FAIL() << "refreshed";
+    } catch (const DataSourceRefreshException &exception) {
+        const auto refreshError = exception.GetRefreshError();
+        ASSERT_TRUE(refreshError);
+        EXPECT_EQ(refreshError->GetErrorType(), 48u);
+        ASSERT_EQ(refreshError->GetConnectionErrorCount(), 2);
+        EXPECT_EQ(refreshError->GetConnectionError(0)->GetConnection().GetName(), TString(u"second.b"));
+        EXPECT_EQ(refreshError->GetConnectionError(1)->GetConnection().GetName(), TString(u"first.a"));
+    }
+}
+
+TEST_F(RefreshRunRealTest, AStoppedDatabaseIsTypeThreeAndTheSchedulerRunsOn)
+{
+    const auto postgres = CorTest::PostgresFixture::Load();
+    auto pg = OdbcRealServers::Open(OdbcRealServers::PostgresString());
+    pg->ExecuteCommand(u"DROP TABLE IF EXISTS refresh_e2e_up");
+    pg->ExecuteCommand(u"CREATE TABLE refresh_e2e_up (id integer, label text)");
+    pg->ExecuteCommand(u"INSERT INTO refresh_e2e_up SELECT g, 'up ' || g FROM generate_series(1, 10) g");
+    environment.Publish("down", Document(PostgresElement(ClosedPort()), "refresh_e2e_up"), -120);
+    environment.Publish("up", Document(PostgresElement(), "refresh_e2e_up"), -60);
+    environment.StoreCredentials("down", postgres.user, postgres.password);
+    environment.StoreCredentials("up", postgres.user, postgres.password);
+    DataSyncConfiguration::GetInstance()->GetDataSourceRefreshSettings()->SetCheckRefreshDataSourcesInterval(
+        Duration(0, 0, 0));
+    auto registration = std::make_shared<ClientRegistrationHandler>(environment.handler, environment.proxy);
+    DataSourceRefreshManager scheduler(environment.dataSources, registration);
+    scheduler.Start();
+    EXPECT_TRUE(environment.WaitForSignal("failed down 15"));
+    EXPECT_TRUE(environment.WaitForSignal("completed up"));
+    scheduler.Stop();
+    bool typeThree = false;
+    for (const auto &report : environment.Standin().Model().ErrorReports())
+        typeThree = typeThree || report.body.find("\"errorType\": 3") != std::string::npos;
+    EXPECT_TRUE(typeThree);
+    EXPECT_EQ(ExtractChecksum(), ServerChecksum(pg, "refresh_e2e_up"));
+}
+
+} // namespace
