@@ -1,13 +1,11 @@
 #include "platform/cordata/SQLConnection.h"
 
+#include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/IProtocol.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/MetadataRecord.h"
-#include "platform/corsys/TFormatString.h"
-
-#include <algorithm>
 
 SQLConnection::SQLConnection(const AttributeMap &attributes, const SQLDialect *startDialect, bool dialectCustomized)
     : DataConnection(attributes), m_dialect(startDialect), m_dialectCustomized(dialectCustomized)
@@ -43,38 +41,23 @@ TString SQLConnection::GetIdentifierQuote() const
     return TString(u"\"");
 }
 
-TString SQLConnection::QuoteIdentifier(const TString &name) const
+SQLDialect SQLConnection::QuotingDialect() const
 {
     const TString quote = GetIdentifierQuote();
-    if (quote.isEmpty() || quote == u" ") {
-        const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char16_t character) {
-            return (character >= u'a' && character <= u'z') || (character >= u'A' && character <= u'Z') ||
-                (character >= u'0' && character <= u'9') || character == u'_';
-        });
-        if (!plain)
-            throw DataSourceException(
-                TFormatString(u"The name %1 needs quoting, which the server offers none for.").arg(name));
-        return name;
-    }
+    if (quote.isEmpty() || quote == u" ")
+        return SQLDialect(GetClass(), VersionNumber(), TString(), TString());
     // The closing quote of a pair ("[" opens, "]" closes); for most servers both are the same.
-    const TString closing = quote == u"[" ? TString(u"]") : quote;
-    TString quoted = quote;
-    for (char16_t character : name) {
-        if (closing.size() == 1 && character == closing[0])
-            quoted += closing;
-        quoted += character;
-    }
-    return quoted + closing;
+    return SQLDialect(GetClass(), VersionNumber(), quote, quote == u"[" ? TString(u"]") : quote);
+}
+
+TString SQLConnection::QuoteIdentifier(const TString &name) const
+{
+    return m_dialect ? m_dialect->QuoteIdentifier(name) : QuotingDialect().QuoteIdentifier(name);
 }
 
 RefCntPtr<TupleSource> SQLConnection::ReadTable(const QualifiedName &table)
 {
-    TString name;
-    for (const TString &component : table.GetComponents()) {
-        if (!name.isEmpty())
-            name += u".";
-        name += QuoteIdentifier(component);
-    }
+    const TString name = m_dialect ? m_dialect->QuoteQualifiedName(table) : QuotingDialect().QuoteQualifiedName(table);
     return ReadQuery(TString(u"SELECT * FROM ") + name);
 }
 

@@ -38,7 +38,8 @@ public:
     // The server's identifier quote; a space when it has none (names are then used only when they
     // need no quoting).
     virtual TString GetIdentifierQuote() const;
-    // The name quoted for the server: the quote doubled inside, never spliced as it stands.
+    // The name quoted for the server: the connection's dialect's quoting, else the identifier quote's,
+    // the quote doubled inside; never spliced as it stands.
     TString QuoteIdentifier(const TString &name) const;
     // Every row of a table of the connected connection, streamed (SELECT * of its quoted name).
     virtual RefCntPtr<TupleSource> ReadTable(const QualifiedName &table);
@@ -49,6 +50,9 @@ protected:
     RefCntPtr<DataConnection> CloneImpl() const override;
 
 private:
+    // A dialect of the identifier quote alone, for connections without a dialect of their own.
+    SQLDialect QuotingDialect() const;
+
     const SQLDialect *m_dialect;
     bool m_dialectCustomized;
     RefCntPtr<SQLRelation> m_relation;
