@@ -7,6 +7,7 @@
 #include "platform/corcore/TSystem.h"
 #include "platform/cordatamodel/ResourceGovernorException.h"
 #include "platform/corsys/CorvaneException.h"
+#include "tests/platform/corcore/TaskTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -33,28 +34,6 @@ constexpr std::int64_t kLongWait = 10'000;
 const char kCancelling[] = "ServerWaitHandler cancelling task after wait of ";
 const char kThrowing[] = "ServerWaitHandler throwing after additional wait of ";
 const char kFinished[] = "ServerWaitHandler: long-running task finally finished.";
-
-// A latch the test opens; a task that waits on it stands for one that ignores its cancel.
-class Gate
-{
-public:
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_opened.notify_all();
-    }
-    void WaitAtMost(std::chrono::milliseconds bound)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_opened.wait_for(lock, bound, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_opened;
-    bool m_open = false;
-};
 
 std::size_t CountOf(const std::string &text, const std::string &part)
 {
@@ -128,7 +107,7 @@ TEST_F(ServerWaitHandlerTest, TaskEndingBeforeTheLimitIsReadyAndLeavesNoTrace)
 
 TEST_F(ServerWaitHandlerTest, CallersShorterTimeRunsOutWithoutCancel)
 {
-    Gate gate;
+    TaskTest::Gate gate;
     AsyncTask::Future<void> task = RunOnPool([&gate] { gate.WaitAtMost(std::chrono::seconds(1)); });
     EXPECT_EQ(task.WaitFor(kQueryLimit / 3), FutureStatus::Timeout);
     EXPECT_FALSE(task.GetSharedState()->IsCancelled());
@@ -150,7 +129,7 @@ TEST_F(ServerWaitHandlerTest, TaskStoppingWithinTheCancelTimeOutEndsTheWait)
 
 TEST_F(ServerWaitHandlerTest, TaskIgnoringCancelBecomesTheZombieUntilItEnds)
 {
-    Gate gate;
+    TaskTest::Gate gate;
     AsyncTask::Future<void> task = RunOnPool([&gate] { gate.WaitAtMost(std::chrono::seconds(1)); });
     const Clock::time_point start = Clock::now();
     try {
@@ -199,7 +178,7 @@ TEST_F(ServerWaitHandlerTest, RefusedWaitReportsLongLimitsCappedNotWrapped)
 {
     Install(std::make_shared<ServerWaitHandler>(std::int64_t{4'294'967'250}, kCancelTimeout));
     m_context->SetResourceLimits(ResourceLimits{std::uint32_t(kQueryLimit)});
-    Gate gate;
+    TaskTest::Gate gate;
     AsyncTask::Future<void> task = RunOnPool([&gate] { gate.WaitAtMost(std::chrono::seconds(1)); });
     EXPECT_THROW(task.Wait(), ResourceGovernorException);
 
