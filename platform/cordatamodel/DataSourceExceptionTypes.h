@@ -10,8 +10,12 @@ namespace DataSourceExceptionTypes {
 
 // The ordinary failure, also the type of a name nobody knows.
 constexpr int kGeneral = 4;
+// The session's user identity is missing or cannot be impersonated.
+constexpr int kIdentityRequired = 10;
 // A quota, rate or time limit was exceeded.
 constexpr int kResourceLimitExceeded = 11;
+// The query cannot be compiled.
+constexpr int kQueryCompile = 14;
 
 // The name of a type number; a number without a name gives "Unknown" followed by the number.
 TString GetTypeName(int type);
