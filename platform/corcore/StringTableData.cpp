@@ -4,6 +4,8 @@ namespace StringTableData {
 
 // Sorted by identifier; LookupTStr searches it by halves.
 const Row kRows[] = {
+    {1029958934,
+        u"The data source needs the identity of the session's user, but the session names no user and no groups."},
     {1436626199, u"Your sign-in to the site was refused. Sign in again with an account that belongs to the site."},
     {1589031725, u"The site you chose is not available now. Choose another site."},
     {1922051684, u"The site could not be opened. Choose a site again."},

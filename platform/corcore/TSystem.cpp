@@ -6,6 +6,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+std::uint64_t TSystem::ThreadID()
+{
+    return static_cast<std::uint64_t>(::syscall(SYS_gettid));
+}
+
 TString TSystem::Local8BitEncoding()
 {
     return TString(u"UTF-8");

@@ -3,6 +3,8 @@
 #include "platform/corsys/TPath.h"
 #include "platform/corsys/TString.h"
 
+#include <cstdint>
+
 // The platform's view of the operating system.
 class TSystem
 {
@@ -11,6 +13,8 @@ public:
     static TString Local8BitEncoding();
     // Sets a variable of the process environment; false when the system refuses it.
     static bool SetEnvironmentString(const TString &name, const TString &value);
+    // The calling thread's id as the system numbers threads; never 0, so 0 can stand for none.
+    static std::uint64_t ThreadID();
 };
 
 // The folder of a loaded module; the null module is the running program.

@@ -3,10 +3,11 @@
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 
 namespace {
 
-constexpr int kQueryCompile = 14;
+using DataSourceExceptionTypes::kQueryCompile;
 
 bool IsPlainName(const TString &name)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/cordata/MemoryTupleSource.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/QueryChecker.h"
@@ -13,7 +14,7 @@ namespace {
 
 using namespace LogicalQuery;
 
-constexpr int kQueryCompile = 14;
+using DataSourceExceptionTypes::kQueryCompile;
 
 [[noreturn]] void Refuse(const TString &message)
 {

@@ -14,8 +14,12 @@ constexpr int kConnectFailure = 3;
 constexpr int kGeneral = 4;
 // What was asked cannot be done by this connection.
 constexpr int kUnsupportedOperation = 5;
+// The session's user identity is missing or cannot be impersonated.
+constexpr int kIdentityRequired = 10;
 // A quota, rate or time limit was exceeded.
 constexpr int kResourceLimitExceeded = 11;
+// The query cannot be compiled.
+constexpr int kQueryCompile = 14;
 
 // The name of a type number; a number without a name gives "Unknown" followed by the number.
 TString GetTypeName(int type);

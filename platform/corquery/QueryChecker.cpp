@@ -1,11 +1,12 @@
 #include "platform/corquery/QueryChecker.h"
 
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/corquery/QueryFunction.h"
 
 namespace {
 
-constexpr int kQueryCompile = 14;
+using DataSourceExceptionTypes::kQueryCompile;
 
 [[noreturn]] void Refuse(const TString &message)
 {

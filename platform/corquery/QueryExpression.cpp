@@ -1,10 +1,11 @@
 #include "platform/corquery/QueryExpression.h"
 
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 
 namespace {
 
-constexpr int kQueryCompile = 14;
+using DataSourceExceptionTypes::kQueryCompile;
 
 // Rebuilds a call whose arguments changed; the same object when none did.
 QueryExpressionRef RebuildCall(const FunctionCallQueryExpression &call, const QueryExpressionRef &original,

@@ -5,6 +5,7 @@
 #include "platform/corcore/DataValueParser.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/corquery/MetadataRecordFormatter.h"
 
 #include <charconv>
@@ -13,7 +14,7 @@ namespace QueryXML {
 
 namespace {
 
-constexpr int kQueryCompile = 14;
+using DataSourceExceptionTypes::kQueryCompile;
 constexpr const char16_t *kKindField = u"field";
 constexpr const char16_t *kKindLiteral = u"literal";
 constexpr const char16_t *kKindCall = u"call";

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fails when an include points against the direction of the layers:
 # platform <- sync <- tray, platform <- dataserver <- connectors, no Qt Widgets below the tray, and
-# inside platform/ and sync/ each library includes only the libraries it links (its own folder and
-# those below it).
+# inside platform/, sync/ and dataserver/ each library includes only the libraries it links (its
+# own folder and those below it).
 set -u
 root=${1:?source root}
 cd "$root" || exit 2
@@ -25,7 +25,7 @@ check() {
 }
 
 check "platform" "sync/|tray/|dataserver/|connectors/|tools/" "platform/ includes a layer above it"
-check "sync tray" "tools/" "the engine or the tray includes a tool"
+check "sync tray dataserver" "tools/" "the engine, the tray or the data server includes a tool"
 check "sync dataserver connectors" "tray/" "the engine includes the tray"
 check "dataserver connectors" "sync/" "the data server or a connector includes the sync engine"
 check "dataserver" "connectors/" "the data server includes a connector"
@@ -86,5 +86,9 @@ check_inside sync registration "remote signin connection http notify storage sta
 check_inside sync livequery "signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync monitors "livequery remote signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync refresh "remote signin connection http notify storage startup records definitions config hub hosted core"
+
+# The data server's session side links the layered side, never the reverse.
+check_inside dataserver layered ""
+check_inside dataserver server "layered"
 
 exit $status

@@ -24,6 +24,12 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         m_opened.wait(lock, [this] { return m_open; });
     }
+    // For a task that must end by itself even when a failing test never opens the gate.
+    void WaitAtMost(std::chrono::milliseconds bound)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_opened.wait_for(lock, bound, [this] { return m_open; });
+    }
     bool IsOpen() const
     {
         std::lock_guard<std::mutex> guard(m_mutex);
