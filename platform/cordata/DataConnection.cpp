@@ -8,12 +8,13 @@
 #include "platform/cordata/SecretRedaction.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 
 #include <exception>
 
 namespace {
 
-constexpr int kConnectFailure = 3;
+using DataSourceExceptionTypes::kConnectFailure;
 
 ClassRegistry<bool> &KnownConnections()
 {

@@ -6,13 +6,14 @@
 #include "platform/cordata/DialectPropertiesFormatter.h"
 #include "platform/cordata/FederatedConnection.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kGeneral = 4;
-constexpr int kConnectFailure = 3;
+using DataSourceExceptionTypes::kConnectFailure;
+using DataSourceExceptionTypes::kGeneral;
 
 [[noreturn]] void Refuse(const TString &what)
 {

@@ -3,10 +3,11 @@
 #include "platform/cordata/QueryCancelledException.h"
 #include "platform/cordata/SecretRedaction.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 
 namespace {
 
-constexpr int kConnectFailure = 3;
+using DataSourceExceptionTypes::kConnectFailure;
 constexpr int kGeneralFailure = DataSourceExceptionTypes::kGeneral;
 
 bool StateMatches(std::u16string_view pattern, const TString &sqlState)

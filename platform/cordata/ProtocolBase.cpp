@@ -9,6 +9,7 @@
 #include "platform/cordata/Protocol.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSink.h"
 #include "platform/cordatamodel/TupleSource.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int kUnsupportedOperation = 5;
+using DataSourceExceptionTypes::kUnsupportedOperation;
 
 // "key=value, key=value" in key order, secrets masked.
 TString DescribeAttributes(const AttributeMap &attributes)

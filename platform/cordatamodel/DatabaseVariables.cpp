@@ -6,12 +6,13 @@
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kGeneral = 4;
+using DataSourceExceptionTypes::kGeneral;
 constexpr const char16_t *tagVariable = u"variable";
 constexpr const char16_t *tagAttribute = u"attribute";
 constexpr const char16_t *tagCurrentValue = u"current-value";
