@@ -1,5 +1,17 @@
 # Helpers shared by every folder: one static library per folder, one test program per test folder.
 
+# Test code (the test programs, their support libraries and the loopback stand-ins) is most of the
+# tree's compile time, and at -O2 with full debug information most of that went on optimising it.
+# It compiles at -O1 with line tables: what it tests is in the libraries, which keep the build
+# type's level, and a failing test still names its file and line. The sanitizer build keeps one
+# level throughout. (A precompiled header shared by the test programs was measured too: through
+# the compile cache it cost about what it saved, so there is none.)
+# Folders of test code call add_compile_options(${COR_TEST_CODE_OPTIONS}).
+set(COR_TEST_CODE_OPTIONS "")
+if(NOT SANITIZE)
+    set(COR_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1>" "$<$<CONFIG:RelWithDebInfo>:-g1>")
+endif()
+
 # cor_add_library(<target> SOURCES <files...> [PUBLIC_DEPS <targets...>] [PRIVATE_DEPS <targets...>] [QT])
 function(cor_add_library target)
     cmake_parse_arguments(ARG "QT" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
