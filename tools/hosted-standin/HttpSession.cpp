@@ -31,6 +31,7 @@ constexpr std::chrono::seconds kIdleTimeout{120};
 constexpr std::chrono::seconds kWriteTimeout{30};
 constexpr std::chrono::seconds kShutdownTimeout{5};
 constexpr std::uint32_t kHeaderLimitBytes = 64u * 1024u;
+constexpr std::size_t kBodyReadBytes = 256u * 1024u;
 
 bool IsHttpParseError(const ErrorCode &error)
 {
@@ -164,6 +165,9 @@ private:
 
     void ReadBody()
     {
+        // Beast reads no more than the buffer's free capacity (at least 512 bytes) at a time: a
+        // buffer left at the header's size made an upload of an extract thousands of tiny reads.
+        m_buffer.reserve(kBodyReadBytes);
         http::async_read(m_stream, m_buffer, *m_parser,
             [self = this->shared_from_this()](ErrorCode error, std::size_t) { self->OnRequest(error); });
     }
