@@ -25,6 +25,7 @@
 #include "sync/storage/SecureStorage.h"
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
+#include "tests/support/XmlText.h"
 #include "tests/sync/signin/SignInTestSupport.h"
 #include "tools/hosted-standin/HostedStandin.h"
 
@@ -94,25 +95,15 @@ std::string SelectText(long long rows)
     return "SELECT id, amount, label, created FROM " + TableName(rows);
 }
 
-std::string Xml(const std::string &text)
-{
-    std::string escaped;
-    for (char character : text)
-        escaped += character == '\'' ? std::string("&apos;")
-            : character == '&'       ? std::string("&amp;")
-                                     : std::string(1, character);
-    return escaped;
-}
-
 std::string Definition(long long rows)
 {
     const auto postgres = CorTest::PostgresFixture::Load();
     return "<?xml version='1.0' encoding='utf-8' ?>\n<datasource name='bench' version='18.1'><connection "
            "class='genericodbc' odbc-driver='" +
-        Xml(CorTest::OdbcFixture::Load().postgresDriver) + "' server='" + postgres.host + "' port='" +
-        std::to_string(postgres.port) + "' database='" + postgres.database + "' username='" + Xml(postgres.user) +
-        "' odbc-connect-string-extras='" + kDriverKeys + "'><relation name='rows' table='[" + TableName(rows) +
-        "]' type='table' /></connection></datasource>";
+        CorTest::XmlAttributeText(CorTest::OdbcFixture::Load().postgresDriver) + "' server='" + postgres.host +
+        "' port='" + std::to_string(postgres.port) + "' database='" + postgres.database + "' username='" +
+        CorTest::XmlAttributeText(postgres.user) + "' odbc-connect-string-extras='" + kDriverKeys +
+        "'><relation name='rows' table='[" + TableName(rows) + "]' type='table' /></connection></datasource>";
 }
 
 // The stand-in's process: serves until its standard input closes.

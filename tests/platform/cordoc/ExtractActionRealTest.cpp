@@ -17,6 +17,7 @@
 #include "tests/support/DbFixtures.h"
 #include "tests/support/StandinTrust.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XmlText.h"
 #include "tools/hosted-standin/HostedStandin.h"
 
 #include <curl/curl.h>
@@ -35,45 +36,25 @@ using OdbcRealServers::Utf8;
 class NoDialogAuthenticator : public ValidatingConnector::Authenticator
 { };
 
-// XML-escaped attribute text.
-std::string Xml(const std::string &text)
-{
-    std::string escaped;
-    for (char character : text) {
-        switch (character) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '\'':
-            escaped += "&apos;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        default:
-            escaped.push_back(character);
-        }
-    }
-    return escaped;
-}
-
 std::string PostgresConnectionElement(const std::string &password, int port = 0, std::string user = {})
 {
     const auto postgres = CorTest::PostgresFixture::Load();
     if (user.empty())
         user = postgres.user;
-    return "<connection class='genericodbc' odbc-driver='" + Xml(CorTest::OdbcFixture::Load().postgresDriver) +
-        "' server='" + postgres.host + "' port='" + std::to_string(port ? port : postgres.port) + "' database='" +
-        postgres.database + "' username='" + Xml(user) + "' password='" + Xml(password) +
+    return "<connection class='genericodbc' odbc-driver='" +
+        CorTest::XmlAttributeText(CorTest::OdbcFixture::Load().postgresDriver) + "' server='" + postgres.host +
+        "' port='" + std::to_string(port ? port : postgres.port) + "' database='" + postgres.database + "' username='" +
+        CorTest::XmlAttributeText(user) + "' password='" + CorTest::XmlAttributeText(password) +
         "' odbc-connect-string-extras='BoolsAsChar=0;UseDeclareFetch=1;Fetch=2048'>";
 }
 
 std::string MariaDbConnectionElement()
 {
     const auto mariadb = CorTest::MariaDbFixture::Load();
-    return "<connection class='genericodbc' odbc-driver='" + Xml(CorTest::OdbcFixture::Load().mariadbDriver) +
-        "' server='" + mariadb.host + "' port='" + std::to_string(mariadb.port) + "' database='" + mariadb.database +
-        "' username='" + mariadb.user + "' password='" + Xml(mariadb.password) +
+    return "<connection class='genericodbc' odbc-driver='" +
+        CorTest::XmlAttributeText(CorTest::OdbcFixture::Load().mariadbDriver) + "' server='" + mariadb.host +
+        "' port='" + std::to_string(mariadb.port) + "' database='" + mariadb.database + "' username='" + mariadb.user +
+        "' password='" + CorTest::XmlAttributeText(mariadb.password) +
         "' odbc-connect-string-extras='CHARSET=utf8mb4'>";
 }
 

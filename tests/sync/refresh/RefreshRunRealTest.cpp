@@ -22,6 +22,7 @@
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XmlText.h"
 #include "tests/sync/refresh/RefreshTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,38 +45,24 @@ using Signals = std::vector<std::string>;
 
 const Duration kWait(0, 1, 0);
 
-std::string Xml(const std::string &text)
-{
-    std::string escaped;
-    for (char character : text) {
-        if (character == '&')
-            escaped += "&amp;";
-        else if (character == '\'')
-            escaped += "&apos;";
-        else if (character == '<')
-            escaped += "&lt;";
-        else
-            escaped.push_back(character);
-    }
-    return escaped;
-}
-
 // A connection element without a password: the stored one must reach it.
 std::string PostgresElement(int port = 0)
 {
     const auto postgres = CorTest::PostgresFixture::Load();
-    return "<connection class='genericodbc' odbc-driver='" + Xml(CorTest::OdbcFixture::Load().postgresDriver) +
-        "' server='" + postgres.host + "' port='" + std::to_string(port ? port : postgres.port) + "' database='" +
-        postgres.database + "' username='" + Xml(postgres.user) +
+    return "<connection class='genericodbc' odbc-driver='" +
+        CorTest::XmlAttributeText(CorTest::OdbcFixture::Load().postgresDriver) + "' server='" + postgres.host +
+        "' port='" + std::to_string(port ? port : postgres.port) + "' database='" + postgres.database + "' username='" +
+        CorTest::XmlAttributeText(postgres.user) +
         "' odbc-connect-string-extras='BoolsAsChar=0;UseDeclareFetch=1;Fetch=2048'>";
 }
 
 std::string MariaDbElement()
 {
     const auto mariadb = CorTest::MariaDbFixture::Load();
-    return "<connection class='genericodbc' odbc-driver='" + Xml(CorTest::OdbcFixture::Load().mariadbDriver) +
-        "' server='" + mariadb.host + "' port='" + std::to_string(mariadb.port) + "' database='" + mariadb.database +
-        "' username='" + mariadb.user + "' odbc-connect-string-extras='CHARSET=utf8mb4'>";
+    return "<connection class='genericodbc' odbc-driver='" +
+        CorTest::XmlAttributeText(CorTest::OdbcFixture::Load().mariadbDriver) + "' server='" + mariadb.host +
+        "' port='" + std::to_string(mariadb.port) + "' database='" + mariadb.database + "' username='" + mariadb.user +
+        "' odbc-connect-string-extras='CHARSET=utf8mb4'>";
 }
 
 std::string Document(const std::string &connectionElement, const std::string &table)
