@@ -1,6 +1,6 @@
 #include "platform/cordata/ConnectRegistry.h"
 
-#include "platform/cordata/FederatedConnection.h"
+#include "platform/cordata/FederatedSQLConnection.h"
 
 namespace Connect {
 

@@ -1,6 +1,6 @@
 #include "platform/cordata/DataSource.h"
 
-#include "platform/cordata/FederatedConnection.h"
+#include "platform/cordata/FederatedSQLConnection.h"
 #include "platform/cordata/SQLConnection.h"
 
 DataSource::DataSource(const TString &name, RefCntPtr<DataConnection> connection)
@@ -16,13 +16,13 @@ DataSource::DataSource(
 
 RefCntPtr<DataSource> DataSource::MakeFederated(const TString &name, std::vector<RefCntPtr<DataConnection>> leaves)
 {
-    RefCntPtr<DataConnection> root(new FederatedConnection(leaves));
+    RefCntPtr<DataConnection> root(new FederatedSQLConnection(leaves));
     return new DataSource(name, root, std::move(leaves));
 }
 
 bool DataSource::IsFederated() const
 {
-    return dynamic_cast<const FederatedConnection *>(m_root.get()) != nullptr;
+    return dynamic_cast<const FederatedSQLConnection *>(m_root.get()) != nullptr;
 }
 
 void DataSource::ForEachLeafConnection(const std::function<void(DataConnection &)> &action)

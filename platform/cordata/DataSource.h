@@ -8,7 +8,7 @@
 
 // A data source: its root connection and the leaf connections that hold its data. A data source
 // of one connection has that connection as root and only leaf; a federated one has a
-// FederatedConnection as root over named leaves.
+// FederatedSQLConnection as root over named leaves.
 class DataSource : public RefCntObject
 {
 public:

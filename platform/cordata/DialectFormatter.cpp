@@ -4,7 +4,7 @@
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/DialectPropertiesFormatter.h"
-#include "platform/cordata/FederatedConnection.h"
+#include "platform/cordata/FederatedSQLConnection.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
 
@@ -71,7 +71,7 @@ void DialectFormatter::Format(const DataConnection &connection)
 {
     COR_CHECK(connection.GetBaseDialect());
     std::set<const BaseDialect *> secondaries;
-    if (const auto *federated = dynamic_cast<const FederatedConnection *>(&connection)) {
+    if (const auto *federated = dynamic_cast<const FederatedSQLConnection *>(&connection)) {
         for (const RefCntPtr<DataConnection> &leaf : federated->GetLeaves()) {
             if (leaf->GetBaseDialect())
                 secondaries.insert(leaf->GetBaseDialect());

@@ -1,7 +1,7 @@
 #include "platform/cordata/FederatedConnectionValidator.h"
 
 #include "platform/cordata/DataSource.h"
-#include "platform/cordata/FederatedConnection.h"
+#include "platform/cordata/FederatedSQLConnection.h"
 #include "platform/cordatamodel/DataSourceException.h"
 
 RefCntPtr<DataSource> FederatedConnectionValidator::ValidateConnectionImpl(NamespaceEditor &editor,

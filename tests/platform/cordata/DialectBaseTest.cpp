@@ -3,7 +3,7 @@
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/DialectFormatter.h"
 #include "platform/cordata/DialectPropertiesFormatter.h"
-#include "platform/cordata/FederatedConnection.h"
+#include "platform/cordata/FederatedSQLConnection.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "tests/platform/corquery/DataSourceErrorExpectation.h"
@@ -132,7 +132,7 @@ TEST_F(DialectBase, AConnectionsDefinitionNamesItsLeavesDialectsAsSecondaries)
     first->SetBaseDialect(&OldDialect());
     RefCntPtr<DataConnection> second = new DataConnection(attributes);
     second->SetBaseDialect(&NewDialect());
-    RefCntPtr<FederatedConnection> federated = new FederatedConnection({first, second});
+    RefCntPtr<FederatedSQLConnection> federated = new FederatedSQLConnection({first, second});
     federated->SetBaseDialect(&NewDialect());
 
     XMLStringFormatter formatter;

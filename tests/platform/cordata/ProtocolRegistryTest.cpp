@@ -8,7 +8,7 @@
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/DataConnectionOption.h"
 #include "platform/cordata/DataSource.h"
-#include "platform/cordata/FederatedConnection.h"
+#include "platform/cordata/FederatedSQLConnection.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/ValidatingConnector.h"

@@ -2,7 +2,7 @@
 #include "platform/corcore/PathAccessChecker.h"
 #include "platform/cordata/DataConnectionAuthentication.h"
 #include "platform/cordata/DelegatedTupleSource.h"
-#include "platform/cordata/FederatedConnection.h"
+#include "platform/cordata/FederatedSQLConnection.h"
 #include "platform/cordata/MemoryTupleSource.h"
 #include "platform/cordata/Protocol.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -78,9 +78,9 @@ TEST(QueryStandIns, LogicOfTheStandInsAsOneCaseTable)
 {
     const RefCntPtr<DataConnection> with = Connection({kCapability});
     const RefCntPtr<DataConnection> without = Connection({});
-    const RefCntPtr<FederatedConnection> mixed = new FederatedConnection({with, without});
-    const RefCntPtr<FederatedConnection> both = new FederatedConnection({with, Connection({kCapability})});
-    const RefCntPtr<FederatedConnection> empty = new FederatedConnection({});
+    const RefCntPtr<FederatedSQLConnection> mixed = new FederatedSQLConnection({with, without});
+    const RefCntPtr<FederatedSQLConnection> both = new FederatedSQLConnection({with, Connection({kCapability})});
+    const RefCntPtr<FederatedSQLConnection> empty = new FederatedSQLConnection({});
     const TemporaryFolder folder;
     const auto restricted = PathAccessChecker::MakeWithAllowedPaths({folder.Path("allowed")});
     DirectoryOfTwo directory;

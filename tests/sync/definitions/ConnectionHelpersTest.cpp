@@ -2,7 +2,7 @@
 
 #include "platform/corcore/TNetworkProxy.h"
 #include "platform/cordata/ConnectRegistry.h"
-#include "platform/cordata/FederatedConnection.h"
+#include "platform/cordata/FederatedSQLConnection.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/corsys/CorvaneException.h"
 #include "sync/config/ProxyServer.h"

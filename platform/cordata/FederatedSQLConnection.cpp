@@ -1,4 +1,4 @@
-#include "platform/cordata/FederatedConnection.h"
+#include "platform/cordata/FederatedSQLConnection.h"
 
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/FederatedDataSourceException.h"
@@ -16,20 +16,20 @@ AttributeMap FederatedAttributes()
 
 } // namespace
 
-FederatedConnection::FederatedConnection(std::vector<RefCntPtr<DataConnection>> leaves)
+FederatedSQLConnection::FederatedSQLConnection(std::vector<RefCntPtr<DataConnection>> leaves)
     : DataConnection(FederatedAttributes()), m_leaves(std::move(leaves))
 {
     for (const RefCntPtr<DataConnection> &leaf : m_leaves)
         COR_CHECK(leaf);
 }
 
-void FederatedConnection::Disconnect()
+void FederatedSQLConnection::Disconnect()
 {
     for (const RefCntPtr<DataConnection> &leaf : m_leaves)
         leaf->Disconnect();
 }
 
-bool FederatedConnection::IsConnected() const
+bool FederatedSQLConnection::IsConnected() const
 {
     return !m_leaves.empty() &&
         std::all_of(m_leaves.begin(), m_leaves.end(),
@@ -58,7 +58,7 @@ void FederatedLeafFailures::RaiseIfAny() const
     }
 }
 
-ProtocolRef FederatedConnection::ConnectImpl(bool reconnect)
+ProtocolRef FederatedSQLConnection::ConnectImpl(bool reconnect)
 {
     FederatedLeafFailures failures;
     for (const RefCntPtr<DataConnection> &leaf : m_leaves) {
@@ -73,21 +73,21 @@ ProtocolRef FederatedConnection::ConnectImpl(bool reconnect)
     return ProtocolRef();
 }
 
-RefCntPtr<DataConnection> FederatedConnection::CloneImpl() const
+RefCntPtr<DataConnection> FederatedSQLConnection::CloneImpl() const
 {
     std::vector<RefCntPtr<DataConnection>> leaves;
     for (const RefCntPtr<DataConnection> &leaf : m_leaves)
         leaves.push_back(leaf->Clone());
-    return new FederatedConnection(std::move(leaves));
+    return new FederatedSQLConnection(std::move(leaves));
 }
 
-bool FederatedConnection::AnyHaveCapability(int capability) const
+bool FederatedSQLConnection::AnyHaveCapability(int capability) const
 {
     return std::any_of(m_leaves.begin(), m_leaves.end(),
         [capability](const RefCntPtr<DataConnection> &leaf) { return leaf->AnyHaveCapability(capability); });
 }
 
-bool FederatedConnection::AllHaveCapability(int capability) const
+bool FederatedSQLConnection::AllHaveCapability(int capability) const
 {
     return !m_leaves.empty() &&
         std::all_of(m_leaves.begin(), m_leaves.end(),

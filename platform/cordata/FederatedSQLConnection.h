@@ -31,10 +31,10 @@ private:
 // The root of a federated data source: connecting it connects every leaf. When some leaves fail,
 // the others stay connected and a FederatedDataSourceException (type 48) carries each failure, in
 // leaf order; a single failed leaf is rethrown as it is.
-class FederatedConnection : public DataConnection
+class FederatedSQLConnection : public DataConnection
 {
 public:
-    explicit FederatedConnection(std::vector<RefCntPtr<DataConnection>> leaves);
+    explicit FederatedSQLConnection(std::vector<RefCntPtr<DataConnection>> leaves);
 
     const std::vector<RefCntPtr<DataConnection>> &GetLeaves() const { return m_leaves; }
     void Disconnect() override;
