@@ -23,6 +23,7 @@ inline constexpr const char16_t *attrLevel = u"level";
 inline constexpr const char16_t *attrLevelFlags = u"level-flags";
 inline constexpr const char16_t *attrLoggingContext = u"logging-context";
 inline constexpr const char16_t *attrName = u"name";
+inline constexpr const char16_t *attrOperation = u"operation";
 inline constexpr const char16_t *attrParent = u"parent";
 inline constexpr const char16_t *attrRole = u"role";
 inline constexpr const char16_t *attrSiteName = u"site-name";
