@@ -30,6 +30,15 @@ bool CreateDirectory(const TPath &folder)
     return DirectoryExists(folder);
 }
 
+bool RemovePath(const TPath &path)
+{
+    if (path.IsEmpty())
+        return false;
+    std::error_code error;
+    std::filesystem::remove(path.StdPath(), error);
+    return !std::filesystem::exists(std::filesystem::symlink_status(path.StdPath(), error));
+}
+
 DateTime LastWriteTime(const TPath &file)
 {
     struct stat status;

@@ -4,6 +4,7 @@ namespace StringTableData {
 
 // Sorted by identifier; LookupTStr searches it by halves.
 const Row kRows[] = {
+    {946502864, u"The request to open a data server session does not name the data server version the client speaks."},
     {1029958934,
         u"The data source needs the identity of the session's user, but the session names no user and no groups."},
     {1436626199, u"Your sign-in to the site was refused. Sign in again with an account that belongs to the site."},
