@@ -165,6 +165,9 @@ TEST_F(ServerWaitHandlerTest, TaskIgnoringCancelBecomesTheZombieUntilItEnds)
     // The busy tracker's wait waits on the zombie.
     gate.Open();
     EXPECT_EQ(m_handler->WaitFor(kLongWait), FutureStatus::Ready);
+    // A pool with an idle thread may have started the next task before its wait was refused; it
+    // must be past the gate before the gate goes.
+    EXPECT_EQ(next.WaitFor(kLongWait), FutureStatus::Ready);
     EXPECT_FALSE(m_handler->IsBusy());
     EXPECT_EQ(m_handler->GetZombieFuture(), nullptr);
     EXPECT_FALSE(m_handler->IsBusy());
