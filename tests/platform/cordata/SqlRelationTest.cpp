@@ -4,6 +4,7 @@
 
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/XMLFormatter.h"
+#include "platform/cordata/FederatedSQLConnection.h"
 #include "platform/cordata/SQLConnection.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/platform/corquery/DataSourceErrorExpectation.h"
@@ -123,6 +124,17 @@ TEST(SqlRelation, ReadMetadataWithoutARelationOrProtocolIsRefused)
     ExpectDataSourceError([&] { connection.ReadMetadata(records); }, 4, u"reads no relation");
     connection.SetRelation(Build("<relation type='table' name='t' table='[t]'/>"));
     ExpectDataSourceError([&] { connection.ReadMetadata(records); }, 4, u"is not open");
+}
+
+TEST(SqlRelation, AFederatedRelationNamingNoLeafIsRefusedNamingTheConnection)
+{
+    RefCntPtr<DataConnection> leaf(new SQLConnection(AttributeMap{{TString(u"name"), TString(u"a")}}, nullptr, false));
+    FederatedSQLConnection federated({leaf});
+    federated.SetRelation(Build("<relation type='table' name='t' connection='b' table='[t]'/>"));
+    std::vector<MetadataRecord> records;
+    ExpectDataSourceError([&] { federated.ReadMetadata(records); }, 4, u"\"b\"");
+    EXPECT_EQ(federated.GetDialectForFunctionChecks(), nullptr);
+    EXPECT_TRUE(federated.GetLastModifiedDateTime().IsNull());
 }
 
 } // namespace

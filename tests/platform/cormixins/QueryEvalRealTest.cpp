@@ -431,4 +431,14 @@ TEST_F(QueryEvalDefinition, TheFederatedConnectionChecksFunctionsAgainstItsLeafs
     EXPECT_TRUE(m_federated->GetLastModifiedDateTime().IsNull());
 }
 
+TEST(QueryEvalPlan, NameBindingsGiveTheResultColumnsTheirBoundNames)
+{
+    const FederationPlan plan{Regions(), {}};
+    RefCntPtr<TupleSource> rows =
+        FederationEngine::Eval(plan, RawQuery::NameBindings{{Name(u"label"), TString(u"Label \u00FC")}});
+    EXPECT_EQ(rows->GetColumnMetadata(1).GetRemoteAlias(), TString(u"Label \u00FC"));
+    EXPECT_EQ(rows->GetColumnMetadata(0).GetRemoteAlias(), TString(u"code"));
+    EXPECT_EQ(Rows(*rows).size(), 3u);
+}
+
 } // namespace
