@@ -34,7 +34,7 @@ std::vector<std::string> Tables(const DataSource &dataSource)
             const auto *table = dynamic_cast<const SQLTableRelation *>(&read);
             const auto *query = dynamic_cast<const SQLSubqueryRelation *>(&read);
             entries.push_back(std::string(table ? "t:" : "q:") + read.GetConnectionName().toUtf8() + ":" +
-                (table ? table->GetTable().GetFullValue() : query->GetSQL()).toUtf8());
+                (table ? table->GetTableName().GetFullValue() : query->GetSQL()).toUtf8());
         });
     }
     return entries;

@@ -72,6 +72,8 @@ seed("definition_document", "large-100000-siblings", '<?xml version="1.0"?><data
      + "<a/>" * SIBLINGS + "</connection></datasource>")
 
 PARSER_CONNECTION = "<connection class='postgres' server='s' username='u'>"
+seed("sql_relation", "unsupported-kind", "<encoded-relation><relation type='join' join='inner'>"
+     "<relation type='table' name='t' table='[t]'/><relation type='pivot' name='p'/></relation></encoded-relation>")
 seed("data_source_parser", "single-table", "<datasource name='d'>" + PARSER_CONNECTION +
      "<relation name='t' table='[public].[orders]' type='table'><column name='a'/></relation></connection></datasource>")
 seed("data_source_parser", "federated-join", "<datasource name='f'><connection class='federated'><named-connections>"

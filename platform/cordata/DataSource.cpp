@@ -46,6 +46,22 @@ RefCntPtr<DataConnection> DataSource::FindLeafConnection(const TString &name) co
     return nullptr;
 }
 
+const RefCntPtr<SQLRelation> &DataSource::GetRelation() const
+{
+    if (const auto *federated = dynamic_cast<const FederatedSQLConnection *>(m_root.get()))
+        return federated->GetRelation();
+    return m_relation;
+}
+
+void DataSource::SetRelation(RefCntPtr<SQLRelation> relation)
+{
+    if (auto *federated = dynamic_cast<FederatedSQLConnection *>(m_root.get())) {
+        federated->SetRelation(std::move(relation));
+        return;
+    }
+    m_relation = std::move(relation);
+}
+
 RefCntPtr<SQLRelation> DataSource::GetEffectiveRelation() const
 {
     if (const auto *sqlRoot = dynamic_cast<const SQLConnection *>(m_root.get()); sqlRoot && sqlRoot->GetRelation())

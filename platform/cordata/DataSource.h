@@ -28,9 +28,10 @@ public:
     // Null when no leaf has that name.
     RefCntPtr<DataConnection> FindLeafConnection(const TString &name) const;
 
-    // What a federated data source reads (a single SQL connection holds its own relation).
-    const RefCntPtr<SQLRelation> &GetRelation() const { return m_relation; }
-    void SetRelation(RefCntPtr<SQLRelation> relation) { m_relation = std::move(relation); }
+    // What a federated data source reads (a single SQL connection holds its own relation). The
+    // federated root holds it, so that the connection reads and federates it alone.
+    const RefCntPtr<SQLRelation> &GetRelation() const;
+    void SetRelation(RefCntPtr<SQLRelation> relation);
     // The relation the data source reads: the root SQL connection's, else the data source's own.
     RefCntPtr<SQLRelation> GetEffectiveRelation() const;
 

@@ -8,61 +8,18 @@
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/RelationCloner.h"
 #include "platform/cordata/SQLConnection.h"
+#include "platform/cordata/SQLRelationFormatter.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corsys/TFormatString.h"
 
 namespace {
 
-// Relation element attributes and type values of the definition format.
-constexpr const char16_t *kAttrTable = u"table";
-constexpr const char16_t *kAttrConnection = u"connection";
-constexpr const char16_t *kAttrJoin = u"join";
 constexpr const char16_t *kAttrFormattedName = u"formatted-name";
-constexpr const char16_t *kTypeTable = u"table";
-constexpr const char16_t *kTypeText = u"text";
-constexpr const char16_t *kTypeJoin = u"join";
-// Joins nest as deep as the document does; deeper than this is no definition anyone wrote.
-constexpr int kMaxRelationDepth = 64;
 
 [[noreturn]] void Refuse(const TString &message)
 {
     throw DataSourceException(message, DataSourceExceptionTypes::kGeneral);
-}
-
-SQLRelation::Columns ReadColumns(const DOMElement &element)
-{
-    SQLRelation::Columns columns;
-    for (const DOMElement *column : element.GetChildren(TString(XMLTokens::tagColumn)))
-        columns.push_back(column->GetAttribute(TString(XMLTokens::attrName)));
-    return columns;
-}
-
-RefCntPtr<SQLRelation> ReadRelation(const DOMElement &element, int depth)
-{
-    if (depth > kMaxRelationDepth)
-        Refuse(TString(u"The data source's relations are nested too deeply."));
-    const TString type = element.GetAttribute(TString(XMLTokens::attrType));
-    const TString connection = element.GetAttribute(TString(kAttrConnection));
-    const AttributeMap attributes = element.GetAttributes();
-    if (type == kTypeTable) {
-        const QualifiedName table = QualifiedName::ParseLocal(element.GetAttribute(TString(kAttrTable)));
-        if (table.IsEmpty() || table.GetLeafValue().isEmpty())
-            Refuse(TFormatString(u"The relation %1 names no table.").arg(element.GetAttribute(TString(u"name"))));
-        return new SQLTableRelation(connection, type, table, attributes, ReadColumns(element));
-    }
-    if (type == kTypeText) {
-        if (element.GetText().isEmpty())
-            Refuse(TFormatString(u"The relation %1 holds no query.").arg(element.GetAttribute(TString(u"name"))));
-        return new SQLSubqueryRelation(connection, element.GetText(), attributes, ReadColumns(element));
-    }
-    if (type == kTypeJoin) {
-        std::vector<RefCntPtr<SQLRelation>> children;
-        for (const DOMElement *child : element.GetChildren(TString(XMLTokens::tagRelation)))
-            children.push_back(ReadRelation(*child, depth + 1));
-        return new SQLJoinRelation(element.GetAttribute(TString(kAttrJoin)), std::move(children), attributes);
-    }
-    Refuse(TFormatString(u"The relation type \"%1\" is not known.").arg(type));
 }
 
 // The relation of a connection element: its own relation child, else the data source element's.
@@ -71,7 +28,7 @@ RefCntPtr<SQLRelation> FindRelation(const DOMElement &connection, const DOMEleme
     const DOMElement *element = connection.GetChild(TString(XMLTokens::tagRelation));
     if (!element)
         element = dataSource.GetChild(TString(XMLTokens::tagRelation));
-    return element ? ReadRelation(*element, 0) : RefCntPtr<SQLRelation>();
+    return element ? SQLRelationParser().BuildRelation(*element) : RefCntPtr<SQLRelation>();
 }
 
 void AttachRelation(DataConnection &connection, RefCntPtr<SQLRelation> relation)

@@ -1,6 +1,8 @@
 #include "platform/cordata/FederationEngine.h"
 
 #include "platform/cordata/MemoryTupleSource.h"
+#include "platform/cordata/ProtocolState.h"
+#include "platform/cordata/SQLConnection.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/cordatamodel/RawQuery.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -277,6 +280,9 @@ public:
             Refuse(TString(u"The query names the table ") + op.GetName().GetFullValue() +
                 u", which the data source does not have.");
         COR_CHECK(table->protocol && table->dialect);
+        if (table->columns.empty())
+            throw DataSourceException(
+                TString(u"The table ") + op.GetName().GetFullValue() + u" has no columns to read.", 4);
         TString select(u"SELECT ");
         std::vector<MetadataRecord> columns;
         for (const MetadataRecord &column : table->columns) {
@@ -285,7 +291,9 @@ public:
             select += table->dialect->QuoteIdentifier(column.GetRemoteName());
             columns.push_back(column);
         }
-        select += u" FROM " + table->dialect->QuoteQualifiedName(table->remoteName);
+        const auto *query = dynamic_cast<const SQLSubqueryRelation *>(table->relation.get());
+        select += query ? u" FROM (" + query->GetSQL() + u") " + table->dialect->QuoteIdentifier(query->GetName())
+                        : u" FROM " + table->dialect->QuoteQualifiedName(table->remoteName);
         RefCntPtr<TupleSource> source =
             table->protocol->RunQuery(RawQuery(select, QC_DATA, false, false, false, true), columns);
         Relation relation{table->columns, {}};
@@ -508,8 +516,119 @@ FederationEngine::FederationEngine(std::vector<FederatedTable> tables) : m_table
 
 RefCntPtr<TupleSource> FederationEngine::Eval(const ::LogicalQuery::LogicalOp &query) const
 {
-    const Expression::FunctionSet functions = EvaluableFunctions();
-    QueryChecker(m_tableSpace, functions).Check(query);
+    return Run(query, {});
+}
+
+RefCntPtr<TupleSource> FederationEngine::Run(
+    const ::LogicalQuery::LogicalOp &query, const RawQuery::NameBindings &bindings) const
+{
+    QueryChecker(m_tableSpace, EvaluableFunctions()).Check(query);
     Relation result = Evaluator(m_tables).Run(query);
+    for (MetadataRecord &column : result.columns) {
+        const auto bound = bindings.find(FieldName(column.GetLocalName()));
+        if (bound != bindings.end())
+            column.SetRemoteAlias(bound->second);
+    }
     return new MemoryTupleSource(std::move(result.columns), std::move(result.rows));
+}
+
+RunQueryState::RunQueryState(
+    const SQLConnection &connection, RefCntPtr<ProtocolState> state, const QueryTableSpace *tableSpace)
+    : m_connection(connection), m_state(std::move(state)), m_tableSpace(tableSpace)
+{
+    COR_CHECK(m_state);
+}
+
+QueryTableSpace MakeQueryTableSpace(const SQLConnection &connection, const RefCntPtr<ProtocolState> &state)
+{
+    COR_CHECK(state);
+    if (!connection.GetRelation())
+        throw DataSourceException(TString(u"The connection ") + connection.GetName() + u" reads no relation.",
+            DataSourceExceptionTypes::kGeneral);
+    if (!state->GetRelationColumns()) {
+        std::vector<MetadataRecord> columns;
+        connection.ReadMetadata(columns);
+        state->SetRelationColumns(std::move(columns));
+    }
+    QueryTableSpace space;
+    ForEachReadRelation(*connection.GetRelation(), [&](const SQLRelation &relation) {
+        const QualifiedName name({relation.GetName()});
+        if (relation.GetName().isEmpty() || space.FindTable(name))
+            throw DataSourceException(
+                TString(u"The relations of the connection ") + connection.GetName() + u" need distinct names.",
+                DataSourceExceptionTypes::kGeneral);
+        QueryTable table(name);
+        for (const MetadataRecord &column : *state->GetRelationColumns()) {
+            if (column.GetParentName() == name)
+                table.AddColumn(QueryColumn(FieldName(column.GetLocalName()),
+                    ExpressionEnumResolver::DataTypeToExprType(column.GetLocalType()), 2, column.GetCollation(), false,
+                    false));
+        }
+        space.AddTable(table);
+    });
+    return space;
+}
+
+FederationPlan FederationEngine::Federate(const ::LogicalQuery::LogicalQuery &query, const RunQueryState &state)
+{
+    COR_CHECK(query.GetQuery());
+    const SQLConnection &connection = state.GetConnection();
+    // Made in any case: it reads the relation's columns into the state.
+    const QueryTableSpace ownSpace = MakeQueryTableSpace(connection, state.GetProtocolState());
+    const QueryTableSpace &space = state.GetTableSpace() ? *state.GetTableSpace() : ownSpace;
+    // Names of the document reach nothing before they are found in the space.
+    QueryChecker(space, EvaluableFunctions()).Check(*query.GetQuery());
+
+    // The relations the query names, as Relation leaves.
+    class NamedRelations : public LogicalOpClonerImpl
+    {
+    public:
+        void VisitRelation(const RelationLogicalOp &op) override
+        {
+            names.insert(op.GetName());
+            LogicalOpClonerImpl::VisitRelation(op);
+        }
+        std::set<QualifiedName> names;
+    } named;
+    named.Visit(*query.GetQuery());
+
+    FederationPlan plan{query.GetQuery(), {}};
+    const std::vector<MetadataRecord> &read = *state.GetProtocolState()->GetRelationColumns();
+    ForEachReadRelation(*connection.GetRelation(), [&](const SQLRelation &relation) {
+        const QualifiedName name({relation.GetName()});
+        if (!named.names.count(name))
+            return;
+        FederatedTable table;
+        table.name = name;
+        table.relation = RefCntPtr<SQLRelation>(const_cast<SQLRelation *>(&relation));
+        if (const auto *stored = dynamic_cast<const SQLTableRelation *>(&relation))
+            table.remoteName = stored->GetTableName();
+        for (const MetadataRecord &column : read) {
+            if (column.GetParentName() == name)
+                table.columns.push_back(column);
+        }
+        plan.tables.push_back(std::move(table));
+    });
+    return plan;
+}
+
+FederationPlan FederationEngine::ResolveInternalConnections(FederationPlan plan, const SQLConnection &connection)
+{
+    for (FederatedTable &table : plan.tables) {
+        COR_CHECK(table.relation);
+        const SQLConnection &reading = connection.GetReadingConnection(*table.relation);
+        table.protocol = RefCntPtr<IProtocol>(&reading.GetOpenProtocol());
+        table.dialect = reading.GetDialect();
+        if (!table.dialect) {
+            table.quotingDialect = std::make_shared<const SQLDialect>(reading.QuotingDialect());
+            table.dialect = table.quotingDialect.get();
+        }
+    }
+    return plan;
+}
+
+RefCntPtr<TupleSource> FederationEngine::Eval(const FederationPlan &plan, const RawQuery::NameBindings &bindings)
+{
+    COR_CHECK(plan.query);
+    return FederationEngine(plan.tables).Run(*plan.query, bindings);
 }

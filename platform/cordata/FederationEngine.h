@@ -2,12 +2,17 @@
 
 #include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/IProtocol.h"
+#include "platform/cordata/SQLRelation.h"
+#include "platform/cordatamodel/RawQuery.h"
 #include "platform/corquery/LogicalQuery.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/QueryTableSpace.h"
 
+#include <memory>
 #include <vector>
 
+class ProtocolState;
+class SQLConnection;
 class TupleSource;
 
 // A table of a leaf connection that federated queries may read: the name queries use for it, the
@@ -20,6 +25,43 @@ struct FederatedTable
     RefCntPtr<IProtocol> protocol;
     const SQLDialect *dialect = nullptr;
     std::vector<MetadataRecord> columns;
+    // The definition's table or query the table is read as; null for a table given by its remote
+    // name alone. A query is read as a derived table of its own SQL.
+    RefCntPtr<SQLRelation> relation;
+    // The quoting dialect of a leaf that has no dialect of its own (dialect points to it).
+    std::shared_ptr<const SQLDialect> quotingDialect;
+};
+
+// The tables a query over a connection may name: one per table and query of the connection's
+// relation, under the relation's name, with the columns ReadMetadata gives it. The columns are read
+// once per protocol state. A connection without a relation, or two relations of one name, is a
+// DataSourceException (type 4).
+QueryTableSpace MakeQueryTableSpace(const SQLConnection &connection, const RefCntPtr<ProtocolState> &state);
+
+// What one run of a query over a connection uses: the connection, the per-query state and the
+// table space, when the caller has one (else MakeQueryTableSpace's).
+class RunQueryState
+{
+public:
+    RunQueryState(
+        const SQLConnection &connection, RefCntPtr<ProtocolState> state, const QueryTableSpace *tableSpace = nullptr);
+
+    const SQLConnection &GetConnection() const { return m_connection; }
+    const RefCntPtr<ProtocolState> &GetProtocolState() const { return m_state; }
+    const QueryTableSpace *GetTableSpace() const { return m_tableSpace; }
+
+private:
+    const SQLConnection &m_connection;
+    RefCntPtr<ProtocolState> m_state;
+    const QueryTableSpace *m_tableSpace;
+};
+
+// A checked query and the tables of the definition it reads. Federate leaves the tables without
+// their links; ResolveInternalConnections gives each the protocol and dialect of its leaf.
+struct FederationPlan
+{
+    LogicalQuery::LogicalOpRef query;
+    std::vector<FederatedTable> tables;
 };
 
 // Runs logical queries over the tables of a federated data source. A relation leaf is read with
@@ -41,7 +83,19 @@ public:
     const QueryTableSpace &GetTableSpace() const { return m_tableSpace; }
     RefCntPtr<TupleSource> Eval(const LogicalQuery::LogicalOp &query) const;
 
+    // Checks the query against the state's table space and the operations the engine runs, and
+    // plans the tables it names; nothing is sent to a server yet.
+    static FederationPlan Federate(const LogicalQuery::LogicalQuery &query, const RunQueryState &state);
+    // Links each table of the plan to the connection that reads it: the connection itself, or the
+    // federated connection's leaf its relation names (which must be open).
+    static FederationPlan ResolveInternalConnections(FederationPlan plan, const SQLConnection &connection);
+    // The rows of a resolved plan; a result column the bindings name takes the bound text as its
+    // remote alias.
+    static RefCntPtr<TupleSource> Eval(const FederationPlan &plan, const RawQuery::NameBindings &bindings);
+
 private:
+    RefCntPtr<TupleSource> Run(const LogicalQuery::LogicalOp &query, const RawQuery::NameBindings &bindings) const;
+
     std::vector<FederatedTable> m_tables;
     QueryTableSpace m_tableSpace;
 };

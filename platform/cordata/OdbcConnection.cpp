@@ -160,6 +160,17 @@ OdbcVersionDetails OdbcConnection::LoadVersionDetails()
     return details;
 }
 
+std::optional<std::uint32_t> OdbcConnection::TryGetInfoNumber(SQLUSMALLINT infoType, bool small)
+{
+    SQLUINTEGER wide = 0;
+    SQLUSMALLINT narrow = 0;
+    SQLPOINTER value = small ? static_cast<SQLPOINTER>(&narrow) : static_cast<SQLPOINTER>(&wide);
+    const SQLSMALLINT bytes = small ? sizeof narrow : sizeof wide;
+    if (!SQL_SUCCEEDED(Api().GetInfoW(Handle(), infoType, value, bytes, nullptr)))
+        return std::nullopt;
+    return small ? narrow : wide;
+}
+
 const OdbcVersionDetails &OdbcConnection::GetVersionDetails()
 {
     if (!m_versionDetails)

@@ -90,6 +90,9 @@ public:
     // Reads the version details again from the driver (SQLGetInfoW). A failed answer is a
     // DataSourceException typed by OdbcErrorMap (phase Session).
     OdbcVersionDetails LoadVersionDetails();
+    // A numeric SQLGetInfo answer (an SQLUSMALLINT when small, else an SQLUINTEGER); empty when the
+    // driver gives none.
+    std::optional<std::uint32_t> TryGetInfoNumber(SQLUSMALLINT infoType, bool small);
     // The details LoadVersionDetails read last, read now when it has not run.
     const OdbcVersionDetails &GetVersionDetails();
 

@@ -2,10 +2,12 @@
 
 #include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/IProtocol.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/MetadataRecord.h"
+#include "platform/corsys/TFormatString.h"
 
 SQLConnection::SQLConnection(const AttributeMap &attributes, const SQLDialect *startDialect, bool dialectCustomized)
     : DataConnection(attributes), m_dialect(startDialect), m_dialectCustomized(dialectCustomized)
@@ -63,7 +65,81 @@ RefCntPtr<TupleSource> SQLConnection::ReadTable(const QualifiedName &table)
 
 RefCntPtr<TupleSource> SQLConnection::ReadQuery(const TString &sql)
 {
-    if (!IsConnected())
-        throw DataSourceException(TString(u"The connection is not open."), DataSourceExceptionTypes::kGeneral);
-    return GetProtocol()->RunQuery(RawQuery(sql, QC_DATA, false, false, false, true), {});
+    return GetOpenProtocol().RunQuery(RawQuery(sql, QC_DATA, false, false, false, true), {});
+}
+
+IProtocol &SQLConnection::GetOpenProtocol() const
+{
+    // A federated root is connected without a protocol of its own.
+    if (!IsConnected() || !GetProtocol())
+        throw DataSourceException(
+            TFormatString(u"The connection %1 is not open.").arg(GetName()), DataSourceExceptionTypes::kGeneral);
+    return *GetProtocol();
+}
+
+const SQLConnection &SQLConnection::GetReadingConnection(const SQLRelation &) const
+{
+    return *this;
+}
+
+void SQLConnection::ReadMetadata(std::vector<MetadataRecord> &records) const
+{
+    MetadataRelationReader reader(*this, records);
+    ReadMetadataImpl(records, reader);
+}
+
+void SQLConnection::ReadMetadataImpl(std::vector<MetadataRecord> &records, MetadataRelationReader &reader) const
+{
+    if (!m_relation)
+        throw DataSourceException(
+            TFormatString(u"The connection %1 reads no relation.").arg(GetName()), DataSourceExceptionTypes::kGeneral);
+    records.clear();
+    m_relation->Accept(reader);
+}
+
+SQLConnection::MetadataRelationReader::MetadataRelationReader(
+    const SQLConnection &connection, std::vector<MetadataRecord> &records)
+    : m_connection(connection), m_records(records)
+{ }
+
+void SQLConnection::MetadataRelationReader::VisitSQLJoinRelation(const SQLJoinRelation &relation)
+{
+    for (const RefCntPtr<SQLRelation> &child : relation.GetChildren())
+        child->Accept(*this);
+}
+
+void SQLConnection::MetadataRelationReader::VisitSQLSubqueryRelation(const SQLSubqueryRelation &relation)
+{
+    std::vector<MetadataRecord> columns;
+    m_connection.GetReadingConnection(relation).GetOpenProtocol().ReadMetadata(
+        RawQuery(relation.GetSQL(), QC_DATA, false, false, false, true), columns);
+    AddColumns(relation, std::move(columns));
+}
+
+void SQLConnection::MetadataRelationReader::VisitSQLTableRelation(const SQLTableRelation &relation)
+{
+    std::vector<MetadataRecord> columns;
+    m_connection.GetReadingConnection(relation).GetOpenProtocol().ReadMetadata(
+        AttributeMap{{TString(DataConnectionAttrs::attrTablename), relation.GetTableName().GetFullValue()}}, columns);
+    // A missing table lists no columns; reading it would fail later and less clearly.
+    if (columns.empty())
+        throw DataSourceException(TFormatString(u"The table %1 of the relation %2 has no columns or does not exist.")
+                                      .arg(relation.GetTableName().GetFullValue())
+                                      .arg(relation.GetName()),
+            DataSourceExceptionTypes::kGeneral);
+    AddColumns(relation, std::move(columns));
+}
+
+void SQLConnection::MetadataRelationReader::AddColumns(const SQLRelation &relation, std::vector<MetadataRecord> columns)
+{
+    const QualifiedName parent({relation.GetName()});
+    for (MetadataRecord &column : columns) {
+        column.SetParentName(parent);
+        TString localName = column.GetRemoteName();
+        if (m_localNames.count(QualifiedName({localName})))
+            localName += u" (" + relation.GetName() + u")";
+        column.SetLocalName(QualifiedName({localName}));
+        m_localNames.insert(column.GetLocalName());
+        m_records.push_back(std::move(column));
+    }
 }

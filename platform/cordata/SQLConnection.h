@@ -5,7 +5,11 @@
 #include "platform/cordata/SQLRelation.h"
 
 #include <map>
+#include <set>
+#include <vector>
 
+class IProtocol;
+class MetadataRecord;
 class SQLDialect;
 class TupleSource;
 
@@ -41,18 +45,49 @@ public:
     // The name quoted for the server: the connection's dialect's quoting, else the identifier quote's,
     // the quote doubled inside; never spliced as it stands.
     TString QuoteIdentifier(const TString &name) const;
+    // The connection that reads a table or query of the relation: this one, or in a federation the
+    // leaf it names.
+    virtual const SQLConnection &GetReadingConnection(const SQLRelation &relation) const;
+    // The open protocol (DataSourceException, type 4, when the connection is not open).
+    IProtocol &GetOpenProtocol() const;
+
+    // Reads the metadata of the relation's tables and queries, each through the connection that
+    // reads it, into a list of column records: the columns under their own names, parented by
+    // their relation's name; a name that an earlier relation already gave is "name (relation)".
+    class MetadataRelationReader : public SQLRelationVisitor
+    {
+    public:
+        MetadataRelationReader(const SQLConnection &connection, std::vector<MetadataRecord> &records);
+        void VisitSQLJoinRelation(const SQLJoinRelation &relation) override;
+        void VisitSQLSubqueryRelation(const SQLSubqueryRelation &relation) override;
+        void VisitSQLTableRelation(const SQLTableRelation &relation) override;
+
+    protected:
+        // Names the relation's columns and appends them.
+        void AddColumns(const SQLRelation &relation, std::vector<MetadataRecord> columns);
+        const SQLConnection &m_connection;
+        std::vector<MetadataRecord> &m_records;
+        std::set<QualifiedName> m_localNames;
+    };
+
+    // The columns of the connection's relation (empty before), read by MetadataRelationReader.
+    // A connection without a relation, or a table without columns, is a DataSourceException
+    // (type 4).
+    virtual void ReadMetadata(std::vector<MetadataRecord> &records) const;
+
     // Every row of a table of the connected connection, streamed (SELECT * of its quoted name).
     virtual RefCntPtr<TupleSource> ReadTable(const QualifiedName &table);
     // Every row of a query written in the connection's SQL.
     virtual RefCntPtr<TupleSource> ReadQuery(const TString &sql);
 
-protected:
-    RefCntPtr<DataConnection> CloneImpl() const override;
-
-private:
     // A dialect of the identifier quote alone, for connections without a dialect of their own.
     SQLDialect QuotingDialect() const;
 
+protected:
+    RefCntPtr<DataConnection> CloneImpl() const override;
+    void ReadMetadataImpl(std::vector<MetadataRecord> &records, MetadataRelationReader &reader) const;
+
+private:
     const SQLDialect *m_dialect;
     bool m_dialectCustomized;
     RefCntPtr<SQLRelation> m_relation;

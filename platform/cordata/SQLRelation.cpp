@@ -32,9 +32,30 @@ TString SQLRelation::GetName() const
     return LookupString(m_attributes, DataConnectionAttrs::attrName);
 }
 
-SQLTableRelation::SQLTableRelation(const TString &connectionName, const TString &relationType,
-    const QualifiedName &table, const AttributeMap &attributes, const Columns &columns)
-    : SQLRelation(connectionName, attributes, columns), m_relationType(relationType), m_table(table)
+namespace {
+
+AttributeMap WithName(AttributeMap attributes, const TString &name)
+{
+    if (!name.isEmpty())
+        attributes[DataConnectionAttrs::attrName] = name;
+    return attributes;
+}
+
+SQLRelation::Columns ColumnNames(const std::vector<AttributeMap> &columns)
+{
+    SQLRelation::Columns names;
+    for (const AttributeMap &column : columns)
+        names.push_back(LookupString(column, DataConnectionAttrs::attrName));
+    return names;
+}
+
+} // namespace
+
+SQLTableRelation::SQLTableRelation(const TString &connectionName, const TString &name, const QualifiedName &table,
+    const AttributeMap &attributes, const std::vector<AttributeMap> &columns)
+    : SQLRelation(connectionName, WithName(attributes, name), ColumnNames(columns))
+    , m_table(table)
+    , m_columnAttributes(columns)
 { }
 
 SQLSubqueryRelation::SQLSubqueryRelation(
@@ -63,8 +84,8 @@ void RelationCloner::VisitSQLSubqueryRelation(const SQLSubqueryRelation &relatio
 
 void RelationCloner::VisitSQLTableRelation(const SQLTableRelation &relation)
 {
-    SetResult(new SQLTableRelation(relation.GetConnectionName(), relation.GetRelationType(), relation.GetTable(),
-        relation.GetAttributes(), relation.GetColumns()));
+    SetResult(new SQLTableRelation(relation.GetConnectionName(), relation.GetName(), relation.GetTableName(),
+        relation.GetAttributes(), relation.GetColumnAttributes()));
 }
 
 RefCntPtr<SQLRelation> RelationCloner::Clone(const RefCntPtr<SQLRelation> &relation)

@@ -53,20 +53,22 @@ private:
 // themselves are not handed to the action.
 void ForEachReadRelation(const SQLRelation &relation, const std::function<void(const SQLRelation &)> &action);
 
-// One table of one connection. The relation type is the definition's ("table").
+// One table of one connection, under the name queries and the extract use for it (the "name"
+// attribute; a non-empty name given here replaces the attributes' one). Each column is the
+// attributes of one column element ("name" among them).
 class SQLTableRelation : public SQLRelation
 {
 public:
-    SQLTableRelation(const TString &connectionName, const TString &relationType, const QualifiedName &table,
-        const AttributeMap &attributes, const Columns &columns);
+    SQLTableRelation(const TString &connectionName, const TString &name, const QualifiedName &table,
+        const AttributeMap &attributes, const std::vector<AttributeMap> &columns);
     void Accept(SQLRelationVisitor &visitor) const override { visitor.VisitSQLTableRelation(*this); }
 
-    const TString &GetRelationType() const { return m_relationType; }
-    const QualifiedName &GetTable() const { return m_table; }
+    const QualifiedName &GetTableName() const { return m_table; }
+    const std::vector<AttributeMap> &GetColumnAttributes() const { return m_columnAttributes; }
 
 private:
-    TString m_relationType;
     QualifiedName m_table;
+    std::vector<AttributeMap> m_columnAttributes;
 };
 
 // A query written in the connection's SQL, read as a table.

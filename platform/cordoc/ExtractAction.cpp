@@ -46,7 +46,7 @@ std::vector<RelationToRead> CollectRelations(const DataSource &dataSource, const
                 TFormatString(u"The relation %1 has no SQL connection to read it from.").arg(read.GetName()));
         }
         if (entry.tableName.isEmpty() && entry.table)
-            entry.tableName = entry.table->GetTable().GetLeafValue();
+            entry.tableName = entry.table->GetTableName().GetLeafValue();
         relations.push_back(std::move(entry));
     });
     return relations;
@@ -98,7 +98,7 @@ std::int64_t ExtractAction::RefreshRemoteExtract(const UploadConnectionFactory &
         ExtractWriter writer(extractFile.GetPath());
         for (const RelationToRead &entry : relations) {
             CancelMgr::ThrowIfCancelled();
-            RefCntPtr<TupleSource> rows = entry.table ? entry.connection->ReadTable(entry.table->GetTable())
+            RefCntPtr<TupleSource> rows = entry.table ? entry.connection->ReadTable(entry.table->GetTableName())
                                                       : entry.connection->ReadQuery(entry.query->GetSQL());
             if (!rows)
                 throw DataSourceException(TFormatString(u"The relation %1 gave no rows.").arg(entry.tableName));

@@ -3,10 +3,47 @@
 #include "platform/cordata/ConstructProtocol.h"
 #include "platform/cordata/ODBCConnectStringConstants.h"
 #include "platform/cordata/ODBCConstants.h"
+#include "platform/cordata/OdbcConnection.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cormixins/ODBCDSBuilder.h"
 #include "platform/corsys/TFormatString.h"
+
+#include <sqlext.h>
+
+#include <map>
+
+namespace {
+
+// The scalar functions a driver may report (SQLGetInfo bit masks), under the names queries use.
+struct ReportedFunction
+{
+    SQLUSMALLINT infoType;
+    SQLUINTEGER bit;
+    const char16_t *name;
+};
+
+const ReportedFunction kReportedFunctions[] = {
+    {SQL_STRING_FUNCTIONS, SQL_FN_STR_UCASE, u"UPPER"},
+    {SQL_STRING_FUNCTIONS, SQL_FN_STR_LCASE, u"LOWER"},
+    {SQL_STRING_FUNCTIONS, SQL_FN_STR_LTRIM, u"LTRIM"},
+    {SQL_STRING_FUNCTIONS, SQL_FN_STR_RTRIM, u"RTRIM"},
+    {SQL_STRING_FUNCTIONS, SQL_FN_STR_LENGTH, u"LEN"},
+    {SQL_STRING_FUNCTIONS, SQL_FN_STR_SUBSTRING, u"MID"},
+    {SQL_STRING_FUNCTIONS, SQL_FN_STR_REPLACE, u"REPLACE"},
+    {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_ABS, u"ABS"},
+    {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_CEILING, u"CEILING"},
+    {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_FLOOR, u"FLOOR"},
+    {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_ROUND, u"ROUND"},
+    {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_SQRT, u"SQRT"},
+    {SQL_NUMERIC_FUNCTIONS, SQL_FN_NUM_POWER, u"POWER"},
+    {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_YEAR, u"YEAR"},
+    {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_MONTH, u"MONTH"},
+    {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_DAYOFMONTH, u"DAY"},
+    {SQL_TIMEDATE_FUNCTIONS, SQL_FN_TD_NOW, u"NOW"},
+};
+
+} // namespace
 
 GenericODBCConnection::GenericODBCConnection(const AttributeMap &attributes) : SQLConnection(attributes, nullptr, false)
 { }
@@ -29,10 +66,54 @@ RefCntPtr<DataConnection> GenericODBCConnection::CloneImpl() const
     return new GenericODBCConnection(*this);
 }
 
+ProtocolRef GenericODBCConnection::ConnectImpl(bool reconnect)
+{
+    ProtocolRef protocol = SQLConnection::ConnectImpl(reconnect);
+    if (!protocol)
+        return protocol;
+    if (const auto *detected = dynamic_cast<const GenericODBCDetectedDialect *>(protocol->GetBaseDialect())) {
+        m_detectedDialect = std::make_shared<const GenericODBCDetectedDialect>(*detected);
+        SetBaseDialect(m_detectedDialect.get());
+        SetDialect(m_detectedDialect.get(), KeepCustomizedDialect);
+    }
+    return protocol;
+}
+
 GenericODBCProtocol::GenericODBCProtocol(const AttributeMap &attributes) : SQLODBCProtocol(attributes, &Build)
 {
     LoadVersionDetails();
+    const GenericODBC::DialectProperties properties = ReadDialectProperties();
+    m_detectedDialect =
+        std::make_unique<const GenericODBCDetectedDialect>(TString(GenericODBCConstants::valueClassAttr),
+            GetImpl().GetConnection().GetVersionDetails().dbmsVersion, TString(), properties);
+    SetBaseDialect(m_detectedDialect.get());
     LogConnection();
+}
+
+GenericODBCProtocol::~GenericODBCProtocol() = default;
+
+GenericODBC::DialectProperties GenericODBCProtocol::ReadDialectProperties()
+{
+    OdbcConnection &connection = GetImpl().GetConnection();
+    const OdbcVersionDetails &details = connection.GetVersionDetails();
+    GenericODBC::DialectProperties properties;
+    properties.identifierQuote = details.identifierQuote;
+    properties.dbmsName = details.dbmsName;
+    properties.dbmsVersion = details.dbmsVersionString;
+    properties.driverName = details.driverName;
+    properties.driverVersion = details.driverVersionString;
+    properties.maxIdentifierLength =
+        static_cast<int>(connection.TryGetInfoNumber(SQL_MAX_IDENTIFIER_LEN, true).value_or(0));
+    properties.supportsSchemas = connection.TryGetInfoNumber(SQL_SCHEMA_USAGE, false).value_or(0) != 0;
+    properties.supportsCatalogs = connection.TryGetInfoNumber(SQL_CATALOG_USAGE, false).value_or(0) != 0;
+    std::map<SQLUSMALLINT, std::uint32_t> masks;
+    for (const ReportedFunction &function : kReportedFunctions) {
+        if (!masks.count(function.infoType))
+            masks[function.infoType] = connection.TryGetInfoNumber(function.infoType, false).value_or(0);
+        if (masks[function.infoType] & function.bit)
+            properties.functions.insert(TString(function.name));
+    }
+    return properties;
 }
 
 void GenericODBCProtocol::Build(AttributeMap &attributes, std::vector<TString> &parts)

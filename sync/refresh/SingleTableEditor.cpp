@@ -16,9 +16,9 @@ void SingleTableEditor::VisitSQLTableRelation(const SQLTableRelation &relation)
         VizoRuze::Logger::LogError(message);
         throw VizoRuze::ConnectionValidatorException(message);
     }
-    SetResult(RefCntPtr<SQLRelation>(new SQLTableRelation(relation.GetConnectionName(), relation.GetRelationType(),
+    SetResult(RefCntPtr<SQLRelation>(new SQLTableRelation(relation.GetConnectionName(), relation.GetName(),
         QualifiedName({TextConnectionHelpers::TableFromFile(m_fileName)}), relation.GetAttributes(),
-        relation.GetColumns())));
+        relation.GetColumnAttributes())));
     m_tableSeen = true;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/cordata/DialectFormatter.h"
 #include "platform/cordata/DialectPropertiesFormatter.h"
 #include "platform/cordata/Message.h"
+#include "platform/cordata/SQLRelationFormatter.h"
 #include "platform/cordatamodel/DatabaseVariables.h"
 #include "platform/corquery/LogicalQueryXML.h"
 #include "platform/corquery/MetadataRecordFormatter.h"
@@ -230,6 +231,34 @@ void WriteVariableSeeds()
     WriteSeed("db_variables", "prompt-and-value", DBVariablesDataModelBuilder::ToXMLString(*variables, true).toUtf8());
 }
 
+void WriteRelationSeeds()
+{
+    const auto write = [](const std::string &name, const SQLRelation &relation, bool encoded) {
+        XMLStringFormatter formatter{TString(), TString()};
+        if (encoded)
+            formatter.OpenElement(TString(u"encoded-relation"));
+        SQLRelationFormatter(formatter).OutputRelation(relation);
+        if (encoded)
+            formatter.CloseElement();
+        WriteSeed("sql_relation", name, formatter.GetOutput().toUtf8());
+    };
+    const RefCntPtr<SQLRelation> table(new SQLTableRelation(TString(u"pg"), TString(u"Gr\u00F6\u00DFe \U0001F600"),
+        QualifiedName({TString(u"public"), TString(u"ord\"ers]")}), AttributeMap{},
+        {AttributeMap{{TString(u"name"), TString(u"id")}}, AttributeMap{{TString(u"name"), TString(u"x y")}}}));
+    const RefCntPtr<SQLRelation> query(
+        new SQLSubqueryRelation(TString(u"lite"), TString(u"SELECT 1 AS \"a\" WHERE 2 < 3 AND 'x' <> ']]>'"),
+            AttributeMap{{TString(u"name"), TString(u"q")}}, {}));
+    write("table", *table, true);
+    write("query", *query, false);
+    const RefCntPtr<SQLRelation> inner(new SQLJoinRelation(TString(u"inner"), {table, query}, AttributeMap{}));
+    write("nested-joins", SQLJoinRelation(TString(u"left"), {inner, table}, AttributeMap{}), true);
+    // Many children: a super-linear read or write passes the time-out.
+    const RefCntPtr<SQLRelation> small(
+        new SQLTableRelation(TString(), TString(u"t"), QualifiedName({TString(u"t")}), AttributeMap{}, {}));
+    write("large-100000-siblings",
+        SQLJoinRelation(TString(u"inner"), std::vector<RefCntPtr<SQLRelation>>(100000, small), AttributeMap{}), false);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -247,6 +276,7 @@ int main(int argc, char **argv)
         WriteQuerySeeds();
         WriteDialectSeeds();
         WriteVariableSeeds();
+        WriteRelationSeeds();
         WriteSeed("configuration", "default", VizoRuze::DataSyncConfiguration::CreateDefault()->ToJsonText().toUtf8());
         WriteSeed(
             "json_helper", "configuration", VizoRuze::DataSyncConfiguration::CreateDefault()->ToJsonText().toUtf8());

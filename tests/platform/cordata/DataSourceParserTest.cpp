@@ -36,7 +36,7 @@ class TableLister : public RelationCloner
 public:
     void VisitSQLTableRelation(const SQLTableRelation &relation) override
     {
-        tables.push_back(relation.GetConnectionName().toUtf8() + ":" + relation.GetTable().GetLeafValue().toUtf8());
+        tables.push_back(relation.GetConnectionName().toUtf8() + ":" + relation.GetTableName().GetLeafValue().toUtf8());
         RelationCloner::VisitSQLTableRelation(relation);
     }
     std::vector<std::string> tables;

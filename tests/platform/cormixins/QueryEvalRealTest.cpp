@@ -1,11 +1,18 @@
 // The federation engine over a real PostgreSQL table: each query's rows equal what psql gives
 // for the same question, and names from a query document never reach the server.
+#include "platform/corcore/DOM.h"
 #include "platform/corcore/DataValueFormatter.h"
 #include "platform/corcore/XMLFormatter.h"
+#include "platform/cordata/DataConnectionFactory.h"
+#include "platform/cordata/FederatedSQLConnection.h"
 #include "platform/cordata/FederationEngine.h"
+#include "platform/cordata/GenericODBCDialect.h"
+#include "platform/cordata/ProtocolState.h"
+#include "platform/cordata/SQLRelationFormatter.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
+#include "platform/cormixins/RegisterDataSources.h"
 #include "platform/corquery/LogicalQueryXML.h"
 #include "tests/platform/cormixins/TestOdbcProtocol.h"
 #include "tests/platform/corquery/DataSourceErrorExpectation.h"
@@ -288,6 +295,150 @@ TEST_F(QueryEval, AHostileNameIsRefusedAndNoStatementCarriesIt)
     EXPECT_NE(log.find("SELECT \"id\", \"region\", \"amount\", \"big\" FROM \"public\".\"query_eval_orders\""),
         std::string::npos)
         << log;
+}
+
+// The same queries over a data source definition: the table space and the columns come from the
+// definition's relation (ReadMetadata), the plan is federated and resolved to the leaf that reads
+// it, for a generic ODBC connection of its own and for a federated one over it.
+class QueryEvalDefinition : public QueryEval
+{
+protected:
+    void SetUp() override
+    {
+        QueryEval::SetUp();
+        static const bool registered = [] {
+            RegisterDesktopDataSources().Execute();
+            return true;
+        }();
+        (void)registered;
+        AttributeMap attributes = GenericOdbcAttributes(PostgresAttributes());
+        attributes[DataConnectionAttrs::attrName] = TString(u"pg");
+        m_plain = DataConnectionFactory(attributes);
+        static_cast<SQLConnection &>(*m_plain).SetRelation(Relation(""));
+        m_federated = new FederatedSQLConnection({DataConnectionFactory(attributes)});
+        m_federated->SetRelation(Relation(" connection='pg'"));
+        m_plain->Connect(false);
+        m_federated->Connect(false);
+    }
+
+    // Orders, and a query of the definition's own SQL.
+    static RefCntPtr<SQLRelation> Relation(const std::string &connection)
+    {
+        DOM dom;
+        EXPECT_TRUE(dom.SetFromXMLBytes("<relation type='join' join='inner'><relation type='table' name='orders'" +
+            connection + " table='[public].[query_eval_orders]'/><relation type='text' name='recent'" + connection +
+            ">SELECT id, amount FROM query_eval_orders WHERE id &gt; 4</relation></relation>"));
+        return SQLRelationParser().BuildRelation(*dom.GetDocumentElement());
+    }
+
+    std::vector<const SQLConnection *> Connections() const
+    {
+        return {static_cast<const SQLConnection *>(m_plain.get()), m_federated.get()};
+    }
+
+    static std::vector<std::string> EvalOver(const SQLConnection &connection, const LogicalOpRef &query)
+    {
+        const RunQueryState state(connection, new ProtocolState());
+        FederationPlan plan = FederationEngine::Federate(::LogicalQuery::LogicalQuery(query), state);
+        plan = FederationEngine::ResolveInternalConnections(std::move(plan), connection);
+        RefCntPtr<TupleSource> rows = FederationEngine::Eval(plan, {});
+        return Rows(*rows);
+    }
+
+    RefCntPtr<DataConnection> m_plain;
+    RefCntPtr<FederatedSQLConnection> m_federated;
+};
+
+TEST_F(QueryEvalDefinition, RowsEqualWhatPsqlGives)
+{
+    std::vector<EvalCase> cases(std::begin(kCases), std::end(kCases));
+    cases.push_back({"a query of the definition's own SQL",
+        [] {
+            auto project = std::make_shared<ProjectLogicalOp>(
+                std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"recent"))),
+                QueryBindings{{Name(u"id"), Field(u"id (recent)")}, {Name(u"cost"), Field(u"amount (recent)")}});
+            return std::make_shared<OrderLogicalOp>(project, QueryOrderBys{{Field(u"id"), false}});
+        },
+        "SELECT id, amount::float8 FROM query_eval_orders WHERE id > 4 ORDER BY id DESC"});
+    for (const SQLConnection *connection : Connections()) {
+        SCOPED_TRACE(connection->GetClass().toUtf8());
+        for (const EvalCase &testCase : cases) {
+            SCOPED_TRACE(testCase.name);
+            EXPECT_EQ(EvalOver(*connection, testCase.query()), PsqlRows(testCase.sql));
+        }
+    }
+}
+
+TEST_F(QueryEvalDefinition, SumOfAnExactTextDecimalNamesTheColumnAndOtherKindsTheOperator)
+{
+    const std::function<LogicalOpRef()> refused[] = {
+        [] {
+            return std::make_shared<AggregateLogicalOp>(
+                Orders(), QueryBindings{}, QueryBindings{{Name(u"total"), Call(u"AVG", {Field(u"big")})}});
+        },
+        [] { return std::make_shared<DomainLogicalOp>(Orders()); },
+        [] { return std::make_shared<DensifyLogicalOp>(Orders()); },
+        [] { return std::make_shared<UnpivotLogicalOp>(Orders()); },
+    };
+    const char16_t *const texts[] = {u"[big]", u"domain", u"densify", u"unpivot"};
+    for (const SQLConnection *connection : Connections()) {
+        for (size_t caseIndex = 0; caseIndex < std::size(refused); ++caseIndex) {
+            SCOPED_TRACE(caseIndex);
+            ExpectQueryCompileError([&] { EvalOver(*connection, refused[caseIndex]()); }, texts[caseIndex]);
+        }
+    }
+}
+
+TEST_F(QueryEvalDefinition, AHostileNameIsRefusedAndNoStatementCarriesIt)
+{
+    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
+    const TString hostile(u"x\"; DROP TABLE t; --");
+    const std::function<LogicalOpRef()> queries[] = {
+        [&] { return std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(hostile)); },
+        [&] {
+            return std::make_shared<ProjectLogicalOp>(Orders(), QueryBindings{{Name(u"a"), Field(hostile.c_str())}});
+        },
+        [&] {
+            return std::make_shared<SelectLogicalOp>(Orders(),
+                Call(u"=", {Field(u"region"), new LiteralQueryExpression(DataValue(GetUnknownCollation(), hostile))}));
+        },
+    };
+    for (const SQLConnection *connection : Connections()) {
+        const std::uintmax_t logStart = postgres.StatementLogSize();
+        ExpectQueryCompileError([&] { EvalOver(*connection, queries[0]()); }, u"DROP TABLE t");
+        ExpectQueryCompileError([&] { EvalOver(*connection, queries[1]()); }, u"DROP TABLE t");
+        // A literal is compared in memory, never sent.
+        EXPECT_TRUE(EvalOver(*connection, queries[2]()).empty());
+        const std::string log = postgres.ReadStatementLog(logStart);
+        EXPECT_EQ(log.find("DROP TABLE t;"), std::string::npos) << log;
+        EXPECT_NE(log.find("SELECT \"id\", \"region\", \"amount\", \"big\" FROM \"public\".\"query_eval_orders\""),
+            std::string::npos)
+            << log;
+    }
+}
+
+TEST_F(QueryEvalDefinition, TheFederatedConnectionChecksFunctionsAgainstItsLeafsDialect)
+{
+    const auto *dialect = dynamic_cast<const FederatedSQLDialect *>(m_federated->GetDialectForFunctionChecks());
+    ASSERT_NE(dialect, nullptr);
+    EXPECT_NE(dynamic_cast<const GenericODBCDetectedDialect *>(dialect->GetPrimaryDialect()), nullptr);
+    EXPECT_TRUE(dialect->GetSecondaryDialects().empty());
+    EXPECT_EQ(dialect->QuoteIdentifier(TString(u"a\"b")), TString(u"\"a\"\"b\""));
+    const DataValue modified = m_federated->GetLastModifiedDateTime();
+    EXPECT_EQ(modified.GetDataType(), DT_DATETIME);
+    EXPECT_FALSE(modified.IsSpecial());
+    m_federated->Disconnect();
+    EXPECT_TRUE(m_federated->GetLastModifiedDateTime().IsNull());
+}
+
+TEST(QueryEvalPlan, NameBindingsGiveTheResultColumnsTheirBoundNames)
+{
+    const FederationPlan plan{Regions(), {}};
+    RefCntPtr<TupleSource> rows =
+        FederationEngine::Eval(plan, RawQuery::NameBindings{{Name(u"label"), TString(u"Label \u00FC")}});
+    EXPECT_EQ(rows->GetColumnMetadata(1).GetRemoteAlias(), TString(u"Label \u00FC"));
+    EXPECT_EQ(rows->GetColumnMetadata(0).GetRemoteAlias(), TString(u"code"));
+    EXPECT_EQ(Rows(*rows).size(), 3u);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "tests/support/DbFixtures.h"
 
 #include <atomic>
+#include <filesystem>
 
 namespace OdbcProtocolTesting {
 
@@ -69,6 +70,20 @@ inline AttributeMap PostgresAttributes()
 {
     const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
     return PostgresAttributes(postgres.user, postgres.password);
+}
+
+// The same servers as connections of the generic ODBC class (RegisterDesktopDataSources).
+inline AttributeMap GenericOdbcAttributes(AttributeMap attributes)
+{
+    attributes[DataConnectionAttrs::attrClass] = GenericODBCConstants::valueClassAttr;
+    return attributes;
+}
+
+inline AttributeMap GenericSqliteAttributes(const std::filesystem::path &file)
+{
+    return AttributeMap{{DataConnectionAttrs::attrClass, GenericODBCConstants::valueClassAttr},
+        {ODBCConstants::attrODBCDriver, Utf8(CorTest::OdbcFixture::Load().sqliteDriver)},
+        {DataConnectionAttrs::attrDatabase, Utf8(file.string())}};
 }
 
 } // namespace OdbcProtocolTesting

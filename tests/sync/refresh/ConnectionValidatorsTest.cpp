@@ -167,8 +167,8 @@ TEST_F(ConnectionValidatorsTest, AFileAndItsAccessDriverComeFromTheStoredPathOnl
 
 RefCntPtr<SQLRelation> Table(const char16_t *name)
 {
-    return RefCntPtr<SQLRelation>(new SQLTableRelation(TString(), TString(u"table"), QualifiedName({TString(name)}),
-        AttributeMap{{TString(u"name"), TString(name)}}, {TString(u"id")}));
+    return RefCntPtr<SQLRelation>(new SQLTableRelation(TString(), TString(name), QualifiedName({TString(name)}),
+        AttributeMap{}, {AttributeMap{{TString(u"name"), TString(u"id")}}}));
 }
 
 TEST_F(ConnectionValidatorsTest, ATextScanOfOneTableReadsTheStoredFileAndOneOfTwoTablesIsRefused)
@@ -177,7 +177,7 @@ TEST_F(ConnectionValidatorsTest, ATextScanOfOneTableReadsTheStoredFileAndOneOfTw
     const RefCntPtr<SQLRelation> rewritten = single.Clone(Table(u"old#csv"));
     const auto *table = dynamic_cast<const SQLTableRelation *>(rewritten.get());
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->GetTable().GetComponents(),
+    EXPECT_EQ(table->GetTableName().GetComponents(),
         std::vector<TString>{TextConnectionHelpers::TableFromFile(TString(u"orders.csv"))});
     EXPECT_EQ(table->GetColumns(), std::vector<TString>{TString(u"id")});
     EXPECT_EQ(table->GetAttributes().at(TString(u"name")), TString(u"old#csv"));
