@@ -1,7 +1,10 @@
 #include "fuzz/FuzzTarget.h"
 
+#include "platform/corcore/XMLDomFormatter.h"
+#include "platform/corcore/XMLOutputContext.h"
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/DataSource.h"
+#include "platform/cordata/DataSourceFormatter.h"
 #include "platform/cordata/DataSourceParser.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/SQLConnection.h"
@@ -43,8 +46,9 @@ std::vector<std::string> Tables(const DataSource &dataSource)
 } // namespace
 
 // A definition document is read into a data source or refused with a DataSourceException; what is
-// read has named, distinct leaves whose relations name only those leaves, and a re-parse gives the
-// same connections and relations.
+// read has named, distinct leaves whose relations name only those leaves, a re-parse gives the
+// same connections and relations, and what DataSourceFormatter writes of it reads back as the same
+// definition (parse, format, parse gives an equal model) and is written again the same.
 COR_FUZZ_TARGET(data_source_parser)
 {
     RefCntPtr<DataSource> dataSource;
@@ -81,4 +85,21 @@ COR_FUZZ_TARGET(data_source_parser)
         "the re-parse has another number of leaves");
     CorFuzz::Check(Tables(*refreshed) == tables, "the re-parse reads other relations");
     CorFuzz::Check(names.FindDataSource(refreshed->GetName()) == refreshed, "the re-parse is not in the namespace");
+    CorFuzz::Check(refreshed->HasSameDefinition(*dataSource), "the re-parse is another definition");
+
+    const auto format = [&names](const DataSource &source) {
+        XMLDomFormatter output;
+        const XMLOutputContext context;
+        DataSourceFormatter(names, output, context).OutputDataSourceFile(source);
+        return output.GetOutput().toUtf8();
+    };
+    const std::string written = format(*dataSource);
+    RefCntPtr<DataSource> reread;
+    try {
+        reread = DataSourceParser::ParseText(written);
+    } catch (const DataSourceException &error) {
+        CorFuzz::Fail("what the formatter wrote does not read: " + error.GetConcatenatedMessages().toUtf8());
+    }
+    CorFuzz::Check(reread->HasSameDefinition(*dataSource), "what the formatter wrote reads as another definition");
+    CorFuzz::Check(format(*reread) == written, "the written definition is written otherwise the second time");
 }

@@ -14,6 +14,7 @@
 
 class ApplicationStylesheet;
 class DataSource;
+class IdentityHelper;
 class IPreferences;
 class ISessionBusyTracker;
 class Observable;
@@ -22,6 +23,7 @@ class ProtocolPool;
 class QueryCacheService;
 class ShapeManager;
 class TNetworkSession;
+class TransientDataHelper;
 namespace Identity {
 class BaseDirectory;
 class Resolver;
@@ -156,8 +158,39 @@ public:
         StoreObject(Slot::WorkgroupSession, session.get());
     }
 
+    // Which calculations of the session's data sources depend on the user or on the moment they run.
+    template<typename Helper = IdentityHelper>
+    RefCntPtr<Helper> GetIdentityHelper() const
+    {
+        return LoadObject<Helper>(Slot::IdentityHelper);
+    }
+    template<typename Helper = IdentityHelper>
+    void SetIdentityHelper(const NotDeduced<RefCntPtr<Helper>> &helper)
+    {
+        StoreObject(Slot::IdentityHelper, helper.get());
+    }
+    template<typename Helper = TransientDataHelper>
+    RefCntPtr<Helper> GetTransientDataHelper() const
+    {
+        return LoadObject<Helper>(Slot::TransientDataHelper);
+    }
+    template<typename Helper = TransientDataHelper>
+    void SetTransientDataHelper(const NotDeduced<RefCntPtr<Helper>> &helper)
+    {
+        StoreObject(Slot::TransientDataHelper, helper.get());
+    }
+
 private:
-    enum class Slot { ProtocolPool, IdentityResolver, IdentityDirectory, ParameterDataSource, WorkgroupSession, Count };
+    enum class Slot {
+        ProtocolPool,
+        IdentityResolver,
+        IdentityDirectory,
+        ParameterDataSource,
+        WorkgroupSession,
+        IdentityHelper,
+        TransientDataHelper,
+        Count
+    };
 
     template<typename T>
     RefCntPtr<T> LoadObject(Slot slot) const

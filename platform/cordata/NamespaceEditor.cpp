@@ -53,3 +53,8 @@ std::vector<RefCntPtr<DataSource>> SimpleNamespaceEditor::GetDataSources() const
 {
     return m_inner.GetDataSources();
 }
+
+std::unique_ptr<NamespaceEditor> NamespaceFactory()
+{
+    return std::make_unique<MinTempNamespaceEditor>();
+}

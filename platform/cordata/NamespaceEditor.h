@@ -4,6 +4,7 @@
 #include "platform/corsys/TString.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -57,3 +58,7 @@ public:
 private:
     NamespaceEditor &m_inner;
 };
+
+// A new, empty namespace of data sources for work outside a workbook (writing a data source with
+// the data sources it depends on, for one).
+std::unique_ptr<NamespaceEditor> NamespaceFactory();

@@ -1,6 +1,7 @@
 #include "platform/cordata/SQLRelationFormatter.h"
 
 #include "platform/corcore/DOM.h"
+#include "platform/corcore/XMLDomFormatter.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -37,19 +38,22 @@ XMLFormatter::AttributeList Attributes(const SQLRelation &relation, const Attrib
     return XMLFormatter::SortedAttributes(attributes);
 }
 
+// One writer for text and for document trees: both formatters offer the same element calls.
+template<typename Formatter>
 class Writer : public SQLRelationVisitor
 {
 public:
-    explicit Writer(XMLFormatter &formatter) : m_formatter(formatter) { }
+    Writer(Formatter &formatter, bool columns) : m_formatter(formatter), m_columns(columns) { }
 
     void VisitSQLJoinRelation(const SQLJoinRelation &relation) override
     {
-        XMLFormatter::Indenter element(m_formatter, TString(XMLTokens::tagRelation),
+        m_formatter.OpenElement(TString(XMLTokens::tagRelation),
             Attributes(relation,
                 {{TString(XMLTokens::attrType), TString(SQLRelationFormatter::valueJoin)},
                     {TString(SQLRelationFormatter::attrJoin), relation.GetJoinType()}}));
         for (const RefCntPtr<SQLRelation> &child : relation.GetChildren())
             child->Accept(*this);
+        m_formatter.CloseElement();
     }
 
     void VisitSQLSubqueryRelation(const SQLSubqueryRelation &relation) override
@@ -63,25 +67,34 @@ public:
 
     void VisitSQLTableRelation(const SQLTableRelation &relation) override
     {
-        XMLFormatter::Indenter element(m_formatter, TString(XMLTokens::tagRelation),
+        m_formatter.OpenElement(TString(XMLTokens::tagRelation),
             Attributes(relation,
                 {{TString(XMLTokens::attrType), TString(SQLRelationFormatter::valueTable)},
                     {TString(SQLRelationFormatter::attrTable), relation.GetTableName().GetFullValue()},
                     {TString(SQLRelationFormatter::attrConnection), relation.GetConnectionName()}}));
-        for (const AttributeMap &column : relation.GetColumnAttributes())
-            m_formatter.OutputTag(TString(XMLTokens::tagColumn), XMLFormatter::SortedAttributes(column));
+        if (m_columns) {
+            for (const AttributeMap &column : relation.GetColumnAttributes())
+                m_formatter.OutputTag(TString(XMLTokens::tagColumn), XMLFormatter::SortedAttributes(column));
+        }
+        m_formatter.CloseElement();
     }
 
 private:
-    XMLFormatter &m_formatter;
+    Formatter &m_formatter;
+    bool m_columns;
 };
 
 } // namespace
 
 void SQLRelationFormatter::OutputRelation(const SQLRelation &relation)
 {
-    Writer writer(m_formatter);
-    relation.Accept(writer);
+    if (m_formatter) {
+        Writer<XMLFormatter> writer(*m_formatter, m_columns);
+        relation.Accept(writer);
+    } else {
+        Writer<XMLDomFormatter> writer(*m_domFormatter, m_columns);
+        relation.Accept(writer);
+    }
 }
 
 RefCntPtr<SQLRelation> SQLRelationParser::BuildRelation(const DOMElement &element) const

@@ -3,6 +3,7 @@
 #include "platform/cordata/SQLRelation.h"
 
 class DOMElement;
+class XMLDomFormatter;
 class XMLFormatter;
 
 // The relation element of data source definitions and of the encoded relations the data server
@@ -24,13 +25,21 @@ public:
     static constexpr const char16_t *valueText = u"text";
     static constexpr const char16_t *valueJoin = u"join";
 
-    explicit SQLRelationFormatter(XMLFormatter &formatter) : m_formatter(formatter) { }
+    // Without columns, a table's column list (connection metadata) is left out.
+    explicit SQLRelationFormatter(XMLFormatter &formatter, bool columns = true)
+        : m_formatter(&formatter), m_columns(columns)
+    { }
+    explicit SQLRelationFormatter(XMLDomFormatter &formatter, bool columns = true)
+        : m_domFormatter(&formatter), m_columns(columns)
+    { }
     // Writes the relation as the parser reads it: its kind, table, query and connection as the
     // relation holds them, its other attributes as they are.
     void OutputRelation(const SQLRelation &relation);
 
 private:
-    XMLFormatter &m_formatter;
+    XMLFormatter *m_formatter = nullptr;
+    XMLDomFormatter *m_domFormatter = nullptr;
+    bool m_columns;
 };
 
 // Reads a relation element. Tables, queries in the connection's SQL and joins of them are read; a

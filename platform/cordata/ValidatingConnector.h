@@ -4,6 +4,8 @@
 #include "platform/cordata/ClassRegistry.h"
 #include "platform/corsys/RefCntObject.h"
 
+#include <vector>
+
 class DataConnection;
 class DataSource;
 class NamespaceEditor;
@@ -18,6 +20,34 @@ public:
     {
     public:
         virtual ~Authenticator() = default;
+        // Puts what the authenticator knows of the connection's credentials into its attributes
+        // while its definition is read; the default knows nothing.
+        virtual void SupplyCredentials(AttributeMap &connectionAttributes) const { (void)connectionAttributes; }
+    };
+
+    // Credentials handed over with a request: a keychain document, or the attributes of the
+    // connection that asked. The keychain is
+    //   <keychain><credential class='..' server='..' port='..' database='..' username='..' password='..'/></keychain>
+    // and a credential serves a connection whose attributes equal each of its identifying ones
+    // (class, server, port, database, filename and, when both name one, username); its other
+    // attributes fill the connection's. The attribute form fills every attribute the connection
+    // leaves empty. A keychain that cannot be read is a DataSourceException (type 4) whose text
+    // says what is wrong and quotes nothing of it: it holds passwords.
+    class KeychainAuthenticator : public Authenticator
+    {
+    public:
+        explicit KeychainAuthenticator(const TString &keychainDocument);
+        explicit KeychainAuthenticator(const AttributeMap &credentialAttributes);
+        ~KeychainAuthenticator() override;
+        KeychainAuthenticator(const KeychainAuthenticator &) = delete;
+        KeychainAuthenticator &operator=(const KeychainAuthenticator &) = delete;
+
+        void SupplyCredentials(AttributeMap &connectionAttributes) const override;
+        std::size_t GetCredentialCount() const { return m_credentials.size(); }
+
+    private:
+        std::vector<AttributeMap> m_credentials;
+        bool m_fillEveryConnection = false;
     };
 
     // What an extract validation decided.

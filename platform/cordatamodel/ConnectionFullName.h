@@ -15,6 +15,13 @@ public:
     const TString &GetDataSourceName() const { return m_dataSourceName; }
     const TString &GetConnectionName() const { return m_connectionName; }
     const TString &GetTableName() const { return m_tableName; }
+    // No connection is named: the data source's own (root) connection is meant.
+    bool NamesRootConnection() const { return m_connectionName.isEmpty(); }
+    bool operator==(const ConnectionFullName &other) const
+    {
+        return m_dataSourceName == other.m_dataSourceName && m_connectionName == other.m_connectionName &&
+            m_tableName == other.m_tableName;
+    }
     // "data source.connection[.table]", the parts that are not empty.
     TString ToString() const;
 

@@ -302,6 +302,29 @@ void UnpackEntry(const ZipArchive &archive, const PackageEntry &entry, const std
         Refuse(package, TFormatString(u"the entry \"%1\" is damaged").arg(shown));
 }
 
+// Every entry and the folders above it, by its name in the package with either separator.
+std::map<TString, TString> PathRenames(const std::vector<PackageEntry> &entries, const std::filesystem::path &folder)
+{
+    std::map<TString, TString> renames;
+    for (const PackageEntry &entry : entries) {
+        std::string name = entry.name;
+        while (!name.empty() && name.back() == '/')
+            name.pop_back();
+        const auto add = [&renames, &folder](const std::string &prefix) {
+            std::string windows = prefix;
+            std::replace(windows.begin(), windows.end(), '/', '\\');
+            const TString target = TString::fromUtf8((folder / prefix).string());
+            renames.emplace(TString::fromUtf8(prefix), target);
+            renames.emplace(TString::fromUtf8(windows), target);
+        };
+        for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+            add(name.substr(0, slash));
+        if (!name.empty())
+            add(name);
+    }
+    return renames;
+}
+
 } // namespace
 
 ArchiveFile::ArchiveFile(const TString &name, const TPath &path) : m_name(name), m_path(path)
@@ -319,12 +342,32 @@ ArchiveFile::~ArchiveFile()
     std::filesystem::remove_all(m_unpackFolder.StdPath(), ignored);
 }
 
+bool IsArchiveDatasource(const TPath &path, bool checkContents)
+{
+    if (!checkContents)
+        return path.String().toLower().endsWith(u".cdsx");
+    try {
+        return LooksLikeZip(path);
+    } catch (const CorvaneException &) {
+        return false;
+    }
+}
+
 std::unique_ptr<ArchiveFile> OpenArchiveDatasource(const TPath &path, int mode, const ArchiveLimits &limits)
 {
-    if (mode != kArchiveModePackageOrDocument)
+    return OpenArchiveDatasource(path, mode, nullptr, limits);
+}
+
+std::unique_ptr<ArchiveFile> OpenArchiveDatasource(const TPath &path, int mode,
+    const corvane::db::ExternalQueryCacheHelper *queryCacheHelper, const ArchiveLimits &limits)
+{
+    if (mode != kArchiveModePackageOrDocument && mode != kArchiveModePackageWithQueryCaches)
         throw CorvaneException(TFormatString(u"The archive mode %1 is not supported.").arg(mode));
-    if (!LooksLikeZip(path))
+    if (!LooksLikeZip(path)) {
+        if (mode == kArchiveModePackageWithQueryCaches)
+            Refuse(path, TString(u"it is not a package"));
         return std::make_unique<ArchiveFile>(TString(), path);
+    }
 
     const ZipArchive archive(path);
     const std::vector<PackageEntry> entries = ListEntries(archive, path, limits);
@@ -338,6 +381,12 @@ std::unique_ptr<ArchiveFile> OpenArchiveDatasource(const TPath &path, int mode, 
         UnpackEntry(archive, entry, folder.Path(), path, limits, unpackedBytes);
     std::unique_ptr<ArchiveFile> opened(
         new ArchiveFile(path.Filename(), TPath(folder.Path() / document->name), TPath(folder.Path())));
+    opened->m_pathRenames = PathRenames(entries, folder.Path());
+    const std::filesystem::path queryCaches = folder.Path() / corvane::db::kQueryCacheFolder;
     folder.Release();
+    std::error_code error;
+    if (mode == kArchiveModePackageWithQueryCaches && queryCacheHelper &&
+        std::filesystem::is_directory(queryCaches, error))
+        queryCacheHelper->UploadFrom(TPath(queryCaches));
     return opened;
 }

@@ -5,11 +5,21 @@
 
 #include "platform/corcore/DataValue.h"
 #include "platform/corcore/DateTime.h"
+#include "platform/corcore/XMLDomFormatter.h"
 #include "platform/corcore/XMLFormatter.h"
+#include "platform/corcore/XMLOutputContext.h"
 #include "platform/cordata/BinaryTupleWriter.h"
+#include "platform/cordata/DataConnectionFactory.h"
+#include "platform/cordata/DataSource.h"
+#include "platform/cordata/DataSourceFormatter.h"
 #include "platform/cordata/DialectFormatter.h"
 #include "platform/cordata/DialectPropertiesFormatter.h"
+#include "platform/cordata/FederatedSQLConnection.h"
 #include "platform/cordata/Message.h"
+#include "platform/cordata/NamespaceEditor.h"
+#include "platform/cordata/Parameter.h"
+#include "platform/cordata/ParameterDataSource.h"
+#include "platform/cordata/SQLConnection.h"
 #include "platform/cordata/SQLRelationFormatter.h"
 #include "platform/cordatamodel/DatabaseVariables.h"
 #include "platform/corquery/LogicalQueryXML.h"
@@ -259,6 +269,76 @@ void WriteRelationSeeds()
         SQLJoinRelation(TString(u"inner"), std::vector<RefCntPtr<SQLRelation>>(100000, small), AttributeMap{}), false);
 }
 
+RefCntPtr<DataConnection> MakeSqlConnection(const AttributeMap &attributes)
+{
+    return new SQLConnection(attributes, nullptr, false);
+}
+
+// Definitions as DataSourceFormatter writes them: a federated one with fields of every class, its
+// filters, extract and parameter dependencies, and the parameters data source on its own.
+void WriteDataSourceSeeds()
+{
+    DataConnectionImpls::Register(TString(u"postgres"), &MakeSqlConnection, nullptr, nullptr);
+    const auto leaf = [](const char16_t *name, const char16_t *server) {
+        return DataConnectionFactory({{TString(u"class"), TString(u"postgres")}, {TString(u"server"), TString(server)},
+            {TString(u"name"), TString(name)}, {TString(u"leaf-connection-name"), TString(name)},
+            {TString(u"caption"), TString(u"Caption \u00E9")}});
+    };
+    RefCntPtr<DataSource> federated = DataSource::MakeFederated(
+        TString(u"combined \U0001F600"), {leaf(u"sales.1", u"db.test"), leaf(u"budget.2", u"fin.test")});
+    std::vector<RefCntPtr<SQLRelation>> children{
+        new SQLTableRelation(TString(u"sales.1"), TString(u"orders"),
+            QualifiedName::ParseLocal(TString(u"[public].[orders]")),
+            {{TString(u"type"), TString(u"table")}, {TString(u"name"), TString(u"orders")},
+                {TString(u"table"), TString(u"[public].[orders]")}, {TString(u"connection"), TString(u"sales.1")}},
+            {{{TString(u"name"), TString(u"id")}}, {{TString(u"name"), TString(u"amount")}}}),
+        new SQLSubqueryRelation(TString(u"budget.2"), TString(u"SELECT * FROM plan WHERE x < 'a&b'"),
+            {{TString(u"type"), TString(u"text")}, {TString(u"name"), TString(u"plan")},
+                {TString(u"connection"), TString(u"budget.2")}},
+            {})};
+    federated->SetRelation(new SQLJoinRelation(
+        TString(u"inner"), children, {{TString(u"type"), TString(u"join")}, {TString(u"join"), TString(u"inner")}}));
+    const struct
+    {
+        const char16_t *name;
+        DataType type;
+        ColumnClass columnClass;
+        const char16_t *formula;
+    } fields[] = {
+        {u"[id]", DT_INTEGER, kColumnClassDatabase, nullptr},
+        {u"[amount]", DT_REAL, kColumnClassDatabase, nullptr},
+        {u"[taxed]", DT_REAL, kColumnClassCalculation, u"[amount] * [Parameters].[rate]"},
+        {u"[group]", DT_STRING, kColumnClassGroup, u"[id]"},
+        {u"[bins]", DT_INTEGER, kColumnClassBin, u"[amount]"},
+    };
+    for (const auto &field : fields) {
+        RefCntPtr<Column> column =
+            new Column(FieldName::ParseLocal(TString(field.name)), field.type, field.columnClass);
+        if (field.formula)
+            column->SetFormula(TString(field.formula));
+        column->SetRole(TString(field.type == DT_REAL ? u"measure" : u"dimension"));
+        federated->AddColumn(column);
+    }
+    federated->AddFilter(TString(u"[id] > 0"));
+    federated->SetActiveExtract(true);
+
+    MinTempNamespaceEditor names;
+    RefCntPtr<ParameterDataSource> parameters = new ParameterDataSource(Parameter::GetDataSourceName());
+    RefCntPtr<Parameter> rate =
+        new Parameter(parameters->GetName(), FieldName::ParseLocal(TString(u"[rate]")), DT_REAL);
+    rate->SetValue(DataValue(1.25));
+    parameters->AddParameter(rate);
+    names.AddDataSource(parameters);
+    const XMLOutputContext context;
+    for (const auto &[name, dataSource] :
+        {std::pair<const char *, RefCntPtr<DataSource>>{"formatter-federated-fields", federated},
+            {"formatter-parameters", parameters}}) {
+        XMLDomFormatter output;
+        DataSourceFormatter(names, output, context).OutputDataSourceFile(*dataSource);
+        WriteSeed("data_source_parser", name, output.GetOutput().toUtf8());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -277,6 +357,7 @@ int main(int argc, char **argv)
         WriteDialectSeeds();
         WriteVariableSeeds();
         WriteRelationSeeds();
+        WriteDataSourceSeeds();
         WriteSeed("configuration", "default", VizoRuze::DataSyncConfiguration::CreateDefault()->ToJsonText().toUtf8());
         WriteSeed(
             "json_helper", "configuration", VizoRuze::DataSyncConfiguration::CreateDefault()->ToJsonText().toUtf8());

@@ -1,10 +1,18 @@
 #include "platform/corcore/Identity.h"
 #include "platform/corcore/PathAccessChecker.h"
+#include "platform/corcore/SessionContext.h"
 #include "platform/cordata/DataConnectionAuthentication.h"
+#include "platform/cordata/DataSource.h"
 #include "platform/cordata/DelegatedTupleSource.h"
 #include "platform/cordata/FederatedSQLConnection.h"
+#include "platform/cordata/FieldValidator.h"
+#include "platform/cordata/IdentityHelper.h"
 #include "platform/cordata/MemoryTupleSource.h"
+#include "platform/cordata/NamespaceEditor.h"
+#include "platform/cordata/NamespaceUtils.h"
 #include "platform/cordata/Protocol.h"
+#include "platform/cordata/TransientDataHelper.h"
+#include "platform/cordatamodel/ConnectionFullName.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DatabaseVariables.h"
@@ -67,6 +75,24 @@ private:
     std::filesystem::path m_path;
 };
 
+// A data source over a plain connection with calculated fields ("name=formula"; no formula: a
+// database column) and filters.
+RefCntPtr<DataSource> Calculations(const char16_t *name,
+    std::vector<std::pair<const char16_t *, const char16_t *>> fields, std::vector<const char16_t *> filters = {})
+{
+    RefCntPtr<DataSource> dataSource = new DataSource(TString(name), Connection({}));
+    for (const auto &[field, formula] : fields) {
+        RefCntPtr<Column> column = new Column(FieldName::ParseUnquoted(TString(field)), DT_REAL,
+            formula ? kColumnClassCalculation : kColumnClassDatabase);
+        if (formula)
+            column->SetFormula(TString(formula));
+        dataSource->AddColumn(column);
+    }
+    for (const char16_t *filter : filters)
+        dataSource->AddFilter(TString(filter));
+    return dataSource;
+}
+
 struct StandInCase
 {
     const char *name;
@@ -85,6 +111,32 @@ TEST(QueryStandIns, LogicOfTheStandInsAsOneCaseTable)
     const auto restricted = PathAccessChecker::MakeWithAllowedPaths({folder.Path("allowed")});
     DirectoryOfTwo directory;
     const Identity::Principal ann = Identity::Principal::MakeUser(TString(u"ann"), TString(), TString());
+
+    MinTempNamespaceEditor names;
+    const RefCntPtr<DataSource> sales = Calculations(u"sales",
+        {{u"region", nullptr}, {u"who", u"USERNAME()"}, {u"via", u"IF [who] = 'x' THEN 1 END"},
+            {u"quoted", u"'USERNAME()' + [region] // NOW()"}, {u"a", u"[b] + 1"}, {u"b", u"[a] + now ()"},
+            {u"cross", u"[other].[today] * 2"}, {u"own", u"region_fn([region])"}});
+    const RefCntPtr<DataSource> other = Calculations(u"other", {{u"today", u"TODAY()"}});
+    const RefCntPtr<DataSource> filtered = Calculations(u"filtered", {{u"who", u"FULLNAME()"}}, {u"[who] = 'ann'"});
+    const RefCntPtr<DataSource> federated = DataSource::MakeFederated(TString(u"fed"),
+        {new DataConnection(AttributeMap{{TString(DataConnectionAttrs::attrName), TString(u"pg.1")}})});
+    for (const RefCntPtr<DataSource> &dataSource : {sales, other, filtered})
+        names.AddDataSource(dataSource);
+    const FieldValidator validator(names);
+    const auto field = [&sales](
+                           const char16_t *name) { return sales->GetColumn(FieldName::ParseUnquoted(TString(name))); };
+    const auto user = [&](const char16_t *name) { return IdentityHelper::FieldReferencesUser(names, *field(name)); };
+    const auto transient = [&](const char16_t *name) {
+        return TransientDataHelper::FieldReferencesTransientData(names, *field(name));
+    };
+    const auto unique = [&](const char16_t *text) {
+        return validator.IsValidUniqueName(FieldName::ParseLocal(TString(text)));
+    };
+    const auto leaf = [&](const char16_t *dataSource, const char16_t *connection) {
+        return NamespaceUtils::GetConnection(
+            federated, ConnectionFullName::LeafConnection(TString(dataSource), TString(connection), TString()));
+    };
 
     const StandInCase cases[] = {
         {"a plain connection: any", [&] { return with->AnyHaveCapability(kCapability); }, true},
@@ -128,6 +180,49 @@ TEST(QueryStandIns, LogicOfTheStandInsAsOneCaseTable)
                 return checker->IsPathAllowed(folder.Path("outside/unpacked.tds"));
             },
             true},
+        {"a unique name of the namespace", [&] { return unique(u"[sales].[region]"); }, true},
+        {"a unique name of a missing field", [&] { return unique(u"[sales].[nope]"); }, false},
+        {"a unique name of a missing data source", [&] { return unique(u"[nosuch].[region]"); }, false},
+        {"a local name is no unique name", [&] { return unique(u"[region]"); }, false},
+        {"a formula of existing fields",
+            [&] { return validator.IsValidFormula(*sales, TString(u"[region] + [other].[today] + [sales].[a]")); },
+            true},
+        {"a formula naming a missing field", [&] { return validator.IsValidFormula(*sales, TString(u"[regio]")); },
+            false},
+        {"a name in quotes is text, not a field",
+            [&] { return validator.IsValidFormula(*sales, TString(u"'[nope]' + \"[it]]s]\"")); }, true},
+        {"a user function", [&] { return user(u"who"); }, true},
+        {"a user function through another field", [&] { return user(u"via"); }, true},
+        {"a user function in a text and a comment", [&] { return user(u"quoted"); }, false},
+        {"a database column", [&] { return user(u"region"); }, false},
+        {"a transient function through a cycle of fields", [&] { return transient(u"a"); }, true},
+        {"a transient function in another data source", [&] { return transient(u"cross"); }, true},
+        {"no transient function", [&] { return transient(u"via"); }, false},
+        {"a column of no data source of the namespace",
+            [&] {
+                const Column lone(FieldName::ParseUnquoted(TString(u"x")), DT_STRING, kColumnClassCalculation);
+                return IdentityHelper::FieldReferencesUser(names, lone);
+            },
+            false},
+        {"a filter through a user field", [&] { return IdentityHelper::DataSourceFilterReferencesUser(*filtered); },
+            true},
+        {"no filter", [&] { return IdentityHelper::DataSourceFilterReferencesUser(*sales); }, false},
+        {"no transient filter", [&] { return TransientDataHelper::DataSourceFilterReferencesTransientData(*filtered); },
+            false},
+        {"the session's own user functions",
+            [&] {
+                RefCntPtr<SessionContext> session = new SessionContext();
+                session->SetIdentityHelper(RefCntPtr<IdentityHelper>(new IdentityHelper({TString(u"REGION_FN")})));
+                const SessionContextRestorer restorer(session);
+                return user(u"own") && !user(u"who");
+            },
+            true},
+        {"the platform's user functions outside the session", [&] { return user(u"own"); }, false},
+        {"a leaf by its name", [&] { return leaf(u"fed", u"pg.1") == federated->FindLeafConnection(TString(u"pg.1")); },
+            true},
+        {"no connection named: the root", [&] { return leaf(u"fed", u"") == federated->GetDataConnection(); }, true},
+        {"a missing leaf", [&] { return leaf(u"fed", u"pg.2") == nullptr; }, true},
+        {"a connection of another data source", [&] { return leaf(u"sales", u"pg.1") == nullptr; }, true},
     };
     for (const StandInCase &testCase : cases) {
         SCOPED_TRACE(testCase.name);
