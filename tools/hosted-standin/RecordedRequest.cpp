@@ -55,6 +55,13 @@ std::optional<std::string> RecordedRequest::QueryValue(std::string_view name) co
     return std::nullopt;
 }
 
+std::shared_ptr<const std::string> RecordedRequest::SharedBody() const
+{
+    if (const std::shared_ptr<const RecordedRequest> owner = weak_from_this().lock())
+        return std::shared_ptr<const std::string>(owner, &owner->body);
+    return std::make_shared<const std::string>(body);
+}
+
 void SplitTarget(RecordedRequest &request)
 {
     const std::string_view target = request.target;
