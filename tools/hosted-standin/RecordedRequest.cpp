@@ -22,6 +22,8 @@ std::vector<std::string_view> SplitAt(std::string_view text, char separator)
 
 } // namespace
 
+RecordedRequest::RecordedRequest() = default;
+
 bool RecordedRequest::HasHeader(std::string_view name) const
 {
     return HeaderCount(name) > 0;

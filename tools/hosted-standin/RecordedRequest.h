@@ -21,6 +21,8 @@ std::string FindHeader(const HeaderList &headers, std::string_view name);
 // can prove what the client sent, not what a map made of it.
 struct RecordedRequest : std::enable_shared_from_this<RecordedRequest>
 {
+    RecordedRequest(); // not an aggregate: a caller's "{}" could not reach the protected base
+
     std::uint64_t sequence = 0; // 1 for the first request since the stand-in was made
     std::uint64_t connectionId = 0; // equal for requests that shared one connection
     bool tls = false;
