@@ -12,7 +12,8 @@
 //       starts the PostgreSQL and ODBC fixtures (tests/support/db) in a temporary folder;
 //   build/bench/extract_refresh_bench --fixture-dir <folder>
 //       uses fixtures already started there.
-// Prints both rates, their ratio, the upload's share of the refresh and both peak RSS figures.
+// Prints both rates, their ratio, the upload's share of the refresh, where the refresh's time went
+// and both peak RSS figures.
 #include "bench/BenchSupport.h"
 #include "platform/cordata/OdbcConnection.h"
 #include "platform/cordoc/ExtractAction.h"
@@ -128,7 +129,8 @@ int RunStandin(const Options &options)
     return 0;
 }
 
-// The platform's action, noting when it asks for the upload connection.
+// The platform's action, noting when it starts, when it asks for the upload connection and when it
+// returns.
 class TimedExtractAction : public IExtractAction
 {
 public:
@@ -137,6 +139,7 @@ public:
         WorkbookEditor &editor, ValidatingConnector::Authenticator &authenticator, const TPath &definitionFile,
         const TString &uri, RefreshType refreshType) override
     {
+        started = std::chrono::steady_clock::now();
         const UploadConnectionFactory timed = [this, &upload] {
             uploadStarted = std::chrono::steady_clock::now();
             return upload();
@@ -146,6 +149,7 @@ public:
         finished = std::chrono::steady_clock::now();
         return rows;
     }
+    std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point uploadStarted;
     std::chrono::steady_clock::time_point finished;
 
@@ -192,8 +196,9 @@ int RunRefresh(const Options &options, unsigned short standinPort)
     const uint64_t rows = dataSources.RefreshDataSourceForced(TString::fromUtf8(kUri), 0, Duration(0, 10, 0));
     const auto ended = std::chrono::steady_clock::now();
     ExtractAction::SetInstance(nullptr);
-    std::printf("%llu %.6f %.6f\n", static_cast<unsigned long long>(rows), Seconds(ended - started),
-        Seconds(action.finished - action.uploadStarted));
+    std::printf("%llu %.6f %.6f %.6f %.6f\n", static_cast<unsigned long long>(rows), Seconds(ended - started),
+        Seconds(action.finished - action.uploadStarted), Seconds(action.started - started),
+        Seconds(action.uploadStarted - action.started));
     return 0;
 }
 
@@ -202,7 +207,7 @@ int RunBare(const Options &options)
     const auto started = std::chrono::steady_clock::now();
     const std::string connect = OdbcRealServers::PostgresString().toUtf8() + ";" + kDriverKeys;
     const auto result = BenchSupport::BareOdbcFetch(connect, SelectText(options.rows), options.blockRows, true);
-    std::printf("%lld %.6f 0\n", result.rows, Seconds(std::chrono::steady_clock::now() - started));
+    std::printf("%lld %.6f 0 0 0\n", result.rows, Seconds(std::chrono::steady_clock::now() - started));
     return 0;
 }
 
@@ -256,6 +261,8 @@ struct Figures
     long long rows = 0;
     double seconds = 0;
     double uploadSeconds = 0;
+    double beforeActionSeconds = 0; // from the refresh's start to the platform's action
+    double extractSeconds = 0; // the action up to the upload: validation, connect, fetch and write
     long peakKiB = 0;
 };
 
@@ -267,7 +274,8 @@ Figures RunPhase(const Options &options, const std::string &phase, unsigned shor
         arguments.insert(arguments.end(), {"--fixture-dir", std::to_string(port)});
     const BenchSupport::ChildRun run = BenchSupport::RunSelf("extract_refresh_bench", arguments);
     Figures figures;
-    if (std::sscanf(run.output.c_str(), "%lld %lf %lf", &figures.rows, &figures.seconds, &figures.uploadSeconds) != 3)
+    if (std::sscanf(run.output.c_str(), "%lld %lf %lf %lf %lf", &figures.rows, &figures.seconds, &figures.uploadSeconds,
+            &figures.beforeActionSeconds, &figures.extractSeconds) != 5)
         throw std::runtime_error("the " + phase + " run gave no figures: " + run.output);
     if (figures.rows != options.rows)
         throw std::runtime_error("the " + phase + " run read " + std::to_string(figures.rows) + " rows");
@@ -315,6 +323,10 @@ int Run(Options options)
         refresh.seconds, static_cast<double>(refresh.peakKiB) / 1024.0);
     std::printf("  ratio refresh / bare fetch   %10.2f\n", refreshRate / bareRate);
     std::printf("  upload's share of the refresh %9.1f %%\n", 100.0 * refresh.uploadSeconds / refresh.seconds);
+    std::printf("  refresh: before the action %.2f s, validation, connect, fetch and write %.2f s, upload %.2f s, "
+                "after %.2f s\n",
+        refresh.beforeActionSeconds, refresh.extractSeconds, refresh.uploadSeconds,
+        refresh.seconds - refresh.beforeActionSeconds - refresh.extractSeconds - refresh.uploadSeconds);
     auto connection = OdbcRealServers::Open(OdbcRealServers::PostgresString());
     connection->ExecuteCommand(OdbcRealServers::Utf8("DROP TABLE IF EXISTS " + TableName(options.rows)));
     return 0;

@@ -8,6 +8,7 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corsys/TFormatString.h"
+#include "platform/corsys/TString.h"
 
 #include <sqlite3.h>
 
@@ -96,7 +97,11 @@ std::size_t FormatDateTime(const DateTime &value, bool dateOnly, char (&buffer)[
 ExtractWriter::ExtractWriter(const TPath &path)
 {
     const std::string name = path.StdPath().string();
-    if (sqlite3_open_v2(name.c_str(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+    // No mutex on the connection: the fetching thread and the writer thread use it in turn, never
+    // at once (WriteAll joins the writer before the table is committed), and the lock taken on
+    // every call showed among the writer's largest costs.
+    if (sqlite3_open_v2(name.c_str(), &m_database,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
             nullptr) != SQLITE_OK) {
         const TString message = TString::fromUtf8(m_database ? sqlite3_errmsg(m_database) : "out of memory");
         sqlite3_close(m_database);
@@ -148,6 +153,7 @@ void ExtractWriter::BeginTable(const TString &tableName, const TupleSource &sour
     m_columnCount = source.GetColumnCount();
     if (m_columnCount == 0)
         Fail(TString(u"the relation has no columns"));
+    m_textBuffers.assign(m_columnCount, std::string());
     std::string create = "CREATE TABLE " + Quoted(tableName) + " (";
     std::string insert = "INSERT INTO " + Quoted(tableName) + " VALUES (";
     for (unsigned column = 0; column < m_columnCount; ++column) {
@@ -174,7 +180,6 @@ void ExtractWriter::BeginTable(const TString &tableName, const TupleSource &sour
 void ExtractWriter::WriteRows(const std::vector<RefCntPtr<Tuple>> &rows)
 {
     COR_CHECK(m_insert);
-    std::string text;
     for (const RefCntPtr<Tuple> &row : rows) {
         const Tuple::Values values = row->GetValues();
         if (values.size() != m_columnCount)
@@ -182,6 +187,10 @@ void ExtractWriter::WriteRows(const std::vector<RefCntPtr<Tuple>> &rows)
         for (unsigned column = 0; column < m_columnCount; ++column) {
             const DataValue &value = values[column];
             const int index = static_cast<int>(column) + 1;
+            // Text is bound from the column's own buffer, which stays as it is until the row is
+            // inserted, so SQLite need not copy it.
+            std::string &text = m_textBuffers[column];
+            text.clear();
             int result = SQLITE_OK;
             if (value.IsSpecial()) {
                 result = sqlite3_bind_null(m_insert, index);
@@ -201,26 +210,22 @@ void ExtractWriter::WriteRows(const std::vector<RefCntPtr<Tuple>> &rows)
                     const DateTime &dateTime = value.GetDatetime();
                     if (!dateTime.HasDate()) {
                         text = dateTime.Format().toUtf8();
-                        result = sqlite3_bind_text64(
-                            m_insert, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-                        break;
+                    } else {
+                        char formatted[48];
+                        text.assign(formatted, FormatDateTime(dateTime, value.GetDataType() == DT_DATE, formatted));
                     }
-                    char formatted[48];
-                    const std::size_t length = FormatDateTime(dateTime, value.GetDataType() == DT_DATE, formatted);
-                    result = sqlite3_bind_text64(m_insert, index, formatted, length, SQLITE_TRANSIENT, SQLITE_UTF8);
+                    result = sqlite3_bind_text64(m_insert, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
                     break;
                 }
                 default:
-                    if (const TString *stringValue = value.GetStringIfText()) {
-                        // UTF-16 as it is; SQLite makes the file's UTF-8 itself.
-                        result =
-                            sqlite3_bind_text64(m_insert, index, reinterpret_cast<const char *>(stringValue->data()),
-                                stringValue->size() * sizeof(char16_t), SQLITE_TRANSIENT, SQLITE_UTF16);
-                        break;
-                    }
-                    text = value.GetString().toUtf8();
-                    result =
-                        sqlite3_bind_text64(m_insert, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                    // Made UTF-8 here, never handed to SQLite as UTF-16: SQLite takes a leading
+                    // U+FEFF or U+FFFE of UTF-16 for a byte order mark, dropping it or reading the
+                    // rest of the value in the other byte order.
+                    if (const TString *stringValue = value.GetStringIfText())
+                        TextCodec::AppendUtf8(text, *stringValue);
+                    else
+                        text = value.GetString().toUtf8();
+                    result = sqlite3_bind_text64(m_insert, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
                     break;
                 }
             }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Tuple;
@@ -51,4 +52,5 @@ private:
     unsigned m_columnCount = 0;
     std::int64_t m_rowCount = 0;
     std::vector<TString> m_tableNames;
+    std::vector<std::string> m_textBuffers; // one per column, reused from row to row
 };

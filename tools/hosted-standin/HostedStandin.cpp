@@ -105,12 +105,14 @@ public:
         return ++m_lastConnectionId;
     }
 
-    void Record(RecordedRequest &request) override
+    std::shared_ptr<const RecordedRequest> Record(RecordedRequest request) override
     {
+        auto kept = std::make_shared<RecordedRequest>(std::move(request));
         std::lock_guard<std::mutex> lock(m_recordMutex);
-        request.sequence = ++m_lastSequence;
-        m_requests.push_back(request);
+        kept->sequence = ++m_lastSequence;
+        m_requests.push_back(kept);
         m_recorded.notify_all();
+        return kept;
     }
 
     ScriptedReply Answer(const RecordedRequest &request) override
@@ -134,7 +136,11 @@ public:
     std::vector<RecordedRequest> Requests() const
     {
         std::lock_guard<std::mutex> lock(m_recordMutex);
-        return m_requests;
+        std::vector<RecordedRequest> requests;
+        requests.reserve(m_requests.size());
+        for (const auto &request : m_requests)
+            requests.push_back(*request);
+        return requests;
     }
 
     void ClearRequests()
@@ -149,9 +155,9 @@ public:
         std::unique_lock<std::mutex> lock(m_recordMutex);
         std::optional<RecordedRequest> found;
         m_recorded.wait_for(lock, timeout, [&] {
-            for (const RecordedRequest &request : m_requests) {
-                if (predicate(request)) {
-                    found = request;
+            for (const auto &request : m_requests) {
+                if (predicate(*request)) {
+                    found = *request;
                     return true;
                 }
             }
@@ -239,7 +245,8 @@ private:
 
     mutable std::mutex m_recordMutex;
     mutable std::condition_variable m_recorded;
-    std::vector<RecordedRequest> m_requests;
+    // Shared with the connection that answers the request, so that its body is never copied.
+    std::vector<std::shared_ptr<const RecordedRequest>> m_requests;
     std::uint64_t m_lastSequence = 0;
     std::uint64_t m_lastConnectionId = 0;
 };

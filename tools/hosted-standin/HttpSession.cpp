@@ -151,8 +151,7 @@ private:
     // to a WebSocket session that takes the connection over.
     void OpenPush()
     {
-        RecordedRequest record = MakeRecord();
-        m_host.Record(record);
+        m_host.Record(MakeRecord());
         const PushScript script = m_host.Push().Script();
         if (script.refuseSilently)
             return StaySilent();
@@ -190,9 +189,10 @@ private:
         Send(ScriptedReply::ServiceError(status, ErrorIds::kBadRequest, message));
     }
 
+    // Takes the body from the parser, which reads the next request into a new one.
     RecordedRequest MakeRecord()
     {
-        const auto &message = m_parser->get();
+        auto &message = m_parser->get();
         RecordedRequest request;
         request.connectionId = m_connectionId;
         request.tls = kIsTls;
@@ -201,7 +201,7 @@ private:
         SplitTarget(request);
         for (const auto &field : message)
             request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-        request.body = message.body();
+        request.body = std::move(message.body());
         request.chunked = m_parser->chunked();
         request.answeredContinue = m_answeredContinue;
         request.arrivalTime = m_arrivalTime;
@@ -212,12 +212,11 @@ private:
     {
         if (error)
             return RefuseOrClose(error);
-        RecordedRequest request = MakeRecord();
-        m_host.Record(request);
+        const std::shared_ptr<const RecordedRequest> request = m_host.Record(MakeRecord());
         ScriptedReply reply;
         try {
-            reply = m_host.Answer(request);
-            m_host.Observe(request, reply.status);
+            reply = m_host.Answer(*request);
+            m_host.Observe(*request, reply.status);
         } catch (const std::exception &failure) {
             reply = ScriptedReply::ServiceError(500, ErrorIds::kInternalError, failure.what());
         }

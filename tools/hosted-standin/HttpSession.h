@@ -10,6 +10,7 @@
 #include <boost/asio/ssl/context.hpp>
 
 #include <cstdint>
+#include <memory>
 
 namespace CorStandin {
 
@@ -19,8 +20,8 @@ class ExchangeHost
 public:
     virtual ~ExchangeHost() = default;
     virtual std::uint64_t NextConnectionId() = 0;
-    // Numbers the request and keeps a copy.
-    virtual void Record(RecordedRequest &request) = 0;
+    // Numbers the request and keeps it; answers the kept record, which the reply is made from.
+    virtual std::shared_ptr<const RecordedRequest> Record(RecordedRequest request) = 0;
     virtual ScriptedReply Answer(const RecordedRequest &request) = 0;
     virtual void Observe(const RecordedRequest &request, unsigned status) = 0;
     virtual std::size_t MaxBodyBytes() const = 0;

@@ -270,7 +270,7 @@ ScriptedReply PublishExtract(const RecordedRequest &request, ServiceModel &model
     if (request.body.compare(0, kSqliteFileMagic.size(), kSqliteFileMagic) != 0)
         return ScriptedReply::ServiceError(400, ErrorIds::kInvalidExtract, "The extract is not a SQLite database.");
     const std::size_t byteCount = request.body.size();
-    const auto updated = model.PublishExtract(dataSource.siteUri, dataSource.id, refreshType, request.body);
+    const auto updated = model.PublishExtract(dataSource.siteUri, dataSource.id, refreshType, request.SharedBody());
     if (!updated)
         return ScriptedReply::ServiceError(404, ErrorIds::kPlatformNotFound, "The data source disappeared.");
     return JsonReply(200, boost::json::object{{"datasource", DataSourceJson(*updated)}, {"receivedBytes", byteCount}});

@@ -22,6 +22,8 @@ std::vector<std::string_view> SplitAt(std::string_view text, char separator)
 
 } // namespace
 
+RecordedRequest::RecordedRequest() = default;
+
 bool RecordedRequest::HasHeader(std::string_view name) const
 {
     return HeaderCount(name) > 0;
@@ -53,6 +55,13 @@ std::optional<std::string> RecordedRequest::QueryValue(std::string_view name) co
             return value;
     }
     return std::nullopt;
+}
+
+std::shared_ptr<const std::string> RecordedRequest::SharedBody() const
+{
+    if (const std::shared_ptr<const RecordedRequest> owner = weak_from_this().lock())
+        return std::shared_ptr<const std::string>(owner, &owner->body);
+    return std::make_shared<const std::string>(body);
 }
 
 void SplitTarget(RecordedRequest &request)

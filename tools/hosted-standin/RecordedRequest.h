@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,10 @@ std::string FindHeader(const HeaderList &headers, std::string_view name);
 
 // One request as the stand-in received it. Headers keep the case and order of the wire, so a test
 // can prove what the client sent, not what a map made of it.
-struct RecordedRequest
+struct RecordedRequest : std::enable_shared_from_this<RecordedRequest>
 {
+    RecordedRequest(); // not an aggregate: a caller's "{}" could not reach the protected base
+
     std::uint64_t sequence = 0; // 1 for the first request since the stand-in was made
     std::uint64_t connectionId = 0; // equal for requests that shared one connection
     bool tls = false;
@@ -43,6 +46,9 @@ struct RecordedRequest
     std::string Header(std::string_view name) const { return FindHeader(headers, name); }
     std::size_t HeaderCount(std::string_view name) const;
     std::optional<std::string> QueryValue(std::string_view name) const; // the first decoded value
+    // The body, shared with this record where a shared pointer holds it (as the stand-in holds what
+    // it received), else a copy: an uploaded extract of hundreds of megabytes is kept once.
+    std::shared_ptr<const std::string> SharedBody() const;
 };
 
 // Fills path, query, pathSegments, queryParameters and decodeFailed from target.

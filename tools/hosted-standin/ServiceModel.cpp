@@ -422,8 +422,8 @@ void ServiceModel::AddErrorReport(const ReceivedErrorReport &report)
     m_errorReports.push_back(report);
 }
 
-std::optional<PublishedDataSource> ServiceModel::PublishExtract(
-    const std::string &siteUri, std::uint32_t id, const std::string &refreshType, std::string bytes)
+std::optional<PublishedDataSource> ServiceModel::PublishExtract(const std::string &siteUri, std::uint32_t id,
+    const std::string &refreshType, std::shared_ptr<const std::string> bytes)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (PublishedDataSource &dataSource : m_dataSources) {
@@ -452,7 +452,11 @@ std::vector<ReceivedErrorReport> ServiceModel::ErrorReports() const
 std::vector<PublishedExtract> ServiceModel::PublishedExtracts() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_extracts;
+    std::vector<PublishedExtract> extracts;
+    for (const StoredExtract &stored : m_extracts)
+        extracts.push_back(
+            {stored.siteUri, stored.dataSourceId, stored.dataSourceUri, stored.refreshType, *stored.bytes});
+    return extracts;
 }
 
 WorkflowState ServiceModel::StartWorkflow(const std::string &id)

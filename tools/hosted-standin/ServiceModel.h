@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -207,8 +208,9 @@ public:
     void AddRefreshReport(const ReceivedRefreshReport &report);
     void AddErrorReport(const ReceivedErrorReport &report);
     // Stores the extract and moves the refresh time of that kind to now; the updated data source.
-    std::optional<PublishedDataSource> PublishExtract(
-        const std::string &siteUri, std::uint32_t id, const std::string &refreshType, std::string bytes);
+    // The bytes are shared, not copied: an extract can be hundreds of megabytes.
+    std::optional<PublishedDataSource> PublishExtract(const std::string &siteUri, std::uint32_t id,
+        const std::string &refreshType, std::shared_ptr<const std::string> bytes);
     std::vector<ReceivedRefreshReport> RefreshReports() const;
     std::vector<ReceivedErrorReport> ErrorReports() const;
     std::vector<PublishedExtract> PublishedExtracts() const;
@@ -260,7 +262,16 @@ private:
     std::map<AgentKey, std::vector<std::string>> m_assignments;
     std::vector<ReceivedRefreshReport> m_refreshReports;
     std::vector<ReceivedErrorReport> m_errorReports;
-    std::vector<PublishedExtract> m_extracts;
+    // As PublishedExtract, its bytes shared with the request that brought them.
+    struct StoredExtract
+    {
+        std::string siteUri;
+        std::uint32_t dataSourceId = 0;
+        std::string dataSourceUri;
+        std::string refreshType;
+        std::shared_ptr<const std::string> bytes;
+    };
+    std::vector<StoredExtract> m_extracts;
     std::map<std::string, WorkflowState> m_workflows;
     std::map<std::string, Identity> m_accessTokens; // live access token -> holder
     std::map<std::string, IssuedTokenSet> m_tokenSets; // live refresh token -> its set

@@ -121,6 +121,49 @@ TEST(ExtractWriter, WritesEachKindOfValueAsItsText)
             "\xF0\x9F\x98\x80 \xC3\xA9", "NULL", "null"}));
 }
 
+// Bound as UTF-16, a value beginning with U+FEFF lost it and one beginning with U+FFFE was read
+// in the other byte order: SQLite took either for a byte order mark.
+TEST(ExtractWriter, KeepsTextThatBeginsLikeAByteOrderMark)
+{
+    struct Case
+    {
+        const char *name;
+        std::u16string text;
+        std::string stored; // UTF-8
+    };
+    const Case cases[] = {
+        {"zero-width no-break space first", u"\uFEFFab",
+            "\xEF\xBB\xBF"
+            "ab"},
+        {"swapped mark first", u"\uFFFEab",
+            "\xEF\xBF\xBE"
+            "ab"},
+        {"mark alone", u"\uFEFF", "\xEF\xBB\xBF"},
+        {"lone surrogate", std::u16string(u"a") + char16_t(0xD800) + u"b",
+            "a\xEF\xBF\xBD"
+            "b"},
+        {"pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
+    };
+    CorTest::TempDir folder;
+    const auto file = folder / "extract.sqlite";
+    MemoryTupleSource::Rows rows;
+    for (const Case &c : cases) {
+        std::vector<DataValue> values;
+        values.emplace_back(GetBinaryCollation(), TString(c.text));
+        rows.push_back(new Tuple(std::move(values)));
+    }
+    {
+        ExtractWriter writer{TPath(file)};
+        MemoryTupleSource source({Column(u"s", DT_STRING)}, std::move(rows));
+        writer.BeginTable(TString(u"marks"), source);
+        EXPECT_EQ(writer.WriteAll(source, 2, 1), static_cast<std::int64_t>(std::size(cases)));
+    }
+    const std::vector<std::string> stored = Query(file, "SELECT s FROM marks ORDER BY rowid");
+    ASSERT_EQ(stored.size(), std::size(cases));
+    for (std::size_t index = 0; index < std::size(cases); ++index)
+        EXPECT_EQ(stored[index], cases[index].stored) << cases[index].name;
+}
+
 TEST(ExtractWriter, RefusesAColumnTypeItCannotHoldNamingTheColumn)
 {
     CorTest::TempDir folder;

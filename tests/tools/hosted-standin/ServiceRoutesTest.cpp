@@ -340,6 +340,40 @@ TEST_F(HostedStandinPlatform, LooksUpDownloadsAndPublishes)
     EXPECT_EQ(ErrorIdOf(refused), CorStandin::ErrorIds::kInvalidExtract);
 }
 
+// The body is taken from the parser and shared by the record and the model, never copied: each
+// must still hold exactly what its own request brought, the large one whole.
+TEST_F(HostedStandinPlatform, KeepsEachPublishedExtractWholeInItsRecordAndTheModel)
+{
+    const std::string session = SignIn();
+    const std::string site = std::string("/sites/") + CorStandin::Demo::kSiteUri;
+    const auto listed = ParseObject(Get(site + "/datasources?uri=" + CorStandin::Demo::kDataSourceUri, session).body);
+    const std::string id =
+        std::to_string(listed.at("datasources").as_array()[0].as_object().at("id").to_number<std::uint32_t>());
+    std::string large("SQLite format 3\0", 16);
+    for (std::size_t index = 0; large.size() < 9 * 1024 * 1024 + 13; ++index)
+        large.push_back(static_cast<char>(index % 251));
+    const std::string small = std::string("SQLite format 3\0", 16) + "second";
+    standin.ClearRequests();
+    const std::string *const uploads[] = {&large, &small};
+    for (const std::string *bytes : uploads) {
+        CurlRequest publish = Request("POST", kPlatform + site + "/datasources/" + id + "/extract");
+        publish.bearerToken = session;
+        publish.body = *bytes;
+        publish.timeout = 60s;
+        const CurlReply published = Send(publish);
+        ASSERT_EQ(published.status, 200) << published.body;
+        EXPECT_EQ(ParseObject(published.body).at("receivedBytes").to_number<std::size_t>(), bytes->size());
+    }
+    const auto extracts = standin.Model().PublishedExtracts();
+    ASSERT_EQ(extracts.size(), 2u);
+    EXPECT_TRUE(extracts[0].bytes == large);
+    EXPECT_EQ(extracts[1].bytes, small);
+    const auto requests = standin.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[0].body == large);
+    EXPECT_EQ(requests[1].body, small);
+}
+
 TEST_F(HostedStandinPlatform, SwitchesSitesAndAsksForOneWhenRequired)
 {
     const std::string session = SignIn();
