@@ -17,6 +17,7 @@
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
+#include "tests/support/DesktopDataSources.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XmlText.h"
 
@@ -82,11 +83,7 @@ class DataSourceDocRealTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static const bool registered = [] {
-            RegisterDesktopDataSources().Execute();
-            return true;
-        }();
-        (void)registered;
+        CorTest::RegisterDesktopDataSourcesOnce();
         const RefCntPtr<OdbcConnection> pg = OdbcRealServers::Open(OdbcRealServers::PostgresString());
         pg->ExecuteCommand(u"DROP TABLE IF EXISTS doc_orders");
         pg->ExecuteCommand(u"CREATE TABLE doc_orders (id integer, amount double precision, label text)");

@@ -15,6 +15,7 @@
 #include "platform/corworkgroup/WorkgroupConnection.h"
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
+#include "tests/support/DesktopDataSources.h"
 #include "tests/support/StandinTrust.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XmlText.h"
@@ -69,11 +70,7 @@ class ExtractActionRealTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const bool registered = [] {
-            RegisterDesktopDataSources().Execute();
-            return true;
-        }();
-        (void)registered;
+        CorTest::RegisterDesktopDataSourcesOnce();
         trust = std::make_unique<CorTest::StandinTrust>(standin, folder.StdPath());
     }
     void TearDown() override { trust.reset(); }

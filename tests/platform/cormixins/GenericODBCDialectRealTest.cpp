@@ -5,6 +5,7 @@
 #include "platform/cordata/SQLConnection.h"
 #include "platform/cormixins/RegisterDataSources.h"
 #include "tests/platform/cormixins/TestOdbcProtocol.h"
+#include "tests/support/DesktopDataSources.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,7 @@ using namespace OdbcProtocolTesting;
 
 TEST(DialectBaseGenericODBC, AConnectedConnectionAndItsProtocolAnswerTheDetectedDialect)
 {
-    static const bool registered = [] {
-        RegisterDesktopDataSources().Execute();
-        return true;
-    }();
-    (void)registered;
+    CorTest::RegisterDesktopDataSourcesOnce();
     CorTest::TempDir folder;
     const struct
     {

@@ -16,6 +16,7 @@
 #include "platform/corquery/LogicalQueryXML.h"
 #include "tests/platform/cormixins/TestOdbcProtocol.h"
 #include "tests/platform/corquery/DataSourceErrorExpectation.h"
+#include "tests/support/DesktopDataSources.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -306,11 +307,7 @@ protected:
     void SetUp() override
     {
         QueryEval::SetUp();
-        static const bool registered = [] {
-            RegisterDesktopDataSources().Execute();
-            return true;
-        }();
-        (void)registered;
+        CorTest::RegisterDesktopDataSourcesOnce();
         AttributeMap attributes = GenericOdbcAttributes(PostgresAttributes());
         attributes[DataConnectionAttrs::attrName] = TString(u"pg");
         m_plain = DataConnectionFactory(attributes);

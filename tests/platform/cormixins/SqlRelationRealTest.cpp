@@ -10,6 +10,7 @@
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/platform/cormixins/TestOdbcProtocol.h"
 #include "tests/platform/corquery/DataSourceErrorExpectation.h"
+#include "tests/support/DesktopDataSources.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,7 @@ using namespace OdbcProtocolTesting;
 
 void RegisterClasses()
 {
-    static const bool registered = [] {
-        RegisterDesktopDataSources().Execute();
-        return true;
-    }();
-    (void)registered;
+    CorTest::RegisterDesktopDataSourcesOnce();
 }
 
 RefCntPtr<SQLRelation> Decode(const std::string &encoded)

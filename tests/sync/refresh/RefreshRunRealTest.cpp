@@ -21,6 +21,7 @@
 
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
+#include "tests/support/DesktopDataSources.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XmlText.h"
 #include "tests/sync/refresh/RefreshTestSupport.h"
@@ -116,14 +117,7 @@ const char *kChecksumQuery = "SELECT count(*), sum(id), sum(id * 7 + length(labe
 class RefreshRunRealTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static const bool registered = [] {
-            RegisterDesktopDataSources().Execute();
-            return true;
-        }();
-        (void)registered;
-    }
+    static void SetUpTestSuite() { CorTest::RegisterDesktopDataSourcesOnce(); }
 
     RefreshRunRealTest()
     {
