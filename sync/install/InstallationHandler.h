@@ -28,7 +28,11 @@ public:
     bool Install() override;
     // Runs every step; when any failed, (19, 148) with all their texts.
     void Uninstall() override;
+    // Stores the running instances in the installation file, asks the client to quit, stops them.
     bool PreUpgrade() override;
+    // Starts the client when it starts with the session, and each stored instance whose name is one
+    // of the sync service's and known to the service manager; then deletes the installation file.
+    // An unreadable file raises and is kept.
     void PostUpgrade() override;
     // Registers the client's program in the current user's Run key, creating the key when missing.
     void EnableAutoStart() override;
