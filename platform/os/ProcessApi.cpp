@@ -314,25 +314,35 @@ intptr_t ShellExecuteOpen(const TPath &path)
         SetLastError(ENOENT);
         return kShellFileNotFound;
     }
-    std::vector<std::string> arguments;
-    if (!address && IsProgramFile(target))
-        arguments = {target};
-    else
-        arguments = {"xdg-open", target};
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int result = arguments.size() == 1 ? ::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ)
-                                             : ::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (result != 0) {
+    const bool program = !address && IsProgramFile(target);
+    const std::vector<std::string> arguments =
+        program ? std::vector<std::string>{target} : std::vector<std::string>{"xdg-open", target};
+    ProcessId child = 0;
+    if (const int result = SpawnProgram(arguments, !program, &child); result != 0) {
         SetLastError(result);
         return kShellNoAssociation;
     }
-    ReapInBackground(child);
     SetLastError(0);
     return 42;
+}
+
+int SpawnProgram(const std::vector<std::string> &arguments, bool searchPath, ProcessId *child)
+{
+    if (arguments.empty())
+        return EINVAL;
+    std::vector<std::string> copies = arguments;
+    std::vector<char *> argv;
+    for (std::string &argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t spawned = 0;
+    const int result = searchPath ? ::posix_spawnp(&spawned, argv[0], nullptr, nullptr, argv.data(), environ)
+                                  : ::posix_spawn(&spawned, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (result != 0)
+        return result;
+    ReapInBackground(spawned);
+    *child = spawned;
+    return 0;
 }
 
 bool TerminateProcess(HANDLE process, unsigned exitCode)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 // The process services the client expects of Windows, with the same contracts: results and the
 // calling thread's last error (here errno, which is per thread as well).
@@ -70,6 +72,10 @@ bool GetTokenInformation(HANDLE token, int informationClass, void *buffer, uint3
 // command line, so no character of the path is interpreted. Returns a value above 32 on success,
 // else kShellFileNotFound or kShellNoAssociation with the last error set.
 intptr_t ShellExecuteOpen(const TPath &path);
+
+// Starts a program from an argument vector, never through a shell, and reaps it in the background
+// once it ends. searchPath looks a name without '/' up in PATH. 0 and the child's id, or the error.
+int SpawnProgram(const std::vector<std::string> &arguments, bool searchPath, ProcessId *child);
 
 // Ends a process with the exit code; for the own process it does not return.
 bool TerminateProcess(HANDLE process, unsigned exitCode);

@@ -1,10 +1,9 @@
 #include "platform/os/Registry.h"
 
-#include "platform/os/PrivateFiles.h"
+#include "platform/os/PrivateJsonFile.h"
 
 #include <QByteArray>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 
@@ -14,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -108,53 +106,31 @@ std::string MachineFolder()
     return (program.parent_path().parent_path() / "etc" / "registry").string();
 }
 
-// The file lock of a root's tree, held for one read or one read-modify-write.
-class TreeLock
-{
-public:
-    explicit TreeLock(const std::string &file)
-    {
-        // The folder is checked as every private one is: a real folder of this user.
-        if (Os::PrivateFiles::EnsurePrivateFolder(std::filesystem::path(file).parent_path().string()))
-            m_lock.emplace(file + ".lock", Os::PrivateFiles::FileLock::kExclusive);
-    }
-    bool IsHeld() const { return m_lock && m_lock->IsHeld(); }
-
-private:
-    std::optional<Os::PrivateFiles::FileLock> m_lock;
-};
-
-// The tree is read and written as every private file (no link followed, regular files only, size
-// capped before reading), and replaced in one step: a link there is replaced, never its target.
+// The tree is read and written as every private table, size capped before reading.
 LSTATUS LoadTree(const std::string &file, QJsonObject *tree)
 {
-    std::string content;
-    switch (Os::PrivateFiles::ReadFile(file, kMaximumFileBytes, content)) {
-    case Os::PrivateFiles::ReadResult::kRead:
-        break;
-    case Os::PrivateFiles::ReadResult::kMissing:
-        *tree = QJsonObject();
+    switch (Os::PrivateFiles::ReadTable(file, kMaximumFileBytes, tree)) {
+    case Os::PrivateFiles::TableReadResult::kRead:
         return ERROR_SUCCESS;
-    case Os::PrivateFiles::ReadResult::kTooLarge:
+    case Os::PrivateFiles::TableReadResult::kDamaged:
         return ERROR_BADDB;
-    case Os::PrivateFiles::ReadResult::kFailed:
-        return errno == EBADMSG || errno == ELOOP ? ERROR_BADDB : ERROR_ACCESS_DENIED;
+    case Os::PrivateFiles::TableReadResult::kDenied:
+        break;
     }
-    QJsonParseError error{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray(content.data(), static_cast<int>(content.size())), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return ERROR_BADDB;
-    *tree = document.object();
-    return ERROR_SUCCESS;
+    return ERROR_ACCESS_DENIED;
 }
 
 LSTATUS SaveTree(const std::string &file, const QJsonObject &tree)
 {
-    const QByteArray text = QJsonDocument(tree).toJson(QJsonDocument::Indented);
-    return Os::PrivateFiles::ReplaceFile(file, std::string(text.constData(), static_cast<size_t>(text.size())))
-        ? ERROR_SUCCESS
-        : ERROR_ACCESS_DENIED;
+    switch (Os::PrivateFiles::WriteTable(file, tree, kMaximumFileBytes)) {
+    case Os::PrivateFiles::TableWriteResult::kWritten:
+        return ERROR_SUCCESS;
+    case Os::PrivateFiles::TableWriteResult::kTooLarge:
+        return ERROR_NOT_ENOUGH_QUOTA;
+    case Os::PrivateFiles::TableWriteResult::kFailed:
+        break;
+    }
+    return ERROR_ACCESS_DENIED;
 }
 
 int FindNamed(const QJsonArray &entries, const QString &name)
@@ -199,7 +175,7 @@ LSTATUS WithKey(HKEY root, const std::vector<QString> &path, bool create, bool o
     const std::function<LSTATUS(QJsonObject &, bool *)> &operation)
 {
     const std::string file = GetRegistryFile(root);
-    TreeLock lock(file);
+    Os::PrivateFiles::TableLock lock(file);
     if (!lock.IsHeld())
         return ERROR_ACCESS_DENIED;
     QJsonObject tree;
@@ -261,6 +237,7 @@ constexpr RegistryText kRegistryTexts[] = {
     {ERROR_MORE_DATA, u"More data is available."},
     {ERROR_NO_MORE_ITEMS, u"No more data is available."},
     {ERROR_BADDB, u"The configuration registry database is corrupt."},
+    {ERROR_NOT_ENOUGH_QUOTA, u"Not enough quota is available to process this command."},
     {ERROR_KEY_DELETED, u"Illegal operation attempted on a registry key that has been marked for deletion."},
 };
 

@@ -53,11 +53,13 @@ check_inside() {
 }
 
 # corsys < corcore < cordatamodel < corquery < cordata < cormixins; os above corsys beside corcore;
+# qtservice (the service kit) above os;
 # cormetrics and cororblang above corcore; corworkgroup (the server connection) above cordata;
 # cordoc (documents and the extract action) above corworkgroup.
 check_inside platform corsys ""
 check_inside platform corcore "corsys"
 check_inside platform os "corsys"
+check_inside platform qtservice "os corsys"
 check_inside platform cordatamodel "corcore corsys"
 check_inside platform corquery "cordatamodel corcore corsys"
 check_inside platform cordata "cordatamodel corquery corcore corsys"
@@ -82,10 +84,12 @@ check_inside sync storage "records definitions config hub hosted core"
 check_inside sync connection "storage records definitions config hub hosted core"
 check_inside sync signin "connection notify storage startup records definitions config hub hosted core"
 check_inside sync remote "signin connection http notify storage startup records definitions config hub hosted core"
+check_inside sync service "core"
 check_inside sync registration "remote signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync livequery "signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync monitors "livequery remote signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync refresh "remote signin connection http notify storage startup records definitions config hub hosted core"
+check_inside sync install "service notify config startup hub hosted core"
 
 # The data server's session side links the layered side, never the reverse.
 check_inside dataserver layered ""
