@@ -18,4 +18,9 @@ TPath GetConfigurationFilePath()
     return GetDataDirectory() / TPath(u"CorSyncClientConfiguration.txt");
 }
 
+TPath GetInstallationFilePath()
+{
+    return GetDataDirectory() / TPath(u"CorSyncClientInstallation.txt");
+}
+
 } // namespace VizoRuze

@@ -9,5 +9,8 @@ namespace VizoRuze {
 TPath GetDataDirectory();
 // The data folder and "CorSyncClientConfiguration.txt".
 TPath GetConfigurationFilePath();
+// The data folder and "CorSyncClientInstallation.txt": the service instances that ran before an
+// upgrade, kept until the upgrade is done.
+TPath GetInstallationFilePath();
 
 } // namespace VizoRuze

@@ -39,6 +39,9 @@ public:
     bool IsAutoStartEnabled(std::shared_ptr<RegistryKey> &key, bool log) const;
 
 private:
+    // Automatic start is registered with the path of this client's program.
+    bool IsAutoStartRegisteredForThisClient() const;
+
     std::shared_ptr<IClientRegistrationHandler> m_registrationHandler;
     TPath m_clientExecutablePath;
 };

@@ -89,7 +89,7 @@ check_inside sync registration "remote signin connection http notify storage sta
 check_inside sync livequery "signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync monitors "livequery remote signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync refresh "remote signin connection http notify storage startup records definitions config hub hosted core"
-check_inside sync install "service registration remote signin connection http notify storage startup records definitions config hub hosted core"
+check_inside sync install "service notify config startup hub hosted core"
 
 # The data server's session side links the layered side, never the reverse.
 check_inside dataserver layered ""

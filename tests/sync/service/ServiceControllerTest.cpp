@@ -19,31 +19,7 @@ using namespace VizoRuze;
 using CorTest::ServiceFixture;
 
 class ServiceController : public ::testing::Test, protected ServiceFixture
-{
-protected:
-    // Installs at demand start under LocalSystem.
-    static void InstallInstance(const TString &instanceName)
-    {
-        ASSERT_TRUE(DataSyncSvcController(instanceName).Install(TString(), TString(), false));
-    }
-
-    // Starts the instance and waits until its child is ready; its process id.
-    uint32_t StartInstance(const TString &instanceName)
-    {
-        DataSyncSvcController controller(instanceName);
-        EXPECT_TRUE(controller.Start()) << controller.GetLastErrorCode();
-        const uint32_t processId = ProcessIdOf(instanceName);
-        EXPECT_TRUE(WaitUntilReady(processId)) << processId;
-        return processId;
-    }
-
-    // A service whose name is not one of the sync service's.
-    static void InstallForeign(const TString &name)
-    {
-        QtServiceBasePrivate kit(name.toQString());
-        ASSERT_TRUE(kit.install(GetServiceBinaryPath().toQString(), QString(), TString()));
-    }
-};
+{ };
 
 struct InstallCase
 {

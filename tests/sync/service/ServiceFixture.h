@@ -5,6 +5,7 @@
 
 #include "platform/os/ServiceControl.h"
 #include "platform/qtservice/QtService.h"
+#include "sync/service/DataSyncSvcController.h"
 #include "sync/service/ServiceManager.h"
 
 #include <signal.h>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 
@@ -25,7 +28,7 @@ class ServiceFixture
 public:
     ServiceFixture()
     {
-        QtServiceController::setStopPollIntervalForTesting(std::chrono::milliseconds(5));
+        QtServiceController::setStopPollIntervalForTesting(std::chrono::milliseconds(50));
         VizoRuze::SetUninstallPauseForTesting(std::chrono::milliseconds(0));
         std::filesystem::create_directories(ReadyFolder());
     }
@@ -106,6 +109,29 @@ public:
                 return service.processId;
         }
         return 0;
+    }
+
+    // Installs at demand start under LocalSystem.
+    static void InstallInstance(const TString &instanceName)
+    {
+        ASSERT_TRUE(VizoRuze::DataSyncSvcController(instanceName).Install(TString(), TString(), false));
+    }
+
+    // A service whose name is not one of the sync service's.
+    static void InstallForeign(const TString &name)
+    {
+        QtServiceBasePrivate kit(name.toQString());
+        ASSERT_TRUE(kit.install(VizoRuze::GetServiceBinaryPath().toQString(), QString(), TString()));
+    }
+
+    // Starts the instance and waits until its child is ready; its process id.
+    uint32_t StartInstance(const TString &instanceName) const
+    {
+        VizoRuze::DataSyncSvcController controller(instanceName);
+        EXPECT_TRUE(controller.Start()) << controller.GetLastErrorCode();
+        const uint32_t processId = ProcessIdOf(instanceName);
+        EXPECT_TRUE(WaitUntilReady(processId)) << processId;
+        return processId;
     }
 
     // Waits until the child has set up its signals and said so.
