@@ -60,14 +60,7 @@ void ProcessEventsFor(std::chrono::milliseconds span)
 
 std::string Definition()
 {
-    const auto postgres = CorTest::PostgresFixture::Load();
-    return "<?xml version='1.0' encoding='utf-8' ?>\n<datasource name='live' version='18.1'><connection "
-           "class='genericodbc' odbc-driver='" +
-        CorTest::XmlAttributeText(CorTest::OdbcFixture::Load().postgresDriver) + "' server='" + postgres.host +
-        "' port='" + std::to_string(postgres.port) + "' database='" + postgres.database + "' username='" +
-        CorTest::XmlAttributeText(postgres.user) + "' password='" + CorTest::XmlAttributeText(postgres.password) +
-        "' odbc-connect-string-extras='BoolsAsChar=0'><relation name='rows' table='[" + kTable +
-        "]' type='table' /></connection></datasource>";
+    return CorTest::PostgresTableDefinition(kTable);
 }
 
 // Each value as text, NULL as "NULL".
