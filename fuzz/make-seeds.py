@@ -206,3 +206,26 @@ reply("trusted-ticket", 8, 0, '{"url": "https://example.test/v?trustedTicket=abc
 reply("trusted-ticket-empty", 8, 0, '{"url": ""}')
 reply("received-bytes", 9, 0, '{"receivedBytes": 18446744073709551615}')
 reply("received-bytes-negative", 9, 0, '{"receivedBytes": -1}')
+
+SERVICE = "Corvane Online sync service-"
+seed("installation_file", "two-running", '{"runningServices": [{"pid": 4242, "name": "' + SERVICE + 'ann"}, '
+     '{"pid": "17", "name": "' + SERVICE + 'bob"}]}')
+seed("installation_file", "loose-elements", '{"runningServices": [{"pid": 1}, {"name": "x"}, {"pid": [], "name": 3}, '
+     '{"name": "\\u00e9\\ud83d\\ude00"}]}')
+seed("installation_file", "not-an-object", '{"runningServices": [{"pid": 1, "name": "a"}, 7, null]}')
+seed("installation_file", "no-list", '{"runningServices": {"pid": 1}}')
+seed("installation_file", "large-20000-instances",
+     '{"runningServices": [' + ",".join(['{"pid": 1, "name": "s"}'] * 20000) + "]}")
+
+TABLE_SERVICE = ('{"name": "%s", "displayName": "%s", "serviceType": 272, "startType": 3, "errorControl": 1, '
+                 '"binaryPath": "\\"/opt/corvane/CorSyncSvc\\"", "account": "LocalSystem", "pid": %s%s}')
+seed("service_table", "two-services", '{"services": [' + TABLE_SERVICE % (SERVICE + "ann", SERVICE + "ann", "0", "")
+     + ", " + TABLE_SERVICE % ("Other", "Other", "0", ', "resetPeriod": 3600, "failureActions": '
+                               '[{"type": 1, "delay": 5000}, {"type": 1, "delay": 5000}]') + "]}")
+seed("service_table", "stale-process", '{"services": [' + TABLE_SERVICE % ("a", "a", "1", ', "processStart": "5", '
+     '"stopRequested": true, "deletePending": true') + "]}")
+seed("service_table", "wrong-types", '{"services": [{"name": 5, "pid": "x", "failureActions": 3}, [], null]}')
+seed("service_table", "damaged", '{"services": [')
+# Near the table's size limit (1 MiB).
+seed("service_table", "large-4000-services",
+     '{"services": [' + ",".join([TABLE_SERVICE % ("s%d" % index, "s", "0", "") for index in range(4000)]) + "]}")

@@ -37,10 +37,14 @@ TableReadResult ReadTable(const std::string &file, size_t maximumBytes, QJsonObj
     return TableReadResult::kRead;
 }
 
-bool WriteTable(const std::string &file, const QJsonObject &table)
+TableWriteResult WriteTable(const std::string &file, const QJsonObject &table, size_t maximumBytes)
 {
     const QByteArray text = QJsonDocument(table).toJson(QJsonDocument::Indented);
-    return ReplaceFile(file, std::string(text.constData(), static_cast<size_t>(text.size())));
+    if (static_cast<size_t>(text.size()) > maximumBytes)
+        return TableWriteResult::kTooLarge;
+    return ReplaceFile(file, std::string(text.constData(), static_cast<size_t>(text.size())))
+        ? TableWriteResult::kWritten
+        : TableWriteResult::kFailed;
 }
 
 } // namespace Os::PrivateFiles

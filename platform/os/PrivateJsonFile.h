@@ -27,7 +27,9 @@ enum class TableReadResult { kRead, kDamaged, kDenied };
 // A missing file reads as an empty object. A link, anything but a regular file of this user, a file
 // over maximumBytes or text that is no JSON object is damaged.
 TableReadResult ReadTable(const std::string &file, size_t maximumBytes, QJsonObject *table);
-// Replaces the file in one step (ReplaceFile): a link there is replaced, never its target.
-bool WriteTable(const std::string &file, const QJsonObject &table);
+enum class TableWriteResult { kWritten, kTooLarge, kFailed };
+// Replaces the file in one step (ReplaceFile): a link there is replaced, never its target. A text
+// over maximumBytes is not written: ReadTable would refuse it and with it every later change.
+TableWriteResult WriteTable(const std::string &file, const QJsonObject &table, size_t maximumBytes);
 
 } // namespace Os::PrivateFiles

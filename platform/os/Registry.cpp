@@ -122,7 +122,15 @@ LSTATUS LoadTree(const std::string &file, QJsonObject *tree)
 
 LSTATUS SaveTree(const std::string &file, const QJsonObject &tree)
 {
-    return Os::PrivateFiles::WriteTable(file, tree) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    switch (Os::PrivateFiles::WriteTable(file, tree, kMaximumFileBytes)) {
+    case Os::PrivateFiles::TableWriteResult::kWritten:
+        return ERROR_SUCCESS;
+    case Os::PrivateFiles::TableWriteResult::kTooLarge:
+        return ERROR_NOT_ENOUGH_QUOTA;
+    case Os::PrivateFiles::TableWriteResult::kFailed:
+        break;
+    }
+    return ERROR_ACCESS_DENIED;
 }
 
 int FindNamed(const QJsonArray &entries, const QString &name)
@@ -229,6 +237,7 @@ constexpr RegistryText kRegistryTexts[] = {
     {ERROR_MORE_DATA, u"More data is available."},
     {ERROR_NO_MORE_ITEMS, u"No more data is available."},
     {ERROR_BADDB, u"The configuration registry database is corrupt."},
+    {ERROR_NOT_ENOUGH_QUOTA, u"Not enough quota is available to process this command."},
     {ERROR_KEY_DELETED, u"Illegal operation attempted on a registry key that has been marked for deletion."},
 };
 

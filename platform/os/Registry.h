@@ -33,6 +33,8 @@ constexpr LSTATUS ERROR_MORE_DATA = 234;
 constexpr LSTATUS ERROR_NO_MORE_ITEMS = 259;
 constexpr LSTATUS ERROR_BADDB = 1009;
 constexpr LSTATUS ERROR_KEY_DELETED = 1018;
+// A change that would grow the tree's file past what is read back.
+constexpr LSTATUS ERROR_NOT_ENOUGH_QUOTA = 1816;
 
 // Sub-key paths separate their keys with '\'. A key is opened only when it exists.
 LSTATUS RegOpenKeyEx(HKEY key, const TString &subKey, uint32_t options, uint32_t access, HKEY *result);

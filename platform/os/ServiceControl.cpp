@@ -254,9 +254,15 @@ int WithTable(const std::function<int(QJsonArray &services, bool *changed)> &ope
     if (!changed)
         return result;
     table.insert(kServices, services);
-    if (!PrivateFiles::WriteTable(file, table))
-        return ERROR_SERVICE_ACCESS_DENIED;
-    return result;
+    switch (PrivateFiles::WriteTable(file, table, kMaximumTableBytes)) {
+    case PrivateFiles::TableWriteResult::kWritten:
+        return result;
+    case PrivateFiles::TableWriteResult::kTooLarge:
+        return ERROR_SERVICE_NOT_ENOUGH_QUOTA;
+    case PrivateFiles::TableWriteResult::kFailed:
+        break;
+    }
+    return ERROR_SERVICE_ACCESS_DENIED;
 }
 
 // One operation on the record of a service handle with the access it needs.
@@ -514,15 +520,25 @@ bool DeleteService(SC_HANDLE service)
 
 bool StartService(SC_HANDLE service, const std::vector<TString> &arguments)
 {
-    return WithService(service, SERVICE_START, "StartService", [&](QJsonObject &record, bool *changed) {
+    QJsonObject started;
+    const bool result = WithService(service, SERVICE_START, "StartService", [&](QJsonObject &record, bool *changed) {
         if (static_cast<uint32_t>(record.value(kStartType).toInt()) == SERVICE_DISABLED)
             return ERROR_SERVICE_DISABLED;
         if (StateOf(record) != ChildState::kGone)
             return ERROR_SERVICE_ALREADY_RUNNING;
-        const int started = StartChild(record, arguments);
-        *changed = started == 0;
-        return started;
+        const int error = StartChild(record, arguments);
+        *changed = error == 0;
+        if (error == 0)
+            started = record;
+        return error;
     });
+    // A child the table could not record would run with nothing to stop it.
+    if (!result && !started.isEmpty()) {
+        const int error = GetLastError();
+        SignalChild(started, SIGKILL);
+        SetLastError(error);
+    }
+    return result;
 }
 
 bool ControlService(SC_HANDLE service, uint32_t control, SERVICE_STATUS *status)

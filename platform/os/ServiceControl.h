@@ -74,6 +74,8 @@ constexpr int ERROR_SERVICE_LOGON_FAILED = 1069;
 constexpr int ERROR_SERVICE_MARKED_FOR_DELETE = 1072;
 constexpr int ERROR_SERVICE_EXISTS = 1073;
 constexpr int ERROR_SERVICE_DATABASE_DAMAGED = 1009;
+// A change that would grow the table's file past what is read back.
+constexpr int ERROR_SERVICE_NOT_ENOUGH_QUOTA = 1816;
 
 struct SERVICE_STATUS
 {

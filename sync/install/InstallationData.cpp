@@ -25,9 +25,8 @@ void InstallationData::AddServiceInstance(std::shared_ptr<ServiceInstance> insta
     m_instances.push_back(std::move(instance));
 }
 
-std::shared_ptr<InstallationData> LoadInstallationData()
+std::shared_ptr<InstallationData> ParseInstallationData(const TString &text)
 {
-    const TString text = TFile::LoadTextFile(GetInstallationFilePath(), kMaxJsonTextBytes);
     JsonHelper::Object object;
     JsonHelper::ParseObject(text, object);
     JsonHelper::Array services;
@@ -44,17 +43,27 @@ std::shared_ptr<InstallationData> LoadInstallationData()
     return data;
 }
 
-void SaveInstallationData(const InstallationData &data)
+TString InstallationDataToText(const InstallationData &data)
 {
     JsonHelper::Array services;
     for (const std::shared_ptr<ServiceInstance> &instance : data.GetServiceInstances())
         services.push_back(instance->ToJson());
     JsonHelper::Object object;
     JsonHelper::AddArray(object, kRunningServicesMember, services);
+    return JsonHelper::ToString(object);
+}
+
+std::shared_ptr<InstallationData> LoadInstallationData()
+{
+    return ParseInstallationData(TFile::LoadTextFile(GetInstallationFilePath(), kMaxJsonTextBytes));
+}
+
+void SaveInstallationData(const InstallationData &data)
+{
     const TPath file = GetInstallationFilePath();
     std::error_code error;
     std::filesystem::create_directories(file.StdPath().parent_path(), error);
-    TFile::SaveTextFile(file, JsonHelper::ToString(object));
+    TFile::SaveTextFile(file, InstallationDataToText(data));
 }
 
 bool InstallationFileExists()

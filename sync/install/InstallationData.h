@@ -18,6 +18,11 @@ private:
     ServiceInstanceList m_instances;
 };
 
+// The installation file's text, read as LoadInstallationData reads it, and written as
+// SaveInstallationData writes it.
+std::shared_ptr<InstallationData> ParseInstallationData(const TString &text);
+TString InstallationDataToText(const InstallationData &data);
+
 // Reads the installation file: text that is no JSON object raises (0, 105), and so does an element
 // of "runningServices" that is no object, naming it; a missing or mistyped "runningServices" reads
 // as no instance. A file that cannot be read raises CorvaneException naming it.

@@ -3,8 +3,13 @@
 #include "tests/sync/service/ServiceFixture.h"
 
 #include "platform/corcore/TSystem.h"
+#include "platform/os/ProcessApi.h"
 #include "platform/os/Registry.h"
 #include "sync/service/ServiceManager.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -383,6 +388,34 @@ TEST_F(ServiceController, StopNeverSignalsAProcessThatOnlyReusedTheRecordedId)
     controller.Stop();
     EXPECT_FALSE(controller.Pause());
     KillAndWait(processId);
+}
+
+TEST_F(ServiceController, TableNeverGrowsPastWhatItReadsBack)
+{
+    // A table just under the size the manager reads.
+    QJsonArray services;
+    QByteArray text;
+    for (int serviceIndex = 0;; ++serviceIndex) {
+        QJsonObject service;
+        service.insert(QStringLiteral("name"), QStringLiteral("filler-%1").arg(serviceIndex));
+        service.insert(QStringLiteral("serviceType"), 16);
+        service.insert(QStringLiteral("binaryPath"), QStringLiteral("/bin/true"));
+        services.append(service);
+        QJsonObject table;
+        table.insert(QStringLiteral("services"), services);
+        const QByteArray next = QJsonDocument(table).toJson(QJsonDocument::Indented);
+        if (next.size() > 1024 * 1024 - 64)
+            break;
+        text = next;
+    }
+    std::filesystem::create_directories(std::filesystem::path(Os::GetServiceTableFile()).parent_path());
+    CorTest::WriteFile(Os::GetServiceTableFile(), text.toStdString());
+    ::chmod(Os::GetServiceTableFile().c_str(), 0600);
+
+    EXPECT_FALSE(DataSyncSvcController(InstanceName(u"one-too-many")).Install(TString(), TString(), false));
+    EXPECT_EQ(Os::GetLastError(), Os::ERROR_SERVICE_NOT_ENOUGH_QUOTA);
+    EXPECT_EQ(CorTest::ReadFile(Os::GetServiceTableFile()), text.toStdString());
+    EXPECT_EQ(AllServices().size(), static_cast<size_t>(services.size() - 1));
 }
 
 } // namespace
