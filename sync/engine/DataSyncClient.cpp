@@ -38,9 +38,6 @@ constexpr uint32_t kModeLiveQueryLevel2 = 4;
 // The category a component manager raises for a group that already runs.
 constexpr uint32_t kCategoryAlreadyStarted = 2;
 
-// The live-query worker looks at the request queue once a second when it is idle.
-constexpr DataSyncMonitor::Interval kLiveQueryInterval{1000};
-
 const ExceptionFactory &Factory()
 {
     return *DataSyncExceptionFactorySingleton::GetInstance();
@@ -102,8 +99,7 @@ DataSyncClient::DataSyncClient(std::shared_ptr<IDataSyncNotificationHandler> not
                     [pushClient] { return pushClient.lock()->AcquireConnection(); }, dataSourceUri, Time());
             });
             m_liveQueryMonitor = std::make_shared<LQAMonitor>(m_pushClient,
-                std::make_shared<LQADataServerProxy>(m_pushClient, m_dataSourceHandler), m_notificationManager,
-                kLiveQueryInterval);
+                std::make_shared<LQADataServerProxy>(m_pushClient, m_dataSourceHandler), m_notificationManager);
         }
         m_secureStorageMonitor = std::make_shared<SecureStorageMonitor>(
             ToInterval(configuration->GetSecureStorageMonitorInterval()), m_connectionHandler, m_notificationManager);
