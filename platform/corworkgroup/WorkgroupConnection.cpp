@@ -1,6 +1,7 @@
 #include "platform/corworkgroup/WorkgroupConnection.h"
 
 #include "platform/corcore/StandInCallLog.h"
+#include "platform/cordata/HTTPException.h"
 #include "platform/cordata/StringHTTPRequestor.h"
 #include "platform/corsys/FileDescriptor.h"
 #include "platform/corworkgroup/IWebAuthenticationDialog.h"
@@ -378,9 +379,9 @@ TPath WorkgroupConnection::GetDataSourceCDSNoExtract(const TString &dataSourceId
     request.Execute();
     const unsigned status = request.GetStatusCode();
     const std::vector<uint8_t> &bytes = request.GetBinaryResult();
+    // The live-query side tells a refused download by its status and body.
     if (status < 200 || status > 299)
-        WorkgroupReply::FromBytes(status, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()))
-            .ThrowRefusal();
+        throw HTTPException(status, std::string(bytes.begin(), bytes.end()));
     WritePrivateFile(targetPath, bytes);
     return targetPath;
 }

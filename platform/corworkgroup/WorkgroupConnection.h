@@ -105,7 +105,8 @@ public:
     RefCntPtr<WorkgroupObject> GetDataSourceByName(const TString &name, const WorkgroupObject &project);
 
     // Downloads the definition of the data source without its extract into the file at targetPath
-    // (a private file, replaced) and returns the path written.
+    // (a private file, replaced) and returns the path written. A refused reply raises HTTPException
+    // with its status and body.
     TPath GetDataSourceCDSNoExtract(const TString &dataSourceId, const TPath &targetPath);
     // The address that opens url signed in, with a trusted ticket of the session's user.
     TString GetRedirectWithTrustedTicketUrl(const TString &url);

@@ -41,6 +41,8 @@ void IDataServer::ShutdownInstance()
     std::shared_ptr<IDataServer> released;
     std::lock_guard<std::recursive_mutex> lock(state.mutex);
     released.swap(state.server);
+    if (released)
+        released->OnShutdown();
 }
 
 } // namespace VizoRuze

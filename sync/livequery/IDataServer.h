@@ -22,6 +22,9 @@ public:
     virtual TString Dispatch(const TString &action, AttributeMap &attributes) = 0;
     // The stored result bytes of a "results.dat" of that id, or empty when none is stored.
     virtual std::shared_ptr<const std::vector<char>> GetQueryResult(const TString &resultId) = 0;
+    // Called once, by ShutdownInstance, on the server it releases: a caller that still holds the
+    // server is answered the shutdown exception document from then on.
+    virtual void OnShutdown() { }
 
     static std::shared_ptr<IDataServer> GetInstance();
     // Replaces the process-wide server and clears the shut-down state (a program's start, or a test).

@@ -461,7 +461,8 @@ std::shared_ptr<DataSourceDefinition> DataSourceHandler::GetDataSourceDefinition
         if (!(cached->GetLastUpdateTime() < publishedAt) && DefinitionFileExists(*cached))
             return cached;
     }
-    std::shared_ptr<DataSourceDefinition> definition = DownloadDataSourceDefinition(connection, uri, publishedAt);
+    // One refused definition leaves the list whole: it shows as that data source's parse error.
+    std::shared_ptr<DataSourceDefinition> definition = MakeDefinition(connection, uri, publishedAt, false);
     StoreDefinition(uri, definition);
     return definition;
 }
@@ -469,9 +470,15 @@ std::shared_ptr<DataSourceDefinition> DataSourceHandler::GetDataSourceDefinition
 std::shared_ptr<DataSourceDefinition> DataSourceHandler::DownloadDataSourceDefinition(
     const WorkgroupConnectionGetter &connection, const TString &uri, const Time &publishedAt)
 {
+    return MakeDefinition(connection, uri, publishedAt, true);
+}
+
+std::shared_ptr<DataSourceDefinition> DataSourceHandler::MakeDefinition(
+    const WorkgroupConnectionGetter &connection, const TString &uri, const Time &publishedAt, bool raiseRefusal)
+{
     const RefCntPtr<WorkgroupConnection> workgroupConnection = connection();
     return std::make_shared<DataSourceDefinition>(
-        uri, m_workgroupHandler->DownloadDefinitionFile(*workgroupConnection, uri), publishedAt);
+        uri, m_workgroupHandler->DownloadDefinitionFile(*workgroupConnection, uri, raiseRefusal), publishedAt);
 }
 
 } // namespace VizoRuze

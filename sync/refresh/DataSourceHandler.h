@@ -77,7 +77,8 @@ public:
     // than the publication time and its file exists, else a new download (cached).
     std::shared_ptr<DataSourceDefinition> GetDataSourceDefinition(
         const WorkgroupConnectionGetter &connection, const TString &uri, const Time &publishedAt);
-    // A new definition, leaving the cache as it is (the push client's).
+    // A new definition, leaving the cache as it is (the push client's): a refused download raises
+    // HTTPException here.
     std::shared_ptr<DataSourceDefinition> DownloadDataSourceDefinition(
         const WorkgroupConnectionGetter &connection, const TString &uri, const Time &publishedAt);
     // The scheduler's entry; raises DataSourceRefreshException when the refresh fails.
@@ -102,6 +103,8 @@ public:
     }
 
 private:
+    std::shared_ptr<DataSourceDefinition> MakeDefinition(
+        const WorkgroupConnectionGetter &connection, const TString &uri, const Time &publishedAt, bool raiseRefusal);
     std::shared_ptr<DataSourceDefinition> FindCachedDefinition(const TString &uri) const;
     void StoreDefinition(const TString &uri, std::shared_ptr<DataSourceDefinition> definition);
     // The cache entry of the URI, created empty when missing.

@@ -6,6 +6,7 @@
 #include "platform/cordata/DataConnection.h"
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/DataSourceFactory.h"
+#include "platform/cordata/HTTPException.h"
 #include "platform/cordata/Parameter.h"
 #include "platform/cordata/ValidatingConnector.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -238,7 +239,7 @@ std::shared_ptr<DataSourceDefinition> WorkgroupDataSourceHandler::LoadDataSource
 }
 
 std::shared_ptr<AutoTempFile> WorkgroupDataSourceHandler::DownloadDefinitionFile(
-    WorkgroupConnection &connection, const TString &uri)
+    WorkgroupConnection &connection, const TString &uri, bool raiseRefusal)
 {
     const RefCntPtr<WorkgroupObject> published = FindPublishedDataSource(connection, uri);
     auto file = std::make_shared<AutoTempFile>();
@@ -249,6 +250,8 @@ std::shared_ptr<AutoTempFile> WorkgroupDataSourceHandler::DownloadDefinitionFile
         Logger::LogError(TFormatString(TString(u"Failed to get Data source %1 from server. Error: %2"))
                              .arg(uri)
                              .arg(exception.GetConcatenatedMessages()));
+        if (raiseRefusal && dynamic_cast<const HTTPException *>(&exception))
+            throw;
         written = TPath();
     }
     file->SetPath(written);

@@ -45,8 +45,11 @@ public:
     std::shared_ptr<DataSourceDefinition> LoadDataSourceDefinition(
         const std::shared_ptr<DataSourceDefinition> &cached, const TString &uri, bool reload);
     // A failed download is logged and gives a file with an empty path (a definition then reports a
-    // parse error); only the look-up's failure raises.
-    std::shared_ptr<AutoTempFile> DownloadDefinitionFile(WorkgroupConnection &connection, const TString &uri);
+    // parse error); the look-up's failure raises, and so does a refused reply (HTTPException) when
+    // raiseRefusal is set: the live-query side answers nothing for it, where the list and a refresh
+    // go on with the other data sources.
+    std::shared_ptr<AutoTempFile> DownloadDefinitionFile(
+        WorkgroupConnection &connection, const TString &uri, bool raiseRefusal = false);
     // Never empty: none raises (0, 121).
     RefCntPtr<WorkgroupObject> FindPublishedDataSource(WorkgroupConnection &connection, const TString &uri);
     bool TestConnection(

@@ -90,6 +90,7 @@ check_inside sync livequery "signin connection http notify storage startup recor
 check_inside sync monitors "livequery remote signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync refresh "remote signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync install "service notify config startup hub hosted core"
+check_inside sync engine "install service refresh monitors livequery registration remote signin connection http notify storage startup records definitions config hub hosted core"
 
 # The data server's session side links the layered side, never the reverse.
 check_inside dataserver layered ""

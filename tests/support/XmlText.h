@@ -1,24 +1,10 @@
 #pragma once
 
-#include <string>
+#include "tools/hosted-standin/XmlAttributeText.h"
 
 namespace CorTest {
 
-// Text for a single-quoted XML attribute of a hand-written document.
-inline std::string XmlAttributeText(const std::string &text)
-{
-    std::string escaped;
-    for (char character : text) {
-        if (character == '&')
-            escaped += "&amp;";
-        else if (character == '\'')
-            escaped += "&apos;";
-        else if (character == '<')
-            escaped += "&lt;";
-        else
-            escaped.push_back(character);
-    }
-    return escaped;
-}
+// The stand-in writes its demo definition with the same escaping.
+using CorStandin::XmlAttributeText;
 
 } // namespace CorTest

@@ -1,5 +1,7 @@
 #include "tools/hosted-standin/ServiceModel.h"
 
+#include "tools/hosted-standin/XmlAttributeText.h"
+
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -19,7 +21,7 @@ bool IsDefaultSite(const std::string &siteUri)
 
 const char kDemoDefinition[] = R"(<?xml version='1.0' encoding='utf-8' ?>
 <datasource formatted-name='Superstore Orders' inline='true' version='18.1'>
-  <connection class='postgres' dbname='superstore' port='5432' server='db.example.com' username='reporter'>
+  <connection class='postgres' dbname='superstore' port='5432' server='127.0.0.1' username='reporter'>
     <relation name='orders' table='[public].[orders]' type='table' />
   </connection>
 </datasource>
@@ -58,7 +60,7 @@ void ServiceModel::SeedDemoData()
     orders.databaseClass = "postgres";
     orders.databaseName = "superstore";
     orders.databaseTableName = "orders";
-    orders.databaseServerName = "db.example.com";
+    orders.databaseServerName = "127.0.0.1";
     orders.databaseServerPort = 5432;
     orders.databaseUserName = "reporter";
     orders.nextRefreshType = "FULL";
@@ -74,7 +76,7 @@ void ServiceModel::SeedDemoData()
     traffic.lastPublishedAt = "2026-02-01T12:00:00";
     traffic.databaseClass = "mysql";
     traffic.databaseName = "analytics";
-    traffic.databaseServerName = "mysql.example.com";
+    traffic.databaseServerName = "127.0.0.1";
     traffic.databaseServerPort = 3306;
     traffic.nextRefreshType = "INCREMENTAL";
     traffic.nextRefreshAt = "2026-03-03T06:00:00";
@@ -82,9 +84,50 @@ void ServiceModel::SeedDemoData()
     AddDataSource(traffic);
 }
 
+void ServiceModel::UseDemoOdbcTable(const DemoOdbcTable &table)
+{
+    PublishedDataSource orders;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const PublishedDataSource *existing = FindDataSourceLocked(Demo::kSiteUri, Demo::kDataSourceUri);
+        if (!existing)
+            throw std::logic_error("the demo data source is not there");
+        orders = *existing;
+    }
+    orders.databaseClass = "genericodbc";
+    orders.databaseName = table.database;
+    orders.databaseTableName = table.table;
+    orders.databaseServerName = table.server;
+    orders.databaseServerPort = table.port;
+    orders.databaseUserName = table.userName;
+    orders.nextRefreshAt = UtcNowText();
+    orders.definition = "<?xml version='1.0' encoding='utf-8' ?>\n<datasource formatted-name='" +
+        XmlAttributeText(orders.name) +
+        "' inline='true' version='18.1'>\n  <connection class='genericodbc' odbc-driver='" +
+        XmlAttributeText(table.driver) + "' server='" + XmlAttributeText(table.server) + "' port='" +
+        std::to_string(table.port) + "' database='" + XmlAttributeText(table.database) + "' username='" +
+        XmlAttributeText(table.userName) + "'>\n    <relation name='" + XmlAttributeText(table.table) +
+        "' table='[public].[" + XmlAttributeText(table.table) + "]' type='table' />\n  </connection>\n</datasource>\n";
+    AddDataSource(orders);
+    AssignOnRegistration(Demo::kSiteUri, Demo::kDataSourceUri);
+}
+
+void ServiceModel::AssignOnRegistration(const std::string &siteUri, const std::string &uri)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_assignOnRegistration.emplace_back(siteUri, uri);
+}
+
+void ServiceModel::SetExtractObserver(std::function<void(const PublishedExtract &)> observer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_extractObserver = std::move(observer);
+}
+
 void ServiceModel::Clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_assignOnRegistration.clear();
     m_sites.clear();
     m_users.clear();
     m_dataSources.clear();
@@ -238,14 +281,22 @@ RegistrationResult ServiceModel::RegisterAgent(const AgentRegistration &registra
     std::lock_guard<std::mutex> lock(m_mutex);
     const AgentKey key{registration.siteUri, registration.agentName};
     auto existing = m_agents.find(key);
+    RegistrationResult result = RegistrationResult::Created;
     if (existing == m_agents.end()) {
         m_agents.emplace(key, registration);
-        return RegistrationResult::Created;
+    } else {
+        if (existing->second.deviceId != registration.deviceId)
+            return RegistrationResult::NameTaken;
+        existing->second = registration;
+        result = RegistrationResult::Updated;
     }
-    if (existing->second.deviceId != registration.deviceId)
-        return RegistrationResult::NameTaken;
-    existing->second = registration;
-    return RegistrationResult::Updated;
+    for (const auto &[siteUri, uri] : m_assignOnRegistration) {
+        std::vector<std::string> &assigned = m_assignments[key];
+        if (siteUri == registration.siteUri && FindDataSourceLocked(siteUri, uri) &&
+            std::find(assigned.begin(), assigned.end(), uri) == assigned.end())
+            assigned.push_back(uri);
+    }
+    return result;
 }
 
 bool ServiceModel::UnregisterAgent(const std::string &siteUri, const std::string &agentName)
@@ -425,16 +476,29 @@ void ServiceModel::AddErrorReport(const ReceivedErrorReport &report)
 std::optional<PublishedDataSource> ServiceModel::PublishExtract(const std::string &siteUri, std::uint32_t id,
     const std::string &refreshType, std::shared_ptr<const std::string> bytes)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (PublishedDataSource &dataSource : m_dataSources) {
-        if (dataSource.siteUri != siteUri || dataSource.id != id)
-            continue;
-        const std::string now = UtcNowText();
-        (refreshType == "INCREMENTAL" ? dataSource.extractsIncrementedAt : dataSource.extractsRefreshedAt) = now;
-        m_extracts.push_back({siteUri, id, dataSource.uri, refreshType, std::move(bytes)});
-        return dataSource;
+    std::optional<PublishedDataSource> updated;
+    std::function<void(const PublishedExtract &)> observer;
+    std::optional<StoredExtract> observed;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (PublishedDataSource &dataSource : m_dataSources) {
+            if (dataSource.siteUri != siteUri || dataSource.id != id)
+                continue;
+            const std::string now = UtcNowText();
+            (refreshType == "INCREMENTAL" ? dataSource.extractsIncrementedAt : dataSource.extractsRefreshedAt) = now;
+            m_extracts.push_back({siteUri, id, dataSource.uri, refreshType, std::move(bytes)});
+            updated = dataSource;
+            observer = m_extractObserver;
+            if (observer)
+                observed = m_extracts.back();
+            break;
+        }
     }
-    return std::nullopt;
+    // Outside the lock: the observer writes the file, and only it needs a copy of the bytes.
+    if (observed)
+        observer({observed->siteUri, observed->dataSourceId, observed->dataSourceUri, observed->refreshType,
+            *observed->bytes});
+    return updated;
 }
 
 std::vector<ReceivedRefreshReport> ServiceModel::RefreshReports() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -140,6 +141,17 @@ struct Identity
     std::string authorizationId;
 };
 
+// A table that the demo data source reads through the generic ODBC class.
+struct DemoOdbcTable
+{
+    std::string driver; // the ODBC driver's registered name
+    std::string server; // a loopback address
+    std::uint32_t port = 0;
+    std::string database;
+    std::string userName; // the password is the client's to store
+    std::string table; // in the schema "public"
+};
+
 enum class RegistrationResult { Created, Updated, NameTaken };
 enum class RotationResult { Rotated, Spent, Unknown, Mismatch };
 
@@ -157,6 +169,13 @@ public:
     // the demo namespace below.
     void SeedDemoData();
     void Clear();
+    // The demo data source reads the table instead, is due at once and is assigned to every
+    // client that registers on its site.
+    void UseDemoOdbcTable(const DemoOdbcTable &table);
+    // Data sources of these URIs are assigned to each agent that registers on their site.
+    void AssignOnRegistration(const std::string &siteUri, const std::string &uri);
+    // Called after each extract is stored, on the server thread and outside the model's lock.
+    void SetExtractObserver(std::function<void(const PublishedExtract &)> observer);
 
     // The address that token sets name as their server pod: the stand-in under another host name
     // ("https://localhost:<port>"), so that a request sent to the pod can be told apart.
@@ -272,6 +291,8 @@ private:
         std::shared_ptr<const std::string> bytes;
     };
     std::vector<StoredExtract> m_extracts;
+    std::function<void(const PublishedExtract &)> m_extractObserver;
+    std::vector<std::pair<std::string, std::string>> m_assignOnRegistration; // site URI, data source URI
     std::map<std::string, WorkflowState> m_workflows;
     std::map<std::string, Identity> m_accessTokens; // live access token -> holder
     std::map<std::string, IssuedTokenSet> m_tokenSets; // live refresh token -> its set

@@ -4,6 +4,7 @@
 #include "platform/corcore/TCertificate.h"
 #include "platform/corcore/TNetworkAccessManager.h"
 #include "platform/corcore/TNetworkProxy.h"
+#include "platform/cordata/HTTPException.h"
 #include "platform/cordata/StringHTTPRequestor.h"
 #include "platform/corworkgroup/IWebAuthenticationDialog.h"
 #include "tools/hosted-standin/HostedStandin.h"
@@ -293,7 +294,14 @@ TEST_F(WorkgroupConnectionTest, DownloadsTheDefinitionIntoAPrivateFileAndRefuses
     std::filesystem::create_symlink(folder / "elsewhere.cds", link);
     EXPECT_THROW(connection->GetDataSourceCDSNoExtract(id, TPath(link)), CorvaneException);
     EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere.cds"));
-    EXPECT_THROW(connection->GetDataSourceCDSNoExtract(TString(u"999999"), TPath(target)), UnexpectedResponseException);
+    // A refusal carries its status and body, which the live-query side logs.
+    try {
+        connection->GetDataSourceCDSNoExtract(TString(u"999999"), TPath(target));
+        ADD_FAILURE() << "a refused download raised nothing";
+    } catch (const HTTPException &refused) {
+        EXPECT_EQ(refused.GetStatus(), 404);
+        EXPECT_NE(refused.GetResult().toUtf8().find("error"), std::string::npos) << refused.GetResult().toUtf8();
+    }
 }
 
 TEST_F(WorkgroupConnectionTest, StreamsAnExtractFileUpAndAsksForATrustedTicket)

@@ -43,6 +43,17 @@ public:
 
     void Start() override { }
     void Stop() override { }
+    // The hub reaches only the registration and the second group; the engine's own operations are
+    // unused here.
+    void EnableAutoStart() override { }
+    void DisableAutoStart() override { }
+    void StartMonitoringWorkflow(const TString &) override { }
+    void InitiateWorkflow(const TString &) override { }
+    std::pair<uint32_t, VizoRuze::Duration> GetWorkflowStatus(const TString &) override { return {}; }
+    std::shared_ptr<VizoRuze::DataSourceHandler> GetDataSourceHandler() override { return nullptr; }
+    uint64_t RefreshDataSource(const TString &, uint32_t, const VizoRuze::Duration &) override { return 0; }
+    void DownloadDataSources() override { }
+    void Logout() override { }
     bool IsClientRegistered() override { return registered; }
     IStartable &GetSecondComponentGroup() override { return group; }
     // The hub asks only whether a client is registered; the rest of the registration is unused here.

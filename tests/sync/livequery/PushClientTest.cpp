@@ -8,6 +8,7 @@
 #include "sync/livequery/RequestCapture.h"
 
 #include "tests/support/LoopbackProxy.h"
+#include "tests/support/QtWait.h"
 #include "tests/sync/signin/SignInTestSupport.h"
 #include "tools/hosted-standin/SlowLink.h"
 
@@ -31,13 +32,7 @@ constexpr auto kStateWait = 30s;
 
 bool WaitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = kStateWait)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return CorTest::WaitUntil(condition, timeout);
 }
 
 boost::json::object ParseFrame(const std::string &text)

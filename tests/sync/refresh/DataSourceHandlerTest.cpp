@@ -1,5 +1,6 @@
 #include "sync/refresh/DataSourceHandler.h"
 
+#include "platform/cordata/HTTPException.h"
 #include "platform/cordoc/AutoTempFile.h"
 #include "sync/config/DataConnectionID.h"
 #include "sync/config/DataSourceRefreshSettings.h"
@@ -19,6 +20,7 @@
 #include "sync/storage/SecureStorage.h"
 
 #include "tests/sync/refresh/RefreshTestSupport.h"
+#include "tools/hosted-standin/ServiceRoutes.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,41 @@ TEST_F(DataSourceHandlerTest, ACachedDefinitionIsReusedUntilItsFileIsGone)
     environment.dataSources->DownloadDataSources();
     EXPECT_EQ(DefinitionDownloads(), first + 1);
     EXPECT_NE(environment.dataSources->GetDataSources()->Get(TString(u"orders"))->GetDefinition(), cached);
+}
+
+TEST_F(DataSourceHandlerTest, ARefusedDefinitionLeavesTheListWholeAndRaisesForTheLiveQueryDownload)
+{
+    environment.Publish("orders", CorTest::PlainDefinition());
+    environment.Publish("invoices", CorTest::PlainDefinition());
+    const std::string definitionPattern =
+        std::string(CorStandin::kPlatformBasePath) + "/sites/*/datasources/*/definition";
+    const auto refusal = CorStandin::ScriptedReply::ServiceError(403, "403004", "Not for this agent");
+    environment.Standin().Script("GET", definitionPattern, refusal);
+    // The list's first download is refused; the list still holds both, the refused one with a
+    // definition that reports the failure.
+    environment.dataSources->DownloadDataSources();
+    EXPECT_EQ(ListedUris().size(), 2u);
+    size_t unreadable = 0;
+    environment.dataSources->GetDataSources()->ForEach(
+        [&unreadable](VizoRuze::DataSource &dataSource) { unreadable += dataSource.GetDefinition()->HasParseError(); });
+    EXPECT_EQ(unreadable, 1u);
+
+    // The push client's download tells the refusal with its status and body.
+    environment.Standin().Script("GET", definitionPattern, refusal);
+    const auto connection = [this] {
+        ConnectionHandle handle;
+        environment.handler->AcquireConnectionWithDefaultTimeout(handle);
+        return handle->GetWorkgroupConnection();
+    };
+    try {
+        environment.dataSources->DownloadDataSourceDefinition(connection, TString(u"orders"), Time());
+        ADD_FAILURE() << "a refused download raised nothing";
+    } catch (const HTTPException &refused) {
+        EXPECT_EQ(refused.GetStatus(), 403);
+        EXPECT_NE(refused.GetResult().toUtf8().find("Not for this agent"), std::string::npos);
+    }
+    EXPECT_FALSE(
+        environment.dataSources->DownloadDataSourceDefinition(connection, TString(u"orders"), Time())->HasParseError());
 }
 
 TEST_F(DataSourceHandlerTest, QuestionsAboutANeverDownloadedDefinitionAnswerFalse)

@@ -552,3 +552,69 @@ TEST(HostedStandinExecutable, TakesItsBodyLimitFromTheCommandLine)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HostedStandinDemo, TheDemoTableSourceIsDueAssignedOnRegistrationAndItsExtractsObserved)
+{
+    CorStandin::ServiceModel model;
+    model.SeedDemoData();
+    for (const auto &dataSource : model.AssignedDataSources(CorStandin::Demo::kSiteUri, "nobody"))
+        ADD_FAILURE() << dataSource.uri;
+    CorStandin::DemoOdbcTable table{"PostgreSQL Unicode", "127.0.0.1", 5433, "db'name", "reader", "demo_rows"};
+    model.UseDemoOdbcTable(table);
+    const auto dataSource = model.FindDataSourceByUri(CorStandin::Demo::kSiteUri, CorStandin::Demo::kDataSourceUri);
+    ASSERT_TRUE(dataSource);
+    EXPECT_EQ(dataSource->databaseClass, "genericodbc");
+    EXPECT_LE(dataSource->nextRefreshAt, CorStandin::UtcNowText()) << "not due at once";
+    EXPECT_NE(dataSource->definition.find("class='genericodbc' odbc-driver='PostgreSQL Unicode' server='127.0.0.1' "
+                                          "port='5433' database='db&apos;name' username='reader'"),
+        std::string::npos)
+        << dataSource->definition;
+    EXPECT_NE(dataSource->definition.find("table='[public].[demo_rows]'"), std::string::npos);
+
+    model.RegisterAgent({CorStandin::Demo::kSiteUri, "agent-1", "UTC", "device", CorStandin::Demo::kUserName});
+    model.RegisterAgent({CorStandin::Demo::kSecondSiteUri, "agent-2", "UTC", "device", CorStandin::Demo::kUserName});
+    EXPECT_EQ(model.AssignedUris(CorStandin::Demo::kSiteUri, "agent-1"),
+        std::vector<std::string>{CorStandin::Demo::kDataSourceUri});
+    EXPECT_TRUE(model.AssignedUris(CorStandin::Demo::kSecondSiteUri, "agent-2").empty()) << "another site's agent";
+
+    std::vector<std::string> observed;
+    model.SetExtractObserver([&observed](const CorStandin::PublishedExtract &extract) {
+        observed.push_back(extract.dataSourceUri + ":" + extract.bytes);
+    });
+    ASSERT_TRUE(model.PublishExtract(
+        CorStandin::Demo::kSiteUri, dataSource->id, "FULL", std::make_shared<const std::string>("bytes")));
+    EXPECT_EQ(observed, std::vector<std::string>{std::string(CorStandin::Demo::kDataSourceUri) + ":bytes"});
+}
+
+TEST(HostedStandinExecutable, RefusesADemoTableOffThisMachineOrWithANameThatIsNotPlain)
+{
+    const std::vector<std::string> complete = {"--demo-odbc-driver", "PostgreSQL Unicode", "--demo-db-port", "5432",
+        "--demo-db-name", "db", "--demo-db-user", "u", "--demo-db-table", "rows"};
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> extra;
+    };
+    const Case cases[] = {
+        {"a server elsewhere", {"--demo-db-server", "db.example.com"}},
+        {"a bracket in the table", {"--demo-db-table", "rows]x"}},
+        {"no demo world", {"--empty"}},
+    };
+    for (const Case &row : cases) {
+        std::vector<std::string> arguments = {HOSTED_STANDIN_EXECUTABLE, "--plain"};
+        arguments.insert(arguments.end(), complete.begin(), complete.end());
+        arguments.insert(arguments.end(), row.extra.begin(), row.extra.end());
+        ChildProcess child(arguments);
+        const int status = child.WaitForExit();
+        EXPECT_TRUE(WIFEXITED(status)) << row.name;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << row.name;
+    }
+    std::vector<std::string> partial = {HOSTED_STANDIN_EXECUTABLE, "--plain", "--demo-db-table", "rows"};
+    ChildProcess child(partial);
+    const int status = child.WaitForExit();
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "a table without its database";
+}
+
+} // namespace
