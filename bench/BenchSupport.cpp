@@ -65,6 +65,23 @@ OwnFixtures::~OwnFixtures()
     }
 }
 
+std::string UseFixtures(const std::string &fixtureDir, bool mariadb, std::unique_ptr<OwnFixtures> &own)
+{
+    std::string folder = fixtureDir;
+    if (folder.empty()) {
+        char pattern[] = "/tmp/cor-bench.XXXXXX";
+        if (!mkdtemp(pattern))
+            throw std::runtime_error("no temporary folder");
+        folder = pattern;
+        own = std::make_unique<OwnFixtures>(folder, mariadb);
+    }
+    setenv("COR_TEST_DB_DIR", folder.c_str(), 1);
+    setenv("ODBCSYSINI", folder.c_str(), 1);
+    setenv("ODBCINSTINI", "odbcinst.ini", 1);
+    setenv("ODBCINI", (folder + "/odbc-user.ini").c_str(), 1);
+    return folder;
+}
+
 namespace {
 
 void CheckOdbc(SQLRETURN result, SQLSMALLINT handleType, SQLHANDLE handle, const char *what)
@@ -92,18 +109,37 @@ struct BareColumn
 
 // Every column bound in its natural C type, text as SQL_C_CHAR or SQL_C_WCHAR, decimals as
 // SQL_C_CHAR; each value touched (its first byte and its length).
-BareFetchResult BareOdbcFetch(const std::string &connect, const std::string &select, std::size_t blockRows, bool wide)
+BareOdbcLink::BareOdbcLink(const std::string &connect)
 {
     SQLHENV environment = SQL_NULL_HENV;
     SQLHDBC link = SQL_NULL_HDBC;
-    SQLHSTMT statement = SQL_NULL_HSTMT;
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
     SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, environment, &link);
-    CheckOdbc(SQLDriverConnectA(link, nullptr, reinterpret_cast<SQLCHAR *>(const_cast<char *>(connect.c_str())),
-                  SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
-        SQL_HANDLE_DBC, link, "connect");
-    SQLAllocHandle(SQL_HANDLE_STMT, link, &statement);
+    m_environment = environment;
+    m_link = link;
+    try {
+        CheckOdbc(SQLDriverConnectA(link, nullptr, reinterpret_cast<SQLCHAR *>(const_cast<char *>(connect.c_str())),
+                      SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+            SQL_HANDLE_DBC, link, "connect");
+    } catch (...) {
+        SQLFreeHandle(SQL_HANDLE_DBC, link);
+        SQLFreeHandle(SQL_HANDLE_ENV, environment);
+        throw;
+    }
+}
+
+BareOdbcLink::~BareOdbcLink()
+{
+    SQLDisconnect(m_link);
+    SQLFreeHandle(SQL_HANDLE_DBC, m_link);
+    SQLFreeHandle(SQL_HANDLE_ENV, m_environment);
+}
+
+BareFetchResult BareOdbcLink::Fetch(const std::string &select, std::size_t blockRows, bool wide)
+{
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, m_link, &statement);
     SQLULEN fetched = 0;
     std::vector<SQLUSMALLINT> status(blockRows);
     SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
@@ -180,10 +216,12 @@ BareFetchResult BareOdbcFetch(const std::string &connect, const std::string &sel
         result.rows += static_cast<long long>(fetched);
     }
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
-    SQLDisconnect(link);
-    SQLFreeHandle(SQL_HANDLE_DBC, link);
-    SQLFreeHandle(SQL_HANDLE_ENV, environment);
     return result;
+}
+
+BareFetchResult BareOdbcFetch(const std::string &connect, const std::string &select, std::size_t blockRows, bool wide)
+{
+    return BareOdbcLink(connect).Fetch(select, blockRows, wide);
 }
 
 // Looks at every value of a tuple, as a consumer of the rows does.

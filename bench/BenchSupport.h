@@ -3,6 +3,7 @@
 // What the benchmarks share: the database fixtures they start, the bare unixODBC block fetch that
 // is the reference of their rates, and running a measured step in a child of its own.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,36 @@ private:
     bool m_mariadb;
 };
 
+// The fixtures' folder: fixtureDir when given, else a new temporary folder where the fixtures are
+// started (kept running in own until it goes). Points the driver manager and the fixtures' readers
+// at it (COR_TEST_DB_DIR, ODBCSYSINI, ODBCINSTINI, ODBCINI), which child processes inherit.
+std::string UseFixtures(const std::string &fixtureDir, bool mariadb, std::unique_ptr<OwnFixtures> &own);
+
 struct BareFetchResult
 {
     long long rows = 0;
     unsigned long long checksum = 0;
 };
 
-// Every column bound in its natural C type, text as SQL_C_CHAR or SQL_C_WCHAR (wide), decimals as
-// SQL_C_CHAR, a rowset of blockRows; each value touched.
+// One unixODBC connection, open for its lifetime; a failure to connect throws.
+class BareOdbcLink
+{
+public:
+    explicit BareOdbcLink(const std::string &connect);
+    ~BareOdbcLink();
+    BareOdbcLink(const BareOdbcLink &) = delete;
+    BareOdbcLink &operator=(const BareOdbcLink &) = delete;
+
+    // Every column bound in its natural C type, text as SQL_C_CHAR or SQL_C_WCHAR (wide), decimals
+    // as SQL_C_CHAR, a rowset of blockRows; each value touched.
+    BareFetchResult Fetch(const std::string &select, std::size_t blockRows, bool wide);
+
+private:
+    void *m_environment = nullptr;
+    void *m_link = nullptr;
+};
+
+// The same over a connection of its own.
 BareFetchResult BareOdbcFetch(const std::string &connect, const std::string &select, std::size_t blockRows, bool wide);
 
 // What a child run of this program printed on its standard output, with its own resources.

@@ -286,18 +286,7 @@ Figures RunPhase(const Options &options, const std::string &phase, unsigned shor
 int Run(Options options)
 {
     std::unique_ptr<BenchSupport::OwnFixtures> own;
-    std::string folder = options.fixtureDir;
-    if (folder.empty()) {
-        char pattern[] = "/tmp/cor-bench.XXXXXX";
-        if (!mkdtemp(pattern))
-            throw std::runtime_error("no temporary folder");
-        folder = pattern;
-        own = std::make_unique<BenchSupport::OwnFixtures>(folder, false);
-    }
-    setenv("COR_TEST_DB_DIR", folder.c_str(), 1);
-    setenv("ODBCSYSINI", folder.c_str(), 1);
-    setenv("ODBCINSTINI", "odbcinst.ini", 1);
-    setenv("ODBCINI", (folder + "/odbc-user.ini").c_str(), 1);
+    const std::string folder = BenchSupport::UseFixtures(options.fixtureDir, false, own);
     options.work = folder;
     {
         auto connection = OdbcRealServers::Open(OdbcRealServers::PostgresString());

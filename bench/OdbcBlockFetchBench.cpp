@@ -490,19 +490,7 @@ void MeasureServer(const Options &options, Server server)
 int Run(const Options &options)
 {
     std::unique_ptr<BenchSupport::OwnFixtures> own;
-    std::string folder = options.fixtureDir;
-    if (folder.empty()) {
-        char pattern[] = "/tmp/cor-bench.XXXXXX";
-        if (!mkdtemp(pattern))
-            throw std::runtime_error("no temporary folder");
-        folder = pattern;
-        own = std::make_unique<BenchSupport::OwnFixtures>(folder, options.mariadb);
-    }
-    // The driver manager reads these when a process's environment is made; the readers inherit them.
-    setenv("COR_TEST_DB_DIR", folder.c_str(), 1);
-    setenv("ODBCSYSINI", folder.c_str(), 1);
-    setenv("ODBCINSTINI", "odbcinst.ini", 1);
-    setenv("ODBCINI", (folder + "/odbc-user.ini").c_str(), 1);
+    const std::string folder = BenchSupport::UseFixtures(options.fixtureDir, options.mariadb, own);
     if (options.postgres) {
         std::printf("PostgreSQL %s\n", CorTest::PostgresFixture::Load().serverVersion.c_str());
         MeasureServer(options, Server::Postgres);

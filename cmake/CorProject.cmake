@@ -35,8 +35,12 @@ function(cor_add_test target)
     if(ARG_QT)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
     endif()
+    set(sanitizer_properties "")
+    if(SANITIZE MATCHES "thread")
+        set(sanitizer_properties ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${ARG_LABEL} ${ARG_PROPERTIES})
+        PROPERTIES LABELS ${ARG_LABEL} ${sanitizer_properties} ${ARG_PROPERTIES})
 endfunction()

@@ -1,7 +1,5 @@
 #include "tests/support/DbFixtures.h"
 
-#include "tests/support/XmlText.h"
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -143,18 +141,6 @@ std::string OdbcFixture::LibraryPath(const std::string &kind) const
     if (found == m_libraries.end())
         throw std::runtime_error("the test driver list knows no library of kind " + kind);
     return found->second;
-}
-
-std::string PostgresTableDefinition(const std::string &table)
-{
-    const PostgresFixture postgres = PostgresFixture::Load();
-    return "<?xml version='1.0' encoding='utf-8' ?>\n<datasource name='live' version='18.1'><connection "
-           "class='genericodbc' odbc-driver='" +
-        XmlAttributeText(OdbcFixture::Load().postgresDriver) + "' server='" + postgres.host + "' port='" +
-        std::to_string(postgres.port) + "' database='" + postgres.database + "' username='" +
-        XmlAttributeText(postgres.user) + "' password='" + XmlAttributeText(postgres.password) +
-        "' odbc-connect-string-extras='BoolsAsChar=0'><relation name='rows' table='[" + table +
-        "]' type='table' /></connection></datasource>";
 }
 
 } // namespace CorTest

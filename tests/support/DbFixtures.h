@@ -102,8 +102,4 @@ private:
     std::map<std::string, std::string> m_libraries;
 };
 
-// A definition of one table of the PostgreSQL fixture's database, read through the generic ODBC
-// class with the fixture's driver and the user's name and password.
-std::string PostgresTableDefinition(const std::string &table);
-
 } // namespace CorTest

@@ -1,6 +1,7 @@
 #include "tests/support/TestDataServer.h"
 
 #include "sync/livequery/DataServerDefaultContext.h"
+#include "tests/support/DesktopDataSources.h"
 
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/DataValueFormatter.h"
@@ -16,7 +17,6 @@
 #include "platform/cordata/SQLRelation.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/TupleSource.h"
-#include "platform/cormixins/RegisterDataSources.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corsys/TFormatString.h"
 
@@ -122,8 +122,7 @@ struct TestDataServer::Session
 
 TestDataServer::TestDataServer()
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] { RegisterDesktopDataSources().Execute(); });
+    RegisterDesktopDataSourcesOnce();
 }
 
 TestDataServer::~TestDataServer() = default;

@@ -7,6 +7,7 @@
 
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
+#include "tests/support/PostgresDefinition.h"
 #include "tests/support/QtWait.h"
 #include "tests/support/TestDataServer.h"
 #include "tests/sync/engine/EngineTestSupport.h"

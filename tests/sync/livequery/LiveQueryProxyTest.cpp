@@ -12,9 +12,9 @@
 
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
+#include "tests/support/PostgresDefinition.h"
 #include "tests/support/QtWait.h"
 #include "tests/support/TestDataServer.h"
-#include "tests/support/XmlText.h"
 #include "tests/sync/signin/SignInTestSupport.h"
 #include "tools/hosted-standin/ServiceRoutes.h"
 
@@ -56,11 +56,6 @@ void ProcessEventsFor(std::chrono::milliseconds span)
     const auto until = std::chrono::steady_clock::now() + span;
     while (std::chrono::steady_clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-std::string Definition()
-{
-    return CorTest::PostgresTableDefinition(kTable);
 }
 
 // Each value as text, NULL as "NULL".
@@ -126,7 +121,7 @@ protected:
         published.siteUri = site;
         published.uri = kUri;
         published.name = "Live rows";
-        published.definition = Definition();
+        published.definition = CorTest::PostgresTableDefinition(kTable, "BoolsAsChar=0");
         environment.Standin().Model().AddDataSource(published);
 
         auto table = OdbcRealServers::Open(OdbcRealServers::PostgresString());
@@ -439,9 +434,16 @@ TEST_F(LiveQueryProxyTest, ARequestAfterShutdownIsStartedThenFailedAndNotAnswere
     ASSERT_TRUE(WaitForSignals(2));
     // A holder of the server from before is answered the shutdown document.
     const std::shared_ptr<VizoRuze::IDataServer> held = VizoRuze::IDataServer::GetInstance();
-    proxy->Shutdown();
+    // Shut down between two runs of the worker, as the proxy's calls all come from its thread.
+    monitor->Stop();
     proxy->Shutdown();
     EXPECT_EQ(VizoRuze::IDataServer::GetInstance(), nullptr);
+    // Only the first call shuts down: a server installed since stays.
+    const auto installedSince = CorTest::TestDataServer::Install();
+    proxy->Shutdown();
+    EXPECT_EQ(VizoRuze::IDataServer::GetInstance(), installedSince);
+    VizoRuze::IDataServer::ShutdownInstance();
+    monitor->Start();
     VizoRuze::IDataServer::AttributeMap attributes;
     EXPECT_NE(
         held->Dispatch(TString(u"prepare.xml"), attributes).toUtf8().find("DataServer::Dispatch - server shutdown"),

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "tests/support/DbFixtures.h"
+#include "tests/support/XmlText.h"
+
+#include <string>
+
+namespace CorTest {
+
+// A data source definition reading one table of the PostgreSQL fixture through the generic ODBC
+// class, with the fixture's login in it and the driver keys as the connection's extras.
+inline std::string PostgresTableDefinition(const std::string &table, const std::string &driverKeys = "BoolsAsChar=0")
+{
+    const auto postgres = PostgresFixture::Load();
+    return "<?xml version='1.0' encoding='utf-8' ?>\n<datasource name='" + table +
+        "' version='18.1'><connection class='genericodbc' odbc-driver='" +
+        XmlAttributeText(OdbcFixture::Load().postgresDriver) + "' server='" + postgres.host + "' port='" +
+        std::to_string(postgres.port) + "' database='" + postgres.database + "' username='" +
+        XmlAttributeText(postgres.user) + "' password='" + XmlAttributeText(postgres.password) +
+        "' odbc-connect-string-extras='" + XmlAttributeText(driverKeys) + "'><relation name='rows' table='[" + table +
+        "]' type='table' /></connection></datasource>";
+}
+
+} // namespace CorTest
