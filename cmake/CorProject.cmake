@@ -12,6 +12,15 @@ if(NOT SANITIZE)
     set(COR_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1>" "$<$<CONFIG:RelWithDebInfo>:-g1>")
 endif()
 
+# Each test program links the static libraries it tests with their full debug information: GNU ld
+# took up to 10 s a program and 200 s for the tree, lld a fraction of that (scripts/setup installs
+# lld-14 and lld, whose ld.lld GCC's -fuse-ld=lld runs).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld COR_LINKER_LLD)
+if(COR_LINKER_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # cor_add_library(<target> SOURCES <files...> [PUBLIC_DEPS <targets...>] [PRIVATE_DEPS <targets...>] [QT])
 function(cor_add_library target)
     cmake_parse_arguments(ARG "QT" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
