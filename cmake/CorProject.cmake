@@ -84,16 +84,18 @@ function(cor_add_library target)
     endif()
 endfunction()
 
-# cor_add_test(<target> LABEL <unit|real|gui> SOURCES <files...> DEPS <targets...> [QT] [PROPERTIES <props...>])
-# Test names are discovered when ctest runs, so building never executes a test program.
+# cor_add_test(<target> LABEL <unit|real|gui> SOURCES <files...> DEPS <targets...> [QT] [NO_UNITY]
+#              [PROPERTIES <props...>])
+# Test names are discovered when ctest runs, so building never executes a test program. NO_UNITY
+# compiles each file on its own, for files that do not compile together.
 function(cor_add_test target)
-    cmake_parse_arguments(ARG "QT" "LABEL" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "QT;NO_UNITY" "LABEL" "SOURCES;DEPS;PROPERTIES" ${ARGN})
     if(NOT ARG_LABEL)
         message(FATAL_ERROR "cor_add_test(${target}) needs a LABEL")
     endif()
     set(sources ${ARG_SOURCES})
     # Qt's moc scans the files a target lists, so a program with AUTOMOC keeps them.
-    if(COR_UNITY_TESTS AND NOT ARG_QT)
+    if(COR_UNITY_TESTS AND NOT ARG_QT AND NOT ARG_NO_UNITY)
         cor_unity_sources(${target} sources ${ARG_SOURCES})
     endif()
     add_executable(${target} ${sources})
