@@ -12,6 +12,67 @@ if(NOT SANITIZE)
     set(COR_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1>" "$<$<CONFIG:RelWithDebInfo>:-g1>")
 endif()
 
+# Each test program links the static libraries it tests with their full debug information: GNU ld
+# took up to 10 s a program and 200 s for the tree, lld a fraction of that (scripts/setup installs
+# lld-14 and lld, whose ld.lld GCC's -fuse-ld=lld runs).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld COR_LINKER_LLD)
+if(COR_LINKER_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+# The test programs compile as unity builds: most of a test file's compile time goes on the gtest,
+# Qt and Boost headers it includes, and the files of one program share that in batches. A batch
+# includes each file by its path below the source root, the name it would have compiled under on
+# its own, so that __FILE__ and the compile cache's key stay the same in a clone in another folder
+# (CMake's own unity files include absolute paths). Names in anonymous namespaces must then differ
+# between the files of one program; -DCOR_UNITY_TESTS=OFF compiles every file on its own, which a
+# new test file should pass too.
+option(COR_UNITY_TESTS "Compile the files of each test program in batches" ON)
+set(COR_UNITY_BATCH_SIZE 8 CACHE STRING "Files of a test program compiled together")
+
+# cor_unity_sources(<target> <out variable> <sources...>): the sources to compile in their place.
+function(cor_unity_sources target out_var)
+    set(kept "")
+    set(batchable "")
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path "${source}" ABSOLUTE)
+        file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
+        file(RELATIVE_PATH local "${CMAKE_CURRENT_SOURCE_DIR}" "${path}")
+        # Support files of another test folder are shared by several programs: compiled on their
+        # own, the cache compiles each once.
+        if(NOT source MATCHES "\\.cpp$" OR relative MATCHES "^\\.\\./"
+           OR (relative MATCHES "^tests/" AND local MATCHES "^\\.\\./"))
+            list(APPEND kept "${source}")
+        else()
+            list(APPEND batchable "${relative}")
+        endif()
+    endforeach()
+    list(LENGTH batchable count)
+    if(count LESS 2)
+        set(${out_var} ${ARGN} PARENT_SCOPE)
+        return()
+    endif()
+    set(index 0)
+    set(in_batch 0)
+    set(content "")
+    foreach(relative IN LISTS batchable)
+        string(APPEND content "#include \"${relative}\"\n")
+        math(EXPR in_batch "${in_batch} + 1")
+        math(EXPR count "${count} - 1")
+        if(in_batch EQUAL COR_UNITY_BATCH_SIZE OR count EQUAL 0)
+            # Written only when its text changes, so configuring again rebuilds nothing.
+            set(batch "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/batch_${index}.cpp")
+            file(CONFIGURE OUTPUT "${batch}" CONTENT "${content}" @ONLY)
+            list(APPEND kept "${batch}")
+            math(EXPR index "${index} + 1")
+            set(in_batch 0)
+            set(content "")
+        endif()
+    endforeach()
+    set(${out_var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # cor_add_library(<target> SOURCES <files...> [PUBLIC_DEPS <targets...>] [PRIVATE_DEPS <targets...>] [QT])
 function(cor_add_library target)
     cmake_parse_arguments(ARG "QT" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
@@ -23,15 +84,27 @@ function(cor_add_library target)
     endif()
 endfunction()
 
-# cor_add_test(<target> LABEL <unit|real|gui> SOURCES <files...> DEPS <targets...> [QT] [PROPERTIES <props...>])
-# Test names are discovered when ctest runs, so building never executes a test program.
+# cor_add_test(<target> LABEL <unit|real|gui> SOURCES <files...> DEPS <targets...> [QT] [NO_UNITY]
+#              [PROPERTIES <props...>])
+# Test names are discovered when ctest runs, so building never executes a test program. NO_UNITY
+# compiles each file on its own, for files that do not compile together.
 function(cor_add_test target)
-    cmake_parse_arguments(ARG "QT" "LABEL" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "QT;NO_UNITY" "LABEL" "SOURCES;DEPS;PROPERTIES" ${ARGN})
     if(NOT ARG_LABEL)
         message(FATAL_ERROR "cor_add_test(${target}) needs a LABEL")
     endif()
-    add_executable(${target} ${ARG_SOURCES})
+    set(sources ${ARG_SOURCES})
+    # Qt's moc scans the files a target lists, so a program with AUTOMOC keeps them.
+    if(COR_UNITY_TESTS AND NOT ARG_QT AND NOT ARG_NO_UNITY)
+        cor_unity_sources(${target} sources ${ARG_SOURCES})
+    endif()
+    add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} cor_test_support GTest::gtest GTest::gmock)
+    if(NOT sources STREQUAL ARG_SOURCES)
+        # A fixture type in an anonymous namespace is one file's own even when that file is
+        # included into a batch; GCC takes the included file for a header and warns.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
     if(ARG_QT)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
     endif()

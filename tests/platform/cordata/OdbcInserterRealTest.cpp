@@ -21,7 +21,7 @@ namespace {
 
 using namespace OdbcRealServers;
 
-DataValue Text(const char *utf8)
+DataValue InsertedText(const char *utf8)
 {
     return DataValue(GetUnknownCollation(), TString::fromUtf8(utf8));
 }
@@ -58,9 +58,9 @@ std::vector<std::vector<DataValue>> RowsFor(const InsertServer &server)
     const auto stamp = [](int second, int microsecond) {
         return DataValue(DateTime(2024, 2, 29, 13, 45, second, microsecond / 1e6), DT_DATETIME);
     };
-    const DataValue price = server.hasExactDecimals ? Text("1234567890123456.7891") : Text("12.5");
-    const DataValue label =
-        server.takesFourByteText ? Text("gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80") : Text("gr\xC3\xBC\xC3\x9F");
+    const DataValue price = server.hasExactDecimals ? InsertedText("1234567890123456.7891") : InsertedText("12.5");
+    const DataValue label = server.takesFourByteText ? InsertedText("gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80")
+                                                     : InsertedText("gr\xC3\xBC\xC3\x9F");
     const DataValue flagNull = DataValue::MakeNull(DT_BOOLEAN);
     std::vector<std::vector<DataValue>> rows;
     for (int rowIndex = 0; rowIndex < 7; ++rowIndex) {
@@ -71,7 +71,7 @@ std::vector<std::vector<DataValue>> RowsFor(const InsertServer &server)
     }
     rows[1][0] = DataValue(std::numeric_limits<std::int64_t>::max());
     rows[2][0] = DataValue(std::numeric_limits<std::int64_t>::min());
-    rows[3][3] = Text("");
+    rows[3][3] = InsertedText("");
     for (std::size_t columnIndex = 1; columnIndex < rows[4].size(); ++columnIndex)
         rows[4][columnIndex] = DataValue::MakeNull(rows[5][columnIndex].GetDataType());
     return rows;
@@ -193,7 +193,7 @@ TEST(OdbcProtocolInserter, ValueOfTheWrongTypeIsRefused)
 {
     const RefCntPtr<OdbcConnection> connection = Open(PostgresString());
     const RefCntPtr<OdbcInserter> inserter = InserterOf(connection, u"odbc_insert_typed", u"id bigint");
-    inserter->AddTuple(RefCntPtr<Tuple>(new Tuple({Text("not a number")})));
+    inserter->AddTuple(RefCntPtr<Tuple>(new Tuple({InsertedText("not a number")})));
     EXPECT_THROW(inserter->Finish(), DataSourceException);
     EXPECT_EQ(ReadAll(connection->Execute(u"SELECT id FROM odbc_insert_typed")).size(), 0u);
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr const char16_t *kClass = u"registry-test";
+constexpr const char16_t *kRegistryClass = u"registry-test";
 constexpr const char16_t *kFailingClass = u"registry-test-failing";
 
 int s_firstConstructions = 0;
@@ -59,29 +59,29 @@ protected:
     {
         CountingProtocol::ResetCounters();
         s_firstConstructions = 0;
-        Protocol::RegisterProtocol(kClass, &CountingProtocol::Create, nullptr, nullptr, nullptr);
+        Protocol::RegisterProtocol(kRegistryClass, &CountingProtocol::Create, nullptr, nullptr, nullptr);
         Protocol::RegisterProtocol(kFailingClass, &FailingConstructor, nullptr, nullptr, nullptr);
-        DataConnectionImpls::Register(kClass, &MakeConnection, nullptr, nullptr);
+        DataConnectionImpls::Register(kRegistryClass, &MakeConnection, nullptr, nullptr);
     }
 };
 
 TEST_F(ProtocolRegistryTest, LaterRegistrationOfAClassReplacesTheEarlier)
 {
-    Protocol::RegisterProtocol(kClass, &FirstConstructor, nullptr, nullptr, nullptr);
-    Protocol::NewProtocol(TestAttributes(kClass, u"db"));
+    Protocol::RegisterProtocol(kRegistryClass, &FirstConstructor, nullptr, nullptr, nullptr);
+    Protocol::NewProtocol(TestAttributes(kRegistryClass, u"db"));
     EXPECT_EQ(s_firstConstructions, 1);
-    Protocol::RegisterProtocol(kClass, &CountingProtocol::Create, nullptr, nullptr, nullptr);
-    Protocol::NewProtocol(TestAttributes(kClass, u"db"));
+    Protocol::RegisterProtocol(kRegistryClass, &CountingProtocol::Create, nullptr, nullptr, nullptr);
+    Protocol::NewProtocol(TestAttributes(kRegistryClass, u"db"));
     EXPECT_EQ(s_firstConstructions, 1);
     EXPECT_EQ(CountingProtocol::GetCounters().constructed, 2);
 
-    DataConnectionImpls::Register(kClass, &MakeOtherConnection, nullptr, nullptr);
-    EXPECT_EQ(DataConnectionFactory(TestAttributes(kClass, u"db"))->GetConnectionAttribute(TString(u"made-by")),
+    DataConnectionImpls::Register(kRegistryClass, &MakeOtherConnection, nullptr, nullptr);
+    EXPECT_EQ(DataConnectionFactory(TestAttributes(kRegistryClass, u"db"))->GetConnectionAttribute(TString(u"made-by")),
         TString(u"second"));
 
-    DataConnectionAuthentication::sIntegratedAuthAttrs.Register(kClass, TString(u"sspi"));
-    DataConnectionAuthentication::sIntegratedAuthAttrs.Register(kClass, TString(u"kerberos"));
-    AttributeMap attributes = TestAttributes(kClass, u"db");
+    DataConnectionAuthentication::sIntegratedAuthAttrs.Register(kRegistryClass, TString(u"sspi"));
+    DataConnectionAuthentication::sIntegratedAuthAttrs.Register(kRegistryClass, TString(u"kerberos"));
+    AttributeMap attributes = TestAttributes(kRegistryClass, u"db");
     attributes[DataConnectionAttrs::attrAuthentication] = u"Kerberos";
     EXPECT_TRUE(DataConnectionAuthentication::HasIntegratedAuth(attributes));
     attributes[DataConnectionAttrs::attrAuthentication] = u"sspi";
@@ -94,7 +94,7 @@ TEST_F(ProtocolRegistryTest, KnownConnectionsAndFederatedClass)
     DataConnection::AddKnownDataConnection(u"registry-test-known");
     EXPECT_TRUE(DataConnection::DataConnectionRegistered(u"registry-test-known"));
     EXPECT_TRUE(Connect::Registry::IsFederatedConnection(FederatedConstants::valueClassAttr));
-    EXPECT_FALSE(Connect::Registry::IsFederatedConnection(kClass));
+    EXPECT_FALSE(Connect::Registry::IsFederatedConnection(kRegistryClass));
 }
 
 RefCntPtr<DSConnectionConfig> MakeFileConfig(
@@ -156,7 +156,7 @@ TEST_F(ProtocolRegistryTest, GenericKeychainExtractorTakesEverySecretOut)
 template<typename Exception>
 void ExpectRethrowKeepsType(const Exception &caught)
 {
-    DataConnection connection(TestAttributes(kClass, u"db"));
+    DataConnection connection(TestAttributes(kRegistryClass, u"db"));
     connection.SetConnectionAttribute(DataConnectionAttrs::attrName, u"orders");
     try {
         try {
@@ -185,7 +185,7 @@ TEST_F(ProtocolRegistryTest, RethrowConnectExceptionKeepsTypeAndStacksMessages)
     federated.AddFailedConnectionException(refused);
     ExpectRethrowKeepsType(federated);
 
-    DataConnection connection(TestAttributes(kClass, u"db"));
+    DataConnection connection(TestAttributes(kRegistryClass, u"db"));
     try {
         try {
             throw DataSourceException(TString(u"refused"), 0);
@@ -199,7 +199,7 @@ TEST_F(ProtocolRegistryTest, RethrowConnectExceptionKeepsTypeAndStacksMessages)
 
 TEST_F(ProtocolRegistryTest, RethrowConnectExceptionNeverCarriesThePassword)
 {
-    AttributeMap attributes = TestAttributes(kClass, u"db");
+    AttributeMap attributes = TestAttributes(kRegistryClass, u"db");
     attributes[DataConnectionAttrs::attrPassword] = u"s3cret-pw";
     DataConnection connection(attributes);
     try {
@@ -219,7 +219,7 @@ TEST_F(ProtocolRegistryTest, RethrowConnectExceptionNeverCarriesThePassword)
 
 TEST_F(ProtocolRegistryTest, RethrowOutsideAHandlerIsAConnectFailure)
 {
-    DataConnection connection(TestAttributes(kClass, u"db"));
+    DataConnection connection(TestAttributes(kRegistryClass, u"db"));
     try {
         connection.RethrowConnectException(TString(u"Unable to connect."));
     } catch (const DataSourceException &failure) {
@@ -235,7 +235,7 @@ TEST_F(ProtocolRegistryTest, ConnectionBorrowsFromTheSessionsPoolAndGivesBack)
     session->SetProtocolPool(pool);
     SessionContextRestorer restorer(session);
 
-    RefCntPtr<DataConnection> connection = DataConnectionFactory(TestAttributes(kClass, u"db"));
+    RefCntPtr<DataConnection> connection = DataConnectionFactory(TestAttributes(kRegistryClass, u"db"));
     connection->Connect(false);
     ASSERT_TRUE(connection->IsConnected());
     IProtocol *borrowed = connection->GetProtocolIfAvailable();
@@ -255,7 +255,7 @@ TEST_F(ProtocolRegistryTest, ConnectionBorrowsFromTheSessionsPoolAndGivesBack)
 TEST_F(ProtocolRegistryTest, ConnectionWithoutAPoolMakesItsOwnProtocol)
 {
     SessionContextRestorer restorer(RefCntPtr<SessionContext>(new SessionContext()));
-    DataConnection connection(TestAttributes(kClass, u"db"));
+    DataConnection connection(TestAttributes(kRegistryClass, u"db"));
     connection.Connect(false);
     EXPECT_TRUE(connection.IsConnected());
     connection.Disconnect();
@@ -265,9 +265,9 @@ TEST_F(ProtocolRegistryTest, ConnectionWithoutAPoolMakesItsOwnProtocol)
 TEST_F(ProtocolRegistryTest, DataSourceWalksItsLeavesAndConnectsThroughItsRoot)
 {
     SessionContextRestorer restorer(RefCntPtr<SessionContext>(new SessionContext()));
-    AttributeMap first = TestAttributes(kClass, u"db1");
+    AttributeMap first = TestAttributes(kRegistryClass, u"db1");
     first[DataConnectionAttrs::attrName] = u"first";
-    AttributeMap second = TestAttributes(kClass, u"db2");
+    AttributeMap second = TestAttributes(kRegistryClass, u"db2");
     second[DataConnectionAttrs::attrName] = u"second";
     RefCntPtr<DataSource> dataSource =
         DataSource::MakeFederated(u"sales", {DataConnectionFactory(first), DataConnectionFactory(second)});
@@ -300,8 +300,8 @@ TEST_F(ProtocolRegistryTest, FederatedRootReportsEveryFailedLeaf)
         attributes[DataConnectionAttrs::attrName] = name;
         return RefCntPtr<DataConnection>(new DataConnection(attributes));
     };
-    RefCntPtr<DataSource> twoFail =
-        DataSource::MakeFederated(u"ds", {leaf(kFailingClass, u"a"), leaf(kClass, u"b"), leaf(kFailingClass, u"c")});
+    RefCntPtr<DataSource> twoFail = DataSource::MakeFederated(
+        u"ds", {leaf(kFailingClass, u"a"), leaf(kRegistryClass, u"b"), leaf(kFailingClass, u"c")});
     try {
         twoFail->GetMutableRootConnection()->Connect(false);
         FAIL() << "the failed leaves were not reported";
@@ -313,7 +313,8 @@ TEST_F(ProtocolRegistryTest, FederatedRootReportsEveryFailedLeaf)
     }
     EXPECT_TRUE(twoFail->FindLeafConnection(u"b")->IsConnected());
 
-    RefCntPtr<DataSource> oneFails = DataSource::MakeFederated(u"ds", {leaf(kFailingClass, u"a"), leaf(kClass, u"b")});
+    RefCntPtr<DataSource> oneFails =
+        DataSource::MakeFederated(u"ds", {leaf(kFailingClass, u"a"), leaf(kRegistryClass, u"b")});
     try {
         oneFails->GetMutableRootConnection()->Connect(false);
         FAIL() << "the failed leaf was not reported";
@@ -397,7 +398,7 @@ TEST(ProtocolRegistrySecrets, LogCommandAndLogConnectionNeverWriteASecret)
     session->GetObservable().AddObserver(observer);
     SessionContextRestorer restorer(session);
 
-    AttributeMap attributes = TestAttributes(kClass, u"db");
+    AttributeMap attributes = TestAttributes(kRegistryClass, u"db");
     attributes[DataConnectionAttrs::attrPassword] = u"pw-one-1";
     attributes[u"OAuthToken"] = u"tok-two-2";
     attributes[ODBCConstants::attrODBCConnectStringExtras] = u"Timeout=5;PWD=extra-three-3";

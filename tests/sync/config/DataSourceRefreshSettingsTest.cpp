@@ -17,7 +17,7 @@ using boost::posix_time::seconds;
 using CorTest::FailureText;
 using CorTest::ParseJson;
 
-std::shared_ptr<DataSourceRefreshSettings> Read(const std::string &json)
+std::shared_ptr<DataSourceRefreshSettings> ReadRefreshSettings(const std::string &json)
 {
     return DataSourceRefreshSettings::FromJson(ParseJson(json));
 }
@@ -41,7 +41,7 @@ TEST(RefreshSettingsWrite, AnEmptyRecordWritesTheDefaults)
 
 TEST(RefreshSettingsRead, DataSourcesAndTheirConnections)
 {
-    const auto settings = Read(R"({"dataSources": [
+    const auto settings = ReadRefreshSettings(R"({"dataSources": [
         {"uri": "/ds/b", "connectionFilePath": "/old/b.xlsx"},
         {"uri": "/ds/a", "connections": [
             {"connection": "sheet2", "caption": "Sheet 2", "connectionFilePath": "/x/2.xlsx"},
@@ -74,12 +74,13 @@ TEST(RefreshSettingsRead, DataSourcesAndTheirConnections)
     EXPECT_EQ(aText.find("\"connectionFilePath\": \"\""), std::string::npos);
     EXPECT_LT(aText.find("\"connection\": \"\""), aText.find("sheet1"));
     EXPECT_LT(aText.find("sheet1"), aText.find("sheet2"));
-    EXPECT_EQ(Read(written)->ToJson(), settings->ToJson());
+    EXPECT_EQ(ReadRefreshSettings(written)->ToJson(), settings->ToJson());
 }
 
 TEST(RefreshSettingsRead, OnlyDurationTextsAreRead)
 {
-    const auto settings = Read(R"({"shutdownTimeoutInSeconds": 30, "downloadDataSourcesInterval": "00:10:00",
+    const auto settings =
+        ReadRefreshSettings(R"({"shutdownTimeoutInSeconds": 30, "downloadDataSourcesInterval": "00:10:00",
         "checkRefreshDataSourcesInterval": "00:00:00"})");
     EXPECT_EQ(settings->GetShutdownTimeout(), seconds(30));
     EXPECT_EQ(settings->GetDownloadDataSourcesInterval(), seconds(600));

@@ -24,7 +24,7 @@ namespace {
 using namespace VizoRuze;
 namespace fs = std::filesystem;
 
-const TString kUri(u"corvane://site/datasources/orders");
+const TString kDefinitionUri(u"corvane://site/datasources/orders");
 constexpr size_t npos = std::string::npos;
 
 std::string FixtureBytes(const char *name)
@@ -64,7 +64,7 @@ protected:
     }
     std::shared_ptr<DataSourceDefinition> Make(const char *fixture, const char16_t *extension)
     {
-        return std::make_shared<DataSourceDefinition>(kUri, Download(fixture, extension), m_madeAt);
+        return std::make_shared<DataSourceDefinition>(kDefinitionUri, Download(fixture, extension), m_madeAt);
     }
 
     CorTest::LogCapture m_log;
@@ -166,7 +166,7 @@ TEST_F(DefinitionFile, FederatedDefinitionListsItsNamedConnectionsInOrder)
 TEST_F(DefinitionFile, FederatedWithOneStoredAndOneMissingConnection)
 {
     const std::shared_ptr<DataSourceDefinition> definition = Make("federated.cds", u".cdsx");
-    m_hub.Table().Store(kUri, TString(u"sales.1a2b"));
+    m_hub.Table().Store(kDefinitionUri, TString(u"sales.1a2b"));
 
     EXPECT_TRUE(definition->RequiresCredentials());
     EXPECT_TRUE(definition->HasStoredCredentials());
@@ -201,7 +201,7 @@ TEST_F(DefinitionFile, SavedCredentialsShowAfterTheFlagsAreReset)
     EXPECT_TRUE(definition->RequiresCredentials());
     EXPECT_FALSE(definition->HasStoredCredentials());
 
-    m_hub.Table().Store(kUri);
+    m_hub.Table().Store(kDefinitionUri);
     const int lookups = m_hub.Table().Lookups();
     // Kept until the handler resets them.
     EXPECT_FALSE(definition->HasStoredCredentials());
@@ -217,8 +217,8 @@ TEST_F(DefinitionFile, EmptyPathIsAParseErrorWithoutReadingAnything)
 {
     auto file = std::make_shared<AutoTempFile>();
     file->SetPath(TPath());
-    DataSourceDefinition noPath(kUri, file, m_madeAt);
-    DataSourceDefinition noFile(kUri, nullptr, m_madeAt);
+    DataSourceDefinition noPath(kDefinitionUri, file, m_madeAt);
+    DataSourceDefinition noFile(kDefinitionUri, nullptr, m_madeAt);
 
     for (DataSourceDefinition *definition : {&noPath, &noFile}) {
         EXPECT_TRUE(definition->HasParseError());
@@ -270,7 +270,7 @@ TEST_P(DefinitionFileParseError, IsReportedAndNothingIsRaised)
     EXPECT_FALSE(definition->IsFederated());
     EXPECT_TRUE(definition->GetDefinitionFilePath().empty());
     const std::vector<std::string> errors = m_log.Lines("error");
-    ASSERT_EQ(CountContaining(errors, "Data source " + kUri.toUtf8() + " encountered parsing error: "), 1u)
+    ASSERT_EQ(CountContaining(errors, "Data source " + kDefinitionUri.toUtf8() + " encountered parsing error: "), 1u)
         << m_log.Text();
     EXPECT_NE(m_log.Text().find(broken.logged), npos) << m_log.Text();
     // Not tried again.
@@ -321,7 +321,7 @@ TEST_F(DefinitionFile, FileBasedAndIntegratedConnections)
         text.replace(text.find(flagsCase.replace), std::string(flagsCase.replace).size(), flagsCase.with);
         auto file = std::make_shared<AutoTempFile>();
         CorTest::WriteFile(file->GetPath().StdPath(), text);
-        DataSourceDefinition definition(kUri, file, m_madeAt);
+        DataSourceDefinition definition(kDefinitionUri, file, m_madeAt);
 
         EXPECT_EQ(definition.IsFileBased(), flagsCase.fileBased) << flagsCase.with;
         EXPECT_EQ(definition.UsesWindowsAuthentication(), flagsCase.windows) << flagsCase.with;
@@ -336,7 +336,7 @@ TEST_F(DefinitionFile, LoadsOnceWhenTwoThreadsAskTogether)
     SetLiveQuery(true);
     for (int round = 0; round < 20; ++round) {
         const std::shared_ptr<DataSourceDefinition> definition = Make("federated.cds", u".cds");
-        m_hub.Table().Store(kUri, TString(u"budget.3c4d"));
+        m_hub.Table().Store(kDefinitionUri, TString(u"budget.3c4d"));
         std::promise<void> start;
         std::shared_future<void> started = start.get_future().share();
         auto ask = [&](bool resets) {

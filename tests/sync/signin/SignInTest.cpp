@@ -20,7 +20,7 @@ using CorTest::ScriptedDialog;
 using CorTest::ServiceEnvironment;
 namespace Demo = CorStandin::Demo;
 
-const std::string kPlatform = CorStandin::kPlatformBasePath;
+const std::string kPlatformPath = CorStandin::kPlatformBasePath;
 
 struct ChooserCall
 {
@@ -53,7 +53,7 @@ size_t RequestsTo(CorStandin::HostedStandin &standin, const std::string &path)
 {
     size_t count = 0;
     for (const auto &request : standin.Requests())
-        count += request.path == kPlatform + path ? 1 : 0;
+        count += request.path == kPlatformPath + path ? 1 : 0;
     return count;
 }
 
@@ -122,7 +122,8 @@ TEST_F(AuthenticationModeTest, AnswersAfterFourFailuresWithFourRetryLinesBelowOn
 {
     environment.Standin().Model().SetServerAuthenticationType(2);
     for (int failure = 0; failure < 4; ++failure)
-        environment.Standin().Script("GET", kPlatform + "/auth/info", ScriptedReply::ServiceError(503, "Busy", "busy"));
+        environment.Standin().Script(
+            "GET", kPlatformPath + "/auth/info", ScriptedReply::ServiceError(503, "Busy", "busy"));
     EXPECT_TRUE(handler.QueryServerAuthenticationMode());
     std::vector<std::string> retryLines;
     for (const std::string &line : environment.Log().Lines("error")) {
@@ -139,7 +140,7 @@ TEST_F(AuthenticationModeTest, AnswersAfterFourFailuresWithFourRetryLinesBelowOn
 TEST_F(AuthenticationModeTest, GivesUpAfterFiveAttempts)
 {
     environment.Standin().ScriptDefault(
-        "GET", kPlatform + "/auth/info", ScriptedReply::ServiceError(503, "Busy", "busy"));
+        "GET", kPlatformPath + "/auth/info", ScriptedReply::ServiceError(503, "Busy", "busy"));
     EXPECT_EQ(CorTest::OutcomeOf([&] { handler.QueryServerAuthenticationMode(); }), "error 12");
     const auto errors = environment.Log().Lines("error");
     EXPECT_NE(std::find(errors.begin(), errors.end(), "Aborting connection to server after 5 tries"), errors.end());
@@ -160,13 +161,13 @@ TEST_F(SignInTest, AsksForTheAuthenticationTypeTheServerFlagNames)
         ScriptedChooser chooser({Demo::kSiteUri});
         handler.SignIn(TString(u"client"), TString(), &dialog, chooser.Function());
         const auto signIn = environment.Standin().WaitForRequest(
-            [](const CorStandin::RecordedRequest &request) { return request.path == kPlatform + "/auth/signin"; },
+            [](const CorStandin::RecordedRequest &request) { return request.path == kPlatformPath + "/auth/signin"; },
             std::chrono::seconds(1));
         ASSERT_TRUE(signIn);
         EXPECT_EQ(boost::json::parse(environment.Standin().Requests().back().body).is_object(), true);
         int asked = 0;
         for (const auto &request : environment.Standin().Requests()) {
-            if (request.path == kPlatform + "/auth/signin")
+            if (request.path == kPlatformPath + "/auth/signin")
                 asked =
                     static_cast<int>(boost::json::parse(request.body).as_object().at("authenticationType").as_int64());
         }
@@ -178,7 +179,7 @@ TEST_F(SignInTest, AsksForTheAuthenticationTypeTheServerFlagNames)
 TEST_F(SignInTest, ChoosesASiteAgainAfterARefusedSwitchWithTheRightMessage)
 {
     environment.Standin().Script(
-        "POST", kPlatform + "/auth/switch-site", ScriptedReply::ServiceError(500, "Broken", "the switch broke"));
+        "POST", kPlatformPath + "/auth/switch-site", ScriptedReply::ServiceError(500, "Broken", "the switch broke"));
     ScriptedDialog dialog;
     ScriptedChooser chooser({"nowhere", "nowhere", Demo::kSecondSiteUri});
     const auto saml = handler.SignIn(TString(u"client"), TString(), &dialog, chooser.Function());
@@ -250,7 +251,7 @@ TEST_F(SignInTest, RefusalsOfTheSignInBecomeTypedFailures)
 TEST_F(SignInTest, ARefusedSwitchOfWhoTheUserIsCarriesThePlatformsText)
 {
     environment.Standin().Script(
-        "POST", kPlatform + "/auth/switch-site", ScriptedReply::ServiceError(401, "Refused", "not you"));
+        "POST", kPlatformPath + "/auth/switch-site", ScriptedReply::ServiceError(401, "Refused", "not you"));
     ScriptedDialog dialog;
     ScriptedChooser chooser({Demo::kSecondSiteUri});
     try {

@@ -20,7 +20,7 @@ using namespace VizoRuze;
 using CorTest::FailureText;
 using CorTest::MakeLogin;
 
-const TString kServiceUrl(u"https://Online.Example.com/");
+const TString kStoredServiceUrl(u"https://Online.Example.com/");
 const std::string kServerKey = "online.example.com/";
 
 SecureString::Ptr Secret(const char16_t *text)
@@ -93,7 +93,7 @@ class SecureStorageFixture : public ::testing::Test
 protected:
     CorTest::LogCapture log;
     CorTest::CredentialFolder folder;
-    SecureStorage storage{kServiceUrl};
+    SecureStorage storage{kStoredServiceUrl};
 };
 
 TEST(SecureStorageNames, ServerKeyIgnoresSchemeAndCaseButKeepsThePath)
