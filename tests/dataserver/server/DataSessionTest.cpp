@@ -26,6 +26,7 @@
 #include "tests/dataserver/server/TestLayeredProtocol.h"
 #include "tests/platform/corcore/TaskTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -37,20 +38,14 @@
 #include <thread>
 #include <utility>
 
+using CorTest::CountOf;
+
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int64_t kLongWait = 10'000;
+constexpr std::int64_t kSessionLongWait = 10'000;
 constexpr std::int64_t kShortWait = 100;
-
-std::size_t CountOf(const std::string &text, const std::string &part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 std::string ServerVersionText()
 {
@@ -361,7 +356,7 @@ TEST_F(DataSessionLifecycle, CancelAndWaitCancelsTheRunningTaskAndWaitsForIt)
         SCOPED_TRACE(testCase.name);
         const RefCntPtr<DataSession> session = NewSession(kShortWait);
         const RefCntPtr<SessionContext> context = session->GetSessionContext();
-        const auto handler = std::make_shared<ServerWaitHandler>(kLongWait, kLongWait);
+        const auto handler = std::make_shared<ServerWaitHandler>(kSessionLongWait, kSessionLongWait);
         context->SetSessionBusyTracker(handler);
         TaskTest::Gate started;
         TaskTest::Gate gate;
@@ -371,9 +366,9 @@ TEST_F(DataSessionLifecycle, CancelAndWaitCancelsTheRunningTaskAndWaitsForIt)
             AsyncTask::Future<void> task = AsyncTask::RunAsync(AsyncTask::kLaunchPoolOrThread, [&] {
                 started.Open();
                 if (testCase.stopsOnCancel)
-                    CancelMgr::GetCancelEvent()->WaitForSignal(kLongWait);
+                    CancelMgr::GetCancelEvent()->WaitForSignal(kSessionLongWait);
                 else
-                    gate.WaitAtMost(std::chrono::milliseconds(kLongWait));
+                    gate.WaitAtMost(std::chrono::milliseconds(kSessionLongWait));
             });
             task.Wait();
             ServerWaitHandler::DetachFromThread();

@@ -9,6 +9,7 @@
 #include "platform/corsys/CorvaneException.h"
 #include "tests/platform/corcore/TaskTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+using CorTest::CountOf;
 
 namespace {
 
@@ -34,14 +37,6 @@ constexpr std::int64_t kLongWait = 10'000;
 const char kCancelling[] = "ServerWaitHandler cancelling task after wait of ";
 const char kThrowing[] = "ServerWaitHandler throwing after additional wait of ";
 const char kFinished[] = "ServerWaitHandler: long-running task finally finished.";
-
-std::size_t CountOf(const std::string &text, const std::string &part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 // The request thread of one session: its context carries the handler as busy tracker, and the
 // handler is the thread's wait handler.

@@ -21,10 +21,10 @@
 
 namespace {
 
-constexpr const char16_t *kClass = u"doc-test";
+constexpr const char16_t *kDocClass = u"doc-test";
 constexpr const char kSecret[] = "s3cr3t-Pw";
 
-RefCntPtr<DataConnection> MakeConnection(const AttributeMap &attributes)
+RefCntPtr<DataConnection> MakeDocConnection(const AttributeMap &attributes)
 {
     return new SQLConnection(attributes, nullptr, false);
 }
@@ -40,8 +40,8 @@ class DataSourceDocTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        DataConnectionImpls::Register(kClass, &MakeConnection, nullptr, nullptr);
-        DataConnectionParser::RegisterConnectionParser(kClass, &MarkingParser);
+        DataConnectionImpls::Register(kDocClass, &MakeDocConnection, nullptr, nullptr);
+        DataConnectionParser::RegisterConnectionParser(kDocClass, &MarkingParser);
     }
 
     static RefCntPtr<DataSource> Read(const std::string &document, NamespaceEditor &names,
@@ -64,7 +64,7 @@ protected:
     }
 };
 
-const char kFederated[] = R"(<datasource name='combined'>
+const char kFederatedDocument[] = R"(<datasource name='combined'>
   <connection class='federated'>
     <named-connections>
       <named-connection caption='Sales' name='sales.1'>
@@ -88,7 +88,7 @@ const char kFederated[] = R"(<datasource name='combined'>
 TEST_F(DataSourceDocTest, AFederatedDefinitionWithFieldsWritesBackEqualWithoutItsSecrets)
 {
     MinTempNamespaceEditor names;
-    const RefCntPtr<DataSource> dataSource = Read(kFederated, names);
+    const RefCntPtr<DataSource> dataSource = Read(kFederatedDocument, names);
     ASSERT_EQ(dataSource->GetColumns().size(), 3u);
     EXPECT_TRUE(dataSource->HasActiveExtract());
     EXPECT_TRUE(dataSource->FindLeafConnection(TString(u"sales.1"))->HasCapability(900));
@@ -134,7 +134,7 @@ TEST_F(DataSourceDocTest, ParametersComeFromTheDependenciesAndStandForTheirValue
     EXPECT_TRUE(dynamic_cast<const ParameterDataSource *>(
         DataSourceFactory({{DataConnectionAttrs::attrName, Parameter::GetDataSourceName()}}).get()));
     const RefCntPtr<DataSource> byAttributes = DataSourceFactory({{DataConnectionAttrs::attrName, TString(u"t")},
-        {DataConnectionAttrs::attrClass, TString(kClass)}, {DataConnectionAttrs::attrSchema, TString(u"s")},
+        {DataConnectionAttrs::attrClass, TString(kDocClass)}, {DataConnectionAttrs::attrSchema, TString(u"s")},
         {DataConnectionAttrs::attrTablename, TString(u"orders")}});
     const auto &table = dynamic_cast<const SQLTableRelation &>(*byAttributes->GetEffectiveRelation());
     EXPECT_EQ(table.GetTableName(), QualifiedName({TString(u"s"), TString(u"orders")}));
@@ -211,7 +211,7 @@ TEST_F(DataSourceDocTest, BadDefinitionsAndKeychainsAreTypedErrorsWithClearTexts
         int mode = DataSourceParser::kValidateClasses;
     };
     const std::string connection = "<connection class='doc-test' server='s'/>";
-    const std::string full(kFederated);
+    const std::string full(kFederatedDocument);
     const Case cases[] = {
         {"no connection", "<datasource name='orders'><column name='[a]' datatype='integer'/></datasource>", "",
             "has no connection"},

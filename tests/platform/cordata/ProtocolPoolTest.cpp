@@ -316,7 +316,7 @@ TEST_F(ProtocolPoolTest, GetAnswersTheSessionsPool)
     EXPECT_EQ(ProtocolPool::Get(), pool);
 }
 
-MetadataRecord Column(const char16_t *name)
+MetadataRecord MetadataColumn(const char16_t *name)
 {
     return MetadataRecord(MetadataRecordClass::Column, TString(name), OLEDBType::DBTYPE_I8, DT_INTEGER);
 }
@@ -330,7 +330,7 @@ TEST(ProtocolPoolQueryCache, SecondMetadataLookupWithEqualAttributesHits)
 
     unsigned entries = 0;
     cache->AddCachedMetadata(
-        attributes, TString(), {Column(u"a"), Column(u"b")}, 0.5f, IProtocol::Now(), entries, hint);
+        attributes, TString(), {MetadataColumn(u"a"), MetadataColumn(u"b")}, 0.5f, IProtocol::Now(), entries, hint);
     EXPECT_EQ(entries, 1u);
 
     const AttributeMap equal = attributes;
@@ -353,7 +353,7 @@ TEST(ProtocolPoolQueryCache, EntryOlderThanTheCallersLimitMisses)
     std::unique_ptr<ExternalCacheHint> hint;
     unsigned entries = 0;
     const DateTime cachedAt = DateTime::FromMicroseconds(1'000'000);
-    cache->AddCachedMetadata(attributes, TString(), {Column(u"a")}, 0.1f, cachedAt, entries, hint);
+    cache->AddCachedMetadata(attributes, TString(), {MetadataColumn(u"a")}, 0.1f, cachedAt, entries, hint);
     const DateTime later = DateTime::FromMicroseconds(2'000'000);
     EXPECT_EQ(cache->GetCachedMetadata(attributes, TString(), hint, &later), nullptr);
     EXPECT_NE(cache->GetCachedMetadata(attributes, TString(), hint, &cachedAt), nullptr);
@@ -364,7 +364,7 @@ RefCntPtr<TupleSource> Rows(int count)
     MemoryTupleSource::Rows rows;
     for (int row = 0; row < count; ++row)
         rows.push_back(new Tuple({DataValue(static_cast<std::int64_t>(row))}));
-    return new MemoryTupleSource({Column(u"n")}, std::move(rows));
+    return new MemoryTupleSource({MetadataColumn(u"n")}, std::move(rows));
 }
 
 std::vector<std::int64_t> Drain(TupleSource &source)
@@ -407,9 +407,10 @@ TEST(ProtocolPoolQueryCache, LeastRecentlyUsedEntryGoesAtTheEntryLimit)
     std::unique_ptr<ExternalCacheHint> hint;
     unsigned entries = 0;
     for (const char16_t *key : {u"a", u"b"})
-        cache->AddCachedMetadata(attributes, TString(key), {Column(key)}, 0.1f, IProtocol::Now(), entries, hint);
+        cache->AddCachedMetadata(
+            attributes, TString(key), {MetadataColumn(key)}, 0.1f, IProtocol::Now(), entries, hint);
     EXPECT_NE(cache->GetCachedMetadata(attributes, TString(u"a"), hint), nullptr);
-    cache->AddCachedMetadata(attributes, TString(u"c"), {Column(u"c")}, 0.1f, IProtocol::Now(), entries, hint);
+    cache->AddCachedMetadata(attributes, TString(u"c"), {MetadataColumn(u"c")}, 0.1f, IProtocol::Now(), entries, hint);
     EXPECT_EQ(cache->GetEntryCount(), 2u);
     EXPECT_NE(cache->GetCachedMetadata(attributes, TString(u"a"), hint), nullptr);
     EXPECT_EQ(cache->GetCachedMetadata(attributes, TString(u"b"), hint), nullptr);

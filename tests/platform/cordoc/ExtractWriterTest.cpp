@@ -18,7 +18,7 @@
 
 namespace {
 
-MetadataRecord Column(const char16_t *name, DataType type)
+MetadataRecord ExtractColumn(const char16_t *name, DataType type)
 {
     return MetadataRecord(MetadataRecordClass::Column, TString(name), OLEDBType::DBTYPE_WSTR, type);
 }
@@ -79,10 +79,11 @@ TEST(ExtractWriter, StreamsEveryBlockIntoAQuotedTypedTable)
     {
         ExtractWriter writer{TPath(file)};
         // More rows than blocks and queue hold at once, the last block partly filled.
-        MemoryTupleSource source({Column(u"id", DT_INTEGER), Column(u"la\"bel", DT_STRING)}, Numbered(1003));
+        MemoryTupleSource source(
+            {ExtractColumn(u"id", DT_INTEGER), ExtractColumn(u"la\"bel", DT_STRING)}, Numbered(1003));
         writer.BeginTable(TString(u"the \"rows\""), source);
         EXPECT_EQ(writer.WriteAll(source, 10, 2), 1003);
-        MemoryTupleSource empty({Column(u"id", DT_INTEGER)}, MemoryTupleSource::Rows());
+        MemoryTupleSource empty({ExtractColumn(u"id", DT_INTEGER)}, MemoryTupleSource::Rows());
         writer.BeginTable(TString(u"empty"), empty);
         EXPECT_EQ(writer.WriteAll(empty, 10, 2), 0);
     }
@@ -110,8 +111,9 @@ TEST(ExtractWriter, WritesEachKindOfValueAsItsText)
     {
         ExtractWriter writer{TPath(file)};
         MemoryTupleSource source(
-            {Column(u"d", DT_DATE), Column(u"ts", DT_DATETIME), Column(u"old", DT_DATETIME), Column(u"b", DT_BOOLEAN),
-                Column(u"r", DT_REAL), Column(u"s", DT_STRING), Column(u"n", DT_STRING)},
+            {ExtractColumn(u"d", DT_DATE), ExtractColumn(u"ts", DT_DATETIME), ExtractColumn(u"old", DT_DATETIME),
+                ExtractColumn(u"b", DT_BOOLEAN), ExtractColumn(u"r", DT_REAL), ExtractColumn(u"s", DT_STRING),
+                ExtractColumn(u"n", DT_STRING)},
             std::move(rows));
         writer.BeginTable(TString(u"kinds"), source);
         EXPECT_EQ(writer.WriteAll(source, 2, 1), 1);
@@ -154,7 +156,7 @@ TEST(ExtractWriter, KeepsTextThatBeginsLikeAByteOrderMark)
     }
     {
         ExtractWriter writer{TPath(file)};
-        MemoryTupleSource source({Column(u"s", DT_STRING)}, std::move(rows));
+        MemoryTupleSource source({ExtractColumn(u"s", DT_STRING)}, std::move(rows));
         writer.BeginTable(TString(u"marks"), source);
         EXPECT_EQ(writer.WriteAll(source, 2, 1), static_cast<std::int64_t>(std::size(cases)));
     }
@@ -168,7 +170,8 @@ TEST(ExtractWriter, RefusesAColumnTypeItCannotHoldNamingTheColumn)
 {
     CorTest::TempDir folder;
     ExtractWriter writer{TPath(folder / "extract.sqlite")};
-    MemoryTupleSource source({Column(u"id", DT_INTEGER), Column(u"shape", DT_UNKNOWN)}, MemoryTupleSource::Rows());
+    MemoryTupleSource source(
+        {ExtractColumn(u"id", DT_INTEGER), ExtractColumn(u"shape", DT_UNKNOWN)}, MemoryTupleSource::Rows());
     try {
         writer.BeginTable(TString(u"places"), source);
         ADD_FAILURE() << "an unknown column type was taken";
@@ -182,7 +185,7 @@ TEST(ExtractWriter, RefusesASecondTableOfTheSameName)
 {
     CorTest::TempDir folder;
     ExtractWriter writer{TPath(folder / "extract.sqlite")};
-    MemoryTupleSource source({Column(u"id", DT_INTEGER)}, Numbered(0));
+    MemoryTupleSource source({ExtractColumn(u"id", DT_INTEGER)}, Numbered(0));
     writer.BeginTable(TString(u"t"), source);
     writer.EndTable();
     EXPECT_THROW(writer.BeginTable(TString(u"t"), source), DataSourceException);
@@ -193,7 +196,8 @@ TEST(ExtractWriter, StopsWritingWhenTheThreadIsCancelledMidStream)
     CorTest::TempDir folder;
     CancelEventScope scope(RefCntPtr<TCancelEvent>(new TCancelEvent()));
     ExtractWriter writer{TPath(folder / "extract.sqlite")};
-    CancellingSource source({Column(u"id", DT_INTEGER), Column(u"label", DT_STRING)}, Numbered(100000), 50);
+    CancellingSource source(
+        {ExtractColumn(u"id", DT_INTEGER), ExtractColumn(u"label", DT_STRING)}, Numbered(100000), 50);
     writer.BeginTable(TString(u"t"), source);
     EXPECT_THROW(writer.WriteAll(source, 10, 2), CorvaneCancelException);
 }
