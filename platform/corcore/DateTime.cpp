@@ -196,6 +196,16 @@ DateTime DateTime::GetLocalTime()
     return now;
 }
 
+DateTime::Fields DateTime::GetFields() const
+{
+    const int64_t days = FloorDiv(m_micros, kMicrosPerDay);
+    const Civil civil = m_hasDate ? CivilFromDays(days) : Civil{1970, 1, 1};
+    const int64_t microsOfDay = m_micros - days * kMicrosPerDay;
+    return {civil.year, civil.month, civil.day, static_cast<int>(microsOfDay / (3600 * kMicrosPerSecond)),
+        static_cast<int>(microsOfDay / (60 * kMicrosPerSecond) % 60),
+        static_cast<int>(microsOfDay / kMicrosPerSecond % 60), static_cast<int>(microsOfDay % kMicrosPerSecond)};
+}
+
 int DateTime::GetYear() const
 {
     return m_hasDate ? CivilFromDays(FloorDiv(m_micros, kMicrosPerDay)).year : 1970;

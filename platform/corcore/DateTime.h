@@ -30,6 +30,19 @@ TString LookupDateTimeParsingFormatString(int format);
 class DateTime
 {
 public:
+    // The civil date and the time of day at once, for callers that need several of them per value:
+    // each date getter computes the civil date anew.
+    struct Fields
+    {
+        int year;
+        int month;
+        int day;
+        int hour;
+        int minute;
+        int second;
+        int microsecond;
+    };
+
     // The smallest fraction of a second that counts: below it a fraction is taken as zero.
     static constexpr double s_accuracy = 0.5e-6;
 
@@ -53,6 +66,7 @@ public:
 
     static bool IsValidDate(int year, int month, int day);
 
+    Fields GetFields() const;
     int GetYear() const;
     int GetMonth() const;
     int GetDay() const;

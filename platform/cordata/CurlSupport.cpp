@@ -4,12 +4,42 @@
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 namespace CurlSupport {
+
+namespace {
+
+// The certificates of the bundle libcurl was built to load, parsed by the same OpenSSL call it
+// makes. Kept for the process's life: handshakes on other threads may still be adding them.
+STACK_OF(X509) * LoadSystemRoots()
+{
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> probe(curl_easy_init(), curl_easy_cleanup);
+    const char *bundlePath = nullptr;
+    if (!probe || curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &bundlePath) != CURLE_OK || !bundlePath)
+        return nullptr;
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> bundle(X509_STORE_new(), X509_STORE_free);
+    STACK_OF(X509) *roots = nullptr;
+    if (bundle && X509_STORE_load_file(bundle.get(), bundlePath) == 1)
+        roots = X509_STORE_get1_all_certs(bundle.get());
+    // An unreadable bundle leaves the system's certificate folder and the stores to decide trust.
+    ERR_clear_error();
+    return roots;
+}
+
+const STACK_OF(X509) * SystemRoots()
+{
+    static const STACK_OF(X509) *const roots = LoadSystemRoots();
+    return roots;
+}
+
+} // namespace
 
 size_t AppendToReplyBuffer(char *data, size_t size, size_t count, void *buffer)
 {
@@ -102,10 +132,25 @@ void WipeString(std::string &text)
     text.clear();
 }
 
+void UseSharedSystemRoots(void *curl)
+{
+    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+}
+
 void AddCertificateStores(SSL_CTX *context, const std::vector<TString> &storeNames)
 {
-    if (X509_STORE *store = SSL_CTX_get_cert_store(context))
-        AddCertificateStoresToX509Store(LoadCertificateStores(storeNames), store);
+    X509_STORE *store = SSL_CTX_get_cert_store(context);
+    if (!store)
+        return;
+    if (const STACK_OF(X509) *roots = SystemRoots()) {
+        // The store takes a reference of its own: the parsed certificate is shared, not copied.
+        for (int index = 0; index < sk_X509_num(roots); ++index) {
+            if (X509_STORE_add_cert(store, sk_X509_value(roots, index)) != 1)
+                ERR_clear_error();
+        }
+    }
+    AddCertificateStoresToX509Store(LoadCertificateStores(storeNames), store);
 }
 
 } // namespace CurlSupport

@@ -53,8 +53,15 @@ void WipeAndFreeList(curl_slist *list);
 // Zeros over an 8-bit secret (a proxy password handed to libcurl), then empties it.
 void WipeString(std::string &text);
 
-// Adds the named certificate stores to the trusted store of the TLS context with the rules of
-// AddCertificateStoresToX509Store: "Root" as anchors, others only to complete chains.
+// Makes an https transfer take the system's root bundle from AddCertificateStores instead of
+// parsing the file anew for each handshake (about 25 ms for its ~150 certificates). libcurl's own
+// store cache is switched off so that each handshake builds its store afresh; the system's
+// certificate folder is still searched by libcurl as before.
+void UseSharedSystemRoots(void *curl);
+// Adds the system's root bundle (read and parsed once per process, the file libcurl would load)
+// and the named certificate stores to the trusted store of the TLS context, the stores with the
+// rules of AddCertificateStoresToX509Store: "Root" as anchors, others only to complete chains. The
+// stores are read for every handshake, so that a changed store counts at once.
 void AddCertificateStores(SSL_CTX *context, const std::vector<TString> &storeNames);
 
 } // namespace CurlSupport

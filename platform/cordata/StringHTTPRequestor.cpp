@@ -313,6 +313,7 @@ void HTTPRequestor::ExecuteImpl()
     SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     SetOption(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NO_PARTIALCHAIN));
     SetOption(curl, CURLOPT_SSL_CTX_FUNCTION, AddTrustStores);
+    CurlSupport::UseSharedSystemRoots(curl);
     SetOption(
         curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeout.value_or(settings.connectTimeout).count()));
     const auto operationTimeout = m_operationTimeout.value_or(settings.operationTimeout);

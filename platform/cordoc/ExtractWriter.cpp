@@ -72,21 +72,22 @@ std::size_t FormatDateTime(const DateTime &value, bool dateOnly, char (&buffer)[
             *out++ = '0';
         out = std::copy(digits, result.ptr, out);
     };
-    number(value.GetYear(), 4);
+    const DateTime::Fields fields = value.GetFields();
+    number(fields.year, 4);
     *out++ = '-';
-    number(value.GetMonth(), 2);
+    number(fields.month, 2);
     *out++ = '-';
-    number(value.GetDay(), 2);
+    number(fields.day, 2);
     if (!dateOnly) {
         *out++ = ' ';
-        number(value.GetHour(), 2);
+        number(fields.hour, 2);
         *out++ = ':';
-        number(value.GetMinute(), 2);
+        number(fields.minute, 2);
         *out++ = ':';
-        number(value.GetSecond(), 2);
-        if (value.GetMicroseconds() != 0) {
+        number(fields.second, 2);
+        if (fields.microsecond != 0) {
             *out++ = '.';
-            number(value.GetMicroseconds(), 6);
+            number(fields.microsecond, 6);
         }
     }
     return static_cast<std::size_t>(out - buffer);

@@ -202,6 +202,7 @@ void HttpRequest::SetOptions(const HttpRequestBuilder &builder)
     const bool https = CurlSupport::IsHttpsUrl(TString::fromUtf8(m_url));
     if (https) {
         SetCallback(CURLOPT_SSL_CTX_FUNCTION, AddCertificateStores);
+        CurlSupport::UseSharedSystemRoots(m_handle);
         SetLong(CURLOPT_SSLVERSION, CURL_SSLVERSION_DEFAULT);
     }
     // Certificates are always verified ("ignoreCertificatesErrors" is consulted by no request), and a

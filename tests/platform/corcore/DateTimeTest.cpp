@@ -107,6 +107,37 @@ TEST(PlatformDateTime, FieldsFractionsAndTimeOfDay)
     EXPECT_EQ(parsed, time);
 }
 
+// GetFields gives at once what the single getters give, on both sides of 1970, at the ends of the
+// range and of a day, and for a time of day without a date.
+TEST(PlatformDateTime, FieldsAtOnceMatchTheSingleGetters)
+{
+    const DateTime values[] = {
+        DateTime(1955, 11, 5, 6, 15, 30, 0.123456),
+        DateTime(1969, 12, 31, 23, 59, 59, 0.999999),
+        DateTime(1970, 1, 1),
+        DateTime(2024, 2, 29, 12, 0, 0),
+        DateTime(1, 1, 1),
+        DateTime(9999, 12, 31, 23, 59, 59),
+        DateTime::FromTimeOfDay(13, 4, 5, 250000),
+    };
+    for (const DateTime &value : values) {
+        SCOPED_TRACE(value.Format().toUtf8());
+        const DateTime::Fields fields = value.GetFields();
+        EXPECT_EQ(fields.year, value.GetYear());
+        EXPECT_EQ(fields.month, value.GetMonth());
+        EXPECT_EQ(fields.day, value.GetDay());
+        EXPECT_EQ(fields.hour, value.GetHour());
+        EXPECT_EQ(fields.minute, value.GetMinute());
+        EXPECT_EQ(fields.second, value.GetSecond());
+        EXPECT_EQ(fields.microsecond, value.GetMicroseconds());
+    }
+    const DateTime::Fields lastSecond = DateTime(1969, 12, 31, 23, 59, 59, 0.999999).GetFields();
+    EXPECT_EQ(lastSecond.year, 1969);
+    EXPECT_EQ(lastSecond.day, 31);
+    EXPECT_EQ(lastSecond.hour, 23);
+    EXPECT_EQ(lastSecond.microsecond, 999999);
+}
+
 TEST(PlatformDateTime, OleDatesCountDaysFrom1899)
 {
     EXPECT_EQ(DateTime::FromOleDate(0.0), DateTime(1899, 12, 30));

@@ -105,6 +105,38 @@ TEST_P(HttpTransportCertificateStores, TrustOnlyTheRootStoreAsAnchor)
     }
 }
 
+// The system's roots are parsed once per process, the stores read for every handshake: a root
+// added to "Root" after a first request counts for the next one, one taken away stops counting, and
+// a certificate signed by no trusted root stays refused once the system's roots are cached.
+TEST_P(HttpTransportCertificateStores, StoreChangedAfterAFirstRequestCountsForTheNext)
+{
+    const bool curl = GetParam() == Transport::Curl;
+    const std::string refused = curl ? "web 16 code=60" : "web 16 code=7";
+    TransportEnvironment environment;
+    const std::string path = std::string(CorStandin::kRemoteAgentBasePath) + "/sites/";
+    environment.Standin().ScriptDefault("GET", path, ScriptedReply::Json(200, "[]"));
+    const auto send = [&] {
+        return OutcomeOf([&] { environment.Send(GetParam(), environment.Https(path), HTTP_VERB_GET); });
+    };
+    const struct
+    {
+        const char *name;
+        Pem root;
+        const char *outcome;
+    } steps[] = {
+        {"no root", Pem::None, nullptr},
+        {"root added", Pem::Root, "ok"},
+        {"another root instead", Pem::Untrusted, nullptr},
+        {"root added again", Pem::Root, "ok"},
+        {"root taken away", Pem::None, nullptr},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        environment.WriteStore("Root", PemOf(environment.Standin(), step.root));
+        EXPECT_EQ(send(), step.outcome ? std::string(step.outcome) : refused);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothTransports, HttpTransportCertificateStores,
     ::testing::Values(Transport::Platform, Transport::Curl), CorTest::TransportName);
 
