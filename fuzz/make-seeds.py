@@ -231,3 +231,15 @@ seed("service_table", "damaged", '{"services": [')
 # Near the table's size limit (1 MiB).
 seed("service_table", "large-4000-services",
      '{"services": [' + ",".join([TABLE_SERVICE % ("s%d" % index, "s", "0", "") for index in range(4000)]) + "]}")
+
+seed("keychain", "two-credentials", "<keychain><credential class='postgres' server='db.test' username='ann' "
+     "password='p&amp;w \u00e9'/><credential class='postgres' server='b.test' password='x'/></keychain>")
+seed("keychain", "by-file", "<keychain><credential filename='/data/x.db' password='pw'/></keychain>")
+seed("keychain", "empty", "<keychain/>")
+seed("keychain", "no-identity", "<keychain><credential username='u' password='secret'/></keychain>")
+seed("keychain", "foreign-element", "<keychain><password>secret</password></keychain>")
+seed("keychain", "wrong-root", "<datasource/>")
+seed("keychain", "truncated", "<keychain><credential class='a' password='sec")
+seed("keychain", "large-20000-credentials",
+     "<keychain>" + "".join(["<credential server='s%d' password='p'/>" % index for index in range(20000)])
+     + "</keychain>")
