@@ -4,6 +4,7 @@
 #include "platform/os/Registry.h"
 #include "sync/config/DataConnectionID.h"
 #include "sync/config/DataSourceRefreshSettings.h"
+#include "sync/config/ConnectionPoolSettings.h"
 #include "sync/config/DataSyncConfiguration.h"
 #include "sync/config/DataSyncPaths.h"
 #include "sync/config/ProxyServer.h"
@@ -270,6 +271,21 @@ TEST_F(SyncEngine, ARegisteredClientWithTokensConnectsThePushChannelToTheStandin
     EnableLiveQuery(LiveQuery::Level0);
     environment.Make(0);
     environment.SignInAndRegister();
+    // Registration starts the scheduler, whose first list download borrows a pooled connection and
+    // signs it in, rotating its stored token; the process ends only when every connection is back,
+    // as a process that stops mid-sign-in may leave a token the service has already replaced.
+    const size_t poolSize = DataSyncConfiguration::GetInstance()
+                                ->GetServiceConnectionSettings()
+                                ->GetConnectionPoolSettings()
+                                ->GetDefaultSize();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            bool listed = false;
+            for (const RecordedRequest &request : environment.service.Standin().Requests())
+                listed |= request.path.find("/datasources") != std::string::npos;
+            return listed && environment.engine->GetConnectionHandler()->GetPoolSize() == poolSize;
+        },
+        kWait));
     environment.engine->Stop();
     environment.Destroy();
 
