@@ -70,7 +70,11 @@ public:
         m_formatter.OpenElement(TString(XMLTokens::tagRelation),
             Attributes(relation,
                 {{TString(XMLTokens::attrType), TString(SQLRelationFormatter::valueTable)},
-                    {TString(SQLRelationFormatter::attrTable), relation.GetTableName().GetFullValue()},
+                    // The table as the document named it: its text need not be the name's one spelling.
+                    {TString(SQLRelationFormatter::attrTable),
+                        LookupString(relation.GetAttributes(), SQLRelationFormatter::attrTable).isEmpty()
+                            ? relation.GetTableName().GetFullValue()
+                            : TString()},
                     {TString(SQLRelationFormatter::attrConnection), relation.GetConnectionName()}}));
         if (m_columns) {
             for (const AttributeMap &column : relation.GetColumnAttributes())
