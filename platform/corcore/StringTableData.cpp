@@ -4,6 +4,9 @@ namespace StringTableData {
 
 // Sorted by identifier; LookupTStr searches it by halves.
 const Row kRows[] = {
+    {230791314,
+        u"Corvane Online sync client needs a notification area (system tray) on the desktop, and none was found. "
+        u"The program will close."},
     {946502864, u"The request to open a data server session does not name the data server version the client speaks."},
     {1029958934,
         u"The data source needs the identity of the session's user, but the session names no user and no groups."},

@@ -4,6 +4,7 @@
 #include "platform/corsys/TString.h"
 
 #include <cstdint>
+#include <functional>
 
 // The platform's view of the operating system.
 class TSystem
@@ -15,6 +16,10 @@ public:
     static bool SetEnvironmentString(const TString &name, const TString &value);
     // The calling thread's id as the system numbers threads; never 0, so 0 can stand for none.
     static std::uint64_t ThreadID();
+    // Blocks the calling thread for the time.
+    static void Sleep(std::uint32_t milliseconds);
+    // Test seam: called in place of the wait; an empty function puts the real wait back.
+    static void SetSleepForTesting(std::function<void(std::uint32_t milliseconds)> sleep);
 };
 
 // The folder of a loaded module; the null module is the running program.
