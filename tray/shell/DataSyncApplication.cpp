@@ -21,19 +21,19 @@
 #include "sync/startup/StartupOptions.h"
 #include "sync/startup/ThreadContextScope.h"
 #include "tray/core/TrayNames.h"
+#include "tray/shell/AccessibilityNames.h"
+#include "tray/shell/ApplicationTrayDelegate.h"
 #include "tray/shell/DataSourceActions.h"
 #include "tray/shell/DataSourceListModel.h"
 #include "tray/shell/DataSyncClientProxy.h"
 #include "tray/shell/DataSyncClientStartable.h"
 #include "tray/shell/DataSyncNotificationHandler.h"
 #include "tray/shell/DataSyncSvcStateAndControl.h"
+#include "tray/shell/TrayIconMenu.h"
 
-#include <QAction>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QPainter>
-#include <QPixmap>
 
 #include <cstdlib>
 #include <mutex>
@@ -103,6 +103,8 @@ DataSyncApplication::DataSyncApplication()
 DataSyncApplication::~DataSyncApplication()
 {
     RestartTimer.stop();
+    m_tray.reset();
+    m_trayDelegate.reset();
     m_svcStateAndControl.reset();
     m_dataSourceListModel.reset();
     m_notificationHandler.reset();
@@ -247,10 +249,13 @@ void DataSyncApplication::ConnectSignals(const std::shared_ptr<IDataSyncNotifica
 
 int DataSyncApplication::Run()
 {
+    SetAccessibilityNames();
     ApplyWorkflowMaxIntervalOption();
     m_restartTimeouts = 0;
     connect(&RestartTimer, &QTimer::timeout, this, &DataSyncApplication::OnTimeout);
-    CreateTrayIconAndMenu();
+    CreateTrayMenu();
+    CreateTrayIcon();
+    connect(GetTrayIcon(), &QSystemTrayIcon::activated, this, &DataSyncApplication::TrayIconActivated);
     if (IsServiceEnabled())
         m_svcStateAndControl->Initialize();
     m_client->Start();
@@ -259,18 +264,55 @@ int DataSyncApplication::Run()
     return QApplication::exec();
 }
 
-void DataSyncApplication::CreateTrayIconAndMenu()
+void DataSyncApplication::CreateTrayMenu()
 {
-    m_trayMenu = new QMenu();
-    m_quitAction = new QAction(QStringLiteral("Quit"), this);
-    connect(m_quitAction, &QAction::triggered, this, &DataSyncApplication::Quit);
-    m_trayMenu->addAction(m_quitAction);
-    QPixmap picture(16, 16);
-    picture.fill(QColor(0x1f, 0x6f, 0xb4));
-    m_trayIcon = new QSystemTrayIcon(QIcon(picture), this);
-    m_trayIcon->setContextMenu(m_trayMenu);
-    m_trayIcon->setToolTip(DisplayName().toQString());
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &DataSyncApplication::TrayIconActivated);
+    if (!m_tray) {
+        m_trayDelegate = std::make_unique<ApplicationTrayDelegate>(this);
+        m_tray = std::make_unique<TrayIconMenu>(this, m_trayDelegate.get());
+    }
+    m_tray->CreateTrayMenu();
+}
+
+void DataSyncApplication::CreateTrayIcon()
+{
+    m_tray->CreateTrayIcon();
+}
+
+QSystemTrayIcon *DataSyncApplication::GetTrayIcon() const
+{
+    return m_tray ? m_tray->GetIcon() : nullptr;
+}
+
+QMenu *DataSyncApplication::GetTrayMenu() const
+{
+    return m_tray ? m_tray->GetMenu() : nullptr;
+}
+
+void DataSyncApplication::SetTrayStatus(QtCorResourceId resourceId, const TString &toolTip)
+{
+    if (m_tray)
+        m_tray->SetTrayStatus(resourceId, toolTip);
+}
+
+void DataSyncApplication::SetRunAsServiceActionEnabled(bool enabled)
+{
+    if (m_tray)
+        m_tray->SetRunAsServiceActionEnabled(enabled);
+}
+
+QPoint DataSyncApplication::GetTrayPopupPosition(const QSize &popupSize, int32_t alignment) const
+{
+    return m_tray ? m_tray->GetTrayPopupPosition(popupSize, alignment) : QPoint();
+}
+
+bool DataSyncApplication::IsCursorOnTrayIcon() const
+{
+    return m_tray && m_tray->IsCursorOnTrayIcon();
+}
+
+void DataSyncApplication::SetAccessibilityNames()
+{
+    VizoRuze::SetAccessibilityNames();
 }
 
 void DataSyncApplication::ApplyWorkflowMaxIntervalOption()
@@ -407,7 +449,8 @@ void DataSyncApplication::OnIdleInSilentUI()
 
 void DataSyncApplication::TrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    Logger::LogDebug(TString(u"TrayIconActivated ") + TString::number(static_cast<long long>(reason)));
+    if (m_tray)
+        m_tray->Activate(reason);
 }
 
 void DataSyncApplication::ShowTrayIcon()
@@ -415,8 +458,8 @@ void DataSyncApplication::ShowTrayIcon()
     if (m_uiState == 2)
         SetUIState(1);
     m_firstShow = false;
-    if (m_trayIcon)
-        m_trayIcon->setVisible(true);
+    if (QSystemTrayIcon *icon = GetTrayIcon())
+        icon->setVisible(true);
 }
 
 void DataSyncApplication::Quit()
