@@ -10,6 +10,7 @@
 #include "tray/shell/DataSyncNotificationHandler.h"
 
 #include "tests/support/IdleRegistration.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,7 @@ public:
     IStartable &GetSecondComponentGroup() override { return *this; }
 };
 
-int s_messagesShown = 0;
-TString s_lastMessage;
+CorTest::MessageBoxRecorder *s_boxes = nullptr;
 
 // The process set-up a run in a death test's child needs: its own home and event folder, no
 // display, and the program's own arguments.
@@ -54,10 +54,8 @@ int RunProgramInChild(DataSyncApplication::ClientFactory factory)
     ::setenv("CORSYNC_EVENT_DIR", (folders.Path().StdPath() / "events").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     DataSyncApplication::SetClientFactoryForTesting(std::move(factory));
-    DataSyncApplication::SetCriticalMessageForTesting([](const TString &text) {
-        ++s_messagesShown;
-        s_lastMessage = text;
-    });
+    static CorTest::MessageBoxRecorder boxes;
+    s_boxes = &boxes;
     static char program[] = "CorSyncClient";
     static char serviceOff[] = "-DSERVICE=off";
     char *argv[] = {program, serviceOff, nullptr};
@@ -77,10 +75,15 @@ std::string ProgramLog()
 {
     Logger::LogError(TString(u"written after the log was closed"));
     const std::string log = ProgramLog();
-    std::fprintf(stderr, "shown=%d destroyed=%d closed=%d\n", s_messagesShown,
+    const std::vector<MessageBoxRequest> &boxes = s_boxes->Requests();
+    std::fprintf(stderr, "shown=%d destroyed=%d closed=%d\n", static_cast<int>(boxes.size()),
         DataSyncApplication::GetExistingInstance() == nullptr ? 1 : 0,
         log.find("written after the log was closed") == std::string::npos ? 1 : 0);
-    std::fprintf(stderr, "message=%s\n", s_lastMessage.toUtf8().c_str());
+    for (const MessageBoxRequest &box : boxes) {
+        const bool critical = box.icon == QMessageBox::Critical && box.buttons == QMessageBox::Ok &&
+            box.defaultButton == QMessageBox::NoButton && box.modality == Qt::WindowModal && !box.parent;
+        std::fprintf(stderr, "message=%s critical=%d\n", box.text.toUtf8().c_str(), critical ? 1 : 0);
+    }
     const size_t shutdown = log.find("Got exception during shutdown");
     const size_t detail = log.find("fault reporting could not be ended");
     std::fprintf(stderr, "shutdown-logged=%d\n", shutdown != std::string::npos && detail > shutdown ? 1 : 0);
@@ -111,7 +114,7 @@ protected:
 TEST_F(TrayEntry, AFailedStartExitsWithMinusItsCategoryAndCategoryZeroNoLongerExitsZero)
 {
     EXPECT_EXIT(ReportAndExit(RunProgramInChild(FailingWith(13))), ::testing::ExitedWithCode(256 - 13),
-        "shown=1 destroyed=1 closed=1\nmessage=the engine could not be made");
+        "shown=1 destroyed=1 closed=1\nmessage=the engine could not be made critical=1");
     EXPECT_EXIT(ReportAndExit(RunProgramInChild(FailingWith(0))), ::testing::ExitedWithCode(255),
         "shown=1 destroyed=1 closed=1");
 }

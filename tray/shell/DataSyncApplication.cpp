@@ -5,6 +5,8 @@
 #include "platform/corcore/FeatureIds.h"
 #include "platform/corcore/PlatformStartup.h"
 #include "platform/corcore/ProgressMgr.h"
+#include "platform/corcore/QtCorResourceId.h"
+#include "platform/cordesktopui/TMessageBox.h"
 #include "platform/corsys/CorvaneException.h"
 #include "platform/corsys/TStringMetaType.h"
 #include "sync/config/DataSyncConfiguration.h"
@@ -30,7 +32,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPixmap>
@@ -67,12 +68,6 @@ DataSyncApplication::ClientFactory &TestClientFactory()
 {
     static DataSyncApplication::ClientFactory factory;
     return factory;
-}
-
-DataSyncApplication::CriticalMessage &TestCriticalMessage()
-{
-    static DataSyncApplication::CriticalMessage show;
-    return show;
 }
 
 TString DisplayName()
@@ -143,7 +138,7 @@ void DataSyncApplication::SetApplicationIdentity()
 
 void DataSyncApplication::RegisterMetaTypes()
 {
-    // "QtCorResourceId" joins these with the platform's resource identifier.
+    qRegisterMetaType<QtCorResourceId>("QtCorResourceId");
     RegisterTStringMetaType();
     RegisterDataSyncServerStateMetaType();
     RegisterTimeMetaType();
@@ -290,27 +285,9 @@ void DataSyncApplication::SetClientFactoryForTesting(ClientFactory factory)
     TestClientFactory() = std::move(factory);
 }
 
-void DataSyncApplication::SetCriticalMessageForTesting(CriticalMessage show)
-{
-    std::lock_guard<std::mutex> lock(SeamMutex());
-    TestCriticalMessage() = std::move(show);
-}
-
 void DataSyncApplication::ShowCriticalMessage(const TString &text)
 {
-    CriticalMessage show;
-    {
-        std::lock_guard<std::mutex> lock(SeamMutex());
-        show = TestCriticalMessage();
-    }
-    if (show) {
-        show(text);
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, QString(), text.toQString(), QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::NoButton);
-    box.setWindowModality(Qt::WindowModal);
-    box.exec();
+    TMessageBox::Show(nullptr, text, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton, Qt::WindowModal);
 }
 
 QString DataSyncApplication::GetSingleInstanceName(const QString &displayName)

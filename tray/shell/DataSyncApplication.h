@@ -67,14 +67,12 @@ public:
     // interval, never below the monitor interval; 0, a negative value or no integer change nothing.
     static void ApplyWorkflowMaxIntervalOption();
 
-    // Test seams: the engine facade's factory (in place of the proxy or the in-process engine), the
-    // critical message box, and the clock of the idle quit.
+    // Test seams: the engine facade's factory (in place of the proxy or the in-process engine) and
+    // the start time of the idle quit.
     using ClientFactory = std::function<std::shared_ptr<IDataSyncClient>(std::shared_ptr<IDataSyncNotificationHandler>,
         std::shared_ptr<WorkgroupStartable>, std::shared_ptr<DataSyncSvcStateAndControl>)>;
     static void SetClientFactoryForTesting(ClientFactory factory);
-    using CriticalMessage = std::function<void(const TString &text)>;
-    static void SetCriticalMessageForTesting(CriticalMessage show);
-    // Shows a critical message with the single button Ok (the box of the seam when one is set).
+    // The critical message box: the single button Ok, no default button, window-modal.
     static void ShowCriticalMessage(const TString &text);
     void SetCreatedAtForTesting(const Time &createdAt) { m_createdAt = createdAt; }
 
