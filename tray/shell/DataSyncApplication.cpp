@@ -6,9 +6,13 @@
 #include "platform/corcore/PlatformStartup.h"
 #include "platform/corcore/ProgressMgr.h"
 #include "platform/corcore/QtCorResourceId.h"
+#include "platform/corcore/SessionContext.h"
+#include "platform/corcore/TResource.h"
 #include "platform/cordesktopui/TMessageBox.h"
 #include "platform/corsys/CorvaneException.h"
 #include "platform/corsys/TStringMetaType.h"
+#include "platform/corwidgets/CorvaneWindowsProxyStyle.h"
+#include "platform/corwidgets/FontRoles.h"
 #include "sync/config/DataSyncConfiguration.h"
 #include "sync/core/DataSyncException.h"
 #include "sync/core/Logger.h"
@@ -30,13 +34,18 @@
 #include "tray/shell/DataSyncNotificationHandler.h"
 #include "tray/shell/DataSyncSvcStateAndControl.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <QMetaObject>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
+#include <QTranslator>
+#include <QWidget>
 
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 Q_DECLARE_METATYPE(VizoRuze::DataSyncServerState)
@@ -74,6 +83,56 @@ TString DisplayName()
 {
     return TString(kClientDisplayName);
 }
+
+enum class AccessibilityNaming { None, ObjectNames, UniqueNames, DefaultNames };
+AccessibilityNaming s_accessibilityNaming = AccessibilityNaming::None;
+
+// Touched only by the update handler, on the GUI thread.
+std::map<QString, int> &SeenAccessibleNames()
+{
+    static std::map<QString, int> names;
+    return names;
+}
+
+QString ObjectOrClassName(const QObject &object)
+{
+    return object.objectName().isEmpty() ? QString::fromLatin1(object.metaObject()->className()) : object.objectName();
+}
+
+} // namespace
+
+void DataSyncApplication::OnAccessibilityUpdate(QAccessibleEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(event->object());
+    if (!widget)
+        return;
+    switch (s_accessibilityNaming) {
+    case AccessibilityNaming::None:
+        return;
+    case AccessibilityNaming::ObjectNames: {
+        const QString name = ObjectOrClassName(*widget);
+        if (widget->accessibleName() != name)
+            widget->setAccessibleName(name);
+        return;
+    }
+    case AccessibilityNaming::UniqueNames: {
+        QString name = ObjectOrClassName(*widget);
+        if (widget->accessibleName().startsWith(name))
+            return;
+        auto [seen, isNew] = SeenAccessibleNames().emplace(name, 0);
+        if (!isNew)
+            name += QStringLiteral("_%1").arg(++seen->second);
+        widget->setAccessibleName(name);
+        return;
+    }
+    case AccessibilityNaming::DefaultNames:
+        if (widget->objectName().isEmpty())
+            widget->setObjectName(QString::fromLatin1(widget->metaObject()->className()));
+        return;
+    }
+}
+
+namespace {
 
 void Invoke(QObject *target, const char *slot)
 {
@@ -242,6 +301,18 @@ void DataSyncApplication::ConnectSignals(const std::shared_ptr<IDataSyncNotifica
 
 int DataSyncApplication::Run()
 {
+    SetAccessibilityNames();
+    const LanguageCode language =
+        SessionContext::HasSessionContext() ? SessionContext::Get().GetLanguage() : LanguageCode();
+    InstallTranslators(TString(u"TQRC_QTR_QT"), language);
+    InstallTranslators(TString(u"TQRC_QTR_CORUI"), language);
+    // A selection looks the same in an inactive window.
+    QPalette palette = QApplication::palette("QAbstractItemView");
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setBrush(QPalette::Inactive, role, palette.brush(QPalette::Active, role));
+    QApplication::setPalette(palette, "QAbstractItemView");
+    SetApplicationStyle(language);
+    QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
     ApplyWorkflowMaxIntervalOption();
     m_restartTimeouts = 0;
     connect(&RestartTimer, &QTimer::timeout, this, &DataSyncApplication::OnTimeout);
@@ -266,6 +337,48 @@ void DataSyncApplication::CreateTrayIconAndMenu()
     m_trayIcon->setContextMenu(m_trayMenu);
     m_trayIcon->setToolTip(DisplayName().toQString());
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &DataSyncApplication::TrayIconActivated);
+}
+
+void DataSyncApplication::SetApplicationStyle(const LanguageCode &language)
+{
+    const QFont dialogFont(QStringLiteral("MS Shell Dlg 2"), 8);
+    CorWidgetUtil::SetLanguage(language);
+    QApplication::setFont(CorWidgetUtil::GetFont(0, false));
+    QApplication::setStyle(new CorvaneWindowsProxyStyle());
+    QApplication::setFont(QFont(), "QAbstractItemView");
+    QApplication::setFont(dialogFont, "QDialog");
+}
+
+void DataSyncApplication::InstallTranslators(const TString &resourceName, const LanguageCode &language)
+{
+    const TResource resource(resourceName, language);
+    if (!resource.IsValid())
+        return;
+    auto *translator = new QTranslator(this);
+    if (translator->load(reinterpret_cast<const uchar *>(resource.GetPtr()), static_cast<int>(resource.size())))
+        QCoreApplication::installTranslator(translator);
+}
+
+void DataSyncApplication::SetAccessibilityNames()
+{
+    const QByteArray value = qgetenv("CORVANE_ACCESSIBILITY_IDNAME");
+    const QByteArray upper = value.toUpper();
+    AccessibilityNaming naming = AccessibilityNaming::None;
+    if (upper == "OBJECT_NAME" || value == "1")
+        naming = AccessibilityNaming::ObjectNames;
+    if (upper == "UNIQUE_OBJECT_NAME" || value == "2")
+        naming = AccessibilityNaming::UniqueNames;
+    if (upper == "DEFAULT_NAME" || value == "3")
+        naming = AccessibilityNaming::DefaultNames;
+    if (naming == AccessibilityNaming::None)
+        return;
+    s_accessibilityNaming = naming;
+    static const bool installed = [] {
+        QAccessible::installUpdateHandler(&OnAccessibilityUpdate);
+        return true;
+    }();
+    (void)installed;
+    QAccessible::setActive(true);
 }
 
 void DataSyncApplication::ApplyWorkflowMaxIntervalOption()

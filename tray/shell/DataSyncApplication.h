@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class LanguageCode;
+class QAccessibleEvent;
 class QAction;
 class QMenu;
 
@@ -58,6 +60,15 @@ public:
 
     // 1 normal user interface (client mode 0), 2 silent user interface (client mode 1).
     void SetUIState(int state);
+
+    // "CORVANE_ACCESSIBILITY_IDNAME": "OBJECT_NAME" or "1" names widgets by object (else class)
+    // name, "UNIQUE_OBJECT_NAME" or "2" makes those names unique, "DEFAULT_NAME" or "3" gives a
+    // nameless widget its class name (any case; a later match wins); anything else installs nothing.
+    static void SetAccessibilityNames();
+    // The accessibility update handler SetAccessibilityNames installs: names the event's widget.
+    static void OnAccessibilityUpdate(QAccessibleEvent *event);
+    static void SetApplicationStyle(const LanguageCode &language);
+    void InstallTranslators(const TString &resourceName, const LanguageCode &language);
 
     static QString GetSingleInstanceName(const QString &displayName);
     static QString GetRequestPipeName();
