@@ -1,13 +1,12 @@
 #include "tray/core/TrayNames.h"
 
+#include "platform/corcore/MessageBoxW.h"
 #include "platform/corcore/TSystem.h"
 #include "platform/corsys/TFormatString.h"
 #include "platform/os/ProcessApi.h"
 #include "platform/os/UserIdentity.h"
-#include "sync/core/Logger.h"
 #include "sync/service/ServiceManager.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace VizoRuze {
@@ -16,14 +15,6 @@ namespace {
 
 constexpr int kTries = 3;
 constexpr uint32_t kRetryMilliseconds = 500;
-
-// No window can be shown this early (the application object is built on these names): the text
-// goes to stderr and to the log.
-void ReportFailure(const TString &text)
-{
-    std::fprintf(stderr, "%s\n", text.toUtf8().c_str());
-    Logger::LogError(text);
-}
 
 } // namespace
 
@@ -54,7 +45,9 @@ QString UniquifyForUser(int nameFormat)
             break;
         TSystem::Sleep(kRetryMilliseconds);
     }
-    ReportFailure(TFormatString(u"UniquifyForUser failed to get unique name size, code %1").arg(lastError).str());
+    // No window can be shown this early: the application object is built on these names.
+    Os::MessageBoxW(nullptr, TFormatString(u"UniquifyForUser failed to get unique name size, code %1").arg(lastError),
+        TString(), Os::kMessageBoxOk);
     return QString();
 }
 

@@ -10,7 +10,8 @@ namespace VizoRuze {
 namespace {
 
 // Touched only by the update handler and SetAccessibilityNames, both on the GUI thread.
-AccessibilityNaming s_installedNaming = AccessibilityNaming::None;
+AccessibilityNaming s_naming = AccessibilityNaming::None;
+bool s_handlerInstalled = false;
 
 QHash<QString, int> &SeenNames()
 {
@@ -22,12 +23,6 @@ QString ObjectOrClassName(const QWidget *widget)
 {
     const QString name = widget->objectName();
     return name.isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : name;
-}
-
-void HandleAccessibilityUpdate(QAccessibleEvent *event)
-{
-    if (auto *widget = qobject_cast<QWidget *>(event->object()))
-        ApplyAccessibilityNaming(s_installedNaming, widget);
 }
 
 } // namespace
@@ -83,13 +78,20 @@ AccessibilityNaming SetAccessibilityNames()
 {
     const AccessibilityNaming naming = ChooseAccessibilityNaming(qgetenv("CORVANE_ACCESSIBILITY_IDNAME"));
     if (naming == AccessibilityNaming::None)
-        return s_installedNaming;
-    if (s_installedNaming == AccessibilityNaming::None) {
-        s_installedNaming = naming;
+        return s_naming;
+    s_naming = naming;
+    if (!s_handlerInstalled) {
+        s_handlerInstalled = true;
         QAccessible::installUpdateHandler(&HandleAccessibilityUpdate);
     }
     QAccessible::setActive(true);
-    return s_installedNaming;
+    return s_naming;
+}
+
+void HandleAccessibilityUpdate(QAccessibleEvent *event)
+{
+    if (auto *widget = qobject_cast<QWidget *>(event->object()))
+        ApplyAccessibilityNaming(s_naming, widget);
 }
 
 } // namespace VizoRuze

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+class QAccessibleEvent;
 class QWidget;
 
 namespace VizoRuze {
@@ -25,8 +26,12 @@ AccessibilityNaming ChooseAccessibilityNaming(const QByteArray &value);
 // What one accessibility update of the widget does under the naming.
 void ApplyAccessibilityNaming(AccessibilityNaming naming, QWidget *widget);
 
-// Reads the variable and, when it names a naming, installs the update handler (once per process;
-// the first naming installed stays) and switches accessibility on. Returns the naming in force.
+// Reads the variable and, when it names a naming, makes it the naming in force, installs the update
+// handler (once per process) and switches accessibility on; any other value changes nothing.
+// Returns the naming in force.
 AccessibilityNaming SetAccessibilityNames();
+
+// The installed update handler: applies the naming in force to the event's widget.
+void HandleAccessibilityUpdate(QAccessibleEvent *event);
 
 } // namespace VizoRuze

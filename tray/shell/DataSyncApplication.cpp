@@ -5,8 +5,14 @@
 #include "platform/corcore/FeatureIds.h"
 #include "platform/corcore/PlatformStartup.h"
 #include "platform/corcore/ProgressMgr.h"
+#include "platform/corcore/QtCorResourceId.h"
+#include "platform/corcore/SessionContext.h"
+#include "platform/corcore/TResource.h"
+#include "platform/cordesktopui/TMessageBox.h"
 #include "platform/corsys/CorvaneException.h"
 #include "platform/corsys/TStringMetaType.h"
+#include "platform/corwidgets/CorvaneWindowsProxyStyle.h"
+#include "platform/corwidgets/FontRoles.h"
 #include "sync/config/DataSyncConfiguration.h"
 #include "sync/core/DataSyncException.h"
 #include "sync/core/Logger.h"
@@ -32,8 +38,9 @@
 #include "tray/shell/TrayIconMenu.h"
 
 #include <QMenu>
-#include <QMessageBox>
 #include <QMetaObject>
+#include <QPalette>
+#include <QTranslator>
 
 #include <cstdlib>
 #include <mutex>
@@ -69,16 +76,19 @@ DataSyncApplication::ClientFactory &TestClientFactory()
     return factory;
 }
 
-DataSyncApplication::CriticalMessage &TestCriticalMessage()
-{
-    static DataSyncApplication::CriticalMessage show;
-    return show;
-}
-
 TString DisplayName()
 {
     return TString(kClientDisplayName);
 }
+
+} // namespace
+
+void DataSyncApplication::OnAccessibilityUpdate(QAccessibleEvent *event)
+{
+    HandleAccessibilityUpdate(event);
+}
+
+namespace {
 
 void Invoke(QObject *target, const char *slot)
 {
@@ -145,7 +155,7 @@ void DataSyncApplication::SetApplicationIdentity()
 
 void DataSyncApplication::RegisterMetaTypes()
 {
-    // "QtCorResourceId" joins these with the platform's resource identifier.
+    qRegisterMetaType<QtCorResourceId>("QtCorResourceId");
     RegisterTStringMetaType();
     RegisterDataSyncServerStateMetaType();
     RegisterTimeMetaType();
@@ -250,6 +260,17 @@ void DataSyncApplication::ConnectSignals(const std::shared_ptr<IDataSyncNotifica
 int DataSyncApplication::Run()
 {
     SetAccessibilityNames();
+    const LanguageCode language =
+        SessionContext::HasSessionContext() ? SessionContext::Get().GetLanguage() : LanguageCode();
+    InstallTranslators(TString(u"TQRC_QTR_QT"), language);
+    InstallTranslators(TString(u"TQRC_QTR_CORUI"), language);
+    // A selection looks the same in an inactive window.
+    QPalette palette = QApplication::palette("QAbstractItemView");
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setBrush(QPalette::Inactive, role, palette.brush(QPalette::Active, role));
+    QApplication::setPalette(palette, "QAbstractItemView");
+    SetApplicationStyle(language);
+    QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
     ApplyWorkflowMaxIntervalOption();
     m_restartTimeouts = 0;
     connect(&RestartTimer, &QTimer::timeout, this, &DataSyncApplication::OnTimeout);
@@ -315,6 +336,26 @@ void DataSyncApplication::SetAccessibilityNames()
     VizoRuze::SetAccessibilityNames();
 }
 
+void DataSyncApplication::SetApplicationStyle(const LanguageCode &language)
+{
+    const QFont dialogFont(QStringLiteral("MS Shell Dlg 2"), 8);
+    CorWidgetUtil::SetLanguage(language);
+    QApplication::setFont(CorWidgetUtil::GetFont(0, false));
+    QApplication::setStyle(new CorvaneWindowsProxyStyle());
+    QApplication::setFont(QFont(), "QAbstractItemView");
+    QApplication::setFont(dialogFont, "QDialog");
+}
+
+void DataSyncApplication::InstallTranslators(const TString &resourceName, const LanguageCode &language)
+{
+    const TResource resource(resourceName, language);
+    if (!resource.IsValid())
+        return;
+    auto *translator = new QTranslator(this);
+    if (translator->load(reinterpret_cast<const uchar *>(resource.GetPtr()), static_cast<int>(resource.size())))
+        QCoreApplication::installTranslator(translator);
+}
+
 void DataSyncApplication::ApplyWorkflowMaxIntervalOption()
 {
     const int seconds = AppConfig::GetInstance().GetAppOptions().GetOptionValueInt(TString(u"WorkflowMaxInterval"), 0);
@@ -332,27 +373,9 @@ void DataSyncApplication::SetClientFactoryForTesting(ClientFactory factory)
     TestClientFactory() = std::move(factory);
 }
 
-void DataSyncApplication::SetCriticalMessageForTesting(CriticalMessage show)
-{
-    std::lock_guard<std::mutex> lock(SeamMutex());
-    TestCriticalMessage() = std::move(show);
-}
-
 void DataSyncApplication::ShowCriticalMessage(const TString &text)
 {
-    CriticalMessage show;
-    {
-        std::lock_guard<std::mutex> lock(SeamMutex());
-        show = TestCriticalMessage();
-    }
-    if (show) {
-        show(text);
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, QString(), text.toQString(), QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::NoButton);
-    box.setWindowModality(Qt::WindowModal);
-    box.exec();
+    TMessageBox::Show(nullptr, text, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton, Qt::WindowModal);
 }
 
 QString DataSyncApplication::GetSingleInstanceName(const QString &displayName)

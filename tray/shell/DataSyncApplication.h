@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class LanguageCode;
+class QAccessibleEvent;
 class QMenu;
 
 namespace VizoRuze {
@@ -68,11 +70,18 @@ public:
     void SetRunAsServiceActionEnabled(bool enabled);
     QPoint GetTrayPopupPosition(const QSize &popupSize, int32_t alignment) const;
     bool IsCursorOnTrayIcon() const;
-    // The widgets' names for accessibility tools, as "CORVANE_ACCESSIBILITY_IDNAME" asks.
-    static void SetAccessibilityNames();
 
     // 1 normal user interface (client mode 0), 2 silent user interface (client mode 1).
     void SetUIState(int state);
+
+    // "CORVANE_ACCESSIBILITY_IDNAME": "OBJECT_NAME" or "1" names widgets by object (else class)
+    // name, "UNIQUE_OBJECT_NAME" or "2" makes those names unique, "DEFAULT_NAME" or "3" gives a
+    // nameless widget its class name (any case; a later match wins); anything else installs nothing.
+    static void SetAccessibilityNames();
+    // The accessibility update handler SetAccessibilityNames installs: names the event's widget.
+    static void OnAccessibilityUpdate(QAccessibleEvent *event);
+    static void SetApplicationStyle(const LanguageCode &language);
+    void InstallTranslators(const TString &resourceName, const LanguageCode &language);
 
     static QString GetSingleInstanceName(const QString &displayName);
     static QString GetRequestPipeName();
@@ -82,14 +91,12 @@ public:
     // interval, never below the monitor interval; 0, a negative value or no integer change nothing.
     static void ApplyWorkflowMaxIntervalOption();
 
-    // Test seams: the engine facade's factory (in place of the proxy or the in-process engine), the
-    // critical message box, and the clock of the idle quit.
+    // Test seams: the engine facade's factory (in place of the proxy or the in-process engine) and
+    // the start time of the idle quit.
     using ClientFactory = std::function<std::shared_ptr<IDataSyncClient>(std::shared_ptr<IDataSyncNotificationHandler>,
         std::shared_ptr<WorkgroupStartable>, std::shared_ptr<DataSyncSvcStateAndControl>)>;
     static void SetClientFactoryForTesting(ClientFactory factory);
-    using CriticalMessage = std::function<void(const TString &text)>;
-    static void SetCriticalMessageForTesting(CriticalMessage show);
-    // Shows a critical message with the single button Ok (the box of the seam when one is set).
+    // The critical message box: the single button Ok, no default button, window-modal.
     static void ShowCriticalMessage(const TString &text);
     void SetCreatedAtForTesting(const Time &createdAt) { m_createdAt = createdAt; }
 

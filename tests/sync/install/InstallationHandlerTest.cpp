@@ -1,5 +1,6 @@
 #include "sync/install/InstallationHandler.h"
 
+#include "tests/support/IdleRegistration.h"
 #include "tests/sync/hub/CoreApplication.h"
 #include "tests/sync/service/ServiceFixture.h"
 
@@ -31,34 +32,14 @@ const TString kProductKey(u"SOFTWARE\\Corvane\\Corvane Online Sync Client");
 const TString kVersionKey = kProductKey + u"\\10.2";
 
 // Counts the forced log-outs; fails them with a sync core error when asked.
-class RecordingRegistrationHandler : public IClientRegistrationHandler
+class RecordingRegistrationHandler : public CorTest::IdleRegistration<IClientRegistrationHandler>
 {
 public:
-    void RegisterClient(Connection &, bool) override { }
-    void UnregisterClient() override { }
     void LogOutAndUnregister() override
     {
         ++logOuts;
         if (failure)
             throw DataSyncException(5, *failure);
-    }
-    bool IsClientRegistered() override { return false; }
-    bool GetClientRegistrationState(int32_t &) override { return false; }
-    void DeleteSavedCookies() override { }
-    void UpdateClientLoginInformation(std::unique_ptr<AuthorizationData>) override { }
-    void CheckSignIn(std::unique_ptr<AuthorizationData>, const TString &) override { }
-    std::shared_ptr<ClientLoginInformation> GetClientLoginInformation() override { return nullptr; }
-    std::shared_ptr<SiteCollection> GetSites(std::unique_ptr<AuthorizationData>) override { return nullptr; }
-    bool QueryServerAuthenticationMode() override { return false; }
-    std::shared_ptr<SAMLConnection> SignIn(
-        const TString &, const TString &, IWebAuthenticationDialog *, const SiteChooser &) override
-    {
-        return nullptr;
-    }
-    std::shared_ptr<SAMLConnection> SignInWithRefreshToken(
-        const TString &, const WorkgroupConnection::OnlineCredential &, const NameChooser &) override
-    {
-        return nullptr;
     }
 
     int logOuts = 0;

@@ -56,8 +56,8 @@ TEST(TrayIconAccessibilityNames, ObjectAndDefaultNamesFollowTheObjectOrItsClass)
 }
 
 // One process installs one handler: the unknown value first (nothing installed), then the unique
-// names. The display has no accessibility bridge to pass Qt's updates on, so the test calls the
-// installed handler itself, as Qt calls it for each update.
+// names, then another naming through the same handler. The display has no accessibility bridge to pass Qt's updates on,
+// so the test calls the installed handler itself, as Qt calls it for each update.
 TEST(TrayIconAccessibilityNames, AnUnknownValueInstallsNothingAndUniqueNamesCountRepeats)
 {
     {
@@ -93,9 +93,18 @@ TEST(TrayIconAccessibilityNames, AnUnknownValueInstallsNothingAndUniqueNamesCoun
     EXPECT_EQ(first.accessibleName().toStdString(), "item");
 
     {
-        CorTest::ScopedEnv other("CORVANE_ACCESSIBILITY_IDNAME", "OBJECT_NAME");
-        EXPECT_EQ(VizoRuze::SetAccessibilityNames(), AccessibilityNaming::UniqueNames) << "the first handler stays";
-        EXPECT_EQ(QAccessible::installUpdateHandler(handler), handler);
+        CorTest::ScopedEnv unknown("CORVANE_ACCESSIBILITY_IDNAME", "5");
+        EXPECT_EQ(VizoRuze::SetAccessibilityNames(), AccessibilityNaming::UniqueNames)
+            << "an unknown value changes nothing";
+    }
+    {
+        CorTest::ScopedEnv other("CORVANE_ACCESSIBILITY_IDNAME", "DEFAULT_NAME");
+        EXPECT_EQ(VizoRuze::SetAccessibilityNames(), AccessibilityNaming::DefaultNames);
+        EXPECT_EQ(QAccessible::installUpdateHandler(handler), handler) << "the one handler stays installed";
+        QWidget plain;
+        QAccessibleEvent plainUpdate(&plain, QAccessible::NameChanged);
+        handler(&plainUpdate);
+        EXPECT_EQ(plain.objectName().toStdString(), "QWidget");
     }
 }
 

@@ -1,0 +1,131 @@
+#include "platform/os/ProcessApi.h"
+#include "platform/os/TaskBar.h"
+#include "platform/os/UserIdentity.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+Os::ProcessId SpawnSleeper()
+{
+    Os::ProcessId child = 0;
+    EXPECT_EQ(0, Os::SpawnProgram({"sleep", "30"}, true, &child));
+    return child;
+}
+
+TString Answer(int format, uint32_t capacity, bool *found)
+{
+    std::u16string buffer(capacity, u'\0');
+    uint32_t size = capacity;
+    *found = format == -1 ? Os::GetUserName(buffer.data(), &size) : Os::GetUserNameEx(format, buffer.data(), &size);
+    return *found ? TString(buffer.substr(0, size)) : TString();
+}
+
+} // namespace
+
+TEST(SingleInstanceProcessApi, TimedWaitTimesOutWhileTheProcessRunsAndEndsWhenItIsKilled)
+{
+    const Os::ProcessId child = SpawnSleeper();
+    Os::HANDLE process = Os::OpenProcess(child);
+    ASSERT_NE(nullptr, process);
+    uid_t owner = 12345;
+    ASSERT_TRUE(Os::GetProcessOwnerUid(process, &owner));
+    EXPECT_EQ(::getuid(), owner);
+    EXPECT_EQ(Os::kWaitTimeout, Os::WaitForSingleObject(process, 50));
+    ASSERT_TRUE(Os::TerminateProcess(process, static_cast<unsigned>(-1)));
+    EXPECT_EQ(Os::kWaitObject0, Os::WaitForSingleObject(process, 10000));
+    EXPECT_FALSE(Os::GetProcessOwnerUid(process, &owner));
+    EXPECT_TRUE(Os::CloseHandle(process));
+    EXPECT_EQ(Os::kWaitFailed, Os::WaitForSingleObject(process, 0)) << "a closed handle";
+}
+
+TEST(SingleInstanceProcessApi, TheOwnProcessHasTheRealUserAsOwner)
+{
+    uid_t owner = 12345;
+    ASSERT_TRUE(Os::GetProcessOwnerUid(Os::GetCurrentProcess(), &owner));
+    EXPECT_EQ(::getuid(), owner);
+}
+
+TEST(TrayApplicationUserIdentity, UniqueIdComesFromTheUidAndTheSamNameIsHostBackslashLogin)
+{
+    bool found = false;
+    const TString uniqueId = Answer(Os::kNameUniqueId, 64, &found);
+    ASSERT_TRUE(found);
+    char expected[64] = {};
+    std::snprintf(
+        expected, sizeof(expected), "{00000000-0000-0000-0000-%012llx}", static_cast<unsigned long long>(::geteuid()));
+    EXPECT_EQ(TString::fromUtf8(expected), uniqueId);
+
+    const TString samName = Answer(Os::kNameSamCompatible, 512, &found);
+    ASSERT_TRUE(found);
+    const TString login = Answer(-1, 512, &found);
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(login.empty());
+    EXPECT_TRUE(samName.endsWith(TString(u"\\") + login)) << samName.toUtf8();
+    EXPECT_EQ(1u, samName.split(u'\\').size() - 1) << "one backslash";
+}
+
+TEST(TrayApplicationUserIdentity, ABufferTooSmallAsksForMoreDataWithTheSizeNeeded)
+{
+    Os::SetUserNameSourceForTesting([](int) { return Os::UserNameAnswer{TString(u"HOST\\ann"), 0}; });
+    char16_t buffer[4] = {};
+    uint32_t size = 4;
+    EXPECT_FALSE(Os::GetUserNameEx(Os::kNameSamCompatible, buffer, &size));
+    EXPECT_EQ(Os::kErrorMoreData, Os::GetLastError());
+    EXPECT_EQ(9u, size) << "eight characters and the final zero";
+    char16_t large[9] = {};
+    EXPECT_TRUE(Os::GetUserNameEx(Os::kNameSamCompatible, large, &size));
+    EXPECT_EQ(8u, size);
+    EXPECT_EQ(TString(u"HOST\\ann"), TString(large));
+    Os::SetUserNameSourceForTesting({});
+
+    EXPECT_FALSE(Os::GetUserNameEx(99, large, &size)) << "an unknown format";
+    EXPECT_EQ(Os::kErrorNoneMapped, Os::GetLastError());
+}
+
+TEST(TrayApplicationTaskBar, TheEnvironmentNamesTheEdgeAndTheRectangle)
+{
+    struct Case
+    {
+        const char *text;
+        bool known;
+        uint32_t edge;
+        Os::Rect rect;
+    };
+    const Case cases[] = {
+        {"3,0,1040,1920,1080", true, Os::kAbeBottom, {0, 1040, 1920, 1080}},
+        {"1,0,0,1920,24", true, Os::kAbeTop, {0, 0, 1920, 24}},
+        {"0,-10,0,40,1080", true, Os::kAbeLeft, {-10, 0, 40, 1080}},
+        {"4,0,0,1,1", false, 0, {}},
+        {"2,0,0,1", false, 0, {}},
+        {"2,0,0,1,1,5", false, 0, {}},
+        {"2,a,0,1,1", false, 0, {}},
+        {"", false, 0, {}},
+    };
+    for (const Case &testCase : cases) {
+        CorTest::ScopedEnv environment("CORSYNC_TASKBAR", testCase.text);
+        Os::AppBarData data;
+        const bool known = Os::SHAppBarMessage(Os::kAbmGetTaskbarPos, &data) != 0;
+        EXPECT_EQ(testCase.known, known) << testCase.text;
+        if (!known || !testCase.known)
+            continue;
+        EXPECT_EQ(testCase.edge, data.edge) << testCase.text;
+        EXPECT_EQ(testCase.rect.left, data.rect.left);
+        EXPECT_EQ(testCase.rect.top, data.rect.top);
+        EXPECT_EQ(testCase.rect.right, data.rect.right);
+        EXPECT_EQ(testCase.rect.bottom, data.rect.bottom);
+    }
+    Os::AppBarData data;
+    EXPECT_EQ(0u, Os::SHAppBarMessage(1, &data)) << "only the task bar's position is answered";
+    Os::SetTaskBarSourceForTesting([] { return std::optional<Os::AppBarData>(Os::AppBarData{Os::kAbeRight, {}}); });
+    EXPECT_NE(0u, Os::SHAppBarMessage(Os::kAbmGetTaskbarPos, &data));
+    EXPECT_EQ(Os::kAbeRight, data.edge);
+    Os::SetTaskBarSourceForTesting({});
+}
