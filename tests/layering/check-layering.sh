@@ -38,7 +38,7 @@ for folder in platform/*/; do
     case " $widget_standins " in *" ${folder#platform/} "*) continue ;; esac
     platform_without_widgets+=" $folder"
 done
-check "$platform_without_widgets sync dataserver connectors" "QtWidgets|QWidget|QApplication|QDialog|QMainWindow|QSystemTrayIcon|QMessageBox|QMenu|QAction|QStyle|QProxyStyle" "Qt Widgets below the tray"
+check "$platform_without_widgets sync dataserver connectors" "QtWidgets|QWidget|QApplication|QDialog|QMainWindow|QSystemTrayIcon|QMessageBox|QMenu|QAction|QStyle>|QStyleOption|QStyleFactory|QProxyStyle" "Qt Widgets below the tray"
 check "$platform_without_widgets sync dataserver connectors" "platform/(corwidgets|cordesktopui|corui)/" "a widget stand-in included below the tray"
 
 # One library's folder and the folders it may include inside its layer: the libraries it links,
