@@ -27,25 +27,22 @@
 #include "sync/startup/StartupOptions.h"
 #include "sync/startup/ThreadContextScope.h"
 #include "tray/core/TrayNames.h"
+#include "tray/shell/AccessibilityNames.h"
+#include "tray/shell/ApplicationTrayDelegate.h"
 #include "tray/shell/DataSourceActions.h"
 #include "tray/shell/DataSourceListModel.h"
 #include "tray/shell/DataSyncClientProxy.h"
 #include "tray/shell/DataSyncClientStartable.h"
 #include "tray/shell/DataSyncNotificationHandler.h"
 #include "tray/shell/DataSyncSvcStateAndControl.h"
+#include "tray/shell/TrayIconMenu.h"
 
-#include <QAccessible>
-#include <QAction>
 #include <QMenu>
 #include <QMetaObject>
-#include <QPainter>
 #include <QPalette>
-#include <QPixmap>
 #include <QTranslator>
-#include <QWidget>
 
 #include <cstdlib>
-#include <map>
 #include <mutex>
 
 Q_DECLARE_METATYPE(VizoRuze::DataSyncServerState)
@@ -84,52 +81,11 @@ TString DisplayName()
     return TString(kClientDisplayName);
 }
 
-enum class AccessibilityNaming { None, ObjectNames, UniqueNames, DefaultNames };
-AccessibilityNaming s_accessibilityNaming = AccessibilityNaming::None;
-
-// Touched only by the update handler, on the GUI thread.
-std::map<QString, int> &SeenAccessibleNames()
-{
-    static std::map<QString, int> names;
-    return names;
-}
-
-QString ObjectOrClassName(const QObject &object)
-{
-    return object.objectName().isEmpty() ? QString::fromLatin1(object.metaObject()->className()) : object.objectName();
-}
-
 } // namespace
 
 void DataSyncApplication::OnAccessibilityUpdate(QAccessibleEvent *event)
 {
-    auto *widget = qobject_cast<QWidget *>(event->object());
-    if (!widget)
-        return;
-    switch (s_accessibilityNaming) {
-    case AccessibilityNaming::None:
-        return;
-    case AccessibilityNaming::ObjectNames: {
-        const QString name = ObjectOrClassName(*widget);
-        if (widget->accessibleName() != name)
-            widget->setAccessibleName(name);
-        return;
-    }
-    case AccessibilityNaming::UniqueNames: {
-        QString name = ObjectOrClassName(*widget);
-        if (widget->accessibleName().startsWith(name))
-            return;
-        auto [seen, isNew] = SeenAccessibleNames().emplace(name, 0);
-        if (!isNew)
-            name += QStringLiteral("_%1").arg(++seen->second);
-        widget->setAccessibleName(name);
-        return;
-    }
-    case AccessibilityNaming::DefaultNames:
-        if (widget->objectName().isEmpty())
-            widget->setObjectName(QString::fromLatin1(widget->metaObject()->className()));
-        return;
-    }
+    HandleAccessibilityUpdate(event);
 }
 
 namespace {
@@ -157,6 +113,8 @@ DataSyncApplication::DataSyncApplication()
 DataSyncApplication::~DataSyncApplication()
 {
     RestartTimer.stop();
+    m_tray.reset();
+    m_trayDelegate.reset();
     m_svcStateAndControl.reset();
     m_dataSourceListModel.reset();
     m_notificationHandler.reset();
@@ -316,7 +274,9 @@ int DataSyncApplication::Run()
     ApplyWorkflowMaxIntervalOption();
     m_restartTimeouts = 0;
     connect(&RestartTimer, &QTimer::timeout, this, &DataSyncApplication::OnTimeout);
-    CreateTrayIconAndMenu();
+    CreateTrayMenu();
+    CreateTrayIcon();
+    connect(GetTrayIcon(), &QSystemTrayIcon::activated, this, &DataSyncApplication::TrayIconActivated);
     if (IsServiceEnabled())
         m_svcStateAndControl->Initialize();
     m_client->Start();
@@ -325,18 +285,55 @@ int DataSyncApplication::Run()
     return QApplication::exec();
 }
 
-void DataSyncApplication::CreateTrayIconAndMenu()
+void DataSyncApplication::CreateTrayMenu()
 {
-    m_trayMenu = new QMenu();
-    m_quitAction = new QAction(QStringLiteral("Quit"), this);
-    connect(m_quitAction, &QAction::triggered, this, &DataSyncApplication::Quit);
-    m_trayMenu->addAction(m_quitAction);
-    QPixmap picture(16, 16);
-    picture.fill(QColor(0x1f, 0x6f, 0xb4));
-    m_trayIcon = new QSystemTrayIcon(QIcon(picture), this);
-    m_trayIcon->setContextMenu(m_trayMenu);
-    m_trayIcon->setToolTip(DisplayName().toQString());
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &DataSyncApplication::TrayIconActivated);
+    if (!m_tray) {
+        m_trayDelegate = std::make_unique<ApplicationTrayDelegate>(this);
+        m_tray = std::make_unique<TrayIconMenu>(this, m_trayDelegate.get());
+    }
+    m_tray->CreateTrayMenu();
+}
+
+void DataSyncApplication::CreateTrayIcon()
+{
+    m_tray->CreateTrayIcon();
+}
+
+QSystemTrayIcon *DataSyncApplication::GetTrayIcon() const
+{
+    return m_tray ? m_tray->GetIcon() : nullptr;
+}
+
+QMenu *DataSyncApplication::GetTrayMenu() const
+{
+    return m_tray ? m_tray->GetMenu() : nullptr;
+}
+
+void DataSyncApplication::SetTrayStatus(QtCorResourceId resourceId, const TString &toolTip)
+{
+    if (m_tray)
+        m_tray->SetTrayStatus(resourceId, toolTip);
+}
+
+void DataSyncApplication::SetRunAsServiceActionEnabled(bool enabled)
+{
+    if (m_tray)
+        m_tray->SetRunAsServiceActionEnabled(enabled);
+}
+
+QPoint DataSyncApplication::GetTrayPopupPosition(const QSize &popupSize, int32_t alignment) const
+{
+    return m_tray ? m_tray->GetTrayPopupPosition(popupSize, alignment) : QPoint();
+}
+
+bool DataSyncApplication::IsCursorOnTrayIcon() const
+{
+    return m_tray && m_tray->IsCursorOnTrayIcon();
+}
+
+void DataSyncApplication::SetAccessibilityNames()
+{
+    VizoRuze::SetAccessibilityNames();
 }
 
 void DataSyncApplication::SetApplicationStyle(const LanguageCode &language)
@@ -357,28 +354,6 @@ void DataSyncApplication::InstallTranslators(const TString &resourceName, const 
     auto *translator = new QTranslator(this);
     if (translator->load(reinterpret_cast<const uchar *>(resource.GetPtr()), static_cast<int>(resource.size())))
         QCoreApplication::installTranslator(translator);
-}
-
-void DataSyncApplication::SetAccessibilityNames()
-{
-    const QByteArray value = qgetenv("CORVANE_ACCESSIBILITY_IDNAME");
-    const QByteArray upper = value.toUpper();
-    AccessibilityNaming naming = AccessibilityNaming::None;
-    if (upper == "OBJECT_NAME" || value == "1")
-        naming = AccessibilityNaming::ObjectNames;
-    if (upper == "UNIQUE_OBJECT_NAME" || value == "2")
-        naming = AccessibilityNaming::UniqueNames;
-    if (upper == "DEFAULT_NAME" || value == "3")
-        naming = AccessibilityNaming::DefaultNames;
-    if (naming == AccessibilityNaming::None)
-        return;
-    s_accessibilityNaming = naming;
-    static const bool installed = [] {
-        QAccessible::installUpdateHandler(&OnAccessibilityUpdate);
-        return true;
-    }();
-    (void)installed;
-    QAccessible::setActive(true);
 }
 
 void DataSyncApplication::ApplyWorkflowMaxIntervalOption()
@@ -497,7 +472,8 @@ void DataSyncApplication::OnIdleInSilentUI()
 
 void DataSyncApplication::TrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    Logger::LogDebug(TString(u"TrayIconActivated ") + TString::number(static_cast<long long>(reason)));
+    if (m_tray)
+        m_tray->Activate(reason);
 }
 
 void DataSyncApplication::ShowTrayIcon()
@@ -505,8 +481,8 @@ void DataSyncApplication::ShowTrayIcon()
     if (m_uiState == 2)
         SetUIState(1);
     m_firstShow = false;
-    if (m_trayIcon)
-        m_trayIcon->setVisible(true);
+    if (QSystemTrayIcon *icon = GetTrayIcon())
+        icon->setVisible(true);
 }
 
 void DataSyncApplication::Quit()

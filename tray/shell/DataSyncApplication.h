@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/corcore/QtCorResourceId.h"
 #include "platform/corsys/TString.h"
 #include "sync/core/Time.h"
 #include "tray/shell/DataSyncServerState.h"
 #include "tray/shell/TSingleApplication.h"
 
+#include <QPoint>
+#include <QSize>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -13,7 +16,6 @@
 
 class LanguageCode;
 class QAccessibleEvent;
-class QAction;
 class QMenu;
 
 namespace VizoRuze {
@@ -24,6 +26,8 @@ class DataSourceListModel;
 class DataSyncSvcStateAndControl;
 class IDataSyncClient;
 class IDataSyncNotificationHandler;
+class ITrayIconDelegate;
+class TrayIconMenu;
 class WorkgroupStartable;
 
 // The tray program's one application object: the QApplication of the process and the owner of
@@ -55,8 +59,17 @@ public:
     bool IsQuitting() const { return m_quitting; }
     bool IsFirstShow() const { return m_firstShow; }
     DataSyncServerState GetServerState() const { return m_serverState; }
-    QSystemTrayIcon *GetTrayIcon() const { return m_trayIcon; }
-    QMenu *GetTrayMenu() const { return m_trayMenu; }
+    QSystemTrayIcon *GetTrayIcon() const;
+    QMenu *GetTrayMenu() const;
+    TrayIconMenu *GetTray() const { return m_tray.get(); }
+
+    // The tray icon and its menu: created in this order by Run (or a test), before the engine starts.
+    void CreateTrayMenu();
+    void CreateTrayIcon();
+    void SetTrayStatus(QtCorResourceId resourceId, const TString &toolTip);
+    void SetRunAsServiceActionEnabled(bool enabled);
+    QPoint GetTrayPopupPosition(const QSize &popupSize, int32_t alignment) const;
+    bool IsCursorOnTrayIcon() const;
 
     // 1 normal user interface (client mode 0), 2 silent user interface (client mode 1).
     void SetUIState(int state);
@@ -105,20 +118,12 @@ private:
 
     void Initialize();
     void ConnectSignals(const std::shared_ptr<IDataSyncNotificationHandler> &handler);
-    void CreateTrayIconAndMenu();
     static void SetApplicationIdentity();
     static void RegisterMetaTypes();
 
-    QMenu *m_trayMenu = nullptr;
-    QAction *m_quitAction = nullptr;
-    QAction *m_logoutAction = nullptr;
-    QAction *m_helpAction = nullptr;
-    QAction *m_runAsServiceAction = nullptr;
-    QAction *m_crashAction = nullptr;
-    QAction *m_startServiceAction = nullptr;
-    QAction *m_uninstallServiceAction = nullptr;
-    QAction *m_stopServiceAction = nullptr;
-    QSystemTrayIcon *m_trayIcon = nullptr;
+    // The tray menu, its actions and the icon (the actions and the icon are this object's children).
+    std::unique_ptr<ITrayIconDelegate> m_trayDelegate;
+    std::unique_ptr<TrayIconMenu> m_tray;
     std::shared_ptr<IDataSyncClient> m_client;
     std::shared_ptr<ClientLoginInformation> m_loginInfo;
     std::shared_ptr<DataSourceActions> m_dataSourceActions;
