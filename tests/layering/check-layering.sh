@@ -40,6 +40,8 @@ for folder in platform/*/; do
 done
 check "$platform_without_widgets sync dataserver connectors" "QtWidgets|QWidget|QApplication|QDialog|QMainWindow|QSystemTrayIcon|QMessageBox|QMenu|QAction|QStyle>|QStyleOption|QStyleFactory|QProxyStyle" "Qt Widgets below the tray"
 check "$platform_without_widgets sync dataserver connectors" "platform/(corwidgets|cordesktopui|corui)/" "a widget stand-in included below the tray"
+# The tray's own names and messages are shared with the service, which has no windows.
+check "tray/core" "QtWidgets|QWidget|QApplication|QDialog|QSystemTrayIcon|QMessageBox|QMenu|QAction|QStyle|platform/(corwidgets|cordesktopui|corui)/|tray/shell/" "Qt Widgets or the shell in the tray's shared library"
 
 # One library's folder and the folders it may include inside its layer: the libraries it links,
 # directly or through them.

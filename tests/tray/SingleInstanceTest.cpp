@@ -347,3 +347,32 @@ TEST_F(SingleInstance, AProcessOfAnotherUserReachesTheSocketOnlyWithDacOverrideA
         EXPECT_EQ(0, application->started) << "nothing was delivered";
     }
 }
+
+TEST_F(SingleInstance, ARestartChildOfThisProgramTakesOverAndEndsAParentThatDoesNotQuit)
+{
+    serverName = GetSingleInstanceName(TString(kClientDisplayName).toQString());
+    const auto listening = [this] {
+        QLocalSocket probe;
+        probe.connectToServer(SocketPath());
+        return probe.waitForConnected(100);
+    };
+    QProcess parent;
+    parent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    parent.start(QStringLiteral(COR_TRAY_PROGRAM), {"-DSERVICE=off"});
+    ASSERT_TRUE(parent.waitForStarted(5000));
+    ASSERT_TRUE(CorTest::WaitUntil(listening, 60s));
+
+    // The parent is not restarting: it ignores the hello, so the child ends it after its 10 s wait.
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(
+        QStringLiteral(COR_TRAY_PROGRAM), {"-DSERVICE=off", QStringLiteral("-DRestart=%1").arg(parent.processId())});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    // No application object runs here: the processes are waited for, not watched through events.
+    ASSERT_TRUE(parent.waitForFinished(60000));
+    EXPECT_EQ(QProcess::CrashExit, parent.exitStatus()) << "killed";
+    EXPECT_TRUE(CorTest::WaitUntil(listening, 30s)) << "the child took the server over";
+    EXPECT_EQ(QProcess::Running, child.state());
+    child.kill();
+    child.waitForFinished(10000);
+}
