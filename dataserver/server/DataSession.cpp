@@ -5,6 +5,7 @@
 #include "dataserver/server/ServerIdentity.h"
 #include "dataserver/server/SessionProtocolReleaser.h"
 #include "platform/corcore/DOM.h"
+#include "platform/corcore/DataValue.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/FileUtils.h"
 #include "platform/corcore/IPreferences.h"
@@ -25,6 +26,7 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cordoc/ExceptionFormatter.h"
+#include "platform/corquery/MetadataRecord.h"
 #include "platform/corsys/TFormatString.h"
 
 #include <boost/any.hpp>
@@ -319,4 +321,92 @@ void DataSession::ReleaseDefaultContext()
     if (RefCntPtr<ProtocolPool> pool = context->GetProtocolPool())
         pool->CloseAllProtocols();
     context->SetProtocolPool(RefCntPtr<ProtocolPool>());
+}
+
+// Declared for the handlers; built in the next steps.
+#define COR_NOT_BUILT_YET() ::ThrowLogicException(TString(__FILE__), __LINE__, TString(u"not built yet"))
+
+TString DataSession::ReadMetadata(const TString &)
+{
+    COR_NOT_BUILT_YET();
+}
+
+TString DataSession::PrepareQuery(const TString &, const TString &, const TString &)
+{
+    COR_NOT_BUILT_YET();
+}
+
+TString DataSession::PrepareExtendedQuery(const TString &, const AttributeMap &)
+{
+    COR_NOT_BUILT_YET();
+}
+
+bool DataSession::GetResults(const TString &, std::vector<unsigned char> &, std::uint64_t)
+{
+    COR_NOT_BUILT_YET();
+}
+
+void DataSession::CloseQuery(const TString &)
+{
+    COR_NOT_BUILT_YET();
+}
+
+DataValue DataSession::GetLastModifiedDateTime()
+{
+    COR_NOT_BUILT_YET();
+}
+
+TString DataSession::GetProgress()
+{
+    COR_NOT_BUILT_YET();
+}
+
+TString DataSession::FormatProgress(const TString &, std::int64_t, std::int64_t, std::int64_t, std::int64_t)
+{
+    COR_NOT_BUILT_YET();
+}
+
+TString DataSession::FormatQueryResult(const TString &)
+{
+    COR_NOT_BUILT_YET();
+}
+
+TString DataSession::FormatMetadata(const std::vector<MetadataRecord> &)
+{
+    COR_NOT_BUILT_YET();
+}
+
+std::vector<MetadataRecord> DataSession::GetColumnMetadata(RefCntPtr<TupleSource>)
+{
+    COR_NOT_BUILT_YET();
+}
+
+bool DataSession::HasUnansweredPrompt(const MetadataRecord &)
+{
+    COR_NOT_BUILT_YET();
+}
+
+TString DataSession::CreateTable(const TString &, const TString &, const TString &)
+{
+    COR_NOT_BUILT_YET();
+}
+
+TString DataSession::DropTable(const TString &)
+{
+    COR_NOT_BUILT_YET();
+}
+
+TString DataSession::MakeDataInserter(const TString &)
+{
+    COR_NOT_BUILT_YET();
+}
+
+TString DataSession::InsertData(const TString &, const TString &, std::vector<unsigned char>)
+{
+    COR_NOT_BUILT_YET();
+}
+
+TString DataSession::CommitInsertData(const TString &, const TString &)
+{
+    COR_NOT_BUILT_YET();
 }
