@@ -14,6 +14,7 @@
 class BinaryTupleWriter;
 class DataValue;
 class DOM;
+class ExtendableProtocolTupleSource;
 class MetadataRecord;
 class ProtocolPool;
 class QueryCacheService;
@@ -117,6 +118,8 @@ public:
     static constexpr const char16_t *attrDataServerVersion = u"dataserver-version";
     static constexpr const char16_t *attrWireFormat = u"wire-format";
     static constexpr const char16_t *attrTempFile = u"temp-file";
+    // The root of every answer but the exception document.
+    static constexpr const char16_t *tagResult = u"result";
     // Answer attributes of the session's own.
     static constexpr const char16_t *attrDataInserterId = u"data-inserter-id";
     static constexpr const char16_t *attrTupleCount = u"tuple-count";
@@ -127,6 +130,9 @@ public:
 
 private:
     void RemoveTemporaryDataSourceFile() const;
+    // The open inserter of the id, checked to be a row buffer for the table.
+    ExtendableProtocolTupleSource &FindDataInserter(
+        const char16_t *operation, const TString &tableName, const TString &dataInserterId) const;
 
     RefCntPtr<SessionContext> m_sessionContext;
     AttributeMap m_connectionAttributes;

@@ -4,6 +4,8 @@ namespace StringTableData {
 
 // Sorted by identifier; LookupTStr searches it by halves.
 const Row kRows[] = {
+    {147645741, u"the data source asks for values that this client cannot give; connect with a newer client"},
+    {878049267, u"%1 cannot open the data source: %2."},
     {946502864, u"The request to open a data server session does not name the data server version the client speaks."},
     {1029958934,
         u"The data source needs the identity of the session's user, but the session names no user and no groups."},
