@@ -322,6 +322,13 @@ void DataSession::InitializeDefaultContext(RefCntPtr<ProtocolPool> pool, std::sh
     }
 }
 
+RefCntPtr<SessionContext> DataSession::GetDefaultContext()
+{
+    DefaultContextSlot &slot = GetDefaultContextSlot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    return slot.context;
+}
+
 void DataSession::ReleaseDefaultContext()
 {
     RefCntPtr<SessionContext> context;

@@ -113,6 +113,8 @@ public:
     // Closes the pool's protocols and drops the default context: no session can be made until the
     // next InitializeDefaultContext.
     static void ReleaseDefaultContext();
+    // The default session context; empty outside InitializeDefaultContext/ReleaseDefaultContext.
+    static RefCntPtr<SessionContext> GetDefaultContext();
 
     // Request attributes the session reads.
     static constexpr const char16_t *attrDataServerVersion = u"dataserver-version";
