@@ -3,6 +3,7 @@
 #include "dataserver/server/DataServer.h"
 #include "platform/corcore/Base64.h"
 #include "platform/corcore/DOM.h"
+#include "platform/corcore/DateTime.h"
 #include "platform/corcore/PackStrings.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corsys/CorvaneException.h"

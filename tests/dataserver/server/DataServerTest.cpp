@@ -9,6 +9,7 @@
 #include "platform/corcore/Base64.h"
 #include "platform/corcore/CorvaneCounters.h"
 #include "platform/corcore/DOM.h"
+#include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/PackStrings.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/corcore/SessionLoggingContextOverride.h"
@@ -19,12 +20,15 @@
 #include "platform/cordata/QueryCacheService.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
+#include "platform/cordatamodel/ResourceGovernorException.h"
 #include "platform/corquery/MetadataRecordFormatter.h"
+#include "tests/platform/corcore/TaskTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestLayeredProtocol.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -532,6 +536,37 @@ TEST_F(DataServerDocs, BrokenArgumentsOfTheHandlersAreTypedRefusals)
     const ServerAnswer noResults = Send(TString(u"results.dat"), with({{XMLTokens::attrId, u"none"}}));
     EXPECT_EQ(noResults.detail, TString(u"GetResults: No tuple source"));
     EXPECT_TRUE(IsIdle(sessionId));
+    Delete(sessionId);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataServerSessions, AZombieSessionAnswersTheExceptionDocumentAndStays)
+{
+    // No time at all: a task that ignores its cancel becomes the session's zombie at once.
+    SetOption(corvane::appoptions::kServerWaitHandlerQueryLimitSeconds, u"0");
+    SetOption(corvane::appoptions::kServerWaitHandlerCancelTimeoutSeconds, u"0");
+    const TString sessionId = Create();
+    TaskTest::Gate gate;
+    AsyncTask::Future<void> task;
+    {
+        const RefCntPtr<DataSession> session = m_server->LockSession(sessionId);
+        task =
+            AsyncTask::RunAsync(AsyncTask::kLaunchPoolOrThread, [&gate] { gate.WaitAtMost(std::chrono::seconds(30)); });
+        EXPECT_THROW(task.Wait(), ResourceGovernorException);
+        m_server->UnlockSession(sessionId);
+    }
+    const ServerAnswer zombie = Send(TString(u"metadata.xml"), {{TString(DataServer::attrSessionId), sessionId}});
+    EXPECT_EQ(zombie.root, TString(XMLTokens::tagException));
+    EXPECT_EQ(zombie.detail, LookupTStr(320823852));
+    EXPECT_TRUE(IsIdle(sessionId));
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_activeBefore + 1);
+
+    // Once the abandoned task ends, the session serves again.
+    gate.Open();
+    task.Wait();
     Delete(sessionId);
 }
 
