@@ -1,5 +1,6 @@
 #include "dataserver/server/DataSession.h"
 
+#include "dataserver/layered/DataServerLQTempTableState.h"
 #include "dataserver/layered/DataServerQFTempTableState.h"
 #include "dataserver/layered/DataServerVersion.h"
 #include "dataserver/server/ServerIdentity.h"
@@ -238,7 +239,9 @@ void DataSession::Close()
     m_tupleSource.reset();
     if (!m_sessionContext)
         return;
+    // Both forms: a session may have made tables in either mode, and the flag may have changed.
     DataServerQFTempTableState::GetInstance()->RemoveSession(m_sessionContext->GetSessionId());
+    DataServerLQTempTableState::GetInstance()->RemoveSession(m_sessionContext->GetSessionId());
     m_sessionContext.reset();
 }
 
