@@ -38,7 +38,7 @@ void CommitTupleSink::AddTuple(RefCntPtr<Tuple> tuple)
 void CommitTupleSink::Finish()
 {
     const TString sessionId = SessionContext::Get().GetSessionId();
-    if (!FeatureFlags::Get().IsOn(FeatureIds::kTempTablesAsLogicalQueries)) {
+    if (!FeatureFlags::Get().IsOn(FeatureIds::kLogicalQueryTempTables)) {
         DataServerQFTempTableState &state = *DataServerQFTempTableState::GetInstance();
         const RefCntPtr<TuplesQueryFunction> table = state.GetTempTable(sessionId, m_table);
         if (!table)

@@ -110,13 +110,13 @@ protected:
         context->SetSessionId(m_session);
         m_restorer.emplace(context);
         if (GetParam().logicalQueries)
-            FeatureFlags::GetMutable().Enable(FeatureIds::kTempTablesAsLogicalQueries);
+            FeatureFlags::GetMutable().Enable(FeatureIds::kLogicalQueryTempTables);
         else
-            FeatureFlags::GetMutable().Disable(FeatureIds::kTempTablesAsLogicalQueries);
+            FeatureFlags::GetMutable().Disable(FeatureIds::kLogicalQueryTempTables);
     }
     void TearDown() override
     {
-        FeatureFlags::GetMutable().Disable(FeatureIds::kTempTablesAsLogicalQueries);
+        FeatureFlags::GetMutable().Disable(FeatureIds::kLogicalQueryTempTables);
         DataServerQFTempTableState::GetInstance()->RemoveSession(m_session);
         DataServerLQTempTableState::GetInstance()->RemoveSession(m_session);
         m_restorer.reset();
