@@ -1,5 +1,6 @@
 #include "dataserver/server/DataSession.h"
 
+#include "dataserver/layered/DataServerLQTempTableState.h"
 #include "dataserver/layered/DataServerQFTempTableState.h"
 #include "dataserver/layered/DataServerVersion.h"
 #include "dataserver/server/ExtendableProtocolTupleSource.h"
@@ -255,7 +256,9 @@ void DataSession::Close()
     m_tupleSource.reset();
     if (!m_sessionContext)
         return;
+    // Both forms: a session may have made tables in either mode, and the flag may have changed.
     DataServerQFTempTableState::GetInstance()->RemoveSession(m_sessionContext->GetSessionId());
+    DataServerLQTempTableState::GetInstance()->RemoveSession(m_sessionContext->GetSessionId());
     m_sessionContext.reset();
 }
 
@@ -343,8 +346,6 @@ namespace {
 constexpr std::uint32_t kPromptRefusalFormat = 878049267;
 constexpr std::uint32_t kPromptRefusalReason = 147645741;
 constexpr int kAppTitleBuildType = 1;
-// Temporary tables are held as logical queries rather than query functions.
-constexpr FeatureId kLogicalQueryTempTables = 1974895090;
 
 const VersionNumber kClientVersion11(1, 1, 0);
 const VersionNumber kClientVersion12(1, 2, 0);
@@ -364,8 +365,14 @@ bool NamesWholeDataSource(const TString &tableName)
 // now (the channel stores the table there); false when the session has no such table.
 bool FindTempTableColumns(const TString &sessionId, const QualifiedName &table, std::vector<MetadataRecord> *columns)
 {
-    if (FeatureFlags::Get().IsOn(kLogicalQueryTempTables))
-        return false;
+    if (FeatureFlags::Get().IsOn(FeatureIds::kLogicalQueryTempTables)) {
+        const auto definition = DataServerLQTempTableState::GetInstance()->GetTempTable(sessionId, table);
+        if (!definition)
+            return false;
+        if (columns)
+            *columns = *definition->GetColumns();
+        return true;
+    }
     const RefCntPtr<TuplesQueryFunction> definition =
         DataServerQFTempTableState::GetInstance()->GetTempTable(sessionId, table);
     if (!definition)
