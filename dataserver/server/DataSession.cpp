@@ -7,6 +7,7 @@
 #include "dataserver/server/ServerIdentity.h"
 #include "dataserver/server/SessionProtocolReleaser.h"
 #include "platform/corcore/AppConfig.h"
+#include "platform/corcore/AppOptions.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/DataValue.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -20,6 +21,7 @@
 #include "platform/corcore/Progress.h"
 #include "platform/corcore/QualifiedName.h"
 #include "platform/corcore/SessionContext.h"
+#include "platform/corcore/TElapsedTimer.h"
 #include "platform/corcore/TUUID.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLOutputContext.h"
@@ -46,7 +48,6 @@
 
 #include <boost/any.hpp>
 
-#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -385,9 +386,7 @@ bool FindTempTableColumns(const TString &sessionId, const QualifiedName &table, 
 // Both temporary-table options must be on for any of the five operations.
 void RequireTempTables(const char16_t *operation)
 {
-    const AppOptions::Map options = AppConfig::GetInstance().GetAppOptions();
-    if (!options.GetOptionValueBool(TString(u"DataserverTempTablesAPIEnabled"), true) ||
-        !options.GetOptionValueBool(TString(u"DataserverTempTablesEnabled"), true))
+    if (!corvane::appoptions::DataserverTempTablesAPIEnabled() || !corvane::appoptions::DataserverTempTablesEnabled())
         throw DataSourceException(
             TString(operation) + u": TempTable creation not supported by API", DataSourceExceptionTypes::kGeneral);
 }
@@ -478,12 +477,12 @@ TString DataSession::ReadMetadata(const TString &tableName)
     if (cached) {
         records = *cached;
     } else {
-        const auto started = std::chrono::steady_clock::now();
+        const TElapsedTimer timer;
         protocol->ReadMetadata(lookup, records);
         if (cacheable) {
-            const float elapsed = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
             unsigned entryCount = 0;
-            cache->AddCachedMetadata(lookup, TString(), records, elapsed, IProtocol::Now(), entryCount, hint);
+            cache->AddCachedMetadata(lookup, TString(), records, static_cast<float>(timer.GetElapsedSeconds()),
+                IProtocol::Now(), entryCount, hint);
         }
     }
 

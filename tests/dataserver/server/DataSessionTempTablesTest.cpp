@@ -131,7 +131,8 @@ TEST_F(DataSessionTempTables, EachCommitGivesTheSinkExactlyItsOwnRowsInOrder)
 
 TEST_F(DataSessionTempTables, WithEitherOptionOffAllFiveAreRefusedBeforeAnythingElse)
 {
-    for (const char16_t *option : {u"DataserverTempTablesAPIEnabled", u"DataserverTempTablesEnabled"}) {
+    for (const char16_t *option :
+        {corvane::appoptions::kDataserverTempTablesAPIEnabled, corvane::appoptions::kDataserverTempTablesEnabled}) {
         SCOPED_TRACE(TString(option).toUtf8());
         DataSession &session = Open();
         AppOptions::Map options;
