@@ -1,11 +1,13 @@
 #include "dataserver/server/DataSession.h"
 
+#include "dataserver/layered/DataServerLQTempTableState.h"
 #include "dataserver/layered/DataServerQFTempTableState.h"
 #include "dataserver/layered/DataServerVersion.h"
 #include "dataserver/server/ExtendableProtocolTupleSource.h"
 #include "dataserver/server/ServerIdentity.h"
 #include "dataserver/server/SessionProtocolReleaser.h"
 #include "platform/corcore/AppConfig.h"
+#include "platform/corcore/AppOptions.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/DataValue.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -19,6 +21,7 @@
 #include "platform/corcore/Progress.h"
 #include "platform/corcore/QualifiedName.h"
 #include "platform/corcore/SessionContext.h"
+#include "platform/corcore/TElapsedTimer.h"
 #include "platform/corcore/TUUID.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLOutputContext.h"
@@ -45,7 +48,6 @@
 
 #include <boost/any.hpp>
 
-#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -255,7 +257,9 @@ void DataSession::Close()
     m_tupleSource.reset();
     if (!m_sessionContext)
         return;
+    // Both forms: a session may have made tables in either mode, and the flag may have changed.
     DataServerQFTempTableState::GetInstance()->RemoveSession(m_sessionContext->GetSessionId());
+    DataServerLQTempTableState::GetInstance()->RemoveSession(m_sessionContext->GetSessionId());
     m_sessionContext.reset();
 }
 
@@ -350,8 +354,6 @@ namespace {
 constexpr std::uint32_t kPromptRefusalFormat = 878049267;
 constexpr std::uint32_t kPromptRefusalReason = 147645741;
 constexpr int kAppTitleBuildType = 1;
-// Temporary tables are held as logical queries rather than query functions.
-constexpr FeatureId kLogicalQueryTempTables = 1974895090;
 
 const VersionNumber kClientVersion11(1, 1, 0);
 const VersionNumber kClientVersion12(1, 2, 0);
@@ -371,8 +373,14 @@ bool NamesWholeDataSource(const TString &tableName)
 // now (the channel stores the table there); false when the session has no such table.
 bool FindTempTableColumns(const TString &sessionId, const QualifiedName &table, std::vector<MetadataRecord> *columns)
 {
-    if (FeatureFlags::Get().IsOn(kLogicalQueryTempTables))
-        return false;
+    if (FeatureFlags::Get().IsOn(FeatureIds::kLogicalQueryTempTables)) {
+        const auto definition = DataServerLQTempTableState::GetInstance()->GetTempTable(sessionId, table);
+        if (!definition)
+            return false;
+        if (columns)
+            *columns = *definition->GetColumns();
+        return true;
+    }
     const RefCntPtr<TuplesQueryFunction> definition =
         DataServerQFTempTableState::GetInstance()->GetTempTable(sessionId, table);
     if (!definition)
@@ -385,9 +393,7 @@ bool FindTempTableColumns(const TString &sessionId, const QualifiedName &table, 
 // Both temporary-table options must be on for any of the five operations.
 void RequireTempTables(const char16_t *operation)
 {
-    const AppOptions::Map options = AppConfig::GetInstance().GetAppOptions();
-    if (!options.GetOptionValueBool(TString(u"DataserverTempTablesAPIEnabled"), true) ||
-        !options.GetOptionValueBool(TString(u"DataserverTempTablesEnabled"), true))
+    if (!corvane::appoptions::DataserverTempTablesAPIEnabled() || !corvane::appoptions::DataserverTempTablesEnabled())
         throw DataSourceException(
             TString(operation) + u": TempTable creation not supported by API", DataSourceExceptionTypes::kGeneral);
 }
@@ -478,12 +484,12 @@ TString DataSession::ReadMetadata(const TString &tableName)
     if (cached) {
         records = *cached;
     } else {
-        const auto started = std::chrono::steady_clock::now();
+        const TElapsedTimer timer;
         protocol->ReadMetadata(lookup, records);
         if (cacheable) {
-            const float elapsed = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
             unsigned entryCount = 0;
-            cache->AddCachedMetadata(lookup, TString(), records, elapsed, IProtocol::Now(), entryCount, hint);
+            cache->AddCachedMetadata(lookup, TString(), records, static_cast<float>(timer.GetElapsedSeconds()),
+                IProtocol::Now(), entryCount, hint);
         }
     }
 

@@ -1,8 +1,10 @@
 #include "tests/support/TestLayeredProtocol.h"
 
+#include "dataserver/layered/DataServerLQTempTableState.h"
 #include "dataserver/layered/DataServerQFTempTableState.h"
 #include "platform/corcore/Collation.h"
 #include "platform/corcore/DataValue.h"
+#include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/Identity.h"
 #include "platform/corcore/QualifiedName.h"
 #include "platform/corcore/SessionContext.h"
@@ -17,12 +19,14 @@
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormixins/ODBCDSBuilder.h"
 #include "platform/cormixins/SQLODBCProtocol.h"
+#include "platform/corquery/LogicalQuery.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/QueryFunction.h"
 #include "tests/support/DbFixtures.h"
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace TestLayeredProtocol {
 namespace {
@@ -86,19 +90,60 @@ private:
     }
 };
 
-RefCntPtr<TuplesQueryFunction> MakeDefinition(const QueryColumns &columns, QueryRows rows)
-{
-    return new TuplesQueryFunction(columns, std::move(rows),
-        new TopNQueryFunction(
-            new TableQueryFunction(QualifiedName::ParseUnquoted(TString(SQLLayeredConstants::valueClassAttr))), 0));
-}
-
 TString CurrentSessionId()
 {
     return SessionContext::Get().GetSessionId();
 }
 
-// Appends the committed rows to the temporary table's definition when the input is whole.
+// The sessions' temporary tables in the state of the mode the flag selects on each call, as the
+// file channel keeps them: the rows, and the empty top-0 query over the layered source.
+struct TempTable
+{
+    QueryColumns columns;
+    QueryRows rows;
+};
+
+bool LogicalMode()
+{
+    return FeatureFlags::Get().IsOn(FeatureIds::kLogicalQueryTempTables);
+}
+
+std::optional<TempTable> FindTempTable(const TString &sessionId, const QualifiedName &table)
+{
+    if (LogicalMode()) {
+        const auto definition = DataServerLQTempTableState::GetInstance()->GetTempTable(sessionId, table);
+        if (!definition)
+            return std::nullopt;
+        return TempTable{*definition->GetColumns(), *definition->GetRows()};
+    }
+    const RefCntPtr<TuplesQueryFunction> definition =
+        DataServerQFTempTableState::GetInstance()->GetTempTable(sessionId, table);
+    if (!definition)
+        return std::nullopt;
+    return TempTable{definition->GetColumns(), definition->GetTuples()};
+}
+
+void StoreTempTable(const TString &sessionId, const QualifiedName &table, TempTable contents)
+{
+    const QualifiedName source = QualifiedName::ParseUnquoted(TString(SQLLayeredConstants::valueClassAttr));
+    if (LogicalMode()) {
+        DataServerLQTempTableState::GetInstance()->AddTempTable(
+            std::make_shared<const LogicalQuery::TuplesLogicalOp>(
+                std::make_shared<const QueryColumns>(std::move(contents.columns)),
+                std::make_shared<const QueryRows>(std::move(contents.rows)),
+                std::make_shared<const LogicalQuery::TopNLogicalOp>(
+                    std::make_shared<const LogicalQuery::RelationLogicalOp>(source), 0),
+                table.GetLeafValue()),
+            sessionId, table);
+        return;
+    }
+    DataServerQFTempTableState::GetInstance()->AddTempTable(
+        new TuplesQueryFunction(std::move(contents.columns), std::move(contents.rows),
+            new TopNQueryFunction(new TableQueryFunction(source), 0)),
+        sessionId, table);
+}
+
+// Appends the committed rows to the temporary table when the input is whole.
 class TempTableSink final : public TupleSink
 {
 public:
@@ -115,13 +160,11 @@ public:
 
     void Finish() override
     {
-        DataServerQFTempTableState &state = *DataServerQFTempTableState::GetInstance();
-        const RefCntPtr<TuplesQueryFunction> definition = state.GetTempTable(m_sessionId, m_table);
-        if (!definition)
+        std::optional<TempTable> table = FindTempTable(m_sessionId, m_table);
+        if (!table)
             throw DataSourceException(TString(u"The temporary table was dropped before the commit."));
-        QueryRows rows = definition->GetTuples();
-        rows.insert(rows.end(), m_rows.begin(), m_rows.end());
-        state.AddTempTable(MakeDefinition(definition->GetColumns(), std::move(rows)), m_sessionId, m_table);
+        table->rows.insert(table->rows.end(), m_rows.begin(), m_rows.end());
+        StoreTempTable(m_sessionId, m_table, std::move(*table));
     }
 
 private:
@@ -190,9 +233,9 @@ public:
             return;
         }
         // The session's definition answers for its temporary tables, as the file channel does.
-        if (const RefCntPtr<TuplesQueryFunction> definition = DataServerQFTempTableState::GetInstance()->GetTempTable(
-                CurrentSessionId(), QualifiedName::ParseUnquoted(table))) {
-            records.insert(records.end(), definition->GetColumns().begin(), definition->GetColumns().end());
+        if (const std::optional<TempTable> temp =
+                FindTempTable(CurrentSessionId(), QualifiedName::ParseUnquoted(table))) {
+            records.insert(records.end(), temp->columns.begin(), temp->columns.end());
             return;
         }
         Backend().ReadMetadata(AttributeMap{{DataConnectionAttrs::attrTablename, table}}, records);
@@ -200,19 +243,18 @@ public:
 
     bool CreateTable(const QualifiedName &name, const std::vector<MetadataRecord> &columns, const TString &) override
     {
-        DataServerQFTempTableState &state = *DataServerQFTempTableState::GetInstance();
-        if (state.GetTempTable(CurrentSessionId(), name))
+        if (FindTempTable(CurrentSessionId(), name))
             return false;
-        state.AddTempTable(MakeDefinition(columns, {}), CurrentSessionId(), name);
+        StoreTempTable(CurrentSessionId(), name, TempTable{columns, {}});
         return true;
     }
 
     bool DropTable(const QualifiedName &name) override
     {
-        DataServerQFTempTableState &state = *DataServerQFTempTableState::GetInstance();
-        if (!state.GetTempTable(CurrentSessionId(), name))
+        // The logical-query state keeps its tables until the session goes.
+        if (!FindTempTable(CurrentSessionId(), name) || LogicalMode())
             return false;
-        state.RemoveTempTable(CurrentSessionId(), name);
+        DataServerQFTempTableState::GetInstance()->RemoveTempTable(CurrentSessionId(), name);
         return true;
     }
 

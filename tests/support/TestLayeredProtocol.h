@@ -16,10 +16,12 @@
 // fixture's user signs in unless the request names DataConnectionAttrs::attrUsername and
 // attrPassword.
 //
-// Temporary tables go to the data sessions' query-function state under the calling thread's
-// session id: CreateTable stores the definition (false when the session has the table already),
-// DropTable removes it (false when it has none), and the inserter's sink appends the committed rows
-// to it when it finishes. A temporary table's metadata is its definition's columns.
+// Temporary tables go to the data sessions' temporary-table state under the calling thread's
+// session id, the logical-query one when FeatureIds::kLogicalQueryTempTables is on at the call,
+// else the query-function one: CreateTable stores the definition (false when the session has the
+// table already), DropTable removes it (false when it has none, and always in logical-query mode,
+// whose state keeps its tables), and the inserter's sink appends the committed rows to it when it
+// finishes. A temporary table's metadata is its definition's columns.
 namespace TestLayeredProtocol {
 
 // "construct": the data source cannot be opened (making the protocol fails); "dialect": asking

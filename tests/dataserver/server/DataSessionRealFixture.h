@@ -46,9 +46,9 @@ inline AttributeMap PostgresRequest(std::initializer_list<std::pair<const char16
 }
 
 // The document element of an answer; fails the test when the answer does not parse.
-inline const DOMElement &AnswerRoot(const DOM &document, const TString &answer)
+inline const DOMElement &AnswerRoot(DOM &document, const TString &answer)
 {
-    const bool parsed = const_cast<DOM &>(document).SetFromXMLString(answer);
+    const bool parsed = document.SetFromXMLString(answer);
     EXPECT_TRUE(parsed) << answer.toUtf8();
     const DOMElement *root = document.GetDocumentElement();
     if (!root)

@@ -3,9 +3,11 @@
 // inserter on commit.
 #include "dataserver/server/DataSession.h"
 
+#include "dataserver/layered/DataServerLQTempTableState.h"
 #include "dataserver/layered/DataServerQFTempTableState.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/AppOptions.h"
+#include "platform/corcore/FeatureFlags.h"
 #include "platform/cordatamodel/DOMException.h"
 #include "platform/corquery/QueryFunction.h"
 #include "tests/dataserver/server/DataSessionRealFixture.h"
@@ -45,6 +47,7 @@ class DataSessionTempTables : public Fixture
 protected:
     void TearDown() override
     {
+        FeatureFlags::GetMutable().Disable(FeatureIds::kLogicalQueryTempTables);
         AppConfig::GetInstance().SetAppOptions(AppOptions::Map());
         Fixture::TearDown();
     }
@@ -128,7 +131,8 @@ TEST_F(DataSessionTempTables, EachCommitGivesTheSinkExactlyItsOwnRowsInOrder)
 
 TEST_F(DataSessionTempTables, WithEitherOptionOffAllFiveAreRefusedBeforeAnythingElse)
 {
-    for (const char16_t *option : {u"DataserverTempTablesAPIEnabled", u"DataserverTempTablesEnabled"}) {
+    for (const char16_t *option :
+        {corvane::appoptions::kDataserverTempTablesAPIEnabled, corvane::appoptions::kDataserverTempTablesEnabled}) {
         SCOPED_TRACE(TString(option).toUtf8());
         DataSession &session = Open();
         AppOptions::Map options;
@@ -243,6 +247,33 @@ TEST_F(DataSessionTempTables, AFailingSinkKeepsTheInserterAndNoSinkInsertsNothin
     EXPECT_EQ(TableRows(withoutSink), std::vector<std::string>{});
     ExpectFailure(
         withoutSink, [&] { withoutSink.CommitInsertData(kTempTable, other); }, "CommitInsertData: Inserter not found");
+}
+
+// With temporary tables held as logical queries the channel keeps them in the logical-query state;
+// opening an inserter used to look only in the query-function state and find no table.
+TEST_F(DataSessionTempTables, AnInserterOpensForATableHeldAsALogicalQuery)
+{
+    DataSession &session = Open();
+    Create(session, TString(u"#query_function_tt"));
+    FeatureFlags::GetMutable().Enable(FeatureIds::kLogicalQueryTempTables);
+    Create(session);
+    const TString sessionId = session.GetSessionContext()->GetSessionId();
+    ASSERT_TRUE(
+        DataServerLQTempTableState::GetInstance()->GetTempTable(sessionId, QualifiedName::ParseUnquoted(kTempTable)));
+    EXPECT_FALSE(
+        DataServerQFTempTableState::GetInstance()->GetTempTable(sessionId, QualifiedName::ParseUnquoted(kTempTable)));
+
+    const TString id = NewInserter(session);
+    EXPECT_EQ(Insert(session, id, Block(TempColumns(), {Row(7, u"q"), Row(8, u"r")})), TString(u"2"));
+    EXPECT_EQ(Commit(session, id), TString(u"2"));
+    const auto definition =
+        DataServerLQTempTableState::GetInstance()->GetTempTable(sessionId, QualifiedName::ParseUnquoted(kTempTable));
+    ASSERT_TRUE(definition);
+    EXPECT_EQ(Texts(*definition->GetRows()), (std::vector<std::string>{"7|q", "8|r"}));
+    // The mode's own state only: a table of the other mode is not found.
+    ExpectFailure(
+        session, [&] { session.MakeDataInserter(TString(u"#query_function_tt")); },
+        "MakeDataInserter: Table does not exist");
 }
 
 // Sessions with equal connection attributes share the metadata cache, but a temporary table is
