@@ -1,25 +1,9 @@
 #include "dataserver/layered/QFTempTableReferenceExpander.h"
 
 #include "dataserver/layered/DataServerQFTempTableState.h"
-#include "platform/corcore/LogImpl.h"
+#include "dataserver/layered/TempTableColumns.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
-
-#include <unordered_map>
-
-namespace {
-
-// The fold takes only the renames the layered formatter writes: identifiers of its "X_" columns.
-bool IsFoldableRename(const QueryExpressionRef &expression)
-{
-    const auto *identifier = dynamic_cast<const IdentifierQueryExpression *>(expression.get());
-    if (!identifier)
-        return false;
-    const TString leaf = identifier->GetName().GetLeafValue();
-    return leaf.size() >= 2 && leaf[0] == u'X' && leaf[1] == u'_';
-}
-
-} // namespace
 
 QFTempTableReferenceExpander::QFTempTableReferenceExpander(TString sessionId)
     : m_state(DataServerQFTempTableState::GetInstance()), m_sessionId(std::move(sessionId))
@@ -33,27 +17,13 @@ void QFTempTableReferenceExpander::VisitTable(const TableQueryFunction &table)
         return;
     }
     const auto *top = dynamic_cast<const TopNQueryFunction *>(definition->GetTop0Query().get());
-    if (!top || !top->GetOrderBys().empty()) {
-        const TString text = u"Temp table " + table.GetTableName().GetLeafValue() +
-            u" must be defined with unordered top0 query functions";
-        LogMessage(TLog::Error, text);
-        throw DataSourceException(text, DataSourceExceptionTypes::kGeneral);
-    }
+    if (!top || !top->GetOrderBys().empty())
+        RefuseOrderedTempTable(table.GetTableName(), u"top0 query functions");
 
-    QueryColumns columns;
-    QueryBindings bindings;
-    std::vector<FieldName> aliases;
-    for (const MetadataRecord &column : definition->GetColumns()) {
-        const FieldName local(column.GetLocalName());
-        const FieldName alias = FieldName::ParseUnquoted(column.GetRemoteAlias());
-        bindings.emplace_back(alias, QueryExpressionRef(new IdentifierQueryExpression(local)));
-        aliases.push_back(alias);
-        MetadataRecord renamed = column;
-        renamed.SetLocalName(alias);
-        columns.push_back(std::move(renamed));
-    }
-    RefCntPtr<TuplesQueryFunction> expanded(new TuplesQueryFunction(std::move(columns), definition->GetTuples(),
-        new RestrictQueryFunction(new ProjectQueryFunction(top->GetInput(), std::move(bindings)), aliases, 0)));
+    TempTableColumns aliased = AliasTempTableColumns(definition->GetColumns());
+    RefCntPtr<TuplesQueryFunction> expanded(new TuplesQueryFunction(std::move(aliased.columns), definition->GetTuples(),
+        new RestrictQueryFunction(
+            new ProjectQueryFunction(top->GetInput(), std::move(aliased.bindings)), aliased.names, 0)));
     AddUserAttributes(*expanded, definition->GetUserAttributes());
     QueryFunctionCloner::VisitTuples(*expanded);
 }
@@ -67,33 +37,14 @@ void QFTempTableReferenceExpander::VisitProject(const ProjectQueryFunction &proj
     }
     const QueryFunctionRef expandedRef = CloneQuery(*table);
     const auto *expanded = dynamic_cast<const TuplesQueryFunction *>(expandedRef.get());
-    const QueryBindings &bindings = project.GetBindings();
-    if (!expanded || expanded->GetColumns().size() != bindings.size()) {
+    std::optional<TempTableColumns> folded =
+        expanded ? FoldTempTableRenames(expanded->GetColumns(), project.GetBindings()) : std::nullopt;
+    if (!folded) {
         QueryFunctionCloner::VisitProject(project);
         return;
     }
-    std::unordered_map<FieldName, FieldName> renames;
-    for (const QueryBinding &binding : bindings) {
-        if (!IsFoldableRename(binding.second)) {
-            QueryFunctionCloner::VisitProject(project);
-            return;
-        }
-        renames.emplace(static_cast<const IdentifierQueryExpression &>(*binding.second).GetName(), binding.first);
-    }
-
-    QueryColumns columns;
-    QueryBindings folded;
-    for (const MetadataRecord &column : expanded->GetColumns()) {
-        const FieldName local(column.GetLocalName());
-        const auto rename = renames.find(local);
-        const FieldName name = rename == renames.end() ? local : rename->second;
-        folded.emplace_back(name, QueryExpressionRef(new IdentifierQueryExpression(local)));
-        MetadataRecord renamed = column;
-        renamed.SetLocalName(name);
-        columns.push_back(std::move(renamed));
-    }
-    RefCntPtr<TuplesQueryFunction> result(new TuplesQueryFunction(std::move(columns), expanded->GetTuples(),
-        new ProjectQueryFunction(expanded->GetTop0Query(), std::move(folded))));
+    RefCntPtr<TuplesQueryFunction> result(new TuplesQueryFunction(std::move(folded->columns), expanded->GetTuples(),
+        new ProjectQueryFunction(expanded->GetTop0Query(), std::move(folded->bindings))));
     AddUserAttributes(*result, expanded->GetUserAttributes());
     QueryFunctionCloner::VisitTuples(*result);
 }

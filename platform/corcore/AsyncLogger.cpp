@@ -4,6 +4,23 @@
 
 namespace TLog {
 
+namespace {
+std::mutex g_installedLoggerMutex;
+std::shared_ptr<Logger> g_installedLogger;
+} // namespace
+
+std::shared_ptr<Logger> Logger::Get()
+{
+    std::lock_guard<std::mutex> lock(g_installedLoggerMutex);
+    return g_installedLogger;
+}
+
+void Logger::Install(std::shared_ptr<Logger> logger)
+{
+    std::lock_guard<std::mutex> lock(g_installedLoggerMutex);
+    g_installedLogger = std::move(logger);
+}
+
 AsyncLogger::AsyncLogger(Severity minimalSeverity) : Logger(minimalSeverity), m_thread([this] { Run(); })
 { }
 

@@ -14,6 +14,12 @@ namespace TLog {
 
 class Channel;
 
+// How a text becomes a member value of a structured log object.
+struct Literal
+{
+    static TString String(const TString &text) { return text; }
+};
+
 // A structured logger: events at or above its minimal severity go to every channel.
 class Logger
 {
@@ -31,6 +37,11 @@ public:
     Severity GetMinimalSeverity() const { return m_minimalSeverity; }
     void SetMinimalSeverity(Severity severity) { m_minimalSeverity = severity; }
     bool Accepts(Severity severity) const { return severity >= m_minimalSeverity; }
+
+    // The process's structured logger; null until one is installed (nothing is then logged).
+    static std::shared_ptr<Logger> Get();
+    // Replaces the process's logger; an empty pointer removes it.
+    static void Install(std::shared_ptr<Logger> logger);
 
 private:
     Severity m_minimalSeverity;

@@ -1,5 +1,7 @@
 #include "platform/corcore/FeatureFlags.h"
 
+#include "platform/corsys/CorvaneException.h"
+
 #include <mutex>
 
 namespace {
@@ -50,6 +52,13 @@ bool FeatureFlags::IsOn(FeatureId id) const
 {
     std::shared_lock<std::shared_mutex> lock(m_mutex);
     return m_on.count(id) != 0;
+}
+
+void FeatureFlags::AssertOn(FeatureId id)
+{
+    if (!Get().IsOn(id))
+        ThrowLogicException(TString(__FILE__), __LINE__,
+            TString(u"FeatureFlags::IsOn(") + TString::number(static_cast<unsigned>(id)) + u")");
 }
 
 void FeatureFlags::Enable(FeatureId id)

@@ -17,6 +17,8 @@ public:
     static FeatureFlags &GetMutable();
 
     bool IsOn(FeatureId id) const;
+    // A caller that only makes sense with the feature on: off is the logic exception naming it.
+    static void AssertOn(FeatureId id);
     void Enable(FeatureId id);
     void Disable(FeatureId id);
 

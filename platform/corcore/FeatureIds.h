@@ -17,4 +17,8 @@ constexpr FeatureId kOpenSslCapiEngine = 56473212;
 constexpr FeatureId kWorkflow = 218197192;
 // Data-server protocol 1.3.0, dialect definitions and secondary dialects of layered sources.
 constexpr FeatureId kDataServerProtocol13 = 464490177;
+// Query version 1.0.0: the data server's temporary tables are held as logical queries.
+constexpr FeatureId kLogicalQueryTempTables = 1974895090;
+// The file channel reads query functions through the legacy logical-query parser.
+constexpr FeatureId kLegacyQueryFunctionParser = 472894750;
 } // namespace FeatureIds

@@ -5,6 +5,13 @@
 #include <filesystem>
 #include <system_error>
 
+TPath CurrentPath()
+{
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return error ? TPath() : TPath(current);
+}
+
 bool DirectoryExists(const TPath &folder)
 {
     if (folder.IsEmpty())

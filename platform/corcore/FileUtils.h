@@ -4,6 +4,8 @@
 #include "platform/corsys/TPath.h"
 
 // Folder helpers of the platform.
+// The process's current folder.
+TPath CurrentPath();
 bool DirectoryExists(const TPath &folder);
 bool FileExists(const TPath &file);
 // Creates one folder; its parent must exist. True when the folder exists afterwards.

@@ -23,6 +23,7 @@ constexpr DetailName kDetailNames[] = {
     {u"protocol", LogDetail::Protocol},
     {u"http", LogDetail::Http},
     {u"detail", LogDetail::Detail},
+    {u"logical-query", LogDetail::LogicalQueryPhases},
 };
 
 std::string Timestamp()
@@ -184,6 +185,11 @@ void LogImpl::WriteLine(const char *tag, const TString &text)
 void LogMessage(TLog::Severity severity, const TString &text)
 {
     LogImpl::Get().Write(severity, text);
+}
+
+bool IsDetailTagOn(LogDetail::LogDetailEnums kind)
+{
+    return LogImpl::Get().IsDetailEnabled(kind);
 }
 
 void LogDetailMsg(LogDetail::LogDetailEnums kind, const TString &text, bool force)

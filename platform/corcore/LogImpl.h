@@ -13,7 +13,7 @@ enum Severity { Debug = 1, Information = 2, Warning = 3, Error = 4 };
 
 namespace LogDetail {
 // Kinds of detail logging that the "LogDetail" option can switch on by name.
-enum LogDetailEnums { Connection = 1, Query = 2, Protocol = 3, Http = 4, Detail = 5 };
+enum LogDetailEnums { Connection = 1, Query = 2, Protocol = 3, Http = 4, Detail = 5, LogicalQueryPhases = 13 };
 } // namespace LogDetail
 
 // The process's log file. Every line is written whole under one lock, so lines from several
@@ -58,5 +58,7 @@ private:
 
 // Writes one line at the given severity when the log is open and the severity is accepted.
 void LogMessage(TLog::Severity severity, const TString &text);
+// Whether the detail kind is switched on in the process's log.
+bool IsDetailTagOn(LogDetail::LogDetailEnums kind);
 // Writes one detail line when its kind is switched on, or always when force is true.
 void LogDetailMsg(LogDetail::LogDetailEnums kind, const TString &text, bool force);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/corcore/ComputeTask.h"
+#include "platform/corcore/TNetworkSession.h"
+#include "platform/cordata/AttributeMap.h"
 #include "platform/corsys/TPath.h"
 #include "platform/corsys/TString.h"
 
@@ -30,6 +32,40 @@ public:
 
     // The largest reply body taken; a larger one fails the request.
     static constexpr size_t kDefaultMaxResultBytes = 32u * 1024u * 1024u;
+
+    // A file part of a form request: the file sent, under this file name and content type.
+    struct FileInfo
+    {
+        TPath path;
+        TString fileName;
+        TString contentType;
+    };
+
+    // What a form request sends and what authorises it: the access token when there is one,
+    // else the network session. Only a description; the channel that sends it builds the request.
+    struct RequestInfo
+    {
+        RequestInfo(
+            TString url, AttributeMap parameters, std::map<TString, FileInfo> files, bool isPost, int timeoutSeconds)
+            : url(std::move(url))
+            , parameters(std::move(parameters))
+            , files(std::move(files))
+            , isPost(isPost)
+            , timeoutSeconds(timeoutSeconds)
+        { }
+
+        TString url;
+        AttributeMap parameters;
+        std::map<TString, FileInfo> files;
+        bool isPost;
+        // -1: the platform's own time-out.
+        int timeoutSeconds;
+        TString accessToken;
+        RefCntPtr<TNetworkSession> networkSession;
+        // Whether the platform's shared cookie store goes along; requests authorised by the token or
+        // the session clear it.
+        bool useSharedCookies = true;
+    };
 
     struct Settings
     {

@@ -407,6 +407,23 @@ std::uint64_t WorkgroupConnection::PublishExtract(
         request.GetStatusCode(), std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size())));
 }
 
+namespace {
+std::mutex g_singletonMutex;
+RefCntPtr<WorkgroupConnection> g_singleton;
+} // namespace
+
+RefCntPtr<WorkgroupConnection> WorkgroupConnection::GetSingleton()
+{
+    std::lock_guard<std::mutex> lock(g_singletonMutex);
+    return g_singleton;
+}
+
+void WorkgroupConnection::SetSingleton(RefCntPtr<WorkgroupConnection> connection)
+{
+    std::lock_guard<std::mutex> lock(g_singletonMutex);
+    g_singleton = std::move(connection);
+}
+
 void WorkgroupConnection::DeleteSavedCookiesForDomain(const TString &)
 {
     // Connections here keep their session in memory only; nothing is saved to delete.

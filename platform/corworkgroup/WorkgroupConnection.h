@@ -114,6 +114,11 @@ public:
     // read whole into memory); answers the byte count the server received.
     std::uint64_t PublishExtract(const TString &dataSourceId, const TPath &extractFile, bool incremental);
 
+    // The signed-in server connection of the process, empty unless one is installed.
+    static RefCntPtr<WorkgroupConnection> GetSingleton();
+    // Installs the process's server connection; an empty pointer removes it.
+    static void SetSingleton(RefCntPtr<WorkgroupConnection> connection);
+
     // Forgets what connections saved for the domain on this machine (nothing is sent).
     static void DeleteSavedCookiesForDomain(const TString &domain);
 

@@ -20,6 +20,7 @@
 #include "sync/core/DataSyncException.h"
 #include "sync/core/Logger.h"
 #include "sync/core/SecureString.h"
+#include "sync/dataserver/InProcessDataServer.h"
 #include "sync/engine/ClientWorkgroupStartable.h"
 #include "sync/engine/DataSyncClient.h"
 #include "sync/hub/ClientAdmin.h"
@@ -216,6 +217,7 @@ int main(int argc, char **argv)
         Logger::Init(TString(u"log.txt"), GetLogLevelOption(), GetLogDetailOption());
         TStartup::ApplyFeatureFlags(true);
         TStartup::StartOpenSSL();
+        InProcessDataServer::Install();
         exitCode = RunEngine(argc, argv, commandLine, std::move(account));
     } catch (const DataSyncException &exception) {
         std::fprintf(stderr, "corsync-engine-demo: %s\n", exception.GetMessage().toUtf8().c_str());

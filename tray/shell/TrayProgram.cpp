@@ -7,6 +7,7 @@
 #include "platform/cormetrics/MetricsManager.h"
 #include "platform/corsys/CorvaneException.h"
 #include "sync/core/Logger.h"
+#include "sync/dataserver/InProcessDataServer.h"
 #include "sync/hub/ClientAdmin.h"
 #include "sync/startup/AppConfigStartable.h"
 #include "sync/startup/StartableComponentManager.h"
@@ -63,6 +64,8 @@ int RunTrayProgram(int argc, char **argv)
     const TString logDetail = GetLogDetailOption();
     Logger::Init(kLogFileName, logLevel, logDetail);
     TStartup::ApplyFeatureFlags(true);
+    // Live queries reach the process's own data server; it is in place before the engine is made.
+    InProcessDataServer::Install();
 
     DataSyncApplication *application = DataSyncApplication::GetInstance();
     TStartup::PreloadImageFormats();

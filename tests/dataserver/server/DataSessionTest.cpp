@@ -1,5 +1,6 @@
 #include "dataserver/server/DataSession.h"
 
+#include "dataserver/layered/DataServerLQTempTableState.h"
 #include "dataserver/layered/DataServerQFTempTableState.h"
 #include "dataserver/layered/DataServerVersion.h"
 #include "dataserver/server/ServerIdentity.h"
@@ -23,9 +24,9 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/QueryFunction.h"
-#include "tests/dataserver/server/TestLayeredProtocol.h"
 #include "tests/platform/corcore/TaskTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestLayeredProtocol.h"
 #include "tests/support/TextCount.h"
 
 #include <gtest/gtest.h>
@@ -62,15 +63,33 @@ AttributeMap Request(std::initializer_list<std::pair<const char16_t *, std::stri
     return request;
 }
 
-// One temporary table of the session, to see whether the shared state still knows the session.
+// One temporary table of the session in each form, to see whether the shared states still know
+// the session.
 void DefineTempTable(const TString &sessionId)
 {
     MetadataRecord column(MetadataRecordClass::Column, TString(u"id"), OLEDBType::DBTYPE_I8, DT_INTEGER);
     column.SetRemoteAlias(u"X_id");
-    RefCntPtr<TuplesQueryFunction> definition = new TuplesQueryFunction({column}, {new Tuple({DataValue(1)})},
-        new TopNQueryFunction(new TableQueryFunction(QualifiedName::ParseUnquoted(TString(u"sqlproxy"))), 0));
+    const QualifiedName proxy = QualifiedName::ParseUnquoted(TString(u"sqlproxy"));
+    RefCntPtr<TuplesQueryFunction> definition = new TuplesQueryFunction(
+        {column}, {new Tuple({DataValue(1)})}, new TopNQueryFunction(new TableQueryFunction(proxy), 0));
     DataServerQFTempTableState::GetInstance()->AddTempTable(
         definition, sessionId, QualifiedName::ParseUnquoted(TString(u"t")));
+    DataServerLQTempTableState::GetInstance()->AddTempTable(
+        std::make_shared<const LogicalQuery::TuplesLogicalOp>(
+            std::make_shared<const QueryColumns>(QueryColumns{column}),
+            std::make_shared<const QueryRows>(QueryRows{new Tuple({DataValue(1)})}),
+            std::make_shared<LogicalQuery::TopNLogicalOp>(std::make_shared<LogicalQuery::RelationLogicalOp>(proxy), 0),
+            TString(u"t")),
+        sessionId, QualifiedName::ParseUnquoted(TString(u"t")));
+}
+
+// Whether either temporary-table state still knows the session.
+bool TempTablesKnow(const TString &sessionId)
+{
+    const bool queryFunctions = DataServerQFTempTableState::GetInstance()->HasSession(sessionId);
+    const bool logicalQueries = DataServerLQTempTableState::GetInstance()->HasSession(sessionId);
+    EXPECT_EQ(queryFunctions, logicalQueries) << "the two states disagree";
+    return queryFunctions || logicalQueries;
 }
 
 // The live-query proxy's set-up: a real pool and cache in the default context, the test protocol
@@ -385,24 +404,24 @@ TEST_F(DataSessionLifecycle, CancelAndWaitCancelsTheRunningTaskAndWaitsForIt)
 
 TEST_F(DataSessionLifecycle, CloseForgetsTheTemporaryTablesAndDestroyingAClosedSessionLeavesThemAlone)
 {
-    DataServerQFTempTableState &state = *DataServerQFTempTableState::GetInstance();
     RefCntPtr<DataSession> closed = NewSession();
     const TString closedId = closed->GetSessionContext()->GetSessionId();
     DefineTempTable(closedId);
     closed->Close();
-    EXPECT_FALSE(state.HasSession(closedId));
+    EXPECT_FALSE(TempTablesKnow(closedId));
     EXPECT_EQ(closed->GetSessionContext(), nullptr);
     // A table defined under the id after the close stays when the closed session goes.
     DefineTempTable(closedId);
     closed.reset();
-    EXPECT_TRUE(state.HasSession(closedId));
-    state.RemoveSession(closedId);
+    EXPECT_TRUE(TempTablesKnow(closedId));
+    DataServerQFTempTableState::GetInstance()->RemoveSession(closedId);
+    DataServerLQTempTableState::GetInstance()->RemoveSession(closedId);
 
     RefCntPtr<DataSession> neverClosed = NewSession();
     const TString neverClosedId = neverClosed->GetSessionContext()->GetSessionId();
     DefineTempTable(neverClosedId);
     neverClosed.reset();
-    EXPECT_FALSE(state.HasSession(neverClosedId));
+    EXPECT_FALSE(TempTablesKnow(neverClosedId));
 }
 
 TEST_F(DataSessionLifecycle, FailingCustomisationLoadLeavesAUsableDefaultContext)
