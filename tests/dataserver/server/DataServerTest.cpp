@@ -550,11 +550,16 @@ TEST_F(DataServerSessions, AZombieSessionAnswersTheExceptionDocumentAndStays)
     SetOption(corvane::appoptions::kServerWaitHandlerCancelTimeoutSeconds, u"0");
     const TString sessionId = Create();
     TaskTest::Gate gate;
+    TaskTest::Gate started;
     AsyncTask::Future<void> task;
     {
         const RefCntPtr<DataSession> session = m_server->LockSession(sessionId);
-        task =
-            AsyncTask::RunAsync(AsyncTask::kLaunchPoolOrThread, [&gate] { gate.WaitAtMost(std::chrono::seconds(30)); });
+        task = AsyncTask::RunAsync(AsyncTask::kLaunchPoolOrThread, [&gate, &started] {
+            started.Open();
+            gate.WaitAtMost(std::chrono::seconds(30));
+        });
+        // A task the cancel reaches before it starts is dropped, not abandoned: wait until it runs.
+        started.Wait();
         EXPECT_THROW(task.Wait(), ResourceGovernorException);
         m_server->UnlockSession(sessionId);
     }
