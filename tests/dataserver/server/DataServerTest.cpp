@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -553,8 +554,13 @@ TEST_F(DataServerSessions, AZombieSessionAnswersTheExceptionDocumentAndStays)
     AsyncTask::Future<void> task;
     {
         const RefCntPtr<DataSession> session = m_server->LockSession(sessionId);
-        task =
-            AsyncTask::RunAsync(AsyncTask::kLaunchPoolOrThread, [&gate] { gate.WaitAtMost(std::chrono::seconds(30)); });
+        std::atomic<bool> started{false};
+        task = AsyncTask::RunAsync(AsyncTask::kLaunchPoolOrThread, [&gate, &started] {
+            started = true;
+            gate.WaitAtMost(std::chrono::seconds(30));
+        });
+        // A task cancelled before it starts is dropped, never abandoned: wait until it runs.
+        ASSERT_TRUE(TaskTest::WaitUntil([&started] { return started.load(); }));
         EXPECT_THROW(task.Wait(), ResourceGovernorException);
         m_server->UnlockSession(sessionId);
     }
