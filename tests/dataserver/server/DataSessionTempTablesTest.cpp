@@ -5,8 +5,10 @@
 
 #include "dataserver/layered/DataServerLQTempTableState.h"
 #include "dataserver/layered/DataServerQFTempTableState.h"
+#include "dataserver/server/DataServer.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/AppOptions.h"
+#include "platform/corcore/Base64.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/cordatamodel/DOMException.h"
 #include "platform/corquery/QueryFunction.h"
@@ -274,6 +276,77 @@ TEST_F(DataSessionTempTables, AnInserterOpensForATableHeldAsALogicalQuery)
     ExpectFailure(
         session, [&] { session.MakeDataInserter(TString(u"#query_function_tt")); },
         "MakeDataInserter: Table does not exist");
+}
+
+// The operation documents as a client sends them: Base64 blocks written by BinaryTupleWriter, and
+// a broken one refused as type 4 without touching the inserter's rows.
+TEST_F(DataSessionTempTables, ThroughTheServerBase64BlocksInsertAndABrokenOneChangesNothing)
+{
+    const auto send = [](const char16_t *operation, const AttributeMap &request) {
+        const TString answer = DataServer::Dispatch(TString(operation), request);
+        DOM document;
+        EXPECT_TRUE(document.SetFromXMLString(answer)) << answer.toUtf8();
+        const DOMElement *root = document.GetDocumentElement();
+        if (!root)
+            return std::make_pair(TString(), AttributeMap());
+        AttributeMap attributes = root->GetAttributes();
+        if (const DOMElement *detail = root->GetElement(TString(XMLTokens::tagDetail)))
+            attributes[u"detail"] = detail->GetText();
+        return std::make_pair(root->GetName(), attributes);
+    };
+    AttributeMap create = PostgresRequest({{DataSession::attrWireFormat, TString(u"3")}});
+    create[TString(XMLTokens::attrDatasource)] = TString(u"/data/sales.cds");
+    const auto created = send(u"create.xml", create);
+    ASSERT_EQ(created.first, TString(u"result"));
+    const TString sessionId = LookupString(created.second, DataServer::attrSessionId);
+    const auto inSession = [&](std::initializer_list<std::pair<const TString, TString>> extra) {
+        AttributeMap request{
+            {TString(DataServer::attrSessionId), sessionId}, {TString(DataConnectionAttrs::attrTablename), kTempTable}};
+        request.insert(extra.begin(), extra.end());
+        return request;
+    };
+    ASSERT_EQ(send(u"createTable.xml",
+                  inSession({{TString(DataServer::attrQuery), kTop0Query},
+                      {TString(MetadataRecordFormatter::tagMetadataRecords), MetadataDocument(TempColumns())}}))
+                  .first,
+        TString(u"result"));
+    const TString first = LookupString(send(u"makeDataInserter.xml", inSession({})).second, u"data-inserter-id");
+    const TString second = LookupString(send(u"makeDataInserter.xml", inSession({})).second, u"data-inserter-id");
+    ASSERT_FALSE(first.empty());
+    ASSERT_NE(first, second);
+
+    const auto insert = [&](const TString &id, const TString &base64) {
+        return send(
+            u"insertData.xml", inSession({{TString(u"data-inserter-id"), id}, {TString(u"data-binary"), base64}}));
+    };
+    const auto base64 = [](const std::vector<unsigned char> &block) {
+        return Base64Encode(std::vector<std::uint8_t>(block.begin(), block.end())).front();
+    };
+    EXPECT_EQ(
+        LookupString(insert(first, base64(Block(TempColumns(), {Row(1, u"a"), Row(2, u"b")}))).second, u"tuple-count"),
+        TString(u"2"));
+    EXPECT_EQ(LookupString(insert(second, base64(Block(TempColumns(), {Row(9, u"z")}))).second, u"tuple-count"),
+        TString(u"1"));
+    TString broken = base64(Block(TempColumns(), {Row(3, u"c")}));
+    broken.insert(4, u"*");
+    const auto refused = insert(first, broken);
+    EXPECT_NE(refused.first, TString(u"result"));
+    EXPECT_NE(LookupString(refused.second, u"detail").toUtf8().find("Base64"), std::string::npos);
+
+    const auto commit = [&](const TString &id) {
+        return LookupString(
+            send(u"commitInsertData.xml", inSession({{TString(u"data-inserter-id"), id}})).second, u"tuple-count");
+    };
+    EXPECT_EQ(commit(first), TString(u"2"));
+    EXPECT_EQ(commit(second), TString(u"1"));
+    const RefCntPtr<DataSession> session = DataServer::GetInstance()->LockSession(sessionId);
+    const TString contextId = session->GetSessionContext()->GetSessionId();
+    DataServer::GetInstance()->UnlockSession(sessionId);
+    const RefCntPtr<TuplesQueryFunction> definition =
+        DataServerQFTempTableState::GetInstance()->GetTempTable(contextId, QualifiedName::ParseUnquoted(kTempTable));
+    ASSERT_TRUE(definition);
+    EXPECT_EQ(Texts(definition->GetTuples()), (std::vector<std::string>{"1|a", "2|b", "9|z"}));
+    EXPECT_EQ(send(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).first, TString(u"result"));
 }
 
 // Sessions with equal connection attributes share the metadata cache, but a temporary table is
