@@ -17,6 +17,7 @@
 #include "tests/platform/cormixins/TestOdbcProtocol.h"
 #include "tests/platform/corquery/DataSourceErrorExpectation.h"
 #include "tests/support/DesktopDataSources.h"
+#include "tests/support/PsqlRows.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -85,53 +86,8 @@ LogicalOpRef Regions()
     return std::make_shared<TuplesLogicalOp>(columns, rows, nullptr, TString());
 }
 
-// The rows as psql prints them unaligned: '|' between values, NULL as <null>.
-std::string RowText(const Tuple &row)
-{
-    std::string line;
-    for (size_t index = 0; index < row.GetValueCount(); ++index) {
-        if (index)
-            line += '|';
-        const DataValue &value = row.GetDataValue(index);
-        line += value.IsNull() ? std::string("<null>") : DataValueFormatter::Format(value).toUtf8();
-    }
-    return line;
-}
-
-std::vector<std::string> Rows(TupleSource &source)
-{
-    std::vector<std::string> rows;
-    while (source.HasMoreTuples())
-        rows.push_back(RowText(*source.NextTuple()));
-    return rows;
-}
-
-std::vector<std::string> PsqlRows(const std::string &sql)
-{
-    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
-    CorTest::TempDir folder;
-    const std::filesystem::path file = folder / "query.sql";
-    std::ofstream(file) << "SET extra_float_digits = 1;\n" << sql << ";\n";
-    ::setenv("PGPASSWORD", postgres.password.c_str(), 1);
-    ::setenv("PGCLIENTENCODING", "UTF8", 1);
-    const std::string command = postgres.psql + " -X -q -A -t -F '|' -P null='<null>' -h " + postgres.host + " -p " +
-        std::to_string(postgres.port) + " -U " + postgres.user + " -d " + postgres.database + " -f " + file.string();
-    FILE *pipe = ::popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    std::vector<std::string> rows;
-    char buffer[4096];
-    std::string line;
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) {
-        line += buffer;
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            rows.push_back(line);
-            line.clear();
-        }
-    }
-    EXPECT_EQ(pipe ? ::pclose(pipe) : -1, 0) << command;
-    return rows;
-}
+using CorTest::PsqlRows;
+using CorTest::TupleRows;
 
 class QueryEval : public ::testing::Test
 {
@@ -154,7 +110,7 @@ protected:
     std::vector<std::string> Eval(const LogicalOp &query)
     {
         RefCntPtr<TupleSource> rows = m_engine->Eval(query);
-        return Rows(*rows);
+        return TupleRows(*rows);
     }
 
     SQLDialect m_dialect{TString(u"cortest-odbc"), VersionNumber(15, 0)};
@@ -339,7 +295,7 @@ protected:
         FederationPlan plan = FederationEngine::Federate(::LogicalQuery::LogicalQuery(query), state);
         plan = FederationEngine::ResolveInternalConnections(std::move(plan), connection);
         RefCntPtr<TupleSource> rows = FederationEngine::Eval(plan, {});
-        return Rows(*rows);
+        return TupleRows(*rows);
     }
 
     RefCntPtr<DataConnection> m_plain;
@@ -435,7 +391,7 @@ TEST(QueryEvalPlan, NameBindingsGiveTheResultColumnsTheirBoundNames)
         FederationEngine::Eval(plan, RawQuery::NameBindings{{Name(u"label"), TString(u"Label \u00FC")}});
     EXPECT_EQ(rows->GetColumnMetadata(1).GetRemoteAlias(), TString(u"Label \u00FC"));
     EXPECT_EQ(rows->GetColumnMetadata(0).GetRemoteAlias(), TString(u"code"));
-    EXPECT_EQ(Rows(*rows).size(), 3u);
+    EXPECT_EQ(TupleRows(*rows).size(), 3u);
 }
 
 } // namespace
