@@ -1,6 +1,6 @@
 #include "dataserver/layered/FileChannel.h"
 
-#include "platform/corcore/AppConfig.h"
+#include "platform/corcore/AppOptions.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LogImpl.h"
@@ -41,10 +41,6 @@ DataValue TextValue(const TString &text)
     return DataValue(GetUnknownCollation(), text);
 }
 
-bool TempTablesEnabled()
-{
-    return AppConfig::GetInstance().GetAppOptions().GetOptionValueBool(TString(u"DataserverTempTablesEnabled"), false);
-}
 
 enum class CapabilityScope { Own, Any, All };
 
@@ -250,7 +246,7 @@ void FileChannel::ReadMetadataImpl()
         dataSource->GetMutableRootConnection()->HasCapability(kCapabilityPreserveStarSchema))
         sourceRecord.SetAttribute(u"CAP_EXTRACT_PRESERVE_STAR_SCHEMA", DataValue(true));
     WriteCapabilities(sourceRecord, *dc, std::begin(kCapabilitiesAfterRoot), std::end(kCapabilitiesAfterRoot));
-    if (TempTablesEnabled()) {
+    if (corvane::appoptions::DataserverTempTablesEnabled()) {
         const bool tempTables = dc->HasCapability(kCapabilityTempTables);
         if (tempTables)
             sourceRecord.SetAttribute(u"CAP_CREATE_TEMP_TABLES", DataValue(true));

@@ -5,7 +5,7 @@
 #include "dataserver/layered/LayeredWrapperTupleSource.h"
 #include "dataserver/layered/QFTempTableReferenceExpander.h"
 #include "dataserver/layered/VectorTupleSource.h"
-#include "platform/corcore/AppConfig.h"
+#include "platform/corcore/AppOptions.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/DateTime.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -53,14 +53,9 @@ constexpr const char16_t *kLayeredDBVariablesAttr = u"layered-dbvariables";
     throw failure;
 }
 
-bool OptionOn(const char16_t *name)
-{
-    return AppConfig::GetInstance().GetAppOptions().GetOptionValueBool(TString(name), false);
-}
-
 bool TempTableExpansionOn()
 {
-    return OptionOn(u"DataserverTempTablesAPIEnabled") && OptionOn(u"DataserverTempTablesEnabled");
+    return corvane::appoptions::DataserverTempTablesAPIEnabled() && corvane::appoptions::DataserverTempTablesEnabled();
 }
 
 // The prompt answers the query function carries, a variables collection; empty when none.

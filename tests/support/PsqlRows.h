@@ -1,69 +1,17 @@
 #pragma once
 
-#include "platform/corcore/DataValueFormatter.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/cordatamodel/TupleSource.h"
-#include "tests/support/DbFixtures.h"
-#include "tests/support/TempDir.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+// Rows of the PostgreSQL fixture as psql prints them unaligned ('|' between values, NULL as
+// <null>), and our rows in the same form, so that a test compares what we read with what psql gives.
 namespace CorTest {
 
-// A row as psql prints it unaligned: '|' between values, NULL as <null>.
-inline std::string TupleRowText(const Tuple &row)
-{
-    std::string line;
-    for (size_t index = 0; index < row.GetValueCount(); ++index) {
-        if (index)
-            line += '|';
-        const DataValue &value = row.GetDataValue(index);
-        line += value.IsNull() ? std::string("<null>") : DataValueFormatter::Format(value).toUtf8();
-    }
-    return line;
-}
-
-inline std::vector<std::string> TupleRows(TupleSource &source)
-{
-    std::vector<std::string> rows;
-    while (source.HasMoreTuples())
-        rows.push_back(TupleRowText(*source.NextTuple()));
-    return rows;
-}
-
-// What psql gives for the statements on the PostgreSQL fixture, one text per row as TupleRowText
-// writes it.
-inline std::vector<std::string> PsqlRows(const std::string &sql)
-{
-    const PostgresFixture postgres = PostgresFixture::Load();
-    TempDir folder;
-    const std::filesystem::path file = folder / "query.sql";
-    std::ofstream(file) << "SET extra_float_digits = 1;\n" << sql << ";\n";
-    ::setenv("PGPASSWORD", postgres.password.c_str(), 1);
-    ::setenv("PGCLIENTENCODING", "UTF8", 1);
-    const std::string command = postgres.psql + " -X -q -A -t -F '|' -P null='<null>' -h " + postgres.host + " -p " +
-        std::to_string(postgres.port) + " -U " + postgres.user + " -d " + postgres.database + " -f " + file.string();
-    FILE *pipe = ::popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    std::vector<std::string> rows;
-    char buffer[4096];
-    std::string line;
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) {
-        line += buffer;
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            rows.push_back(line);
-            line.clear();
-        }
-    }
-    EXPECT_EQ(pipe ? ::pclose(pipe) : -1, 0) << command;
-    return rows;
-}
+std::vector<std::string> PsqlRows(const std::string &sql);
+std::string RowText(const Tuple &row);
+std::vector<std::string> Rows(TupleSource &source);
 
 } // namespace CorTest

@@ -1,6 +1,11 @@
 #include "dataserver/layered/ChannelSupport.h"
 
+#include "platform/corcore/AppConfig.h"
+#include "platform/corcore/AppOptions.h"
 #include "platform/corcore/AsyncLogger.h"
+#include "platform/corcore/PackStrings.h"
+#include "platform/corcore/SessionContext.h"
+#include "platform/corcore/XMLTokens.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LogImpl.h"
@@ -131,6 +136,20 @@ TEST_F(ChannelSupportRequests, ARequestIsAuthorisedByTheTokenOnlyWhenTheFeatureI
             EXPECT_EQ(info.networkSession, session) << testCase.name;
         }
     }
+}
+
+TEST_F(ChannelSupportRequests, TheLoggingContextJoinsTheParametersOnlyWithItsOptionOn)
+{
+    AppOptions::Map options;
+    options.SetOptionValue(TString(corvane::appoptions::kLoggingContextEnable), TString(u"true"));
+    AppConfig::GetInstance().SetAppOptions(options);
+    const HTTPRequestor::RequestInfo info = MakeWebRequestInfo(TString(u"https://127.0.0.1/x"),
+        AttributeMap{{TString(u"a"), TString(u"1")}}, {}, RefCntPtr<TNetworkSession>());
+    AppConfig::GetInstance().SetAppOptions(AppOptions::Map());
+    EXPECT_EQ(info.parameters.size(), 2u);
+    const auto context = info.parameters.find(TString(XMLTokens::attrLoggingContext));
+    ASSERT_NE(context, info.parameters.end());
+    EXPECT_EQ(corvane::db::UnpackStrings(context->second), SessionContext::GetCurrentContextInfo());
 }
 
 RefCntPtr<ParameterDataSource> Parameters(

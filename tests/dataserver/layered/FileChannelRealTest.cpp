@@ -209,11 +209,12 @@ protected:
         return RefCntPtr<LayeredProtocolNs::FileChannel>(new LayeredProtocolNs::FileChannel(attributes));
     }
 
-    void EnableTempTables()
+    void SetTempTables(bool on)
     {
         AppOptions::Map options;
-        options.SetOptionValue(TString(u"DataserverTempTablesEnabled"), TString(u"true"));
-        options.SetOptionValue(TString(u"DataserverTempTablesAPIEnabled"), TString(u"true"));
+        const TString value(on ? u"true" : u"false");
+        options.SetOptionValue(TString(corvane::appoptions::kDataserverTempTablesEnabled), value);
+        options.SetOptionValue(TString(corvane::appoptions::kDataserverTempTablesAPIEnabled), value);
         AppConfig::GetInstance().SetAppOptions(options);
     }
 
@@ -243,7 +244,7 @@ TEST_F(FileChannelReal, AKeychainDefinitionLoadsOnceWithoutItsPasswordInTheLogAn
             QueryBindings{{ChannelName(u"n"), ChannelCall(u"COUNT", {ChannelField(u"id")})}});
         RefCntPtr<TupleSource> rows = channel->RunQuery(ChannelQuery(LogicalDocument(count)), {});
         ASSERT_TRUE(rows);
-        EXPECT_EQ(CorTest::TupleRows(*rows), (std::vector<std::string>{std::to_string(kChannelRows)}));
+        EXPECT_EQ(CorTest::Rows(*rows), (std::vector<std::string>{std::to_string(kChannelRows)}));
         EXPECT_NE(channel->GetBaseDialect(), nullptr);
         EXPECT_TRUE(channel->GetDialectRefs().empty());
     });
@@ -348,6 +349,7 @@ TEST_F(FileChannelReal, MetadataListsTheFieldsByNameWithTheDataSourceRecordLastF
         const char *name;
         bool protocol13;
     };
+    SetTempTables(false);
     for (const Case &testCase : {Case{"1.2.0", false}, Case{"1.3.0", true}}) {
         SCOPED_TRACE(testCase.name);
         if (testCase.protocol13)
@@ -406,7 +408,7 @@ TEST_F(FileChannelReal, MetadataListsTheFieldsByNameWithTheDataSourceRecordLastF
         });
     }
 
-    EnableTempTables();
+    SetTempTables(true);
     FeatureFlags::GetMutable().Disable(FeatureIds::kDataServerProtocol13);
     InSession([&] {
         RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
@@ -465,7 +467,7 @@ TEST_F(FileChannelReal, QueryDocumentsOfBothFormsGiveThePsqlRows)
                 channel->Connect();
                 RefCntPtr<TupleSource> rows = channel->RunQuery(ChannelQuery(testCase.document()), {});
                 ASSERT_TRUE(rows);
-                EXPECT_EQ(CorTest::TupleRows(*rows), CorTest::PsqlRows(testCase.sql));
+                EXPECT_EQ(CorTest::Rows(*rows), CorTest::PsqlRows(testCase.sql));
             });
         }
     }
@@ -559,7 +561,7 @@ RefCntPtr<Tuple> TempRow(int id, const char16_t *label)
 TEST_F(FileChannelReal, TemporaryTablesAreCreatedFilledAndReadPerSessionInBothModes)
 {
     const TPath path = Write("orders.cds", ChannelDefinition());
-    EnableTempTables();
+    SetTempTables(true);
     const QualifiedName table = QualifiedName::ParseUnquoted(TString(u"#labels"));
     const AttributeMap tableRequest{{TString(DataConnectionAttrs::attrTablename), TString(u"#labels")}};
     for (const bool logical : {false, true}) {
@@ -609,7 +611,7 @@ TEST_F(FileChannelReal, TemporaryTablesAreCreatedFilledAndReadPerSessionInBothMo
                         std::make_shared<OrderLogicalOp>(project, QueryOrderBys{{ChannelField(u"id"), true}}))),
                     {});
                 ASSERT_TRUE(rows);
-                EXPECT_EQ(CorTest::TupleRows(*rows),
+                EXPECT_EQ(CorTest::Rows(*rows),
                     CorTest::PsqlRows(
                         "SELECT o.id, t.label, o.amount FROM fc_orders o JOIN (VALUES (1, 'one'), (2, 'two'), "
                         "(3, 'three')) AS t(id, label) ON o.id = t.id ORDER BY o.id"));

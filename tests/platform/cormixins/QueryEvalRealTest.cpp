@@ -30,6 +30,8 @@ namespace {
 
 using namespace OdbcProtocolTesting;
 using namespace LogicalQuery;
+using CorTest::PsqlRows;
+using CorTest::Rows;
 
 constexpr const char *kTable = "query_eval_orders";
 
@@ -86,9 +88,6 @@ LogicalOpRef Regions()
     return std::make_shared<TuplesLogicalOp>(columns, rows, nullptr, TString());
 }
 
-using CorTest::PsqlRows;
-using CorTest::TupleRows;
-
 class QueryEval : public ::testing::Test
 {
 protected:
@@ -110,7 +109,7 @@ protected:
     std::vector<std::string> Eval(const LogicalOp &query)
     {
         RefCntPtr<TupleSource> rows = m_engine->Eval(query);
-        return TupleRows(*rows);
+        return Rows(*rows);
     }
 
     SQLDialect m_dialect{TString(u"cortest-odbc"), VersionNumber(15, 0)};
@@ -295,7 +294,7 @@ protected:
         FederationPlan plan = FederationEngine::Federate(::LogicalQuery::LogicalQuery(query), state);
         plan = FederationEngine::ResolveInternalConnections(std::move(plan), connection);
         RefCntPtr<TupleSource> rows = FederationEngine::Eval(plan, {});
-        return TupleRows(*rows);
+        return Rows(*rows);
     }
 
     RefCntPtr<DataConnection> m_plain;
@@ -391,7 +390,7 @@ TEST(QueryEvalPlan, NameBindingsGiveTheResultColumnsTheirBoundNames)
         FederationEngine::Eval(plan, RawQuery::NameBindings{{Name(u"label"), TString(u"Label \u00FC")}});
     EXPECT_EQ(rows->GetColumnMetadata(1).GetRemoteAlias(), TString(u"Label \u00FC"));
     EXPECT_EQ(rows->GetColumnMetadata(0).GetRemoteAlias(), TString(u"code"));
-    EXPECT_EQ(TupleRows(*rows).size(), 3u);
+    EXPECT_EQ(Rows(*rows).size(), 3u);
 }
 
 } // namespace
