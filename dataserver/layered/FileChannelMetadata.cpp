@@ -41,7 +41,6 @@ DataValue TextValue(const TString &text)
     return DataValue(GetUnknownCollation(), text);
 }
 
-
 enum class CapabilityScope { Own, Any, All };
 
 // A capability the data-source record announces, when the data connection has it.

@@ -10,6 +10,7 @@
 #include "platform/corcore/DataValueFormatter.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LogImpl.h"
+#include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/PathAccessChecker.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/corcore/Tuple.h"
@@ -534,6 +535,41 @@ TEST_F(FileChannelReal, MalformedAndOutsideQueriesAreRefusedAsInvalid)
             }
         });
     }
+}
+
+TEST_F(FileChannelReal, PromptAnswersNeedVariablesOfTheConnectionOnlyWhenTheyHoldAVariable)
+{
+    const TPath path = Write("orders.cds", ChannelDefinition());
+    RefCntPtr<Database_Variable_DataModel> variable(new Database_Variable_DataModel(
+        TString(u"guid-1"), QualifiedName::ParseLocal(TString(u"[Region]")), TString(), DT_STRING));
+    RefCntPtr<Database_VariablesCollection_DataModel> answered(new Database_VariablesCollection_DataModel());
+    answered->AddVariable(variable);
+    RefCntPtr<Database_VariablesCollection_DataModel> none(new Database_VariablesCollection_DataModel());
+    const auto document = [](const Database_VariablesCollection_DataModel &answers) {
+        RefCntPtr<QueryFunction> function =
+            new TopNQueryFunction(new ProjectQueryFunction(new RelationQueryFunction(),
+                                      QueryBindings{{ChannelName(u"id"), ChannelField(u"id")}}),
+                1, QueryOrderBys{{ChannelField(u"id"), true}});
+        function->SetUserAttribute(
+            TString(u"layered-dbvariables"), DBVariablesDataModelBuilder::ToXMLString(answers, false));
+        return FunctionDocument(*function);
+    };
+    InSession([&] {
+        RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
+        channel->Connect();
+        // The connection has a variables collection, but no variable in it.
+        channel->LoadDataSource()->GetDataConnection()->SetVariables(new Database_VariablesCollection_DataModel());
+        RefCntPtr<TupleSource> rows = channel->RunQuery(ChannelQuery(document(*none)), {});
+        ASSERT_TRUE(rows) << "answers without variables are ignored";
+        EXPECT_EQ(CorTest::Rows(*rows), (std::vector<std::string>{"1"}));
+        try {
+            channel->RunQuery(ChannelQuery(document(*answered)), {});
+            ADD_FAILURE() << "answers for a connection without variables ran";
+        } catch (const DataSourceException &failure) {
+            EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kGeneral);
+            EXPECT_EQ(failure.GetMessage(), LookupTStr(957855994));
+        }
+    });
 }
 
 MetadataRecord TempColumn(const char16_t *name, DataType type)
