@@ -1,6 +1,7 @@
-// The file channel over real definition files (plain and zipped, in a temporary folder) and a real
-// PostgreSQL server through psqlodbc, driven directly on a thread that carries a data-server
-// session's context. Rows are compared with what psql gives for the same question.
+// The file channel over real definition files (plain and zipped, in a temporary folder), a real
+// PostgreSQL server through psqlodbc and SQLite database files through the SQLite ODBC driver,
+// driven directly on a thread that carries a data-server session's context. Rows are compared with
+// what psql or sqlite3 gives for the same question.
 #include "dataserver/layered/DataServerLQTempTableState.h"
 #include "dataserver/layered/DataServerQFTempTableState.h"
 #include "dataserver/layered/FileChannel.h"
@@ -417,6 +418,89 @@ TEST_F(FileChannelReal, MetadataListsTheFieldsByNameWithTheDataSourceRecordLastF
         std::vector<MetadataRecord> records;
         channel->ReadMetadata({}, records);
         EXPECT_TRUE(records.back().HasAttribute(TString(u"CAP_QUERY_USE_QUERY_FUSION"))) << "written even when false";
+    });
+}
+
+// A definition over a SQLite database file on the generic ODBC class, as the desktop writes one.
+std::string SqliteChannelDefinition(const fs::path &database)
+{
+    return "<?xml version='1.0' encoding='utf-8'?>\n<datasource name='items' version='18.1'>"
+           "<connection class='genericodbc' odbc-driver='" +
+        CorTest::XmlAttributeText(CorTest::OdbcFixture::Load().sqliteDriver) + "' database='" +
+        CorTest::XmlAttributeText(database.string()) +
+        "'><relation name='fc_items' table='[fc_items]' type='table'/></connection>"
+        "<column name='[id]' datatype='integer' role='dimension'/>"
+        "<column name='[label]' datatype='string' role='dimension'/>"
+        "<column name='[price]' datatype='real' role='measure'/></datasource>";
+}
+
+// The database file with its table, filled through the sqlite3 shell.
+fs::path SeedSqliteItems(const fs::path &folder)
+{
+    const fs::path database = folder / "items.sqlite";
+    CorTest::SqliteRows(database,
+        "CREATE TABLE fc_items (id INTEGER, label TEXT, price REAL); INSERT INTO fc_items VALUES (1, 'pen', 1.5), "
+        "(2, NULL, 2.25), (3, 'ink', 7.75), (4, 'pad', 0.5), (5, 'cap', 3.125)");
+    return database;
+}
+
+TEST_F(FileChannelReal, ASqliteFileDefinitionAnswersMetadataAndQueriesAsSqliteDoes)
+{
+    const fs::path database = SeedSqliteItems(m_folder.StdPath());
+    const TPath path = Write("items.cds", SqliteChannelDefinition(database));
+    InSession([&] {
+        RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path, false));
+        channel->Connect();
+        ASSERT_TRUE(channel->LoadDataSource()->GetDataConnection()->IsConnected()) << "a generic ODBC leaf";
+
+        std::vector<MetadataRecord> records;
+        channel->ReadMetadata({}, records);
+        std::vector<std::string> described;
+        for (const MetadataRecord &record : records)
+            described.push_back(
+                record.GetLocalName().GetLeafValue().toUtf8() + ":" + std::to_string(record.GetLocalType()));
+        EXPECT_EQ(described,
+            (std::vector<std::string>{"id:" + std::to_string(DT_INTEGER), "label:" + std::to_string(DT_STRING),
+                "price:" + std::to_string(DT_REAL), ":" + std::to_string(DT_UNKNOWN)}));
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.back().GetClass(), MetadataRecordClass::DataSource);
+        EXPECT_EQ(records.back().GetAttribute(TString(DataConnectionAttrs::attrClass)).GetString(),
+            TString(GenericODBCConstants::valueClassAttr));
+
+        struct Case
+        {
+            const char *name;
+            LogicalOpRef query;
+            const char *sql;
+        };
+        const Case cases[] = {
+            {"restrict, project and order",
+                std::make_shared<OrderLogicalOp>(std::make_shared<ProjectLogicalOp>(
+                                                     std::make_shared<SelectLogicalOp>(ChannelProxy(),
+                                                         ChannelCall(u">", {ChannelField(u"price"), ChannelNumber(1)})),
+                                                     QueryBindings{{ChannelName(u"id"), ChannelField(u"id")},
+                                                         {ChannelName(u"label"), ChannelField(u"label")},
+                                                         {ChannelName(u"price"), ChannelField(u"price")}}),
+                    QueryOrderBys{{ChannelField(u"id"), true}}),
+                "SELECT id, label, price FROM fc_items WHERE price > 1 ORDER BY id"},
+            {"a text restrict",
+                std::make_shared<ProjectLogicalOp>(
+                    std::make_shared<SelectLogicalOp>(ChannelProxy(),
+                        ChannelCall(u"=",
+                            {ChannelField(u"label"),
+                                new LiteralQueryExpression(DataValue(GetUnknownCollation(), TString(u"ink")))})),
+                    QueryBindings{
+                        {ChannelName(u"price"), ChannelField(u"price")}, {ChannelName(u"id"), ChannelField(u"id")}}),
+                "SELECT price, id FROM fc_items WHERE label = 'ink'"},
+        };
+        for (const Case &testCase : cases) {
+            SCOPED_TRACE(testCase.name);
+            RefCntPtr<TupleSource> rows = channel->RunQuery(ChannelQuery(LogicalDocument(testCase.query)), {});
+            ASSERT_TRUE(rows);
+            const std::vector<std::string> expected = CorTest::SqliteRows(database, testCase.sql);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(CorTest::Rows(*rows), expected);
+        }
     });
 }
 
