@@ -504,6 +504,25 @@ TEST_F(FileChannelReal, ASqliteFileDefinitionAnswersMetadataAndQueriesAsSqliteDo
     });
 }
 
+TEST_F(FileChannelReal, TheLastModifiedTimeWithoutAnOpenConnectionIsAnOrdinaryFailure)
+{
+    const fs::path database = SeedSqliteItems(m_folder.StdPath());
+    const TPath path = Write("items.cds", SqliteChannelDefinition(database));
+    InSession([&] {
+        RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path, false));
+        ASSERT_FALSE(channel->LoadDataSource()->GetDataConnection()->IsConnected()) << "loaded, not connected";
+        try {
+            channel->GetLastModifiedDateTime(DateTime(2026, 1, 1));
+            ADD_FAILURE() << "answered without a protocol";
+        } catch (const DataSourceException &failure) {
+            EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kGeneral);
+        }
+        channel->Connect();
+        EXPECT_EQ(channel->GetLastModifiedDateTime(DateTime(2026, 1, 1)).GetDataType(), DT_DATETIME)
+            << "the open protocol answers";
+    });
+}
+
 struct ChannelQueryCase
 {
     const char *name;
