@@ -17,8 +17,10 @@
 #include "platform/corcore/Tuple.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLTokens.h"
+#include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/NamespaceEditor.h"
+#include "platform/cordata/Protocol.h"
 #include "platform/cordata/ProtocolPool.h"
 #include "platform/cordata/QueryCacheService.h"
 #include "platform/cordatamodel/DOMException.h"
@@ -521,6 +523,68 @@ TEST_F(FileChannelReal, TheLastModifiedTimeWithoutAnOpenConnectionIsAnOrdinaryFa
         EXPECT_EQ(channel->GetLastModifiedDateTime(DateTime(2026, 1, 1)).GetDataType(), DT_DATETIME)
             << "the open protocol answers";
     });
+}
+
+// A connection class of this test whose links open as the connection is made and report the
+// last change the test sets, so that a definition can be loaded over a source that has changed.
+constexpr const char16_t *kChangingClass = u"file-channel-changing";
+DataValue s_changingLastModified;
+int s_changingConnectionsMade = 0;
+
+class ChangingSourceProtocol : public Protocol
+{
+public:
+    using Protocol::Protocol;
+    DataValue GetLastModifiedDateTime() override { return s_changingLastModified; }
+    static RefCntPtr<IProtocol> Create(const AttributeMap &attributes)
+    {
+        return new ChangingSourceProtocol(attributes);
+    }
+};
+
+RefCntPtr<DataConnection> MakeChangingConnection(const AttributeMap &attributes)
+{
+    ++s_changingConnectionsMade;
+    RefCntPtr<DataConnection> connection(new DataConnection(attributes));
+    connection->Connect(false);
+    return connection;
+}
+
+TEST_F(FileChannelReal, ASourceReportingALaterChangeIsReReadOnceAndOthersAreKept)
+{
+    Protocol::RegisterProtocol(kChangingClass, &ChangingSourceProtocol::Create, nullptr, nullptr, nullptr);
+    DataConnectionImpls::Register(kChangingClass, &MakeChangingConnection, nullptr, nullptr);
+    const TPath path = Write("changing.cds",
+        "<datasource name='changing' version='18.1'><connection class='file-channel-changing' server='here'/>"
+        "<column name='[id]' datatype='integer' role='dimension'/>"
+        "<column name='[twice]' datatype='integer' role='measure'>"
+        "<calculation class='calculation' formula='[id] * 2'/></column></datasource>");
+    struct Case
+    {
+        const char *name;
+        DataValue lastModified;
+        int connectionsMade;
+    };
+    const Case cases[] = {
+        {"a change after the link opened", DataValue(DateTime(2100, 1, 1)), 2},
+        {"a change before it", DataValue(DateTime(2000, 1, 1)), 1},
+        {"no time reported", DataValue(), 1},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        s_changingLastModified = testCase.lastModified;
+        s_changingConnectionsMade = 0;
+        InSession([&] {
+            RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path, false));
+            const RefCntPtr<DataSource> loaded = channel->LoadDataSource();
+            EXPECT_EQ(s_changingConnectionsMade, testCase.connectionsMade);
+            EXPECT_TRUE(loaded->GetDataConnection()->IsConnected());
+            EXPECT_EQ(loaded->GetName(), TString(u"changing"));
+            EXPECT_EQ(loaded->GetColumns().size(), 2u) << "the fields carried over";
+            EXPECT_EQ(channel->LoadDataSource(), loaded) << "and kept";
+            EXPECT_EQ(s_changingConnectionsMade, testCase.connectionsMade);
+        });
+    }
 }
 
 struct ChannelQueryCase
