@@ -12,16 +12,11 @@
 
 namespace CorTest {
 
-std::vector<std::string> PsqlRows(const std::string &sql)
+namespace {
+
+// The lines a command prints, each without its line break; the command must succeed.
+std::vector<std::string> CommandLines(const std::string &command)
 {
-    const PostgresFixture postgres = PostgresFixture::Load();
-    TempDir folder;
-    const std::filesystem::path file = folder / "query.sql";
-    std::ofstream(file) << "SET extra_float_digits = 1;\n" << sql << ";\n";
-    ::setenv("PGPASSWORD", postgres.password.c_str(), 1);
-    ::setenv("PGCLIENTENCODING", "UTF8", 1);
-    const std::string command = postgres.psql + " -X -q -A -t -F '|' -P null='<null>' -h " + postgres.host + " -p " +
-        std::to_string(postgres.port) + " -U " + postgres.user + " -d " + postgres.database + " -f " + file.string();
     FILE *pipe = ::popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
     std::vector<std::string> rows;
@@ -37,6 +32,30 @@ std::vector<std::string> PsqlRows(const std::string &sql)
     }
     EXPECT_EQ(pipe ? ::pclose(pipe) : -1, 0) << command;
     return rows;
+}
+
+} // namespace
+
+std::vector<std::string> PsqlRows(const std::string &sql)
+{
+    const PostgresFixture postgres = PostgresFixture::Load();
+    TempDir folder;
+    const std::filesystem::path file = folder / "query.sql";
+    std::ofstream(file) << "SET extra_float_digits = 1;\n" << sql << ";\n";
+    ::setenv("PGPASSWORD", postgres.password.c_str(), 1);
+    ::setenv("PGCLIENTENCODING", "UTF8", 1);
+    return CommandLines(postgres.psql + " -X -q -A -t -F '|' -P null='<null>' -h " + postgres.host + " -p " +
+        std::to_string(postgres.port) + " -U " + postgres.user + " -d " + postgres.database + " -f " + file.string());
+}
+
+std::vector<std::string> SqliteRows(const std::filesystem::path &database, const std::string &sql)
+{
+    TempDir folder;
+    const std::filesystem::path file = folder / "query.sql";
+    std::ofstream(file) << sql << ";\n";
+    // No start-up file of the user's: only the statements given run.
+    return CommandLines("sqlite3 -init /dev/null -batch -bail -noheader -list -separator '|' -nullvalue '<null>' '" +
+        database.string() + "' < '" + file.string() + "'");
 }
 
 std::string RowText(const Tuple &row)

@@ -3,6 +3,7 @@
 #include "platform/corcore/Tuple.h"
 #include "platform/cordatamodel/TupleSource.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 namespace CorTest {
 
 std::vector<std::string> PsqlRows(const std::string &sql);
+// The same for a SQLite database file as the sqlite3 shell prints it; statements without rows
+// (a table created and filled by a test) give none.
+std::vector<std::string> SqliteRows(const std::filesystem::path &database, const std::string &sql);
 std::string RowText(const Tuple &row);
 std::vector<std::string> Rows(TupleSource &source);
 
