@@ -15,6 +15,9 @@ public:
     static bool SetEnvironmentString(const TString &name, const TString &value);
     // The calling thread's id as the system numbers threads; never 0, so 0 can stand for none.
     static std::uint64_t ThreadID();
+    // The machine's name as other machines know it: the host name up to its first dot (the
+    // client registers under it). Empty when the system names none.
+    static TString ComputerName();
 };
 
 // The folder of a loaded module; the null module is the running program.

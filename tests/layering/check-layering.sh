@@ -29,7 +29,14 @@ check "sync tray dataserver" "tools/" "the engine, the tray or the data server i
 check "sync dataserver connectors" "tray/" "the engine includes the tray"
 check "dataserver connectors" "sync/" "the data server or a connector includes the sync engine"
 check "dataserver" "connectors/" "the data server includes a connector"
-check "platform sync dataserver connectors" "QtWidgets|QWidget|QApplication|QDialog|QMainWindow|QSystemTrayIcon|QMessageBox|QMenu" "Qt Widgets below the tray"
+widgets="QtWidgets|QWidget|QApplication|QDialog|QMainWindow|QSystemTrayIcon|QMessageBox|QMenu|QWebView|QWebPage|QWebFrame|QWebElement|QtWebKit"
+check "sync dataserver connectors" "$widgets" "Qt Widgets below the tray"
+# The platform's browser page links Qt Widgets and WebKit; only the tray links it.
+for folder in platform/*/; do
+    [ "$folder" = platform/corui/ ] && continue
+    check "${folder%/}" "$widgets" "Qt Widgets below the tray"
+done
+check "sync dataserver connectors" "platform/corui/" "the browser page below the tray"
 
 # One library's folder and the folders it may include inside its layer: the libraries it links,
 # directly or through them.
@@ -54,8 +61,10 @@ check_inside() {
 
 # corsys < corcore < cordatamodel < corquery < cordata < cormixins; os above corsys beside corcore;
 # qtservice (the service kit) above os;
-# cormetrics and cororblang above corcore; corworkgroup (the server connection) above cordata;
-# cordoc (documents and the extract action) above corworkgroup.
+# cormetrics and cororblang above corcore; corworkgroup (the server connection) above cordata and os
+# (its saved sign-ins are credentials of the user's store);
+# cordoc (documents and the extract action) above corworkgroup; corui (the browser page, the one
+# library with Qt WebKit) above corworkgroup.
 check_inside platform corsys ""
 check_inside platform corcore "corsys"
 check_inside platform os "corsys"
@@ -67,8 +76,9 @@ check_inside platform cormixins "cordata cordatamodel corquery corcore corsys"
 for folder in cormetrics cororblang; do
     check_inside platform $folder "corcore corsys"
 done
-check_inside platform corworkgroup "cordata cordatamodel corquery corcore corsys"
-check_inside platform cordoc "corworkgroup cordata cordatamodel corquery corcore corsys"
+check_inside platform corworkgroup "os cordata cordatamodel corquery corcore corsys"
+check_inside platform cordoc "corworkgroup os cordata cordatamodel corquery corcore corsys"
+check_inside platform corui "corworkgroup os cordata cordatamodel corquery corcore corsys"
 
 # As sync/*/CMakeLists.txt link them.
 check_inside sync core ""
