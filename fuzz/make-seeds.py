@@ -244,6 +244,7 @@ seed("keychain", "large-20000-credentials",
      "<keychain>" + "".join(["<credential server='s%d' password='p'/>" % index for index in range(20000)])
      + "</keychain>")
 
+<<<<<<< HEAD
 SAVED_TOKENS = ('{"serverPod": "https://pod.example.com", "site": "s", "userEmail": "u@example.com", '
                 '"refreshToken": "r", "deviceId": "d", "authorizationId": "a", "useSsl": true}')
 seed("saved_sign_in", "password", '{"displayName": "Solo", "hasUserCredentials": true, "siteUri": "solo", '
@@ -258,3 +259,23 @@ seed("saved_sign_in", "too-many-token-sets", '{"displayName": "d", "hasUserCrede
 seed("saved_sign_in", "damaged", '{"displayName": "d", "hasUserCredentials": tr')
 seed("saved_sign_in", "large-100000-siblings", '{"displayName": "d", "hasUserCredentials": false, "x": ['
      + ",".join(["{}"] * SIBLINGS) + "]}")
+=======
+
+def frame(text):
+    data = text.encode("utf-16-be")
+    return len(data).to_bytes(4, "big") + data
+
+
+# The first two bytes also choose where the target cuts the input into pieces.
+seed("single_instance_frame", "url", frame("URL=corvane-online-sync:///claimScheduleForDatasource?id=1"))
+seed("single_instance_frame", "workflow", frame("Workflow=w-17"))
+seed("single_instance_frame", "restart-hello", frame("4242"))
+seed("single_instance_frame", "null-string", b"\xff\xff\xff\xff")
+seed("single_instance_frame", "empty-string", b"\x00\x00\x00\x00")
+seed("single_instance_frame", "one-byte", b"\x00")
+seed("single_instance_frame", "odd-count", b"\x00\x00\x00\x03abc")
+seed("single_instance_frame", "cut", frame("URL=x")[:7])
+seed("single_instance_frame", "over-cap", (64 * 1024 + 2).to_bytes(4, "big") + b"\x00A" * 16)
+seed("single_instance_frame", "at-cap", frame("U" * (32 * 1024)))
+seed("single_instance_frame", "trailing-bytes", frame("URL=a") + frame("URL=b"))
+>>>>>>> tray-ui

@@ -39,6 +39,16 @@ TString AppOptions::Map::GetOptionValue(const TString &name, const TString &defa
     return found == m_values.end() ? defaultValue : found->second;
 }
 
+int AppOptions::Map::GetOptionValueInt(const TString &name, int defaultValue) const
+{
+    const auto found = m_values.find(name);
+    if (found == m_values.end())
+        return defaultValue;
+    bool ok = false;
+    const int value = found->second.trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
 bool AppOptions::Map::GetOptionValueBool(const TString &name, bool defaultValue) const
 {
     const auto found = m_values.find(name);

@@ -18,6 +18,9 @@ public:
         // "true", "yes", "on", "1" and "false", "no", "off", "0" in any case, blanks trimmed; an absent
         // option or any other text (the empty one included) gives the default.
         bool GetOptionValueBool(const TString &name, bool defaultValue) const;
+        // A decimal integer within int's range, blanks trimmed; an absent option or any other text
+        // gives the default.
+        int GetOptionValueInt(const TString &name, int defaultValue) const;
         void SetOptionValue(const TString &name, const TString &value) { m_values[name] = value; }
         void RemoveOption(const TString &name) { m_values.erase(name); }
 

@@ -14,6 +14,7 @@ constexpr FeatureId kFaultReportingPrompt = 962787287;
 constexpr FeatureId kLazyConnections = 1950779217;
 constexpr FeatureId kVuvirExtractQuerying = 1818226583;
 constexpr FeatureId kOpenSslCapiEngine = 56473212;
+constexpr FeatureId kWorkflow = 218197192;
 // Data-server protocol 1.3.0, dialect definitions and secondary dialects of layered sources.
 constexpr FeatureId kDataServerProtocol13 = 464490177;
 } // namespace FeatureIds

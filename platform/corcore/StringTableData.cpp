@@ -32,6 +32,7 @@ const Row kRows[] = {
     {943288962, u"The site is suspended. Ask the site's administrator."},
     {946502864, u"The request to open a data server session does not name the data server version the client speaks."},
     {959211188, u"The Corvane Online sync client is already running."},
+    {961976037, u"Run as a service"},
     {964252730, u"The data source cannot be refreshed now."},
     {966828495, u"This computer is no longer registered as a sync client of the site. Sign in again."},
     {1029958934,
@@ -66,6 +67,7 @@ const Row kRows[] = {
     {1960775641, u"Quit"},
     {2050869795, u"The sync client's configuration folder could not be used."},
     {2051255114, u"The sync client's log folder could not be created."},
+    {2079629339, u"Log out"},
     {2118763633, u"Sites:"},
     {2132878155, u"The name of this computer holds characters a sync client name cannot have."},
 };

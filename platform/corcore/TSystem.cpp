@@ -2,14 +2,53 @@
 
 #include "platform/corcore/FileUtils.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <sys/syscall.h>
 #include <unistd.h>
+
+namespace {
+
+std::mutex &SleepMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(std::uint32_t)> &TestSleep()
+{
+    static std::function<void(std::uint32_t)> sleep;
+    return sleep;
+}
+
+} // namespace
+
+void TSystem::Sleep(std::uint32_t milliseconds)
+{
+    std::function<void(std::uint32_t)> sleep;
+    {
+        std::lock_guard<std::mutex> lock(SleepMutex());
+        sleep = TestSleep();
+    }
+    if (sleep) {
+        sleep(milliseconds);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void TSystem::SetSleepForTesting(std::function<void(std::uint32_t milliseconds)> sleep)
+{
+    std::lock_guard<std::mutex> lock(SleepMutex());
+    TestSleep() = std::move(sleep);
+}
 
 std::uint64_t TSystem::ThreadID()
 {

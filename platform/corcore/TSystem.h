@@ -4,6 +4,7 @@
 #include "platform/corsys/TString.h"
 
 #include <cstdint>
+#include <functional>
 
 // The platform's view of the operating system.
 class TSystem
@@ -18,6 +19,10 @@ public:
     // The machine's name as other machines know it: the host name up to its first dot (the
     // client registers under it). Empty when the system names none.
     static TString ComputerName();
+    // Blocks the calling thread for the time.
+    static void Sleep(std::uint32_t milliseconds);
+    // Test seam: called in place of the wait; an empty function puts the real wait back.
+    static void SetSleepForTesting(std::function<void(std::uint32_t milliseconds)> sleep);
 };
 
 // The folder of a loaded module; the null module is the running program.

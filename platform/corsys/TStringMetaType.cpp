@@ -4,3 +4,8 @@ int RegisterTStringMetaType()
 {
     return qRegisterMetaType<TString>("TString");
 }
+
+int RegisterTStringVectorMetaType()
+{
+    return qRegisterMetaType<std::vector<TString>>("vector<TString>");
+}

@@ -2,6 +2,7 @@
 
 #include "platform/corsys/FileDescriptor.h"
 #include "platform/os/PrivateFiles.h"
+#include "platform/os/PrivateSockets.h"
 #include "platform/os/ProcessApi.h"
 
 #include <dirent.h>
@@ -27,6 +28,9 @@
 
 namespace Os {
 
+using PrivateSockets::EnsurePrivateFolder;
+using PrivateSockets::PeerIsSameUser;
+
 namespace {
 
 // How long a set waits for a waiter that took its connection to acknowledge it.
@@ -41,28 +45,6 @@ std::atomic<unsigned> s_sequence{0};
 std::string UniqueName(const char *prefix, const char *suffix)
 {
     return std::string(prefix) + std::to_string(::getpid()) + "-" + std::to_string(++s_sequence) + suffix;
-}
-
-// A folder of ours that only we can enter: created 0700 when missing; an existing one must be a real
-// folder (no link), owned by this user, with no rights for anyone else.
-bool EnsurePrivateFolder(const std::string &folder)
-{
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno == ENOENT) {
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), error);
-        ::mkdir(folder.c_str(), 0700);
-    }
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat status
-    { };
-    if (::lstat(folder.c_str(), &status) != 0)
-        return false;
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
-        errno = EACCES;
-        return false;
-    }
-    return true;
 }
 
 // The event folder's lock: every change of its files is made under it.
@@ -82,15 +64,6 @@ bool FillAddress(const std::string &path, sockaddr_un *address)
     }
     std::memcpy(address->sun_path, path.c_str(), path.size());
     return true;
-}
-
-bool PeerIsSameUser(int connection)
-{
-    ucred credentials{};
-    socklen_t length = sizeof(credentials);
-    if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    return credentials.uid == ::geteuid();
 }
 
 bool WaitReadable(int descriptor, int milliseconds)

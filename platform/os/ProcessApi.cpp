@@ -1,14 +1,19 @@
 #include "platform/os/ProcessApi.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -29,14 +34,25 @@ public:
     virtual ~HandleObject() = default;
 };
 
+// Holds a pidfd where the kernel has them: waits and signals then reach the process that was
+// opened, never a later one that reused its id.
 class ProcessObject : public HandleObject
 {
 public:
-    explicit ProcessObject(ProcessId process) : m_process(process) { }
+    explicit ProcessObject(ProcessId process)
+        : m_process(process), m_pidfd(static_cast<int>(::syscall(SYS_pidfd_open, process, 0)))
+    { }
+    ~ProcessObject() override
+    {
+        if (m_pidfd >= 0)
+            ::close(m_pidfd);
+    }
     ProcessId GetProcessId() const { return m_process; }
+    int GetPidfd() const { return m_pidfd; }
 
 private:
     ProcessId m_process;
+    int m_pidfd;
 };
 
 class TokenObject : public HandleObject
@@ -354,7 +370,81 @@ bool TerminateProcess(HANDLE process, unsigned exitCode)
         SetLastError(EBADF);
         return false;
     }
+    if (object->GetPidfd() >= 0)
+        return ::syscall(SYS_pidfd_send_signal, object->GetPidfd(), SIGKILL, nullptr, 0) == 0;
     return ::kill(object->GetProcessId(), SIGKILL) == 0;
+}
+
+uint32_t WaitForSingleObject(HANDLE process, uint32_t milliseconds)
+{
+    ProcessObject *object = Lookup<ProcessObject>(process);
+    if (!object) {
+        SetLastError(EBADF);
+        return kWaitFailed;
+    }
+    if (object->GetPidfd() >= 0) {
+        pollfd entry{object->GetPidfd(), POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const int ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+            if (ready > 0)
+                return kWaitObject0;
+            if (ready == 0)
+                return kWaitTimeout;
+            if (errno != EINTR)
+                return kWaitFailed;
+        }
+    }
+    // Without pidfds: the process has ended once its id is gone (or left only as a zombie).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        uid_t owner = 0;
+        if (!GetProcessOwnerUid(process, &owner))
+            return kWaitObject0;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return kWaitTimeout;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool GetProcessOwnerUid(HANDLE process, uid_t *uid)
+{
+    ProcessId processId = 0;
+    if (process == kCurrentProcess) {
+        processId = ::getpid();
+    } else {
+        ProcessObject *object = Lookup<ProcessObject>(process);
+        if (!object) {
+            SetLastError(EBADF);
+            return false;
+        }
+        processId = object->GetProcessId();
+    }
+    // The real user id, from the "Uid:" line (real, effective, saved, file system); a zombie has
+    // no owner any more.
+    std::ifstream status("/proc/" + std::to_string(processId) + "/status");
+    std::string line;
+    while (status && std::getline(status, line)) {
+        if (line.rfind("State:", 0) == 0 && line.find("zombie") != std::string::npos)
+            break;
+        if (line.rfind("Uid:", 0) != 0)
+            continue;
+        unsigned long value = 0;
+        const char *begin = line.c_str() + 4;
+        while (*begin == '\t' || *begin == ' ')
+            ++begin;
+        const char *end = begin;
+        while (*end >= '0' && *end <= '9')
+            value = value * 10 + static_cast<unsigned long>(*end++ - '0');
+        if (end == begin)
+            break;
+        *uid = static_cast<uid_t>(value);
+        return true;
+    }
+    SetLastError(ESRCH);
+    return false;
 }
 
 } // namespace Os

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 // The process services the client expects of Windows, with the same contracts: results and the
 // calling thread's last error (here errno, which is per thread as well).
 namespace Os {
@@ -79,5 +81,16 @@ int SpawnProgram(const std::vector<std::string> &arguments, bool searchPath, Pro
 
 // Ends a process with the exit code; for the own process it does not return.
 bool TerminateProcess(HANDLE process, unsigned exitCode);
+
+// WaitForSingleObject's answers for a process handle.
+constexpr uint32_t kWaitObject0 = 0;
+constexpr uint32_t kWaitTimeout = 258;
+constexpr uint32_t kWaitFailed = 0xFFFFFFFF;
+// Waits at most the time for the process to end: kWaitObject0 once it has, kWaitTimeout when it
+// still runs, kWaitFailed for a handle that is no process's.
+uint32_t WaitForSingleObject(HANDLE process, uint32_t milliseconds);
+// The real user id the process runs as (the own process for GetCurrentProcess); false (ESRCH)
+// once it has ended.
+bool GetProcessOwnerUid(HANDLE process, uid_t *uid);
 
 } // namespace Os

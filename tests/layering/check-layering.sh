@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when an include points against the direction of the layers:
-# platform <- sync <- tray, platform <- dataserver <- connectors, no Qt Widgets below the tray, and
+# platform <- sync <- tray, platform <- dataserver <- connectors, no Qt Widgets below the tray (the
+# platform's widget stand-ins corwidgets, cordesktopui and corui aside, which only the tray links), and
 # inside platform/, sync/ and dataserver/ each library includes only the libraries it links (its
 # own folder and those below it).
 set -u
@@ -29,14 +30,16 @@ check "sync tray dataserver" "tools/" "the engine, the tray or the data server i
 check "sync dataserver connectors" "tray/" "the engine includes the tray"
 check "dataserver connectors" "sync/" "the data server or a connector includes the sync engine"
 check "dataserver" "connectors/" "the data server includes a connector"
-widgets="QtWidgets|QWidget|QApplication|QDialog|QMainWindow|QSystemTrayIcon|QMessageBox|QMenu|QWebView|QWebPage|QWebFrame|QWebElement|QtWebKit"
-check "sync dataserver connectors" "$widgets" "Qt Widgets below the tray"
-# The platform's browser page links Qt Widgets and WebKit; only the tray links it.
+# The platform's widget stand-ins link Qt Widgets, and only the tray links them.
+widget_standins="corwidgets cordesktopui corui"
+platform_without_widgets=""
 for folder in platform/*/; do
-    [ "$folder" = platform/corui/ ] && continue
-    check "${folder%/}" "$widgets" "Qt Widgets below the tray"
+    folder=${folder%/}
+    case " $widget_standins " in *" ${folder#platform/} "*) continue ;; esac
+    platform_without_widgets+=" $folder"
 done
-check "sync dataserver connectors" "platform/corui/" "the browser page below the tray"
+check "$platform_without_widgets sync dataserver connectors" "QtWidgets|QWidget|QApplication|QDialog|QMainWindow|QSystemTrayIcon|QMessageBox|QMenu|QAction|QStyle|QProxyStyle|QWebView|QWebPage|QWebFrame|QWebElement|QtWebKit" "Qt Widgets below the tray"
+check "$platform_without_widgets sync dataserver connectors" "platform/(corwidgets|cordesktopui|corui)/" "a widget stand-in included below the tray"
 
 # One library's folder and the folders it may include inside its layer: the libraries it links,
 # directly or through them.
@@ -78,7 +81,11 @@ for folder in cormetrics cororblang; do
 done
 check_inside platform corworkgroup "os cordata cordatamodel corquery corcore corsys"
 check_inside platform cordoc "corworkgroup os cordata cordatamodel corquery corcore corsys"
-check_inside platform corui "corworkgroup os cordata cordatamodel corquery corcore corsys"
+# The widget stand-ins: corwidgets above corcore, cordesktopui above it, corui (the browser page,
+# the one library with Qt WebKit) above both and the server connection.
+check_inside platform corwidgets "corcore corsys"
+check_inside platform cordesktopui "corwidgets corcore corsys"
+check_inside platform corui "cordesktopui corwidgets corworkgroup os cordata cordatamodel corquery corcore corsys"
 
 # As sync/*/CMakeLists.txt link them.
 check_inside sync core ""

@@ -1,4 +1,4 @@
-#include "tray/HeadlessSession.h"
+#include "tools/engine-demo/HeadlessSession.h"
 
 #include "platform/corsys/TFormatString.h"
 #include "platform/corworkgroup/IWebAuthenticationDialog.h"

@@ -1,0 +1,94 @@
+#include "tests/support/DisplayFixture.h"
+
+#include <QProcess>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace CorTest {
+
+namespace {
+
+std::map<std::string, std::string> ReadDisplayFacts(const std::string &file)
+{
+    std::ifstream in(file);
+    if (!in)
+        throw std::runtime_error("display facts " + file +
+            " are missing: the display fixture did not start (see the output of its fixture:display-*:start test)");
+    std::map<std::string, std::string> facts;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            facts[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return facts;
+}
+
+const std::string &RequireFact(const std::map<std::string, std::string> &facts, const std::string &key)
+{
+    const auto found = facts.find(key);
+    if (found == facts.end() || found->second.empty())
+        throw std::runtime_error("display facts have no " + key);
+    return found->second;
+}
+
+} // namespace
+
+DisplayFixture DisplayFixture::Load()
+{
+    const char *file = std::getenv("COR_TEST_DISPLAY_FACTS");
+    if (!file || !*file)
+        throw std::runtime_error("COR_TEST_DISPLAY_FACTS is not set: run this test through ctest, whose fixtures "
+                                 "start the display (cor_use_display_fixture)");
+    const std::map<std::string, std::string> facts = ReadDisplayFacts(file);
+    DisplayFixture fixture;
+    fixture.display = QString::fromStdString(RequireFact(facts, "display"));
+    fixture.xauthority = QString::fromStdString(RequireFact(facts, "xauthority"));
+    fixture.screenWidth = std::stoi(RequireFact(facts, "screen_width"));
+    fixture.screenHeight = std::stoi(RequireFact(facts, "screen_height"));
+    const auto trayPid = facts.find("tray_pid");
+    fixture.hasTray = trayPid != facts.end() && !trayPid->second.empty();
+    return fixture;
+}
+
+void DisplayFixture::Apply() const
+{
+    setenv("DISPLAY", display.toLocal8Bit().constData(), 1);
+    setenv("XAUTHORITY", xauthority.toLocal8Bit().constData(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+QString RunXdotool(const QStringList &arguments)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(10000) || xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0) {
+        throw std::runtime_error("xdotool " + arguments.join(QLatin1Char(' ')).toStdString() +
+            " failed: " + QString::fromLocal8Bit(xdotool.readAllStandardError()).toStdString());
+    }
+    return QString::fromLocal8Bit(xdotool.readAllStandardOutput());
+}
+
+QRect TrayHostGeometry()
+{
+    // --shell prints WINDOW, X, Y, WIDTH, HEIGHT, SCREEN lines of the first visible match.
+    const QString text =
+        RunXdotool({"search", "--onlyvisible", "--class", "trayer", "getwindowgeometry", "--shell", "%@"});
+    std::map<QString, int> values;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            values[line.left(equals)] = line.mid(equals + 1).toInt();
+    }
+    // trayer maps a tiny helper window before its panel; the panel's block comes last and wins.
+    if (!values.count("WIDTH") || !values.count("HEIGHT"))
+        return QRect();
+    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+}
+
+} // namespace CorTest

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+// The X display a widget test runs on, started by a CTest fixture (tests/support/display,
+// cor_use_display_fixture): an Xvfb with the tray host trayer, or a bare Xvfb without any tray.
+// Load() throws std::runtime_error when the fixture's facts are missing, so that a test whose
+// display did not start fails instead of skipping.
+namespace CorTest {
+
+struct DisplayFixture
+{
+    QString display;
+    QString xauthority;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    // Whether trayer runs there.
+    bool hasTray = false;
+
+    // Reads the facts named by COR_TEST_DISPLAY_FACTS (set by cor_use_display_fixture).
+    static DisplayFixture Load();
+
+    // Points this process and the processes it starts at the display: DISPLAY, XAUTHORITY, the xcb
+    // platform of Qt, and no session bus, so that Qt's tray icon embeds through XEmbed in trayer
+    // instead of asking a bus for a notifier host. Call it before any Qt GUI object exists.
+    void Apply() const;
+};
+
+// Runs xdotool on the display with the arguments and returns what it printed; a failing run throws
+// std::runtime_error with its error output.
+QString RunXdotool(const QStringList &arguments);
+
+// The geometry of the tray host's panel, found through xdotool; empty when trayer shows none.
+QRect TrayHostGeometry();
+
+} // namespace CorTest

@@ -1,0 +1,141 @@
+#include "tray/shell/ApplicationTrayDelegate.h"
+
+#include "sync/core/DataSyncException.h"
+#include "sync/core/Logger.h"
+#include "sync/hub/ClientAdmin.h"
+#include "tray/shell/DataSourceActions.h"
+#include "tray/shell/DataSyncApplication.h"
+
+#include <QMetaObject>
+
+namespace VizoRuze {
+
+namespace {
+
+void LogReached(const char16_t *operation)
+{
+    Logger::LogInfo(TString(u"Tray: ") + operation);
+}
+
+} // namespace
+
+ApplicationTrayDelegate::ApplicationTrayDelegate(DataSyncApplication *application) : m_application(application)
+{ }
+
+void ApplicationTrayDelegate::QuitApplication()
+{
+    // The actions will ask for confirmation first.
+    LogReached(u"QuitApplication");
+    QMetaObject::invokeMethod(m_application, "Quit", Qt::AutoConnection);
+}
+
+void ApplicationTrayDelegate::LogoutClient()
+{
+    LogReached(u"LogoutClient");
+}
+
+void ApplicationTrayDelegate::OpenHelp()
+{
+    LogReached(u"OpenHelp");
+}
+
+void ApplicationTrayDelegate::RunAsService()
+{
+    LogReached(u"RunAsService");
+}
+
+void ApplicationTrayDelegate::DoCrashApp()
+{
+    LogReached(u"DoCrashApp");
+}
+
+void ApplicationTrayDelegate::StartService()
+{
+    LogReached(u"StartService");
+}
+
+void ApplicationTrayDelegate::StopService()
+{
+    LogReached(u"StopService");
+}
+
+void ApplicationTrayDelegate::UninstallService()
+{
+    LogReached(u"UninstallService");
+}
+
+bool ApplicationTrayDelegate::IsRestarting()
+{
+    return m_application->IsRestarting();
+}
+
+bool ApplicationTrayDelegate::IsSwitchingServiceMode()
+{
+    return false;
+}
+
+DataSyncServerState ApplicationTrayDelegate::GetServerState()
+{
+    return m_application->GetServerState();
+}
+
+bool ApplicationTrayDelegate::IsClientLoggedIn()
+{
+    const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance();
+    return hub && hub->IsClientLoggedIn();
+}
+
+bool ApplicationTrayDelegate::IsLoginUiActive()
+{
+    return false;
+}
+
+void ApplicationTrayDelegate::DismissLoginUi()
+{ }
+
+void ApplicationTrayDelegate::ShowLoginForReauthentication(bool)
+{
+    LogReached(u"ShowLoginForReauthentication");
+}
+
+bool ApplicationTrayDelegate::IsClientRegistered()
+{
+    const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions();
+    return actions && actions->IsClientRegistered();
+}
+
+TString ApplicationTrayDelegate::GetSiteDisplayName()
+{
+    return TString();
+}
+
+void ApplicationTrayDelegate::ShowDataSourceList(const TString &)
+{
+    LogReached(u"ShowDataSourceList");
+}
+
+void ApplicationTrayDelegate::LoginOnStartup()
+{
+    const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions();
+    if (!actions)
+        return;
+    uint32_t registrationKind = 0;
+    actions->LoginOnStartup(registrationKind);
+}
+
+QWidget *ApplicationTrayDelegate::GetDataSourceListWindow()
+{
+    return nullptr;
+}
+
+TString ApplicationTrayDelegate::GetServerErrorText(const DataSyncWebResponseException &exception)
+{
+    return exception.GetMessage();
+}
+
+TString ApplicationTrayDelegate::GetErrorTypeText(const DataSyncException &exception)
+{
+    return exception.GetMessage();
+}
+
+} // namespace VizoRuze
