@@ -65,16 +65,10 @@ SignInUi::SiteList SiteListOf(const SiteCollection &sites)
 
 } // namespace
 
-int RegisterDataSyncServerStateMetaType()
-{
-    static const int type = qRegisterMetaType<DataSyncServerState>("DataSyncServerState");
-    return type;
-}
-
 DataSyncLogin::DataSyncLogin(Application application, std::unique_ptr<SignInUi> windows)
     : m_application(std::move(application)), m_windows(std::move(windows))
 {
-    RegisterDataSyncServerStateMetaType();
+    VizoRuze::RegisterDataSyncServerStateMetaType();
     RegisterTStringMetaType();
     qRegisterMetaType<QNetworkReply *>("QNetworkReply*");
 }
@@ -89,12 +83,14 @@ IDataSyncClient &DataSyncLogin::Engine() const
     return *engine;
 }
 
-void DataSyncLogin::ReportState(DataSyncServerState state)
+void DataSyncLogin::ReportState(VizoRuze::DataSyncServerState state)
 {
     if (!m_application.object)
         return;
+    // The application's slot is found by the argument type names "DataSyncServerState" and "TString".
+    const TString noMessage;
     QMetaObject::invokeMethod(m_application.object, "OnStateChanged", Qt::AutoConnection,
-        Q_ARG(DataSyncServerState, state), Q_ARG(TString, TString()));
+        QGenericArgument("DataSyncServerState", &state), QGenericArgument("TString", &noMessage));
 }
 
 void DataSyncLogin::InvokeApplication(const char *slot)
@@ -141,7 +137,7 @@ bool DataSyncLogin::LoginWithPassword(const QString &email, SecureString::Ptr pa
 void DataSyncLogin::ReportLoginFailure(const TString &text)
 {
     m_loginFailed = true;
-    ReportState(kSignInFailed);
+    ReportState(VizoRuze::kServerStateSignInFailed);
     m_windows->ShowError(text);
 }
 
@@ -209,7 +205,7 @@ bool DataSyncLogin::Login(const TString &email, const SecureString &password, co
         engine.EnableAutoStart();
         m_loginFailed = false;
         m_reauthenticate = false;
-        ReportState(kSignedIn);
+        ReportState(VizoRuze::kServerStateSignedIn);
         return true;
     } catch (const DataSyncException &failure) {
         ReportLoginFailure(FailureText(failure));
@@ -225,13 +221,13 @@ void DataSyncLogin::LogoutClient()
         engine.UnregisterClient();
         engine.DisableAutoStart();
         m_application.setUiState(0);
-        ReportState(kSignedOut);
+        ReportState(VizoRuze::kServerStateSignedOut);
     } catch (const DataSyncException &) {
         try {
             engine.LogOutAndUnregister();
         } catch (const DataSyncException &) { }
         engine.DisableAutoStart();
-        ReportState(kSignedOut);
+        ReportState(VizoRuze::kServerStateSignedOut);
     }
     m_loginFailed = false;
 }
@@ -319,7 +315,7 @@ void DataSyncLogin::ShowServerLostDialog()
 void DataSyncLogin::ShowLoginError(const TString &message)
 {
     m_loginFailed = true;
-    ReportState(kSignInFailed);
+    ReportState(VizoRuze::kServerStateSignInFailed);
     m_windows->ShowError(message);
 }
 
@@ -497,7 +493,7 @@ bool DataSyncLogin::LoginClient(QWidget *parent)
         }
         engine.EnableAutoStart();
         m_loginFailed = false;
-        ReportState(kSignedIn);
+        ReportState(VizoRuze::kServerStateSignedIn);
         return true;
     } catch (const CorvaneCancelException &) {
         return false;
@@ -531,7 +527,7 @@ bool DataSyncLogin::LoginWithSavedToken(const WorkgroupConnection::OnlineCredent
         m_siteUri = result->GetConnection()->GetClientLoginInformation()->GetSiteUri();
         engine.EnableAutoStart();
         m_loginFailed = false;
-        ReportState(kSignedIn);
+        ReportState(VizoRuze::kServerStateSignedIn);
         m_reauthenticate = false;
         return true;
     } catch (const DataSyncException &failure) {

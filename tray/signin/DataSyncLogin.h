@@ -3,7 +3,7 @@
 #include "platform/corsys/TString.h"
 #include "platform/corworkgroup/WorkgroupConnection.h"
 #include "sync/core/SecureString.h"
-#include "tray/signin/DataSyncServerState.h"
+#include "tray/core/DataSyncServerState.h"
 #include "tray/signin/IDataSyncLoginDelegate.h"
 #include "tray/signin/SignInUi.h"
 
@@ -97,7 +97,7 @@ public Q_SLOTS:
 
 protected:
     VizoRuze::IDataSyncClient &Engine() const;
-    void ReportState(DataSyncServerState state);
+    void ReportState(VizoRuze::DataSyncServerState state);
     void InvokeApplication(const char *slot);
     SignInUi &Windows() const { return *m_windows; }
 

@@ -2,9 +2,7 @@
 #include "sync/hosted/AuthorizationData.h"
 #include "sync/records/ClientLoginInformation.h"
 
-#include "platform/corcore/AppConfig.h"
-
-#include "tests/support/TempDir.h"
+#include "tests/support/Screenshots.h"
 #include "tests/tray/signin/TraySignInSupport.h"
 
 #include <QApplication>
@@ -128,10 +126,13 @@ protected:
 
 TEST_F(BrowserSignIn, ThePageSignsAnExternalUserInAndTheStoredCredentialsCarryTheTypedPassword)
 {
-    PageDriver driver([](WebAuthenticationWidget &page) { FillAndSend(page, kExternalUser, kExternalPassword); });
+    PageDriver driver([](WebAuthenticationWidget &page) {
+        CorTest::SaveWindowScreenshot(&page, QStringLiteral("browser-page"));
+        FillAndSend(page, kExternalUser, kExternalPassword);
+    });
     ASSERT_TRUE(environment.login->LoginClient(nullptr));
     EXPECT_TRUE(driver.acted);
-    EXPECT_EQ(environment.application.states, std::vector<int>{kSignedIn});
+    EXPECT_EQ(environment.application.states, std::vector<int>{VizoRuze::kServerStateSignedIn});
     EXPECT_TRUE(environment.windows->errors.empty());
     const auto login = environment.engine.engine->GetClientLoginInformation();
     ASSERT_TRUE(login && AuthorizationData::IsUserCredentials(login->GetAuthorization()));
@@ -167,7 +168,7 @@ TEST_P(BrowserSignInForeignPost, APasswordSentAnywhereButToTheServiceStoresNothi
     EXPECT_FALSE(environment.login->LoginClient(nullptr));
     EXPECT_TRUE(driver.acted);
     EXPECT_EQ(environment.windows->errors.size(), 1u);
-    EXPECT_EQ(environment.application.states, std::vector<int>{kSignInFailed});
+    EXPECT_EQ(environment.application.states, std::vector<int>{VizoRuze::kServerStateSignInFailed});
     EXPECT_FALSE(environment.engine.engine->IsClientRegistered());
     for (const CorStandin::RecordedRequest &request : environment.engine.service.Standin().Requests())
         EXPECT_EQ(request.path.find("/auth/signin"), std::string::npos) << "the password went on to a sign-in";
@@ -238,15 +239,3 @@ TEST_F(BrowserSignIn, TheServicesPageIsServedOnlyInSingleSignOnMode)
 }
 
 } // namespace
-
-// The page needs a QApplication before any test object exists.
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    static CorTest::TempDir logRoot;
-    AppConfig::GetInstance().SetLogDefaultDir(logRoot.Path());
-    return RUN_ALL_TESTS();
-}

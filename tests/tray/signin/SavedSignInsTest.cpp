@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace {
@@ -95,7 +95,8 @@ TEST(SavedSignIns, RecordsAreTriedEarliestFirstAndOnlyTheOneThatSignsInIsRemoved
     EXPECT_EQ(SavedKeys(url), (std::set<std::string>{"later", "spent-token", "no-password", "no-user"}));
     EXPECT_EQ(SavedKeys(url + "other/"), std::set<std::string>{"foreign"});
     ASSERT_EQ(environment.windows->errors.size(), 1u) << "only the token record's failure is shown";
-    EXPECT_EQ(environment.application.states, (std::vector<int>{kSignInFailed, kSignedIn}));
+    EXPECT_EQ(environment.application.states,
+        (std::vector<int>{VizoRuze::kServerStateSignInFailed, VizoRuze::kServerStateSignedIn}));
     const std::size_t refresh = FirstRequestIndex(environment, [](const CorStandin::RecordedRequest &request) {
         return request.path.find("/auth/refresh") != std::string::npos;
     });
@@ -117,7 +118,7 @@ TEST(SavedSignIns, OfTwoRecordsWithEqualTimeStampsOneSignsInAndTheOtherStays)
     Save(url, "second", PasswordRecord(SignInEnvironment::kSoloUser, SignInEnvironment::kSoloPassword, 7000));
     ASSERT_TRUE(environment.login->LoginWithSavedCredentials());
     EXPECT_EQ(SavedKeys(url).size(), 1u);
-    EXPECT_EQ(environment.application.states, std::vector<int>{kSignedIn});
+    EXPECT_EQ(environment.application.states, std::vector<int>{VizoRuze::kServerStateSignedIn});
 }
 
 TEST(SavedSignIns, NoRecordsOrOnlyUnusableOnesSignNobodyIn)
@@ -161,7 +162,7 @@ TEST(SavedSignIns, ATokenRecordSignsInRegistersUnderTheNextFreeNameAndIsRemoved)
 
     ASSERT_TRUE(environment.login->LoginWithSavedCredentials());
     EXPECT_TRUE(SavedKeys(url).empty());
-    EXPECT_EQ(environment.application.states, std::vector<int>{kSignedIn});
+    EXPECT_EQ(environment.application.states, std::vector<int>{VizoRuze::kServerStateSignedIn});
     const auto login = environment.engine.engine->GetClientLoginInformation();
     EXPECT_EQ(login->GetClientName().toUtf8(), environment.ComputerName() + "_1");
     EXPECT_EQ(login->GetAuthorization()->GetType(), AuthorizationData::AUTHORIZATION_TOKENS);

@@ -15,6 +15,10 @@
 
 namespace CorTest {
 
+// Unqualified, so that the slot reads "OnStateChanged(DataSyncServerState,TString)" as the
+// application's does.
+using VizoRuze::DataSyncServerState;
+
 // The application object as the controller sees it: the slots it invokes by name, recorded.
 class RecordingApplication : public QObject
 {

@@ -48,7 +48,7 @@ TEST_F(TraySignIn, APasswordSignInWithOneSiteRegistersWithoutTheSitesDialogAndRe
     ASSERT_TRUE(SignInSolo(environment));
     EXPECT_TRUE(environment.windows->offeredSites.empty());
     EXPECT_TRUE(environment.windows->errors.empty());
-    EXPECT_EQ(environment.application.states, std::vector<int>{kSignedIn});
+    EXPECT_EQ(environment.application.states, std::vector<int>{VizoRuze::kServerStateSignedIn});
     EXPECT_TRUE(environment.engine.engine->IsClientRegistered());
     const auto agent = environment.engine.service.Standin().Model().FindAgent(
         SignInEnvironment::kSoloSite, environment.ComputerName());
@@ -92,7 +92,7 @@ TEST_F(TraySignIn, SeveralSitesAreOfferedInTheServicesOrderAndTheChosenSiteIsReg
     EXPECT_FALSE(
         environment.engine.service.Standin().Model().FindAgent(Demo::kSiteUri, environment.ComputerName()).has_value());
     EXPECT_EQ(environment.login->GetSiteUri().toUtf8(), Demo::kSecondSiteUri);
-    EXPECT_EQ(environment.application.states, std::vector<int>{kSignedIn});
+    EXPECT_EQ(environment.application.states, std::vector<int>{VizoRuze::kServerStateSignedIn});
 }
 
 TEST_F(TraySignIn, CancellingTheSitesDialogEndsTheSignInWithoutMessageOrState)
@@ -134,7 +134,7 @@ TEST_P(TraySignInNameConflicts, TakenNamesAreCountedUpAndTheLastConflictFailsWit
         EXPECT_FALSE(environment.engine.engine->IsClientRegistered());
         ASSERT_EQ(environment.windows->errors.size(), 1u);
         EXPECT_EQ(environment.windows->errors.front(), LookupTStr(1493246382)) << "the conflict's text";
-        EXPECT_EQ(environment.application.states, std::vector<int>{kSignInFailed});
+        EXPECT_EQ(environment.application.states, std::vector<int>{VizoRuze::kServerStateSignInFailed});
         EXPECT_TRUE(environment.login->IsLoginFailed());
         return;
     }
@@ -161,7 +161,7 @@ TEST_F(TraySignIn, AWrongPasswordFailsWithTheServicesTextAndKeepsTheDialogsTexts
     EXPECT_FALSE(SignInSolo(environment, "not-the-password"));
     ASSERT_EQ(environment.windows->errors.size(), 1u);
     EXPECT_FALSE(environment.windows->errors.front().isEmpty());
-    EXPECT_EQ(environment.application.states, std::vector<int>{kSignInFailed});
+    EXPECT_EQ(environment.application.states, std::vector<int>{VizoRuze::kServerStateSignInFailed});
     EXPECT_TRUE(environment.login->IsLoginFailed());
     EXPECT_FALSE(environment.engine.engine->IsClientRegistered());
     // A later sign-in that succeeds clears the failure.
@@ -198,7 +198,7 @@ TEST_F(TraySignIn, LogOutUnregistersAtTheServiceAndReportsSignedOut)
     ASSERT_TRUE(SignInSolo(environment));
     environment.application.states.clear();
     environment.login->LogoutClient();
-    EXPECT_EQ(environment.application.states, std::vector<int>{kSignedOut});
+    EXPECT_EQ(environment.application.states, std::vector<int>{VizoRuze::kServerStateSignedOut});
     EXPECT_EQ(environment.application.uiStates, std::vector<int>{0});
     EXPECT_FALSE(environment.engine.engine->IsClientRegistered());
     EXPECT_FALSE(environment.engine.service.Standin().Model().FindAgent(
@@ -213,7 +213,7 @@ TEST_F(TraySignIn, LogOutWithTheServiceDownStillReportsSignedOutAfterTheLocalLog
     environment.application.states.clear();
     environment.engine.service.Standin().Stop();
     environment.login->Logout();
-    EXPECT_EQ(environment.application.states, std::vector<int>{kSignedOut});
+    EXPECT_EQ(environment.application.states, std::vector<int>{VizoRuze::kServerStateSignedOut});
     EXPECT_TRUE(environment.application.uiStates.empty()) << "the UI state changes only after a clean log-out";
     EXPECT_FALSE(environment.engine.engine->IsClientRegistered());
     EXPECT_TRUE(environment.windows->errors.empty()) << "log-out failures are never shown";
