@@ -253,6 +253,22 @@ seed("keychain", "large-20000-credentials",
      "<keychain>" + "".join(["<credential server='s%d' password='p'/>" % index for index in range(20000)])
      + "</keychain>")
 
+<<<<<<< HEAD
+SAVED_TOKENS = ('{"serverPod": "https://pod.example.com", "site": "s", "userEmail": "u@example.com", '
+                '"refreshToken": "r", "deviceId": "d", "authorizationId": "a", "useSsl": true}')
+seed("saved_sign_in", "password", '{"displayName": "Solo", "hasUserCredentials": true, "siteUri": "solo", '
+     '"userName": "u@example.com", "password": "p\\u00e9\\"", "savedAt": 1700000000000, "tokens": []}')
+seed("saved_sign_in", "tokens", '{"displayName": "Solo", "hasUserCredentials": false, "savedAt": -5, '
+     '"tokens": [' + ",".join([SAVED_TOKENS] * 6) + "]}")
+seed("saved_sign_in", "wrong-types", '{"displayName": 1, "hasUserCredentials": "no", "tokens": [1, {}]}')
+seed("saved_sign_in", "time-beyond-range", '{"displayName": "d", "hasUserCredentials": true, '
+     '"savedAt": 9223372036854775807}')
+seed("saved_sign_in", "too-many-token-sets", '{"displayName": "d", "hasUserCredentials": false, "tokens": ['
+     + ",".join(["{}"] * 65) + "]}")
+seed("saved_sign_in", "damaged", '{"displayName": "d", "hasUserCredentials": tr')
+seed("saved_sign_in", "large-100000-siblings", '{"displayName": "d", "hasUserCredentials": false, "x": ['
+     + ",".join(["{}"] * SIBLINGS) + "]}")
+=======
 
 def frame(text):
     data = text.encode("utf-16-be")
@@ -271,3 +287,4 @@ seed("single_instance_frame", "cut", frame("URL=x")[:7])
 seed("single_instance_frame", "over-cap", (64 * 1024 + 2).to_bytes(4, "big") + b"\x00A" * 16)
 seed("single_instance_frame", "at-cap", frame("U" * (32 * 1024)))
 seed("single_instance_frame", "trailing-bytes", frame("URL=a") + frame("URL=b"))
+>>>>>>> tray-ui

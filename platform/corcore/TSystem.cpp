@@ -3,9 +3,11 @@
 #include "platform/corcore/FileUtils.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -51,6 +53,18 @@ void TSystem::SetSleepForTesting(std::function<void(std::uint32_t milliseconds)>
 std::uint64_t TSystem::ThreadID()
 {
     return static_cast<std::uint64_t>(::syscall(SYS_gettid));
+}
+
+TString TSystem::ComputerName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof(name) - 1) != 0)
+        return TString();
+    std::string text(name);
+    const std::size_t dot = text.find('.');
+    if (dot != std::string::npos)
+        text.resize(dot);
+    return TString::fromUtf8(text);
 }
 
 TString TSystem::Local8BitEncoding()

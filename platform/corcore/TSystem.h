@@ -16,6 +16,9 @@ public:
     static bool SetEnvironmentString(const TString &name, const TString &value);
     // The calling thread's id as the system numbers threads; never 0, so 0 can stand for none.
     static std::uint64_t ThreadID();
+    // The machine's name as other machines know it: the host name up to its first dot (the
+    // client registers under it). Empty when the system names none.
+    static TString ComputerName();
     // Blocks the calling thread for the time.
     static void Sleep(std::uint32_t milliseconds);
     // Test seam: called in place of the wait; an empty function puts the real wait back.

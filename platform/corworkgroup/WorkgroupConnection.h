@@ -6,7 +6,10 @@
 #include "platform/corworkgroup/WorkgroupExceptions.h"
 #include "platform/corworkgroup/WorkgroupTypes.h"
 
+#include <QDateTime>
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,14 +51,29 @@ public:
         ~WorkgroupTokens();
     };
 
-    // What the browser sign-in hands over: the display name, whether it is unusable, and the token
-    // sets (the first for the sign-in connection, the others for the pooled ones).
+    // A sign-in the platform saved for a server (a browser sign-in, or one started from the
+    // service's pages): the site display name; whether it holds a user name and a password, which
+    // makes it unusable as a token sign-in; the site URI, the user name (also the e-mail), the
+    // password and when it was saved; and the token sets (the first for the sign-in connection,
+    // the others for the pooled ones). The password and the tokens are wiped with the record.
     struct OnlineCredential
     {
         TString m_displayName;
-        bool m_isInvalid = false;
+        bool m_hasUserCredentials = false;
+        TString m_siteUri;
+        TString m_userName;
+        TString m_password;
+        QDateTime m_timeStamp;
         std::vector<WorkgroupTokens> m_tokens;
+
+        OnlineCredential() = default;
+        OnlineCredential(const OnlineCredential &) = default;
+        OnlineCredential &operator=(const OnlineCredential &) = default;
+        ~OnlineCredential();
     };
+    // Each saved record with the key under which it is saved.
+    using OnlineCredentialCallback =
+        std::function<void(const std::shared_ptr<OnlineCredential> &record, const TString &key)>;
 
     // The address is the server's URL; the authenticator decides whether a dialog may be shown.
     WorkgroupConnection(const TString &serverUrl, WorkgroupAuthenticator *authenticator,
@@ -121,6 +139,16 @@ public:
 
     // Forgets what connections saved for the domain on this machine (nothing is sent).
     static void DeleteSavedCookiesForDomain(const TString &domain);
+
+    // The sign-ins saved for the server, kept in the user's credential store (encrypted, per user).
+    // Reading hands each readable record to the callback (a record that does not read back is
+    // skipped and logged) and answers false only when the store cannot be read.
+    static bool ReadOnlineCredentialInfo(const TString &serverUrl, const OnlineCredentialCallback &callback);
+    // False when the record cannot be removed (a missing record included).
+    static bool RemoveOnlineCredentialInfo(const TString &serverUrl, const TString &key);
+    // Saves (or replaces) the record under the key; false when the store refuses it, for example a
+    // record too large for one credential.
+    static bool SaveOnlineCredentialInfo(const TString &serverUrl, const TString &key, const OnlineCredential &record);
 
 private:
     WorkgroupReply Send(const char16_t *verb, const TString &path, const TString &body, bool withSession) const;

@@ -14,7 +14,7 @@
 #include "sync/storage/SecureStorage.h"
 
 #include "platform/corcore/JsonParse.h"
-#include "platform/corcore/TCertificate.h"
+#include "platform/corcore/TSslTrust.h"
 #include "platform/corcore/TUUID.h"
 #include "platform/corsys/CorvaneException.h"
 #include "platform/corsys/TFormatString.h"
@@ -58,27 +58,6 @@ void RegisterSocketMetaTypes()
         return true;
     }();
     (void)registered;
-}
-
-// What sync/http trusts: the system's roots and the configured "Root" store. Qt makes every CA
-// certificate it is given an anchor, so the other stores' intermediates cannot be given here
-// without trusting them; "Root" alone is.
-QSslConfiguration MakeSslConfiguration()
-{
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    const TCertificateStores stores = LoadCertificateStores(ConfiguredCertificateStoreNames());
-    const auto root = stores.find(TString(u"Root"));
-    if (root == stores.end())
-        return configuration;
-    QList<QSslCertificate> anchors;
-    for (const TCertificate &certificate : root->second) {
-        const std::vector<uint8_t> &der = certificate.GetDerBytes();
-        anchors.append(QSslCertificate(
-            QByteArray(reinterpret_cast<const char *>(der.data()), static_cast<int>(der.size())), QSsl::Der));
-    }
-    configuration.addCaCertificates(anchors);
-    return configuration;
 }
 
 QNetworkProxy MakeProxy(const ProxyServer &proxy)
@@ -174,7 +153,7 @@ bool RemoteAgentPushClient::TryConnect()
             m_webSocket.setProxy(MakeProxy(*proxy));
         else
             m_webSocket.setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        m_webSocket.setSslConfiguration(MakeSslConfiguration());
+        m_webSocket.setSslConfiguration(MakeTrustedSslConfiguration(ConfiguredCertificateStoreNames()));
 
         DisconnectSocketSignals();
         if (m_webSocket.state() != QAbstractSocket::UnconnectedState)

@@ -177,7 +177,7 @@ SAMLConnection::Ptr ConnectionHandler::SignInWithRefreshToken(
     const TString &clientName, const WorkgroupConnection::OnlineCredential &credential)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (credential.m_isInvalid || credential.m_tokens.size() != WorkgroupConnection::OnlineTokensPoolSize + 1)
+    if (credential.m_hasUserCredentials || credential.m_tokens.size() != WorkgroupConnection::OnlineTokensPoolSize + 1)
         return nullptr;
     try {
         WorkgroupConnection::WorkgroupTokens tokens = credential.m_tokens.front();

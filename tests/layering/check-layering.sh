@@ -39,7 +39,7 @@ for folder in platform/*/; do
     case " $widget_standins " in *" ${folder#platform/} "*) continue ;; esac
     platform_without_widgets+=" $folder"
 done
-check "$platform_without_widgets sync dataserver connectors" "QtWidgets|QWidget|QApplication|QDialog|QMainWindow|QSystemTrayIcon|QMessageBox|QMenu|QAction|QStyle>|QStyleOption|QStyleFactory|QProxyStyle" "Qt Widgets below the tray"
+check "$platform_without_widgets sync dataserver connectors" "QtWidgets|QWidget|QApplication|QDialog|QMainWindow|QSystemTrayIcon|QMessageBox|QMenu|QAction|QStyle>|QStyleOption|QStyleFactory|QProxyStyle|QWebView|QWebPage|QWebFrame|QWebElement|QtWebKit" "Qt Widgets below the tray"
 check "$platform_without_widgets sync dataserver connectors" "platform/(corwidgets|cordesktopui|corui)/" "a widget stand-in included below the tray"
 # The tray's own names and messages are shared with the service, which has no windows.
 check "tray/core" "QtWidgets|QWidget|QApplication|QDialog|QSystemTrayIcon|QMessageBox|QMenu|QAction|QStyle|platform/(corwidgets|cordesktopui|corui)/|tray/shell/" "Qt Widgets or the shell in the tray's shared library"
@@ -67,8 +67,10 @@ check_inside() {
 
 # corsys < corcore < cordatamodel < corquery < cordata < cormixins; os above corsys beside corcore;
 # qtservice (the service kit) above os;
-# cormetrics and cororblang above corcore; corworkgroup (the server connection) above cordata;
-# cordoc (documents and the extract action) above corworkgroup.
+# cormetrics and cororblang above corcore; corworkgroup (the server connection) above cordata and os
+# (its saved sign-ins are credentials of the user's store);
+# cordoc (documents and the extract action) above corworkgroup; corui (the browser page, the one
+# library with Qt WebKit) above corworkgroup.
 check_inside platform corsys ""
 check_inside platform corcore "corsys"
 check_inside platform os "corsys"
@@ -80,12 +82,13 @@ check_inside platform cormixins "cordata cordatamodel corquery corcore corsys"
 for folder in cormetrics cororblang; do
     check_inside platform $folder "corcore corsys"
 done
-check_inside platform corworkgroup "cordata cordatamodel corquery corcore corsys"
-check_inside platform cordoc "corworkgroup cordata cordatamodel corquery corcore corsys"
-# The widget stand-ins: corwidgets above corcore, cordesktopui above it, corui above both.
+check_inside platform corworkgroup "os cordata cordatamodel corquery corcore corsys"
+check_inside platform cordoc "corworkgroup os cordata cordatamodel corquery corcore corsys"
+# The widget stand-ins: corwidgets above corcore, cordesktopui above it, corui (the browser page,
+# the one library with Qt WebKit) above both and the server connection.
 check_inside platform corwidgets "corcore corsys"
 check_inside platform cordesktopui "corwidgets corcore corsys"
-check_inside platform corui "cordesktopui corwidgets corcore corsys"
+check_inside platform corui "cordesktopui corwidgets corworkgroup os cordata cordatamodel corquery corcore corsys"
 
 # As sync/*/CMakeLists.txt link them.
 check_inside sync core ""

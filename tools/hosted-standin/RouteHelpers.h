@@ -26,6 +26,7 @@ struct BuiltInRoute
 
 const std::vector<BuiltInRoute> &RemoteAgentRoutes();
 const std::vector<BuiltInRoute> &PlatformRoutes();
+const std::vector<BuiltInRoute> &SignOnPageRoutes();
 
 ScriptedReply JsonReply(unsigned status, const boost::json::object &object);
 

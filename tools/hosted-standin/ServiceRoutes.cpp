@@ -22,7 +22,7 @@ ScriptedReply AnswerFromModel(const RecordedRequest &request, ServiceModel &mode
             "The request path or query is not percent-encoded UTF-8.");
     }
     std::string allowedMethods;
-    for (const auto *table : {&Routes::RemoteAgentRoutes(), &Routes::PlatformRoutes()}) {
+    for (const auto *table : {&Routes::RemoteAgentRoutes(), &Routes::PlatformRoutes(), &Routes::SignOnPageRoutes()}) {
         for (const Routes::BuiltInRoute &route : *table) {
             if (!route.pattern.Matches(request.pathSegments))
                 continue;

@@ -9,6 +9,9 @@ namespace CorStandin {
 // its remote agent service URL; the second is our own platform server connection.
 inline constexpr char kRemoteAgentBasePath[] = "/remoteagentservice/api/1.0";
 inline constexpr char kPlatformBasePath[] = "/platform/api/1.0";
+// The single sign-on page of the service (mode 2) and the address its form posts to.
+inline constexpr char kSignOnPagePath[] = "/platform/sso/signin";
+inline constexpr char kSignOnPostPath[] = "/platform/sso/sendPassword";
 
 // The errorId values of the stand-in's error replies. The first is the service's own, which the
 // client matches; the rest are ours.

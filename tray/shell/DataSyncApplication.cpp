@@ -45,14 +45,7 @@
 #include <cstdlib>
 #include <mutex>
 
-Q_DECLARE_METATYPE(VizoRuze::DataSyncServerState)
-
 namespace VizoRuze {
-
-int RegisterDataSyncServerStateMetaType()
-{
-    return qRegisterMetaType<DataSyncServerState>("DataSyncServerState");
-}
 
 DataSyncApplication *DataSyncApplication::s_instance = nullptr;
 

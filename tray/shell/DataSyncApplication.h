@@ -3,7 +3,7 @@
 #include "platform/corcore/QtCorResourceId.h"
 #include "platform/corsys/TString.h"
 #include "sync/core/Time.h"
-#include "tray/shell/DataSyncServerState.h"
+#include "tray/core/DataSyncServerState.h"
 #include "tray/shell/TSingleApplication.h"
 
 #include <QPoint>

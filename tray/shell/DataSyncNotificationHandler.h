@@ -5,7 +5,7 @@
 #include "sync/hub/IDataSyncNotificationHandler.h"
 #include "sync/hub/ScheduledRefreshSkippedReason.h"
 #include "sync/hub/WorkflowStatus.h"
-#include "tray/shell/DataSyncServerState.h"
+#include "tray/core/DataSyncServerState.h"
 
 #include <QObject>
 

@@ -2,7 +2,7 @@
 
 #include "platform/corcore/QtCorResourceId.h"
 #include "platform/corsys/TString.h"
-#include "tray/shell/DataSyncServerState.h"
+#include "tray/core/DataSyncServerState.h"
 
 #include <QPoint>
 #include <QSize>

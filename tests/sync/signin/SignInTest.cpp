@@ -291,7 +291,7 @@ TEST_F(SignInTest, SignInWithRefreshTokenTakesOnlyAValidCredentialOfThePoolSizeP
     environment.Standin().ClearRequests();
     EXPECT_FALSE(handler.SignInWithRefreshToken(TString(u"client"), tooFew));
     auto flagged = Credential(WorkgroupConnection::OnlineTokensPoolSize + 1);
-    flagged.m_isInvalid = true;
+    flagged.m_hasUserCredentials = true;
     environment.Standin().ClearRequests();
     EXPECT_FALSE(handler.SignInWithRefreshToken(TString(u"client"), flagged));
     EXPECT_EQ(environment.Standin().RequestCount(), 0u) << "nobody was contacted";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 namespace VizoRuze {
 
 // What the tray shows of the server and the sign-in; 0 until something was reported.
@@ -22,7 +24,10 @@ enum DataSyncServerState : int {
     kServerStateLiveQueryFailed = 16,
 };
 
-// Registers the meta type "DataSyncServerState"; returns its id.
+// Registers the meta type "DataSyncServerState" (the name the slots "OnStateChanged" are invoked
+// with); returns its id.
 int RegisterDataSyncServerStateMetaType();
 
 } // namespace VizoRuze
+
+Q_DECLARE_METATYPE(VizoRuze::DataSyncServerState)

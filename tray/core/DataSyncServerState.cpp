@@ -1,0 +1,11 @@
+#include "tray/core/DataSyncServerState.h"
+
+namespace VizoRuze {
+
+int RegisterDataSyncServerStateMetaType()
+{
+    static const int type = qRegisterMetaType<DataSyncServerState>("DataSyncServerState");
+    return type;
+}
+
+} // namespace VizoRuze
