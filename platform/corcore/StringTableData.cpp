@@ -5,6 +5,7 @@ namespace StringTableData {
 // Sorted by identifier; LookupTStr searches it by halves.
 const Row kRows[] = {
     {436022999, u"The request to open the data source file does not name the data server version the client speaks."},
+    {583684686, u"The connection handed over with the query is missing or has no connection element."},
     {802234693, u"floating-point number"},
     {876979327, u"The data source file does not exist or is not named."},
     {908004888, u"date and time"},
@@ -21,6 +22,7 @@ const Row kRows[] = {
     {1589031725, u"The site you chose is not available now. Choose another site."},
     {1603936238, u"The parameter %1 has the type %2 in the data source."},
     {1782844189, u"boolean"},
+    {1799228004, u"The metadata request names no relation of the connection handed over with the query."},
     {1922051684, u"The site could not be opened. Choose a site again."},
 };
 

@@ -17,6 +17,7 @@
 #include "tests/platform/cormixins/TestOdbcProtocol.h"
 #include "tests/platform/corquery/DataSourceErrorExpectation.h"
 #include "tests/support/DesktopDataSources.h"
+#include "tests/support/PsqlRowText.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -85,24 +86,11 @@ LogicalOpRef Regions()
     return std::make_shared<TuplesLogicalOp>(columns, rows, nullptr, TString());
 }
 
-// The rows as psql prints them unaligned: '|' between values, NULL as <null>.
-std::string RowText(const Tuple &row)
-{
-    std::string line;
-    for (size_t index = 0; index < row.GetValueCount(); ++index) {
-        if (index)
-            line += '|';
-        const DataValue &value = row.GetDataValue(index);
-        line += value.IsNull() ? std::string("<null>") : DataValueFormatter::Format(value).toUtf8();
-    }
-    return line;
-}
-
 std::vector<std::string> Rows(TupleSource &source)
 {
     std::vector<std::string> rows;
     while (source.HasMoreTuples())
-        rows.push_back(RowText(*source.NextTuple()));
+        rows.push_back(CorTest::PsqlRowText(*source.NextTuple()));
     return rows;
 }
 
