@@ -124,6 +124,15 @@ seed("version_number", "words", "\x01II 10.2.0 (x86)")
 seed("version_number", "padded", "\x0003.01.0015w")
 seed("version_number", "huge", "\x004294967296.99999999999999999999")
 
+for name, content in [("base64", b"\x00YWJjZA=="), ("base64-bits", b"\x00YR=="), ("base64-large", b"\x00" + b"QUJD" * SIBLINGS),
+                      ("packed", b"\x01" + "5:s-1:20:4:\u00e9x:".encode("utf-16-le")),
+                      ("packed-bad", b"\x01" + "01:x".encode("utf-16-le")),
+                      ("request", b"\x02data-binary\x00AAEC\x00query\x00<q/>\x00lowest-query-ts\x002024-01-02 03:04:05.250000"),
+                      ("request-file", b"\x02data-file\x00/etc/passwd\x00query-file\x00/etc/hostname"),
+                      ("answer", b"\x03" + "it's \"quoted\"\r\nand <tagged> & more\n  ".encode("utf-16-le")),
+                      ("answer-layout", b"\x03" + "\n    ".encode("utf-16-le"))]:
+    seed("data_server_arguments", name, content)
+
 for type_byte, text in [(0, " -9223372036854775808 "), (1, "-Infinity"), (1, "1e-320"), (2, "%%null%"),
                         (2, "%null%"), (3, "2024-02-29 23:59:59.999999"), (4, "TRUE"), (5, "9999-12-31"),
                         (6, "%special:3%")]:

@@ -20,6 +20,7 @@
 #include "sync/core/DataSyncException.h"
 #include "sync/core/Logger.h"
 #include "sync/core/SecureString.h"
+#include "sync/dataserver/InProcessDataServer.h"
 #include "sync/engine/DataSyncClient.h"
 #include "sync/hub/ClientAdmin.h"
 #include "sync/hub/IDataSyncNotificationHandler.h"
@@ -223,6 +224,7 @@ int main(int argc, char **argv)
         Logger::Init(TString(u"log.txt"), GetLogLevelOption(), GetLogDetailOption());
         TStartup::ApplyFeatureFlags(true);
         TStartup::StartOpenSSL();
+        InProcessDataServer::Install();
         exitCode = RunEngine(argc, argv, commandLine, std::move(account));
     } catch (const DataSyncException &exception) {
         std::fprintf(stderr, "CorSyncClient: %s\n", exception.GetMessage().toUtf8().c_str());

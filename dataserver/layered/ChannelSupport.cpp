@@ -1,11 +1,15 @@
 #include "dataserver/layered/ChannelSupport.h"
 
+#include "platform/corcore/AppOptions.h"
 #include "platform/corcore/AsyncLogger.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/LookupTStr.h"
+#include "platform/corcore/PackStrings.h"
+#include "platform/corcore/SessionContext.h"
 #include "platform/corcore/XMLFormatter.h"
+#include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/DialectPropertiesFormatter.h"
 #include "platform/cordata/GenericODBCDialect.h"
@@ -46,6 +50,8 @@ LogicalQuery::LogicalOpRef RelationAsLogicalOp(const SQLRelation &relation)
 HTTPRequestor::RequestInfo MakeWebRequestInfo(TString url, AttributeMap parameters,
     std::map<TString, HTTPRequestor::FileInfo> files, RefCntPtr<TNetworkSession> session)
 {
+    if (corvane::appoptions::LoggingContextEnable())
+        parameters[XMLTokens::attrLoggingContext] = corvane::db::PackStrings(SessionContext::GetCurrentContextInfo());
     HTTPRequestor::RequestInfo info(std::move(url), std::move(parameters), std::move(files), true, -1);
     RefCntPtr<WorkgroupConnection> server = WorkgroupConnection::GetSingleton();
     TString accessToken;

@@ -1,10 +1,10 @@
 #include "dataserver/layered/SyncClientFileChannel.h"
 
 #include "dataserver/layered/DataServerVersion.h"
+#include "dataserver/layered/FileChannel.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LookupTStr.h"
-#include "platform/corcore/VersionNumber.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/DataSourceFactory.h"
@@ -140,8 +140,9 @@ const Channel::SecondaryDialects *SyncClientFileChannel::GetSecondaryDialects() 
 Collation SyncClientFileChannel::GetCollation()
 {
     const RefCntPtr<DataSource> dataSource = LoadDataSource();
-    RequireDataConnection(*dataSource);
-    return OpenProtocol(*dataSource).GetCollation();
+    const RefCntPtr<DataConnection> &dc = RequireDataConnection(*dataSource);
+    dc->EnsureDefaultCollation();
+    return dc->GetDefaultCollation();
 }
 
 const VersionNumber &SyncClientFileChannel::GetServerVersion() const
@@ -151,10 +152,7 @@ const VersionNumber &SyncClientFileChannel::GetServerVersion() const
 
 const VersionNumber &SyncClientFileChannel::GetQueryVersion() const
 {
-    // The file channels' rule: the query form follows how temporary tables are held.
-    static const VersionNumber logicalQueries(1, 0, 0);
-    static const VersionNumber queryFunctions(0, 0, 0);
-    return FeatureFlags::Get().IsOn(FeatureIds::kLogicalQueryTempTables) ? logicalQueries : queryFunctions;
+    return FileChannelQueryVersion();
 }
 
 RefCntPtr<TupleSource> SyncClientFileChannel::ExtendedQuery(const AttributeMap &)
@@ -204,7 +202,7 @@ RefCntPtr<TupleSink> SyncClientFileChannel::MakeDataInserter(
 
 Channel::DialectRefs SyncClientFileChannel::GetDialectRefs()
 {
-    return {};
+    return NoDialectRefs();
 }
 
 } // namespace LayeredProtocolNs

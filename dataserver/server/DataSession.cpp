@@ -3,9 +3,12 @@
 #include "dataserver/layered/DataServerLQTempTableState.h"
 #include "dataserver/layered/DataServerQFTempTableState.h"
 #include "dataserver/layered/DataServerVersion.h"
+#include "dataserver/server/ExtendableProtocolTupleSource.h"
 #include "dataserver/server/ServerIdentity.h"
 #include "dataserver/server/SessionProtocolReleaser.h"
+#include "platform/corcore/AppConfig.h"
 #include "platform/corcore/DOM.h"
+#include "platform/corcore/DataValue.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/FileUtils.h"
 #include "platform/corcore/IPreferences.h"
@@ -15,21 +18,35 @@
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/PathAccessChecker.h"
 #include "platform/corcore/Progress.h"
+#include "platform/corcore/QualifiedName.h"
 #include "platform/corcore/SessionContext.h"
+#include "platform/corcore/TUUID.h"
 #include "platform/corcore/XMLFormatter.h"
+#include "platform/corcore/XMLOutputContext.h"
 #include "platform/cordata/BinaryTupleWriter.h"
 #include "platform/cordata/DataConnectionCustomization.h"
+#include "platform/cordata/IProtocol.h"
+#include "platform/cordata/MemoryTupleSource.h"
+#include "platform/cordata/Message.h"
 #include "platform/cordata/ProtocolPool.h"
 #include "platform/cordata/QueryCacheService.h"
 #include "platform/cordatamodel/DOMException.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DatabaseVariables.h"
+#include "platform/cordatamodel/RawQuery.h"
+#include "platform/cordatamodel/TupleSink.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cordoc/ExceptionFormatter.h"
+#include "platform/corquery/MetadataRecord.h"
+#include "platform/corquery/MetadataRecordFormatter.h"
+#include "platform/corquery/QueryFunction.h"
 #include "platform/corsys/TFormatString.h"
+#include "platform/corsys/TPath.h"
 
 #include <boost/any.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -308,6 +325,13 @@ void DataSession::InitializeDefaultContext(RefCntPtr<ProtocolPool> pool, std::sh
     }
 }
 
+RefCntPtr<SessionContext> DataSession::GetDefaultContext()
+{
+    DefaultContextSlot &slot = GetDefaultContextSlot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    return slot.context;
+}
+
 void DataSession::ReleaseDefaultContext()
 {
     RefCntPtr<SessionContext> context;
@@ -322,4 +346,408 @@ void DataSession::ReleaseDefaultContext()
     if (RefCntPtr<ProtocolPool> pool = context->GetProtocolPool())
         pool->CloseAllProtocols();
     context->SetProtocolPool(RefCntPtr<ProtocolPool>());
+}
+
+namespace {
+
+constexpr std::uint32_t kPromptRefusalFormat = 878049267;
+constexpr std::uint32_t kPromptRefusalReason = 147645741;
+constexpr int kAppTitleBuildType = 1;
+// Temporary tables are held as logical queries rather than query functions.
+constexpr FeatureId kLogicalQueryTempTables = 1974895090;
+
+const VersionNumber kClientVersion11(1, 1, 0);
+const VersionNumber kClientVersion12(1, 2, 0);
+
+// Capabilities of the data source record that clients before 1.1.0 do not know.
+const char16_t *const kCapabilitiesSince11[] = {u"CAP_CREATE_TEMP_TABLES", u"CAP_QUERY_BLENDING_REMOTE_MAPPING_TABLES",
+    u"CAP_QUERY_BLENDING_PREFER_LOCAL_MAPPING_TABLES", u"CAP_QUERY_BLENDING_ALWAYS_USE_LOCAL_MAPPING_TABLES",
+    u"CAP_QUERY_EXTRACT_RANGES", u"CAP_QUERY_SUPPORTS_LODJOINS", u"CAP_SUPPORTS_SPLIT_FROM_LEFT",
+    u"CAP_SUPPORTS_SPLIT_FROM_RIGHT", u"CAP_QUERY_USE_QUERY_FUSION"};
+
+bool NamesWholeDataSource(const TString &tableName)
+{
+    return tableName.empty() || tableName == SQLLayeredConstants::valueClassAttr;
+}
+
+// The columns of a temporary table of the session, from the state of the mode the flag selects
+// now (the channel stores the table there); false when the session has no such table.
+bool FindTempTableColumns(const TString &sessionId, const QualifiedName &table, std::vector<MetadataRecord> *columns)
+{
+    if (FeatureFlags::Get().IsOn(kLogicalQueryTempTables))
+        return false;
+    const RefCntPtr<TuplesQueryFunction> definition =
+        DataServerQFTempTableState::GetInstance()->GetTempTable(sessionId, table);
+    if (!definition)
+        return false;
+    if (columns)
+        *columns = definition->GetColumns();
+    return true;
+}
+
+// Both temporary-table options must be on for any of the five operations.
+void RequireTempTables(const char16_t *operation)
+{
+    const AppOptions::Map options = AppConfig::GetInstance().GetAppOptions();
+    if (!options.GetOptionValueBool(TString(u"DataserverTempTablesAPIEnabled"), true) ||
+        !options.GetOptionValueBool(TString(u"DataserverTempTablesEnabled"), true))
+        throw DataSourceException(
+            TString(operation) + u": TempTable creation not supported by API", DataSourceExceptionTypes::kGeneral);
+}
+
+TString ResultDocument(const XMLFormatter::AttributeList &attributes)
+{
+    XMLStringFormatter formatter;
+    formatter.OutputHeader();
+    formatter.OutputTag(TString(DataSession::tagResult), attributes);
+    return formatter.GetOutput();
+}
+
+// The records of a metadata document: the children of its metadata-records element, in order.
+std::vector<MetadataRecord> ParseMetadataDocument(const TString &operation, const TString &metadataXml)
+{
+    DOM document;
+    document.SetFromXMLString(metadataXml);
+    DataSession::ThrowIfDOMErrors(operation, document);
+    std::vector<MetadataRecord> records;
+    for (const DOMElement *element :
+        document.GetRoot().GetRequiredChild(TString(MetadataRecordFormatter::tagMetadataRecords)).GetChildren())
+        records.push_back(MetadataRecordFormatter::Parse(*element));
+    return records;
+}
+
+// A protocol that answers a query with no tuple source has no rows for it: the client gets an
+// empty stream of the columns it asked for.
+RefCntPtr<TupleSource> OrEmptyStream(RefCntPtr<TupleSource> source, const std::vector<MetadataRecord> &columns)
+{
+    if (source)
+        return source;
+    return new MemoryTupleSource(columns, MemoryTupleSource::Rows());
+}
+
+// A data source record as an older client may see it: the definition's connection without its
+// children and with only the file name of its database; before 1.1.0 without the newer
+// capabilities. A record whose definition does not read as one is left as it is.
+void RewriteDataSourceRecord(MetadataRecord &record, const VersionNumber &clientVersion)
+{
+    if (!record.HasAttribute(XMLTokens::attrDatasource))
+        return;
+    const DataValue definition = record.GetAttribute(XMLTokens::attrDatasource);
+    DOM document;
+    if (!document.SetFromXMLString(definition.GetString()))
+        return;
+    DOMElement *dataSource = document.GetElement(TString(XMLTokens::tagDatasource));
+    DOMElement *connection = dataSource ? dataSource->GetChild(TString(XMLTokens::tagConnection)) : nullptr;
+    if (!connection)
+        return;
+    if (connection->HasAttribute(DataConnectionAttrs::attrDatabase))
+        connection->SetAttribute(DataConnectionAttrs::attrDatabase,
+            TPath(connection->GetAttribute(DataConnectionAttrs::attrDatabase)).Filename());
+    connection->RemoveChildren();
+    XMLStringFormatter formatter;
+    XMLFormatter::FormatDOM(formatter, document, false, true);
+    record.SetAttribute(XMLTokens::attrDatasource, DataValue(definition.GetCollation(), formatter.GetOutput()));
+    if (clientVersion < kClientVersion11) {
+        for (const char16_t *capability : kCapabilitiesSince11)
+            record.RemoveAttribute(capability);
+    }
+}
+
+} // namespace
+
+TString DataSession::ReadMetadata(const TString &tableName)
+{
+    LogMessage(TLog::Information, TString(u"ACTION: DataSession::ReadMetadata"));
+    SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
+
+    AttributeMap lookup = m_connectionInfo;
+    if (!tableName.empty())
+        lookup[DataConnectionAttrs::attrTablename] = tableName;
+
+    // The shared cache is keyed by the connection, which sessions with equal attributes share; a
+    // temporary table is this session's alone, so its metadata is neither taken from nor left there.
+    const bool wholeDataSource = NamesWholeDataSource(tableName);
+    const bool cacheable = wholeDataSource ||
+        !FindTempTableColumns(m_sessionContext->GetSessionId(), QualifiedName::ParseUnquoted(tableName), nullptr);
+    const std::shared_ptr<const QueryCacheService> cache = m_sessionContext->GetQueryCacheService();
+    COR_CHECK(cache);
+    // The cache reads only an explicit time; the session's lowest query time is the oldest entry
+    // it may be served.
+    const DateTime lowest = m_sessionContext->GetLowestQueryCacheTS();
+    std::unique_ptr<ExternalCacheHint> hint;
+    std::vector<MetadataRecord> records;
+    const std::shared_ptr<const std::vector<MetadataRecord>> cached =
+        cacheable ? cache->GetCachedMetadata(lookup, TString(), hint, &lowest) : nullptr;
+    if (cached) {
+        records = *cached;
+    } else {
+        const auto started = std::chrono::steady_clock::now();
+        protocol->ReadMetadata(lookup, records);
+        if (cacheable) {
+            const float elapsed = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
+            unsigned entryCount = 0;
+            cache->AddCachedMetadata(lookup, TString(), records, elapsed, IProtocol::Now(), entryCount, hint);
+        }
+    }
+
+    if (wholeDataSource) {
+        for (MetadataRecord &record : records) {
+            if (record.GetClass() != MetadataRecordClass::DataSource)
+                continue;
+            if (m_dataServerVersion < kClientVersion12 && HasUnansweredPrompt(record))
+                throw DataSourceException(TString(LookupTFmtStr(kPromptRefusalFormat)
+                                                      .arg(AppConfig::GetAppTitle(kAppTitleBuildType))
+                                                      .arg(LookupTStr(kPromptRefusalReason))),
+                    DataSourceExceptionTypes::kGeneral);
+            RewriteDataSourceRecord(record, m_dataServerVersion);
+        }
+    }
+    return FormatMetadata(records);
+}
+
+bool DataSession::HasUnansweredPrompt(const MetadataRecord &record)
+{
+    if (!record.HasAttribute(DataConnectionAttrs::attrDatabaseVariables))
+        return false;
+    const DBVariablesRef variables = DBVariablesDataModelBuilder::FromXMLString(
+        record.GetStringAttribute(DataConnectionAttrs::attrDatabaseVariables));
+    return DatabaseVariableHelpers::HasUnrespondedPrompt(*variables);
+}
+
+TString DataSession::PrepareQuery(const TString &queryId, const TString &queryText, const TString &metadataXml)
+{
+    ++m_queryCount;
+    LogMessage(TLog::Information, TString(u"ACTION: DataSession::PrepareQuery"));
+    SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
+    const std::vector<MetadataRecord> records = ParseMetadataDocument(TString(u"PrepareQuery"), metadataXml);
+
+    if (m_tupleSource) {
+        LogMessage(
+            TLog::Information, TString(u"DataSession::PrepareQuery: Warning: Overwriting existing tuple stream."));
+        m_tupleSource.reset();
+    }
+    m_tupleWriter.reset();
+
+    RawQuery::NameBindings fieldNames;
+    for (const MetadataRecord &record : records)
+        fieldNames[FieldName(record.GetLocalName())] = record.GetRemoteAlias();
+    const RawQuery query(queryText, false, false, false, true, std::move(fieldNames));
+    m_tupleSource = OrEmptyStream(protocol->RunQuery(query, records), records);
+    m_queryId = queryId;
+    return FormatQueryResult(queryId);
+}
+
+TString DataSession::PrepareExtendedQuery(const TString &queryId, const AttributeMap &arguments)
+{
+    ++m_queryCount;
+    LogMessage(TLog::Information, TString(u"ACTION: DataSession::PrepareExtendedQuery"));
+    if (m_dataServerVersion < kClientVersion12)
+        throw DataSourceException(TFormatString(u"PrepareExtendedQuery not supported by DataServer client version %1")
+                                      .arg(m_dataServerVersion.GetAsString()),
+            DataSourceExceptionTypes::kGeneral);
+
+    SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
+    if (m_tupleSource) {
+        LogMessage(TLog::Information,
+            TString(u"DataSession::PrepareExtendedQuery: Warning: Overwriting existing tuple stream."));
+        m_tupleSource.reset();
+    }
+    m_tupleWriter.reset();
+    m_tupleSource = OrEmptyStream(protocol->ExtendedQuery(arguments), {});
+    m_queryId = queryId;
+    return FormatQueryResult(queryId);
+}
+
+TString DataSession::FormatQueryResult(const TString &queryId)
+{
+    COR_CHECK(m_tupleSource);
+    XMLStringFormatter formatter;
+    formatter.OutputHeader();
+    {
+        XMLFormatter::Indenter result(formatter, TString(tagResult),
+            {{TString(XMLTokens::attrId), queryId},
+                {TString(XMLTokens::attrAll), XMLFormatter::FormatBooleanAttribute(!m_tupleSource->HasMoreTuples())}});
+        MetadataRecordFormatter(formatter, XMLOutputContext(), false).FormatAll(GetColumnMetadata(m_tupleSource));
+    }
+    return formatter.GetOutput();
+}
+
+std::vector<MetadataRecord> DataSession::GetColumnMetadata(RefCntPtr<TupleSource> source)
+{
+    COR_CHECK(source);
+    std::vector<MetadataRecord> columns;
+    for (unsigned column = 0; column < source->GetColumnCount(); ++column)
+        columns.push_back(source->GetColumnMetadata(column));
+    return columns;
+}
+
+bool DataSession::GetResults(const TString &queryId, std::vector<unsigned char> &bytes, std::uint64_t limit)
+{
+    LogMessage(TLog::Information, TString(u"ACTION: DataSession::GetResults"));
+    if (!m_tupleSource)
+        throw DataSourceException(TString(u"GetResults: No tuple source"), DataSourceExceptionTypes::kGeneral);
+    if (m_queryId != queryId)
+        throw DataSourceException(TString(u"GetResults: Bad tuple source"), DataSourceExceptionTypes::kGeneral);
+    if (!m_tupleWriter) {
+        m_tupleWriter = new BinaryTupleWriter(m_wireFormat, GetColumnMetadata(m_tupleSource));
+        if (m_wireFormat >= kWireFormat2)
+            m_tupleWriter->SetFlags(BinaryTupleWriter::FLAG_REAL_PRECISION);
+    }
+
+    SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
+    Message message;
+    m_tupleWriter->WriteHeader(message);
+    while (m_tupleSource->HasMoreTuples()) {
+        m_tupleWriter->WriteTuple(message, m_tupleSource->NextTuple());
+        if (message.size() > limit)
+            break;
+    }
+    message.swap_data(bytes);
+    return m_tupleSource->HasMoreTuples();
+}
+
+void DataSession::CloseQuery(const TString &queryId)
+{
+    LogMessage(TLog::Information, TString(u"ACTION: DataSession::CloseQuery"));
+    if (!m_tupleSource)
+        throw DataSourceException(TString(u"CloseQuery: No tuple source"), DataSourceExceptionTypes::kGeneral);
+    if (m_queryId != queryId)
+        throw DataSourceException(TString(u"CloseQuery: Bad tuple source"), DataSourceExceptionTypes::kGeneral);
+    CancelAndWait();
+    m_tupleSource.reset();
+    m_tupleWriter.reset();
+    m_queryId.clear();
+}
+
+DataValue DataSession::GetLastModifiedDateTime()
+{
+    SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
+    return protocol->GetLastModifiedDateTime();
+}
+
+TString DataSession::GetProgress()
+{
+    TString status;
+    std::int64_t current = -1;
+    std::int64_t estimate = -1;
+    std::int64_t lowerBound = -1;
+    std::int64_t upperBound = -1;
+    {
+        SessionContextRestorer restorer(m_sessionContext);
+        if (const std::shared_ptr<Progress::ICombinedProgressObject> progress =
+                Progress::ICombinedProgressObject::Get()) {
+            status = progress->GetStringStatus();
+            const auto [completed, total] = progress->GetStepCounts();
+            if (total != -1) {
+                current = completed;
+                estimate = lowerBound = upperBound = total;
+            }
+        }
+    }
+    return FormatProgress(status, current, estimate, lowerBound, upperBound);
+}
+
+TString DataSession::FormatProgress(const TString &status, std::int64_t current, std::int64_t estimate,
+    std::int64_t lowerBound, std::int64_t upperBound)
+{
+    XMLStringFormatter formatter;
+    formatter.OutputHeader();
+    formatter.OutputContentTag(TString(tagResult),
+        {{TString(attrCurrent), XMLFormatter::FormatInt64Attribute(current)},
+            {TString(attrEstimate), XMLFormatter::FormatInt64Attribute(estimate)},
+            {TString(attrLowerBound), XMLFormatter::FormatInt64Attribute(lowerBound)},
+            {TString(attrUpperBound), XMLFormatter::FormatInt64Attribute(upperBound)}},
+        status);
+    return formatter.GetOutput();
+}
+
+TString DataSession::FormatMetadata(const std::vector<MetadataRecord> &records)
+{
+    XMLStringFormatter formatter;
+    formatter.OutputHeader();
+    {
+        XMLFormatter::Indenter result(formatter, TString(tagResult));
+        MetadataRecordFormatter(formatter, XMLOutputContext(), false).FormatAll(records);
+    }
+    return formatter.GetOutput();
+}
+
+TString DataSession::CreateTable(const TString &tableName, const TString &metadataXml, const TString &queryText)
+{
+    LogMessage(TLog::Information, TString(u"ACTION: DataSession::CreateTable"));
+    RequireTempTables(u"CreateTable");
+    SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
+    const std::vector<MetadataRecord> columns = ParseMetadataDocument(TString(u"CreateTable"), metadataXml);
+    // The query (the top-0 query) says how the table's rows are computed; the channel keeps it.
+    if (!protocol->CreateTable(QualifiedName::ParseUnquoted(tableName), columns, queryText))
+        throw DataSourceException(TString(u"CreateTable: Unable to create table"), DataSourceExceptionTypes::kGeneral);
+    return ResultDocument({{TString(DataConnectionAttrs::attrTablename), tableName}});
+}
+
+TString DataSession::DropTable(const TString &tableName)
+{
+    LogMessage(TLog::Information, TString(u"ACTION: DataSession::DropTable"));
+    RequireTempTables(u"DropTable");
+    SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
+    if (!protocol->DropTable(QualifiedName::ParseUnquoted(tableName)))
+        throw DataSourceException(TString(u"DropTable: Failed to drop table"), DataSourceExceptionTypes::kGeneral);
+    return ResultDocument({{TString(DataConnectionAttrs::attrTablename), tableName}});
+}
+
+TString DataSession::MakeDataInserter(const TString &tableName)
+{
+    LogMessage(TLog::Information, TString(u"ACTION: DataSession::MakeDataInserter"));
+    RequireTempTables(u"MakeDataInserter");
+    std::vector<MetadataRecord> columns;
+    if (!FindTempTableColumns(SessionContext::Get().GetSessionId(), QualifiedName::ParseUnquoted(tableName), &columns))
+        throw DataSourceException(
+            TString(u"MakeDataInserter: Table does not exist"), DataSourceExceptionTypes::kGeneral);
+    const TString id = TUUID::CreateUUID().ToString(0);
+    m_dataInserters[id] = new ExtendableProtocolTupleSource(columns, tableName);
+    return ResultDocument({{TString(attrDataInserterId), id}});
+}
+
+ExtendableProtocolTupleSource &DataSession::FindDataInserter(
+    const char16_t *operation, const TString &tableName, const TString &dataInserterId) const
+{
+    const auto found = m_dataInserters.find(dataInserterId);
+    if (found == m_dataInserters.end())
+        throw DataSourceException(TString(operation) + u": Inserter not found", DataSourceExceptionTypes::kGeneral);
+    auto *inserter = dynamic_cast<ExtendableProtocolTupleSource *>(found->second.get());
+    if (!inserter)
+        throw DataSourceException(TString(operation) + u": Invalid TupleSource", DataSourceExceptionTypes::kGeneral);
+    if (inserter->GetTableName() != tableName)
+        throw DataSourceException(TString(operation) + u": Mismatch between dataInserterId and tableName",
+            DataSourceExceptionTypes::kGeneral);
+    return *inserter;
+}
+
+TString DataSession::InsertData(
+    const TString &tableName, const TString &dataInserterId, std::vector<unsigned char> data)
+{
+    LogMessage(TLog::Information, TString(u"ACTION: DataSession::InsertData"));
+    RequireTempTables(u"InsertData");
+    ExtendableProtocolTupleSource &inserter = FindDataInserter(u"InsertData", tableName, dataInserterId);
+    const auto before = static_cast<std::uint32_t>(inserter.GetBufferedCount());
+    inserter.AppendData(std::move(data));
+    const auto added = static_cast<std::uint32_t>(inserter.GetBufferedCount()) - before;
+    return ResultDocument(
+        {{TString(attrDataInserterId), dataInserterId}, {TString(attrTupleCount), TString::number(added)}});
+}
+
+TString DataSession::CommitInsertData(const TString &tableName, const TString &dataInserterId)
+{
+    LogMessage(TLog::Information, TString(u"ACTION: DataSession::CommitInsertData"));
+    RequireTempTables(u"CommitInsertData");
+    ExtendableProtocolTupleSource &inserter = FindDataInserter(u"CommitInsertData", tableName, dataInserterId);
+    SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
+    const auto count = static_cast<std::uint32_t>(inserter.GetBufferedCount());
+    // The map keeps the buffer alive while the sink reads it; a failing sink leaves it registered.
+    const RefCntPtr<TupleSource> rows = m_dataInserters.at(dataInserterId);
+    if (const RefCntPtr<TupleSink> sink =
+            protocol->MakeDataInserter(QualifiedName::ParseUnquoted(tableName), inserter.GetColumns(), rows))
+        sink->Pull(rows);
+    m_dataInserters.erase(dataInserterId);
+    return ResultDocument(
+        {{TString(attrTupleCount), TString::number(count)}, {TString(attrDataInserterId), dataInserterId}});
 }

@@ -9,9 +9,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class BinaryTupleWriter;
+class DataValue;
 class DOM;
+class ExtendableProtocolTupleSource;
+class MetadataRecord;
 class ProtocolPool;
 class QueryCacheService;
 class SessionContext;
@@ -61,6 +65,40 @@ public:
     const AttributeMap &GetConnectionInfo() const { return m_connectionInfo; }
     std::uint32_t GetProtocolId() const { return m_protocolId; }
 
+    // Queries and results. Each answer is an XML text whose root is "result".
+    // The metadata of the data source (tableName SQLLayeredConstants::valueClassAttr or empty) or
+    // of one table: from the shared cache, else from the protocol (and then cached). The data source
+    // record is rewritten for the client's version; the cache keeps it as read.
+    TString ReadMetadata(const TString &tableName);
+    // Replaces the current query by the query text, whose columns the metadata XML names.
+    TString PrepareQuery(const TString &queryId, const TString &queryText, const TString &metadataXml);
+    TString PrepareExtendedQuery(const TString &queryId, const AttributeMap &arguments);
+    // The next block of the current query, header first, into bytes: rows until the first one that
+    // takes it past limit bytes. True while rows remain.
+    bool GetResults(const TString &queryId, std::vector<unsigned char> &bytes, std::uint64_t limit);
+    void CloseQuery(const TString &queryId);
+    std::uint64_t GetQueryCount() const { return m_queryCount; }
+    DataValue GetLastModifiedDateTime();
+    // May run on another thread while the session works: it reads only the session's progress.
+    TString GetProgress();
+    static TString FormatProgress(const TString &status, std::int64_t current, std::int64_t estimate,
+        std::int64_t lowerBound, std::int64_t upperBound);
+    TString FormatQueryResult(const TString &queryId);
+    static TString FormatMetadata(const std::vector<MetadataRecord> &records);
+    static std::vector<MetadataRecord> GetColumnMetadata(RefCntPtr<TupleSource> source);
+    static bool HasUnansweredPrompt(const MetadataRecord &record);
+
+    // Temporary tables and data insertion; all five are refused unless both temporary-table
+    // options are on.
+    TString CreateTable(const TString &tableName, const TString &metadataXml, const TString &queryText);
+    TString DropTable(const TString &tableName);
+    // Opens a data inserter for a temporary table of this session; answers its id.
+    TString MakeDataInserter(const TString &tableName);
+    // Buffers the rows of one binary tuple block; answers how many it added.
+    TString InsertData(const TString &tableName, const TString &dataInserterId, std::vector<unsigned char> data);
+    // Hands the inserter's buffered rows to the protocol's inserter and closes the inserter.
+    TString CommitInsertData(const TString &tableName, const TString &dataInserterId);
+
     // The exception document for the failure being handled (outside a handler: the two texts).
     static TString ReportException(const TString &operation, const TString &context);
     // A DOMException with the text and every parser error of the document stacked, in order.
@@ -75,14 +113,28 @@ public:
     // Closes the pool's protocols and drops the default context: no session can be made until the
     // next InitializeDefaultContext.
     static void ReleaseDefaultContext();
+    // The default session context; empty outside InitializeDefaultContext/ReleaseDefaultContext.
+    static RefCntPtr<SessionContext> GetDefaultContext();
 
     // Request attributes the session reads.
     static constexpr const char16_t *attrDataServerVersion = u"dataserver-version";
     static constexpr const char16_t *attrWireFormat = u"wire-format";
     static constexpr const char16_t *attrTempFile = u"temp-file";
+    // The root of every answer but the exception document.
+    static constexpr const char16_t *tagResult = u"result";
+    // Answer attributes of the session's own.
+    static constexpr const char16_t *attrDataInserterId = u"data-inserter-id";
+    static constexpr const char16_t *attrTupleCount = u"tuple-count";
+    static constexpr const char16_t *attrCurrent = u"current";
+    static constexpr const char16_t *attrEstimate = u"estimate";
+    static constexpr const char16_t *attrLowerBound = u"lower-bound";
+    static constexpr const char16_t *attrUpperBound = u"upper-bound";
 
 private:
     void RemoveTemporaryDataSourceFile() const;
+    // The open inserter of the id, checked to be a row buffer for the table.
+    ExtendableProtocolTupleSource &FindDataInserter(
+        const char16_t *operation, const TString &tableName, const TString &dataInserterId) const;
 
     RefCntPtr<SessionContext> m_sessionContext;
     AttributeMap m_connectionAttributes;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace {
 
 TPath FromEnvironment(const char *name)
@@ -184,6 +186,17 @@ TString AppConfig::GetRepositoryLanguage() const
 void AppConfig::SetInstallRootDir(const TPath &folder)
 {
     Store(m_mutex, m_installRootDir, std::optional<TPath>(folder));
+}
+
+TString AppConfig::GetServerRoutingId() const
+{
+    const std::optional<TString> routingId = Load(m_mutex, m_serverRoutingId);
+    return routingId ? *routingId : TString::number(static_cast<long long>(getpid()));
+}
+
+void AppConfig::SetServerRoutingId(const TString &routingId)
+{
+    Store(m_mutex, m_serverRoutingId, std::optional<TString>(routingId));
 }
 
 TString AppConfig::GetAppTitle(int buildType)

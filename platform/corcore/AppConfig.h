@@ -61,6 +61,10 @@ public:
     // The installation's root: the folder above the program's folder, unless set.
     TPath GetInstallRootDir() const;
     void SetInstallRootDir(const TPath &folder);
+    // The routing id of this process's data server, which its sessions' context ids end with: the
+    // process id in base 10, unless set.
+    TString GetServerRoutingId() const;
+    void SetServerRoutingId(const TString &routingId);
 
 private:
     AppConfig() = default;
@@ -82,4 +86,5 @@ private:
     bool m_vuvirExtractQueryingEnabled = false;
     TString m_repositoryLanguage;
     std::optional<TPath> m_installRootDir;
+    std::optional<TString> m_serverRoutingId;
 };

@@ -1,5 +1,10 @@
 #include "platform/corcore/AppOptions.h"
 
+#include "platform/corcore/AppConfig.h"
+
+#include <charconv>
+#include <string>
+
 namespace {
 
 struct BoolWord
@@ -47,3 +52,56 @@ bool AppOptions::Map::GetOptionValueBool(const TString &name, bool defaultValue)
     bool value = defaultValue;
     return TryParseBool(found->second, &value) ? value : defaultValue;
 }
+
+namespace corvane::appoptions {
+namespace {
+
+int ReadSeconds(const char16_t *name, int defaultValue)
+{
+    const TString text = AppConfig::GetInstance().GetAppOptions().GetOptionValue(TString(name)).trimmed();
+    const std::string digits = text.toUtf8();
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value < 0)
+        return defaultValue;
+    return value;
+}
+
+bool ReadSwitch(const char16_t *name, bool defaultValue)
+{
+    return AppConfig::GetInstance().GetAppOptions().GetOptionValueBool(TString(name), defaultValue);
+}
+
+} // namespace
+
+int ServerWaitHandlerQueryLimitSeconds()
+{
+    return ReadSeconds(kServerWaitHandlerQueryLimitSeconds, 1800);
+}
+
+int ServerWaitHandlerCancelTimeoutSeconds()
+{
+    return ReadSeconds(kServerWaitHandlerCancelTimeoutSeconds, 30);
+}
+
+bool DataserverTempTablesEnabled()
+{
+    return ReadSwitch(kDataserverTempTablesEnabled, true);
+}
+
+bool DataserverTempTablesAPIEnabled()
+{
+    return ReadSwitch(kDataserverTempTablesAPIEnabled, true);
+}
+
+bool LoggingContextEnable()
+{
+    return ReadSwitch(kLoggingContextEnable, false);
+}
+
+bool DataServerRefreshMetadataPerSession()
+{
+    return ReadSwitch(kDataServerRefreshMetadataPerSession, false);
+}
+
+} // namespace corvane::appoptions

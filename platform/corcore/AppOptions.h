@@ -35,3 +35,28 @@ public:
     // The boolean reading of an option text; false when the text is no boolean.
     static bool TryParseBool(const TString &text, bool *value);
 };
+
+// The application options that the data server reads, each by its own name in the process's
+// options (AppConfig::GetAppOptions), with the default below when absent or unreadable.
+namespace corvane::appoptions {
+
+inline constexpr const char16_t *kServerWaitHandlerQueryLimitSeconds = u"ServerWaitHandlerQueryLimitSeconds";
+inline constexpr const char16_t *kServerWaitHandlerCancelTimeoutSeconds = u"ServerWaitHandlerCancelTimeoutSeconds";
+inline constexpr const char16_t *kDataserverTempTablesEnabled = u"DataserverTempTablesEnabled";
+inline constexpr const char16_t *kDataserverTempTablesAPIEnabled = u"DataserverTempTablesAPIEnabled";
+inline constexpr const char16_t *kLoggingContextEnable = u"LoggingContextEnable";
+inline constexpr const char16_t *kDataServerRefreshMetadataPerSession = u"DataServerRefreshMetadataPerSession";
+
+// Longest wait of a data-server session for one task (1800 s), and how long a cancelled task is
+// then given to stop (30 s). A negative or non-numeric value gives the default.
+int ServerWaitHandlerQueryLimitSeconds();
+int ServerWaitHandlerCancelTimeoutSeconds();
+// Temporary tables of data-server sessions, and the operations that make and fill them (both on).
+bool DataserverTempTablesEnabled();
+bool DataserverTempTablesAPIEnabled();
+// Whether requests may set the logging context of the session that serves them (off).
+bool LoggingContextEnable();
+// Whether a new data-server session takes its lowest query-cache time from its request (off).
+bool DataServerRefreshMetadataPerSession();
+
+} // namespace corvane::appoptions

@@ -4,10 +4,12 @@ namespace StringTableData {
 
 // Sorted by identifier; LookupTStr searches it by halves.
 const Row kRows[] = {
+    {147645741, u"the data source asks for values that this client cannot give; connect with a newer client"},
     {436022999, u"The request to open the data source file does not name the data server version the client speaks."},
     {583684686, u"The connection handed over with the query is missing or has no connection element."},
     {802234693, u"floating-point number"},
     {876979327, u"The data source file does not exist or is not named."},
+    {878049267, u"%1 cannot open the data source: %2."},
     {908004888, u"date and time"},
     {946502864, u"The request to open a data server session does not name the data server version the client speaks."},
     {957855994, u"The answers to the connection prompts name variables, but the connection has no variables."},

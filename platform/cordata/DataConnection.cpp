@@ -48,6 +48,8 @@ DataConnection::DataConnection(const DataConnection &other)
     , m_allowableCustomizationNames(other.m_allowableCustomizationNames)
     , m_customizations(other.m_customizations)
     , m_baseDialect(other.m_baseDialect)
+    , m_defaultCollation(other.m_defaultCollation)
+    , m_variables(other.m_variables)
 { }
 
 DataConnection::~DataConnection() = default;
@@ -152,6 +154,13 @@ ProtocolRef DataConnection::ConnectImpl(bool reconnect)
 RefCntPtr<DataConnection> DataConnection::CloneImpl() const
 {
     return new DataConnection(*this);
+}
+
+void DataConnection::EnsureDefaultCollation()
+{
+    if (m_defaultCollation || !IsConnected())
+        return;
+    m_defaultCollation = m_protocol->GetCollation();
 }
 
 VersionNumber DataConnection::GetServerVersion() const

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/corcore/Collation.h"
 #include "platform/corcore/VersionNumber.h"
 #include "platform/cordata/ClassRegistry.h"
 #include "platform/cordata/DataConnectionCustomization.h"
 #include "platform/cordata/IDataConnectionModel.h"
 #include "platform/cordata/ProtocolPool.h"
+#include "platform/cordatamodel/DatabaseVariables.h"
 #include "platform/corsys/RefCntObject.h"
 
 #include <map>
@@ -94,6 +96,15 @@ public:
     virtual TString GetServerName() const;
 
     const BaseDialect *GetBaseDialect() const { return m_baseDialect; }
+
+    // The server's default collation, asked of the open protocol once; the unknown collation until
+    // then.
+    void EnsureDefaultCollation();
+    Collation GetDefaultCollation() const { return m_defaultCollation.value_or(GetUnknownCollation()); }
+
+    // The connection's database variables (prompts and input parameters); null when it has none.
+    const DBVariablesRef &GetVariables() const { return m_variables; }
+    void SetVariables(DBVariablesRef variables) { m_variables = std::move(variables); }
     void SetBaseDialect(const BaseDialect *dialect) { m_baseDialect = dialect; }
 
     // Called while a CorvaneException is handled: throws a copy of it, of its own type, with the
@@ -130,4 +141,6 @@ private:
     const BaseDialect *m_baseDialect = nullptr;
     ProtocolRef m_protocol;
     std::uint32_t m_protocolId = 0;
+    std::optional<Collation> m_defaultCollation;
+    DBVariablesRef m_variables;
 };

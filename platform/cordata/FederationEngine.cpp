@@ -502,6 +502,11 @@ Expression::FunctionSet EvaluableFunctions()
 
 } // namespace
 
+Expression::FunctionSet FederationEngine::GetEvaluableFunctions()
+{
+    return EvaluableFunctions();
+}
+
 FederationEngine::FederationEngine(std::vector<FederatedTable> tables) : m_tables(std::move(tables))
 {
     for (const FederatedTable &table : m_tables) {

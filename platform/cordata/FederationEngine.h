@@ -79,6 +79,8 @@ class FederationEngine
 public:
     explicit FederationEngine(std::vector<FederatedTable> tables);
 
+    // The functions the engine computes in memory: what a query over it may call.
+    static Expression::FunctionSet GetEvaluableFunctions();
     // The tables and their columns, as the checker and the query functions see them.
     const QueryTableSpace &GetTableSpace() const { return m_tableSpace; }
     RefCntPtr<TupleSource> Eval(const LogicalQuery::LogicalOp &query) const;

@@ -19,6 +19,7 @@ SQLConnection::SQLConnection(const SQLConnection &other)
     , m_dialectCustomized(other.m_dialectCustomized)
     , m_relation(other.m_relation)
     , m_relationNames(other.m_relationNames)
+    , m_paramDS(other.m_paramDS)
 { }
 
 void SQLConnection::SetDialect(const SQLDialect *dialect, int behavior)

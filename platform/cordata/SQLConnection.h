@@ -2,6 +2,7 @@
 
 #include "platform/corcore/QualifiedName.h"
 #include "platform/cordata/DataConnection.h"
+#include "platform/cordata/DataSource.h"
 #include "platform/cordata/SQLRelation.h"
 
 #include <map>
@@ -34,6 +35,9 @@ public:
     const RefCntPtr<SQLRelation> &GetRelation() const { return m_relation; }
     virtual void SetRelation(RefCntPtr<SQLRelation> relation) { m_relation = std::move(relation); }
     const RelationNames &GetRelationNames() const { return m_relationNames; }
+    // The parameters data source the connection's queries read their parameter values from.
+    const RefCntPtr<DataSource> &GetParamDS() const { return m_paramDS; }
+    void SetParamDS(RefCntPtr<DataSource> parameters) { m_paramDS = std::move(parameters); }
     virtual void SetRelationNames(RelationNames names) { m_relationNames = std::move(names); }
 
     // Adds the customisation names every SQL connection allows.
@@ -92,4 +96,5 @@ private:
     bool m_dialectCustomized;
     RefCntPtr<SQLRelation> m_relation;
     RelationNames m_relationNames;
+    RefCntPtr<DataSource> m_paramDS;
 };

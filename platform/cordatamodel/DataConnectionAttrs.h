@@ -89,6 +89,14 @@ inline constexpr const char16_t *attrLocalDataServer = u"local-data-server";
 inline constexpr const char16_t *attrPublicAddress = u"public-address";
 } // namespace SQLLayeredConstants
 
+// What an extended query of a protocol asks for.
+namespace ProtocolQueryAttributes {
+inline constexpr const char16_t *attrQueryType = u"query-type";
+// The selection values of the database variable in attrVariable (a variables collection).
+inline constexpr const char16_t *valueQT_VariableValues = u"variable-values";
+inline constexpr const char16_t *attrVariable = u"variable";
+} // namespace ProtocolQueryAttributes
+
 // The generic ODBC connection class: any ODBC driver, its dialect detected from the driver.
 namespace GenericODBCConstants {
 inline constexpr const char16_t *valueClassAttr = u"genericodbc";

@@ -20,6 +20,7 @@ struct DefaultState
 {
     std::mutex mutex;
     RefCntPtr<SessionContext> context;
+    std::shared_ptr<DataServerDefaultContext::Backend> backend;
 };
 
 DefaultState &State()
@@ -28,10 +29,30 @@ DefaultState &State()
     return state;
 }
 
+std::shared_ptr<DataServerDefaultContext::Backend> InstalledBackend()
+{
+    DefaultState &state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.backend;
+}
+
 } // namespace
+
+DataServerDefaultContext::Backend::~Backend() = default;
+
+void DataServerDefaultContext::InstallBackend(std::shared_ptr<Backend> backend)
+{
+    DefaultState &state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.backend = std::move(backend);
+}
 
 void DataServerDefaultContext::Initialize(RefCntPtr<ProtocolPool> pool, std::shared_ptr<QueryCacheService> cache)
 {
+    if (const std::shared_ptr<Backend> backend = InstalledBackend()) {
+        backend->Initialize(std::move(pool), std::move(cache));
+        return;
+    }
     RefCntPtr<SessionContext> context(new SessionContext());
     context->SetSessionId(kDefault);
     context->SetUserName(kDefault);
@@ -58,6 +79,8 @@ void DataServerDefaultContext::Initialize(RefCntPtr<ProtocolPool> pool, std::sha
 
 RefCntPtr<SessionContext> DataServerDefaultContext::Get()
 {
+    if (const std::shared_ptr<Backend> backend = InstalledBackend())
+        return backend->Get();
     DefaultState &state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.context;
@@ -65,6 +88,10 @@ RefCntPtr<SessionContext> DataServerDefaultContext::Get()
 
 void DataServerDefaultContext::Release()
 {
+    if (const std::shared_ptr<Backend> backend = InstalledBackend()) {
+        backend->Release();
+        return;
+    }
     RefCntPtr<SessionContext> context;
     {
         DefaultState &state = State();

@@ -16,6 +16,19 @@ namespace VizoRuze {
 class DataServerDefaultContext
 {
 public:
+    // The data server's own default context, where a program links the data server: installed
+    // once at start-up (InProcessDataServer), it then serves the three calls below.
+    class Backend
+    {
+    public:
+        virtual ~Backend();
+        virtual void Initialize(RefCntPtr<ProtocolPool> pool, std::shared_ptr<QueryCacheService> cache) = 0;
+        virtual RefCntPtr<SessionContext> Get() = 0;
+        virtual void Release() = 0;
+    };
+    // Empty for this class's own context (a program without the data server, or a test double).
+    static void InstallBackend(std::shared_ptr<Backend> backend);
+
     // Replaces an earlier context. With the new one current, closes what the pool already holds
     // and loads the connection customisation files; a failure there is logged, not raised.
     static void Initialize(RefCntPtr<ProtocolPool> pool, std::shared_ptr<QueryCacheService> cache);

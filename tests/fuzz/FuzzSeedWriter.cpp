@@ -69,8 +69,10 @@ void WriteTupleSeeds()
             writer.WriteHeader(message);
             for (const RefCntPtr<Tuple> &row : rows)
                 writer.WriteTuple(message, row);
-            WriteSeed("binary_tuples", "v" + std::to_string(major) + "-flags" + std::to_string(flags),
-                std::string(message.bytes().begin(), message.bytes().end()));
+            // A data inserter reads the blocks a client sends with the same reader.
+            for (const char *target : {"binary_tuples", "inserted_blocks"})
+                WriteSeed(target, "v" + std::to_string(major) + "-flags" + std::to_string(flags),
+                    std::string(message.bytes().begin(), message.bytes().end()));
         }
     }
     // A long stream of one small column: a super-linear read passes the time-out.
@@ -81,7 +83,8 @@ void WriteTupleSeeds()
     writer.WriteHeader(message);
     for (int rowIndex = 0; rowIndex < 100000; ++rowIndex)
         writer.WriteTuple(message, RefCntPtr<Tuple>(new Tuple({DataValue(rowIndex)})));
-    WriteSeed("binary_tuples", "large-100000-rows", std::string(message.bytes().begin(), message.bytes().end()));
+    for (const char *target : {"binary_tuples", "inserted_blocks"})
+        WriteSeed(target, "large-100000-rows", std::string(message.bytes().begin(), message.bytes().end()));
 }
 
 void WriteCredentialSeeds()

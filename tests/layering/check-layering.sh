@@ -29,6 +29,7 @@ check "sync tray dataserver" "tools/" "the engine, the tray or the data server i
 check "sync dataserver connectors" "tray/" "the engine includes the tray"
 check "dataserver connectors" "sync/" "the data server or a connector includes the sync engine"
 check "dataserver" "connectors/" "the data server includes a connector"
+check "$(ls -d sync/*/ | grep -vx 'sync/dataserver/' | tr '\n' ' ')" "dataserver/" "the engine reaches the data server other than through sync/dataserver"
 check "platform sync dataserver connectors" "QtWidgets|QWidget|QApplication|QDialog|QMainWindow|QSystemTrayIcon|QMessageBox|QMenu" "Qt Widgets below the tray"
 
 # One library's folder and the folders it may include inside its layer: the libraries it links,
@@ -87,6 +88,7 @@ check_inside sync remote "signin connection http notify storage startup records 
 check_inside sync service "core"
 check_inside sync registration "remote signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync livequery "signin connection http notify storage startup records definitions config hub hosted core"
+check_inside sync dataserver "livequery signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync monitors "livequery remote signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync refresh "remote signin connection http notify storage startup records definitions config hub hosted core"
 check_inside sync install "service notify config startup hub hosted core"

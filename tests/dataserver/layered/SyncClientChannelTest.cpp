@@ -21,7 +21,7 @@
 #include "tests/platform/cormixins/TestOdbcProtocol.h"
 #include "tests/platform/corquery/DataSourceErrorExpectation.h"
 #include "tests/support/DesktopDataSources.h"
-#include "tests/support/PsqlRowText.h"
+#include "tests/support/PsqlRows.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -56,14 +56,6 @@ AttributeMap RelationRequest(const std::string &table)
 {
     return AttributeMap{{SQLLayeredConstants::attrEncodedRelation,
         TString::fromUtf8("<sqlproxy><relation type='table' name='items' table='" + table + "'/></sqlproxy>")}};
-}
-
-std::vector<std::string> ReadRows(const RefCntPtr<TupleSource> &source)
-{
-    std::vector<std::string> rows;
-    while (source && source->HasMoreTuples())
-        rows.push_back(CorTest::PsqlRowText(*source->NextTuple()));
-    return rows;
 }
 
 // Runs statements through a connection of its own, not through the channel under test.
@@ -181,8 +173,8 @@ TEST_F(SyncClientChannel, InlineConnectionsAnswerAnEncodedRelationsMetadataAndRu
         const RefCntPtr<TupleSource> rows = channel->RunQuery(
             RawQuery(TString(u"SELECT id, label, big FROM sync_client_items ORDER BY id"), false, false, false, true),
             {});
-        EXPECT_EQ(
-            ReadRows(rows), (std::vector<std::string>{"1|first|9223372036854775807", "2|<null>|-9223372036854775808"}));
+        EXPECT_EQ(CorTest::Rows(*rows),
+            (std::vector<std::string>{"1|first|9223372036854775807", "2|<null>|-9223372036854775808"}));
         dataSource->GetDataConnection()->Disconnect();
     }
 }
@@ -197,7 +189,7 @@ TEST_F(SyncClientChannel, AQueryTextReachesTheConnectionsProtocolUnchanged)
     const std::uintmax_t logStart = postgres.StatementLogSize();
     const RefCntPtr<TupleSource> rows =
         channel->RunQuery(RawQuery(TString::fromUtf8(query), false, false, false, true), {});
-    EXPECT_EQ(ReadRows(rows), (std::vector<std::string>{"42"}));
+    EXPECT_EQ(CorTest::Rows(*rows), (std::vector<std::string>{"42"}));
     EXPECT_NE(postgres.ReadStatementLog(logStart).find(query), std::string::npos);
     channel->LoadDataSource()->GetDataConnection()->Disconnect();
 }

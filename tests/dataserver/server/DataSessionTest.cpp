@@ -24,9 +24,9 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/QueryFunction.h"
-#include "tests/dataserver/server/TestLayeredProtocol.h"
 #include "tests/platform/corcore/TaskTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestLayeredProtocol.h"
 #include "tests/support/TextCount.h"
 
 #include <gtest/gtest.h>

@@ -20,9 +20,9 @@
 #include "tests/support/DesktopDataSources.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XmlText.h"
+#include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -62,21 +62,7 @@ std::string Keychain()
         "'/></keychain>";
 }
 
-void WriteZip(const std::filesystem::path &zipPath, const std::vector<std::pair<std::string, std::string>> &entries)
-{
-    int error = 0;
-    zip_t *archive = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const auto &[name, content] : entries) {
-        if (name.back() == '/') {
-            ASSERT_GE(zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8), 0);
-            continue;
-        }
-        zip_source_t *source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
+using CorTest::WriteZip;
 
 class DataSourceDocRealTest : public ::testing::Test
 {

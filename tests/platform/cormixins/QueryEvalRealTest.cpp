@@ -17,7 +17,7 @@
 #include "tests/platform/cormixins/TestOdbcProtocol.h"
 #include "tests/platform/corquery/DataSourceErrorExpectation.h"
 #include "tests/support/DesktopDataSources.h"
-#include "tests/support/PsqlRowText.h"
+#include "tests/support/PsqlRows.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,8 @@ namespace {
 
 using namespace OdbcProtocolTesting;
 using namespace LogicalQuery;
+using CorTest::PsqlRows;
+using CorTest::Rows;
 
 constexpr const char *kTable = "query_eval_orders";
 
@@ -84,41 +86,6 @@ LogicalOpRef Regions()
     auto rows = std::make_shared<QueryRows>(QueryRows{new Tuple({text(u"K\u00F6ln"), text(u"west")}),
         new Tuple({text(u"\u6771\u4EAC"), text(u"east")}), new Tuple({text(u"Nowhere"), text(u"none")})});
     return std::make_shared<TuplesLogicalOp>(columns, rows, nullptr, TString());
-}
-
-std::vector<std::string> Rows(TupleSource &source)
-{
-    std::vector<std::string> rows;
-    while (source.HasMoreTuples())
-        rows.push_back(CorTest::PsqlRowText(*source.NextTuple()));
-    return rows;
-}
-
-std::vector<std::string> PsqlRows(const std::string &sql)
-{
-    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
-    CorTest::TempDir folder;
-    const std::filesystem::path file = folder / "query.sql";
-    std::ofstream(file) << "SET extra_float_digits = 1;\n" << sql << ";\n";
-    ::setenv("PGPASSWORD", postgres.password.c_str(), 1);
-    ::setenv("PGCLIENTENCODING", "UTF8", 1);
-    const std::string command = postgres.psql + " -X -q -A -t -F '|' -P null='<null>' -h " + postgres.host + " -p " +
-        std::to_string(postgres.port) + " -U " + postgres.user + " -d " + postgres.database + " -f " + file.string();
-    FILE *pipe = ::popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    std::vector<std::string> rows;
-    char buffer[4096];
-    std::string line;
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) {
-        line += buffer;
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            rows.push_back(line);
-            line.clear();
-        }
-    }
-    EXPECT_EQ(pipe ? ::pclose(pipe) : -1, 0) << command;
-    return rows;
 }
 
 class QueryEval : public ::testing::Test

@@ -1,3 +1,4 @@
+#include "sync/dataserver/InProcessDataServer.h"
 #include "sync/hub/ClientAdmin.h"
 #include "sync/livequery/DataServerDefaultContext.h"
 #include "sync/livequery/IDataServer.h"
@@ -15,13 +16,18 @@
 #include "tests/support/PostgresDefinition.h"
 #include "tests/support/QtWait.h"
 #include "tests/support/TestDataServer.h"
+#include "tests/support/TestLayeredProtocol.h"
 #include "tests/sync/signin/SignInTestSupport.h"
 #include "tools/hosted-standin/ServiceRoutes.h"
 
+#include "dataserver/server/DataServer.h"
+#include "dataserver/server/DataSession.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/SessionContext.h"
+#include "platform/cordata/BinaryTupleReader.h"
 #include "platform/cordata/ProtocolPool.h"
+#include "platform/corquery/MetadataRecordFormatter.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -30,6 +36,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -567,4 +574,110 @@ TEST_F(LiveQueryProxyTest, BadInputThatReachesTheProxyNeitherCrashesNorStopsTheC
     EXPECT_FALSE(CreateSession("still-working").empty());
     EXPECT_EQ(client->GetState(), 2);
     EXPECT_EQ(Push().Openings(), 1u);
+}
+
+namespace {
+
+// The columns of a prepare answer, as a client reads them to decode the result blocks.
+std::vector<MetadataRecord> PreparedColumns(const TString &responseXml)
+{
+    DOM document;
+    EXPECT_TRUE(document.SetFromXMLString(responseXml)) << responseXml.toUtf8();
+    std::vector<MetadataRecord> columns;
+    if (const DOMElement *result = document.GetElement(TString(u"result")))
+        for (const DOMElement *element : result->GetChildren())
+            columns.push_back(MetadataRecordFormatter::Parse(*element));
+    return columns;
+}
+
+std::string JsonText(const std::string &text)
+{
+    return boost::json::serialize(boost::json::value(text));
+}
+
+} // namespace
+
+// The same requests through the process's real data server, its sessions over the PostgreSQL
+// fixture through the test protocol of the layered class.
+TEST_F(LiveQueryProxyTest, RealServerAnswersCreatePrepareResultsAndDeleteWithTheTablesRows)
+{
+    TestLayeredProtocol::Register();
+    VizoRuze::InProcessDataServer::Install();
+    StartLiveQueries();
+    Send("create-1",
+        R"({"dispatch-action":"create.xml",":id":"","dbname":"live-rows","dataserver-version":"1.2",)"
+        R"("wire-format":"3","test-backend":"postgres"})");
+    const Answer created = WaitForAnswer("create-1");
+    DOM createdDocument;
+    ASSERT_TRUE(createdDocument.SetFromXMLString(created.responseXml));
+    const DOMElement *createdResult = createdDocument.GetElement(TString(u"result"));
+    ASSERT_NE(createdResult, nullptr) << created.responseXml.toUtf8();
+    const std::string sessionId = createdResult->GetAttribute(TString(u"session-id")).toUtf8();
+    EXPECT_EQ(createdResult->GetAttribute(TString(u"wire-format")), TString(u"3.0.0"));
+    EXPECT_EQ(proxy->GetOpenDefinitionCount(), 1u);
+    EXPECT_EQ(VizoRuze::DataServerDefaultContext::Get(), DataSession::GetDefaultContext());
+
+    const std::string sql = std::string("SELECT * FROM ") + kTable + " ORDER BY id";
+    Send("prepare-1",
+        R"({"dispatch-action":"prepare.xml","dbname":"live-rows","id":"r-1","session-id":")" + sessionId +
+            R"(","query":)" + JsonText(sql) + R"(,"metadata-records":"<metadata-records/>"})");
+    const Answer prepared = WaitForAnswer("prepare-1");
+    const std::vector<MetadataRecord> columns = PreparedColumns(prepared.responseXml);
+    ASSERT_EQ(columns.size(), 4u) << prepared.responseXml.toUtf8();
+
+    Send("results-1",
+        R"({"dispatch-action":"results.dat","dbname":"live-rows","id":"r-1","session-id":")" + sessionId + R"("})");
+    const Answer results = WaitForAnswer("results-1");
+    EXPECT_EQ(results.bodyType, "DataServerQueryResultData") << results.responseXml.toUtf8();
+    std::vector<RefCntPtr<Tuple>> decoded;
+    BinaryTupleReader(columns).ReadTuples(
+        reinterpret_cast<const unsigned char *>(results.data.data()), results.data.size(), decoded);
+    std::vector<std::vector<std::string>> served = RowsAsText(decoded);
+    std::vector<std::vector<std::string>> direct = DirectRows();
+    ASSERT_EQ(served.size(), 4u);
+    std::sort(served.begin(), served.end());
+    std::sort(direct.begin(), direct.end());
+    EXPECT_EQ(served, direct);
+    EXPECT_NE(results.responseXml.toUtf8().find("all='true'"), std::string::npos) << results.responseXml.toUtf8();
+
+    Send("delete-1", R"({"dispatch-action":"delete.xml","dbname":"live-rows","session-id":")" + sessionId + R"("})");
+    const Answer deleted = WaitForAnswer("delete-1");
+    EXPECT_NE(deleted.responseXml.toUtf8().find("<result session-id='" + sessionId + "'/>"), std::string::npos)
+        << deleted.responseXml.toUtf8();
+    EXPECT_EQ(proxy->GetOpenDefinitionCount(), 0u);
+
+    // The monitor's end shuts the real server down for good.
+    monitor.reset();
+    EXPECT_EQ(DataServer::GetInstance(), nullptr);
+    EXPECT_EQ(DataSession::GetDefaultContext(), nullptr);
+    for (const char16_t *operation :
+        {u"create.xml", u"delete.xml", u"metadata.xml", u"prepareExtendedQuery.xml", u"prepare.xml", u"results.dat",
+            u"progress.xml", u"cancel.xml", u"release.xml", u"lastmodified.xml", u"createTable.xml",
+            u"makeDataInserter.xml", u"insertData.xml", u"commitInsertData.xml", u"dropTable.xml"}) {
+        DOM shutdown;
+        ASSERT_TRUE(shutdown.SetFromXMLString(
+            DataServer::Dispatch(TString(operation), {{TString(u"session-id"), TString::fromUtf8(sessionId)}})));
+        EXPECT_EQ(shutdown.GetDocumentElement()->GetAttribute(TString(XMLTokens::attrName)),
+            TString(u"DataServer::Dispatch - server shutdown"));
+        EXPECT_EQ(shutdown.GetDocumentElement()->GetAttribute(TString(XMLTokens::attrOperation)), TString(operation));
+    }
+}
+
+TEST_F(LiveQueryProxyTest, RealServerErrorTextWithQuotesAndALineBreakSurvivesTheFrame)
+{
+    VizoRuze::InProcessDataServer::Install();
+    StartLiveQueries();
+    const std::string hostile = "x'1\"\r\n2";
+    Send("create-1",
+        R"({"dispatch-action":"create.xml",":id":"","dbname":"live-rows","dataserver-version":)" + JsonText(hostile) +
+            "}");
+    const Answer refused = WaitForAnswer("create-1");
+    // The frame swapped every double quote for an apostrophe and dropped the line breaks; the
+    // document still reads, with the text as it was.
+    DOM document;
+    ASSERT_TRUE(document.SetFromXMLString(refused.responseXml)) << refused.responseXml.toUtf8();
+    const DOMElement *detail = document.GetElement(TString(XMLTokens::tagDetail));
+    ASSERT_NE(detail, nullptr) << refused.responseXml.toUtf8();
+    EXPECT_NE(detail->GetText().toUtf8().find("\"" + hostile + "\""), std::string::npos) << detail->GetText().toUtf8();
+    EXPECT_EQ(proxy->GetOpenDefinitionCount(), 0u);
 }
