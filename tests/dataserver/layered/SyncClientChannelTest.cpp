@@ -5,6 +5,7 @@
 #include "dataserver/layered/DataServerVersion.h"
 #include "dataserver/server/DataSession.h"
 #include "platform/corcore/DOM.h"
+#include "platform/corcore/DateTime.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/SessionContext.h"
@@ -14,6 +15,7 @@
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/FederatedSQLConnection.h"
 #include "platform/cordata/SQLConnection.h"
+#include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSink.h"
 #include "platform/cordatamodel/TupleSource.h"
@@ -309,6 +311,20 @@ TEST_F(SyncClientChannel, RefusesAMissingEncodedConnectionOrRelation)
     }
     EXPECT_EQ(records.size(), 1u) << "a refused request changed the list";
     channel->LoadDataSource()->GetDataConnection()->Disconnect();
+}
+
+// Only a generic ODBC connection is connected by the channel; a query on another class's
+// connection used to reach an empty protocol.
+TEST_F(SyncClientChannel, AQueryOnAConnectionThatIsNotOpenIsATypedFailureNotAnEmptyProtocol)
+{
+    const AttributeMap connection{{DataConnectionAttrs::attrClass, TextScanConstants::valueClassAttr},
+        {DataConnectionAttrs::attrDirectory, TString::fromUtf8(m_folder.StdPath().string())},
+        {DataConnectionAttrs::attrFilename, TString(u"items.csv")}};
+    RefCntPtr<SyncClientFileChannel> channel(new SyncClientFileChannel(ChannelAttributes(connection)));
+    channel->Connect();
+    ExpectDataSourceError([&] { channel->RunQuery(RawQuery(TString(u"SELECT 1"), false, false, false, true), {}); }, 4,
+        u"rqs-connection is not open");
+    ExpectDataSourceError([&] { channel->GetLastModifiedDateTime(DateTime()); }, 4, u"not open");
 }
 
 // A class whose factory makes a federation over one SQLite leaf, as a handed-over connection
