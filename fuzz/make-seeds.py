@@ -74,6 +74,14 @@ seed("definition_document", "large-100000-siblings", '<?xml version="1.0"?><data
 PARSER_CONNECTION = "<connection class='postgres' server='s' username='u'>"
 seed("sql_relation", "unsupported-kind", "<encoded-relation><relation type='join' join='inner'>"
      "<relation type='table' name='t' table='[t]'/><relation type='pivot' name='p'/></relation></encoded-relation>")
+seed("encoded_connection", "generic-odbc", "<sqlproxy><connection class='genericodbc' odbc-driver='SQLite3' "
+     "dbname='/tmp/items.sqlite' name='service-chosen' odbc-connect-string-extras='BigInt=1'/></sqlproxy>")
+seed("encoded_connection", "relation", "<sqlproxy><relation type='join' join='inner'><relation type='table' "
+     "name='a' table='[public].[a]'/><relation type='text' name='q'>SELECT 1</relation></relation></sqlproxy>")
+seed("encoded_connection", "root-only", "<connection class='genericodbc'/>")
+seed("encoded_connection", "entity", "<!DOCTYPE x [<!ENTITY e 'y'>]><x><connection class='&e;'/></x>")
+seed("encoded_connection", "large-100000-siblings", "<sqlproxy>" + "<connection class='c'/>" * SIBLINGS +
+     "</sqlproxy>")
 seed("data_source_parser", "single-table", "<datasource name='d'>" + PARSER_CONNECTION +
      "<relation name='t' table='[public].[orders]' type='table'><column name='a'/></relation></connection></datasource>")
 seed("data_source_parser", "federated-join", "<datasource name='f'><connection class='federated'><named-connections>"

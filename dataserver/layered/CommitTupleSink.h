@@ -22,6 +22,6 @@ public:
 private:
     QualifiedName m_table;
     // Kept as given; the table's own columns go into the new definition.
-    std::vector<MetadataRecord> m_columns;
+    [[maybe_unused]] std::vector<MetadataRecord> m_columns;
     std::vector<RefCntPtr<Tuple>> m_tuples;
 };

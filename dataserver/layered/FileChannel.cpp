@@ -221,10 +221,9 @@ void FileChannel::Connect()
         dc->Connect(false);
 }
 
-DataValue FileChannel::GetLastModifiedDateTime(const DateTime &)
+DataValue GetDataSourceLastModifiedDateTime(const DataSource &dataSource)
 {
-    const RefCntPtr<DataSource> dataSource = LoadDataSource();
-    const RefCntPtr<QueryContext> context = dataSource->GetQueryContext();
+    const RefCntPtr<QueryContext> context = dataSource.GetQueryContext();
     if (const auto *federated = dynamic_cast<const FederatedSQLConnection *>(context->GetDataConnection().get()))
         return federated->GetLastModifiedDateTime();
     const ProtocolRef &protocol = context->GetProtocol();
@@ -232,6 +231,11 @@ DataValue FileChannel::GetLastModifiedDateTime(const DateTime &)
         throw DataSourceException(
             TString(u"The data source's connection is not open."), DataSourceExceptionTypes::kGeneral);
     return protocol->GetLastModifiedDateTime();
+}
+
+DataValue FileChannel::GetLastModifiedDateTime(const DateTime &)
+{
+    return GetDataSourceLastModifiedDateTime(*LoadDataSource());
 }
 
 const BaseDialect *FileChannel::GetBaseDialect() const

@@ -86,5 +86,8 @@ private:
 const VersionNumber &FileChannelQueryVersion();
 // The file channels make no dialects of their own.
 Channel::DialectRefs NoDialectRefs();
+// When the served data source was last published, as both file channels ask: its federation's
+// time, else its connection's protocol's (type 4 when the connection is not open).
+DataValue GetDataSourceLastModifiedDateTime(const DataSource &dataSource);
 
 } // namespace LayeredProtocolNs
