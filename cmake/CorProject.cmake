@@ -73,10 +73,36 @@ function(cor_unity_sources target out_var)
     set(${out_var} ${kept} PARENT_SCOPE)
 endfunction()
 
-# cor_add_library(<target> SOURCES <files...> [PUBLIC_DEPS <targets...>] [PRIVATE_DEPS <targets...>] [QT])
+# The libraries compile in batches too (the same batch files, the same size): in the fuzz build
+# every file pays for the sanitizers' instrumented copies of the inline and template code it
+# uses, once a batch instead of once a file. Names at file scope, in anonymous namespaces too,
+# must then differ between the files of one library; NO_UNITY compiles a library file by file.
+option(COR_UNITY_LIBRARIES "Compile the files of each library in batches" ON)
+
+# Applies the batches to a target's own sources unless switched off for it.
+macro(cor_batch_sources target enabled)
+    set(sources ${ARG_SOURCES})
+    # Qt's moc scans the files a target lists, so a target with AUTOMOC keeps them.
+    if(${enabled} AND NOT ARG_QT AND NOT ARG_NO_UNITY)
+        cor_unity_sources(${target} sources ${ARG_SOURCES})
+    endif()
+endmacro()
+
+# A fixture type in an anonymous namespace is one file's own even when that file is included into
+# a batch; GCC takes the included file for a header and warns.
+function(cor_batch_options target sources)
+    if(NOT sources STREQUAL ARG_SOURCES)
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
+endfunction()
+
+# cor_add_library(<target> SOURCES <files...> [PUBLIC_DEPS <targets...>] [PRIVATE_DEPS <targets...>] [QT]
+#                 [NO_UNITY])
 function(cor_add_library target)
-    cmake_parse_arguments(ARG "QT" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
-    add_library(${target} STATIC ${ARG_SOURCES})
+    cmake_parse_arguments(ARG "QT;NO_UNITY" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    cor_batch_sources(${target} COR_UNITY_LIBRARIES)
+    add_library(${target} STATIC ${sources})
+    cor_batch_options(${target} "${sources}")
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     if(ARG_QT)
@@ -93,18 +119,10 @@ function(cor_add_test target)
     if(NOT ARG_LABEL)
         message(FATAL_ERROR "cor_add_test(${target}) needs a LABEL")
     endif()
-    set(sources ${ARG_SOURCES})
-    # Qt's moc scans the files a target lists, so a program with AUTOMOC keeps them.
-    if(COR_UNITY_TESTS AND NOT ARG_QT AND NOT ARG_NO_UNITY)
-        cor_unity_sources(${target} sources ${ARG_SOURCES})
-    endif()
+    cor_batch_sources(${target} COR_UNITY_TESTS)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} cor_test_support GTest::gtest GTest::gmock)
-    if(NOT sources STREQUAL ARG_SOURCES)
-        # A fixture type in an anonymous namespace is one file's own even when that file is
-        # included into a batch; GCC takes the included file for a header and warns.
-        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-    endif()
+    cor_batch_options(${target} "${sources}")
     if(ARG_QT)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
     endif()

@@ -42,7 +42,7 @@ void PutBytesWithLength(std::vector<unsigned char> &out, const void *bytes, size
     out.insert(out.end(), begin, begin + count);
 }
 
-TString TypeText(DataType type)
+TString WrittenTypeText(DataType type)
 {
     return TString::number(static_cast<int>(type));
 }
@@ -86,7 +86,7 @@ void PutValue(std::vector<unsigned char> &out, const DataValue &value, uint32_t 
         return;
     default:
         throw DataSourceException(TFormatString(u"A value of type %1 cannot be written to the binary tuple stream")
-                                      .arg(TypeText(value.GetDataType())));
+                                      .arg(WrittenTypeText(value.GetDataType())));
     }
 }
 
@@ -175,9 +175,9 @@ void BinaryTupleWriter::WriteTuple(Message &message, const Tuple &tuple) const
         }
         if (value.GetDataType() != m_columns[columnIndex].type)
             throw DataSourceException(TFormatString(u"A value of type %1 does not fit column %2 of type %3")
-                                          .arg(TypeText(value.GetDataType()))
+                                          .arg(WrittenTypeText(value.GetDataType()))
                                           .arg(static_cast<unsigned long long>(columnIndex))
-                                          .arg(TypeText(m_columns[columnIndex].type)));
+                                          .arg(WrittenTypeText(m_columns[columnIndex].type)));
         PutU8(encoded, kTagValue);
         PutValue(encoded, value, flags);
     }

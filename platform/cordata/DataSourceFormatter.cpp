@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char16_t *kAttrEnabled = u"enabled";
+constexpr const char16_t *kAttrExtractEnabled = u"enabled";
 
 // The attributes the parser gives a federated leaf from its named-connection element.
 constexpr const char16_t *kLeafAttributes[] = {
@@ -79,7 +79,8 @@ void DataSourceFormatter::OutputDataSource(const DataSource &dataSource)
     for (const TString &filter : dataSource.GetFilters())
         m_output.OutputTag(TString(XMLTokens::tagFilter), {{TString(XMLTokens::attrFormula), filter}});
     if (dataSource.HasActiveExtract())
-        m_output.OutputTag(TString(XMLTokens::tagExtract), {{TString(kAttrEnabled), TString(XMLTokens::valueTrue)}});
+        m_output.OutputTag(
+            TString(XMLTokens::tagExtract), {{TString(kAttrExtractEnabled), TString(XMLTokens::valueTrue)}});
     if (!isParameters)
         OutputDependencies(dataSource);
     m_output.CloseElement();

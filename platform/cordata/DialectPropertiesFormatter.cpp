@@ -17,7 +17,7 @@ constexpr const char16_t *attrSupportsCatalogs = u"supports-catalogs";
 constexpr const char16_t *tagFunction = u"function";
 constexpr const char16_t *attrName = u"name";
 
-[[noreturn]] void Refuse(const TString &what)
+[[noreturn]] void RefuseDialectProperties(const TString &what)
 {
     throw DataSourceException(TString(u"The ODBC dialect properties cannot be read: ") + what, 4);
 }
@@ -26,7 +26,7 @@ bool ReadBool(const DOMElement &element, const char16_t *name)
 {
     bool value = false;
     if (!XMLFormatter::ParseBooleanAttribute(element.GetAttribute(TString(name)), value))
-        Refuse(TString(u"\"") + name + u"\" is neither true nor false.");
+        RefuseDialectProperties(TString(u"\"") + name + u"\" is neither true nor false.");
     return value;
 }
 
@@ -49,11 +49,11 @@ void DialectPropertiesFormatter::OutputProperties(
 DialectPropertiesParser::DialectPropertiesParser(const DOMElement &element)
 {
     if (element.GetName() != DialectPropertiesFormatter::tagDialect)
-        Refuse(TString(u"the element \"") + element.GetName() + u"\" holds no dialect properties.");
+        RefuseDialectProperties(TString(u"the element \"") + element.GetName() + u"\" holds no dialect properties.");
     for (const char16_t *name : {attrIdentifierQuote, attrDbmsName, attrDbmsVersion, attrDriverName, attrDriverVersion,
              attrMaxIdentifierLength, attrSupportsSchemas, attrSupportsCatalogs}) {
         if (!element.HasAttribute(TString(name)))
-            Refuse(TString(u"the attribute \"") + name + u"\" is missing.");
+            RefuseDialectProperties(TString(u"the attribute \"") + name + u"\" is missing.");
     }
     m_properties.identifierQuote = element.GetAttribute(TString(attrIdentifierQuote));
     m_properties.dbmsName = element.GetAttribute(TString(attrDbmsName));
@@ -62,13 +62,13 @@ DialectPropertiesParser::DialectPropertiesParser(const DOMElement &element)
     m_properties.driverVersion = element.GetAttribute(TString(attrDriverVersion));
     if (!element.GetInt(TString(attrMaxIdentifierLength), m_properties.maxIdentifierLength) ||
         m_properties.maxIdentifierLength < 0)
-        Refuse(TString(u"the maximum identifier length is not a number of characters."));
+        RefuseDialectProperties(TString(u"the maximum identifier length is not a number of characters."));
     m_properties.supportsSchemas = ReadBool(element, attrSupportsSchemas);
     m_properties.supportsCatalogs = ReadBool(element, attrSupportsCatalogs);
     for (const DOMElement *function : element.GetChildren(TString(tagFunction))) {
         TString name;
         if (!function->TryGetAttribute(TString(attrName), name) || name.empty())
-            Refuse(TString(u"a function has no name."));
+            RefuseDialectProperties(TString(u"a function has no name."));
         m_properties.functions.insert(name);
     }
 }

@@ -13,7 +13,7 @@ namespace {
 // Joins nest as deep as the document does; deeper than this is no definition anyone wrote.
 constexpr int kMaxRelationDepth = 64;
 
-[[noreturn]] void Refuse(const TString &message)
+[[noreturn]] void RefuseRelation(const TString &message)
 {
     throw DataSourceException(message, DataSourceExceptionTypes::kGeneral);
 }
@@ -109,9 +109,9 @@ RefCntPtr<SQLRelation> SQLRelationParser::BuildRelation(const DOMElement &elemen
 RefCntPtr<SQLRelation> SQLRelationParser::Build(const DOMElement &element, int depth) const
 {
     if (depth > kMaxRelationDepth)
-        Refuse(TString(u"The data source's relations are nested too deeply."));
+        RefuseRelation(TString(u"The data source's relations are nested too deeply."));
     if (element.GetName() != XMLTokens::tagRelation)
-        Refuse(TFormatString(u"The element \"%1\" is no relation.").arg(element.GetName()));
+        RefuseRelation(TFormatString(u"The element \"%1\" is no relation.").arg(element.GetName()));
     const TString type = element.GetAttribute(TString(XMLTokens::attrType));
     const TString connection = element.GetAttribute(TString(SQLRelationFormatter::attrConnection));
     const TString name = element.GetAttribute(TString(XMLTokens::attrName));
@@ -120,12 +120,12 @@ RefCntPtr<SQLRelation> SQLRelationParser::Build(const DOMElement &element, int d
         const QualifiedName table =
             QualifiedName::ParseLocal(element.GetAttribute(TString(SQLRelationFormatter::attrTable)));
         if (table.IsEmpty() || table.GetLeafValue().isEmpty())
-            Refuse(TFormatString(u"The relation %1 names no table.").arg(name));
+            RefuseRelation(TFormatString(u"The relation %1 names no table.").arg(name));
         return new SQLTableRelation(connection, name, table, attributes, ReadColumns(element));
     }
     if (type == SQLRelationFormatter::valueText) {
         if (element.GetText().isEmpty())
-            Refuse(TFormatString(u"The relation %1 holds no query.").arg(name));
+            RefuseRelation(TFormatString(u"The relation %1 holds no query.").arg(name));
         SQLRelation::Columns columns;
         for (const AttributeMap &column : ReadColumns(element))
             columns.push_back(LookupString(column, DataConnectionAttrs::attrName));

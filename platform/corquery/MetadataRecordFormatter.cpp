@@ -105,7 +105,7 @@ Option ReadOption(const DOMElement &element, const TString &field)
     return static_cast<Option>(value);
 }
 
-TString RequiredAttribute(const DOMElement &element, const TString &field)
+TString RequiredRecordAttribute(const DOMElement &element, const TString &field)
 {
     TString value;
     if (!element.TryGetAttribute(field, value))
@@ -134,7 +134,7 @@ void WriteCollation(XMLFormatter &formatter, const Collation &collation)
 
 Collation ReadCollation(const DOMElement &element)
 {
-    const TString name = RequiredAttribute(element, kCollationName);
+    const TString name = RequiredRecordAttribute(element, kCollationName);
     Collation collation(name, ReadOption<Collation::CaseOpt>(element, kCollationCase),
         ReadOption<Collation::AccentOpt>(element, kCollationAccent),
         ReadOption<Collation::SortOpt>(element, kCollationSort),
@@ -167,9 +167,9 @@ void WriteAttribute(XMLFormatter &formatter, const TString &name, const DataValu
 
 std::pair<TString, DataValue> ReadAttribute(const DOMElement &element)
 {
-    const TString name = RequiredAttribute(element, kAttributeName);
-    const DataType type = ReadDataType(RequiredAttribute(element, kAttributeType), kAttributeType);
-    const TString text = RequiredAttribute(element, kAttributeValue);
+    const TString name = RequiredRecordAttribute(element, kAttributeName);
+    const DataType type = ReadDataType(RequiredRecordAttribute(element, kAttributeType), kAttributeType);
+    const TString text = RequiredRecordAttribute(element, kAttributeValue);
     int8_t precision = -1;
     int8_t scale = -1;
     TString number;

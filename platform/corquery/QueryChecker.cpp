@@ -8,7 +8,7 @@ namespace {
 
 using DataSourceExceptionTypes::kQueryCompile;
 
-[[noreturn]] void Refuse(const TString &message)
+[[noreturn]] void RefuseQuery(const TString &message)
 {
     throw DataSourceException(message, kQueryCompile);
 }
@@ -111,7 +111,7 @@ std::set<FieldName> QueryChecker::CheckScope(const LogicalQuery::LogicalOp &op) 
     case LogicalOp::Kind::Densify:
         break;
     }
-    Refuse(TString(u"The query uses the operator ") + LogicalOp::GetKindName(op.GetKind()) +
+    RefuseQuery(TString(u"The query uses the operator ") + LogicalOp::GetKindName(op.GetKind()) +
         u", which cannot be compiled here.");
 }
 
@@ -123,13 +123,14 @@ void QueryChecker::CheckExpression(const QueryExpression &expression, const std:
     case QueryExpression::Kind::Identifier: {
         const FieldName &name = static_cast<const IdentifierQueryExpression &>(expression).GetName();
         if (scope.count(name) == 0)
-            Refuse(TString(u"The query names the column ") + name.GetFullValue() + u", which is not in its input.");
+            RefuseQuery(
+                TString(u"The query names the column ") + name.GetFullValue() + u", which is not in its input.");
         return;
     }
     case QueryExpression::Kind::FunctionCall: {
         const auto &call = static_cast<const FunctionCallQueryExpression &>(expression);
         if (!m_functions.HasFunction(call.GetName()))
-            Refuse(TString(u"The query calls the function \"") + call.GetName() +
+            RefuseQuery(TString(u"The query calls the function \"") + call.GetName() +
                 u"\", which the connection does not offer.");
         for (const QueryExpressionRef &argument : call.GetArguments())
             CheckExpression(*argument, scope);

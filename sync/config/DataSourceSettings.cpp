@@ -11,8 +11,8 @@ namespace VizoRuze {
 namespace {
 
 const TString kUriKey(u"uri");
-const TString kConnectionFilePathKey(u"connectionFilePath");
-const TString kConnectionsKey(u"connections");
+const TString kSourceConnectionFilePathKey(u"connectionFilePath");
+const TString kSourceConnectionsKey(u"connections");
 
 } // namespace
 
@@ -27,16 +27,16 @@ std::shared_ptr<DataSourceSettings> DataSourceSettings::FromJson(const JsonHelpe
     TString uri;
     JsonHelper::TryGetString(object, kUriKey, uri);
     TString path;
-    JsonHelper::TryGetString(object, kConnectionFilePathKey, path);
+    JsonHelper::TryGetString(object, kSourceConnectionFilePathKey, path);
     auto settings = std::make_shared<DataSourceSettings>(uri, TPath(path));
 
     JsonHelper::Array elements;
-    if (!JsonHelper::TryGetArray(object, kConnectionsKey, elements))
+    if (!JsonHelper::TryGetArray(object, kSourceConnectionsKey, elements))
         return settings;
     std::vector<std::shared_ptr<DataConnectionSettings>> connections;
     for (const boost::json::value &element : elements) {
         if (!element.is_object())
-            JsonHelper::ThrowUnreadableValue(kConnectionsKey, TString(u"an element that is not an object"));
+            JsonHelper::ThrowUnreadableValue(kSourceConnectionsKey, TString(u"an element that is not an object"));
         try {
             connections.push_back(DataConnectionSettings::FromJson(element.get_object()));
         } catch (const DataSyncException &exception) {
@@ -53,11 +53,11 @@ JsonHelper::Object DataSourceSettings::ToJson() const
     JsonHelper::Object object;
     JsonHelper::AddString(object, kUriKey, m_uri);
     if (!m_connectionFilePath.IsEmpty())
-        JsonHelper::AddString(object, kConnectionFilePathKey, m_connectionFilePath.String());
+        JsonHelper::AddString(object, kSourceConnectionFilePathKey, m_connectionFilePath.String());
     JsonHelper::Array connections;
     for (const auto &entry : m_connections)
         connections.emplace_back(entry.second->ToJson());
-    JsonHelper::AddArray(object, kConnectionsKey, connections);
+    JsonHelper::AddArray(object, kSourceConnectionsKey, connections);
     return object;
 }
 

@@ -11,7 +11,7 @@ namespace VizoRuze {
 
 namespace {
 
-std::recursive_mutex &CreationMutex()
+std::recursive_mutex &ExceptionCreationMutex()
 {
     static std::recursive_mutex mutex;
     return mutex;
@@ -178,7 +178,7 @@ DataSyncExceptionFactorySingleton *DataSyncExceptionFactorySingleton::GetInstanc
     DataSyncExceptionFactorySingleton *instance = s_factory.load(std::memory_order_acquire);
     if (instance)
         return instance;
-    std::lock_guard<std::recursive_mutex> lock(CreationMutex());
+    std::lock_guard<std::recursive_mutex> lock(ExceptionCreationMutex());
     instance = s_factory.load(std::memory_order_relaxed);
     if (!instance) {
         // Lives until the process ends, like the catalogue it reads.

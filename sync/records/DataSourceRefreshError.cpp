@@ -16,9 +16,9 @@ const TString kDataSourceNameKey(u"datasourceName");
 const TString kDataSourceUriKey(u"datasourceUri");
 const TString kRefreshTypeKey(u"refreshType");
 const TString kErrorTypeKey(u"errorType");
-const TString kErrorTypeNameKey(u"errorTypeName");
+const TString kRefreshErrorTypeNameKey(u"errorTypeName");
 const TString kConnectionErrorsKey(u"connectionErrors");
-const TString kErrorServerCodeKey(u"errorServerCode");
+const TString kRefreshErrorServerCodeKey(u"errorServerCode");
 const TString kClientErrorTypeNameKey(u"clientErrorTypeName");
 const TString kConnectionsKey(u"connections");
 
@@ -67,7 +67,7 @@ void DataSourceRefreshError::ToJson(JsonHelper::Object &object) const
     JsonHelper::AddString(inner, kDataSourceUriKey, m_dataSourceUri);
     JsonHelper::AddString(inner, kRefreshTypeKey, DataSource::GetRefreshTypeName(m_refreshType));
     JsonHelper::AddInt(inner, kErrorTypeKey, static_cast<int32_t>(m_errorType));
-    JsonHelper::AddString(inner, kErrorTypeNameKey, m_errorTypeName);
+    JsonHelper::AddString(inner, kRefreshErrorTypeNameKey, m_errorTypeName);
     JsonHelper::Array connectionErrors;
     for (const ConnectionErrorPtr &connectionError : m_connectionErrors)
         connectionErrors.emplace_back(connectionError->ToJson());
@@ -89,7 +89,7 @@ void DataSourceRefreshError::FromJson(const JsonHelper::Object &object)
     TString refreshType;
     if (JsonHelper::TryGetString(inner, kRefreshTypeKey, refreshType))
         read.m_refreshType = DataSource::ParseRefreshType(refreshType);
-    JsonHelper::TryGetString(inner, kErrorTypeNameKey, read.m_errorTypeName);
+    JsonHelper::TryGetString(inner, kRefreshErrorTypeNameKey, read.m_errorTypeName);
     // The number this client wrote is exact; the type name may be that of an earlier type.
     int32_t writtenType = 0;
     if (JsonHelper::TryGetInt(inner, kErrorTypeKey, writtenType))
@@ -97,7 +97,7 @@ void DataSourceRefreshError::FromJson(const JsonHelper::Object &object)
     else if (!read.m_errorTypeName.empty())
         read.m_errorType = DecodeType(read.m_errorTypeName);
     else
-        read.m_errorType = JsonHelper::GetUnsignedOr(inner, kErrorServerCodeKey, 0);
+        read.m_errorType = JsonHelper::GetUnsignedOr(inner, kRefreshErrorServerCodeKey, 0);
 
     JsonHelper::Array entries;
     if (JsonHelper::TryGetArray(inner, kConnectionErrorsKey, entries)) {
@@ -125,7 +125,7 @@ std::shared_ptr<DataSourceRefreshError> DataSourceRefreshError::FromDataSourceJs
     error->m_dataSourceName = JsonHelper::GetString(object, kDataSourceNameKey);
     error->m_dataSourceUri = JsonHelper::GetString(object, kDataSourceUriKey);
     JsonHelper::TryGetString(object, kClientErrorTypeNameKey, error->m_errorTypeName);
-    error->m_errorType = JsonHelper::GetUnsignedOr(object, kErrorServerCodeKey, 0);
+    error->m_errorType = JsonHelper::GetUnsignedOr(object, kRefreshErrorServerCodeKey, 0);
 
     JsonHelper::Array entries;
     if (JsonHelper::TryGetArray(object, kConnectionsKey, entries)) {

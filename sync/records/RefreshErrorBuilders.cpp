@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kRefreshFailedCode = 110;
 constexpr int kInvalidFilePathType = 47;
-constexpr int kMultipleErrorsType = 48;
+constexpr int kBuiltMultipleErrorsType = 48;
 
 std::shared_ptr<DataConnectionRefreshError> MakeConnectionError(const DataSourceException &exception,
     const TString &connectionName, const TString &dataSourceCaption, bool invalidFilePath)
@@ -52,7 +52,7 @@ std::shared_ptr<DataSourceRefreshError> CreateDataSourceRefreshErrorFromErrors(c
     const TString format = factory.GetMessages()->GetMessageFormat(kRefreshFailedCode);
     auto refreshError = std::make_shared<DataSourceRefreshError>(kRefreshFailedCode,
         ExceptionFactory::Arguments{dataSourceUri, TString(u"multiple errors")}, format, format, dataSourceName,
-        dataSourceUri, refreshType, static_cast<uint32_t>(kMultipleErrorsType), GetUtcNow());
+        dataSourceUri, refreshType, static_cast<uint32_t>(kBuiltMultipleErrorsType), GetUtcNow());
     for (const DataSourceException &exception : exceptions) {
         refreshError->AddConnectionError(MakeConnectionError(
             exception, exception.GetConnectionName(), exception.GetDataSourceCaption(), isInvalidFilePath(exception)));

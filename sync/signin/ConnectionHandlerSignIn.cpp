@@ -27,14 +27,15 @@ constexpr uint32_t kSiteUnavailableText = 1589031725;
 constexpr uint32_t kSiteNotOpenedText = 1922051684;
 constexpr uint32_t kSignInRefusedText = 1436626199;
 
-const ExceptionFactory &Factory()
+const ExceptionFactory &SignInFactory()
 {
     return *DataSyncExceptionFactorySingleton::GetInstance();
 }
 
 [[noreturn]] void ThrowPlatformFailure(const CorvaneException &exception)
 {
-    DataSyncException failure = Factory().CreateExceptionWithArgument(12, 104, exception.GetConcatenatedMessages());
+    DataSyncException failure =
+        SignInFactory().CreateExceptionWithArgument(12, 104, exception.GetConcatenatedMessages());
     failure.SetInnerException(exception);
     throw failure;
 }
@@ -44,16 +45,16 @@ bool IsExternalWorkgroupObject(const WorkgroupObject *object)
     return object && object->GetName().startsWith(u"external", TString::CaseInsensitive);
 }
 
-SecureString::Ptr Secret(const TString &text)
+SecureString::Ptr SignInSecret(const TString &text)
 {
     return SecureString::MakeFromCopy(text);
 }
 
 AuthorizationData::Ptr TokensOf(const WorkgroupConnection::WorkgroupTokens &tokens)
 {
-    return AuthorizationTokens::Create(Secret(tokens.deviceId), Secret(tokens.authorizationId),
-        Secret(tokens.serverPod), tokens.useSsl, Secret(tokens.refreshToken),
-        tokens.accessToken.isEmpty() ? nullptr : Secret(tokens.accessToken));
+    return AuthorizationTokens::Create(SignInSecret(tokens.deviceId), SignInSecret(tokens.authorizationId),
+        SignInSecret(tokens.serverPod), tokens.useSsl, SignInSecret(tokens.refreshToken),
+        tokens.accessToken.isEmpty() ? nullptr : SignInSecret(tokens.accessToken));
 }
 
 } // namespace
@@ -151,7 +152,7 @@ SAMLConnection::Ptr ConnectionHandler::SignIn(
         const bool tokenMode = !IsExternalWorkgroupObject(user.get()) || IsTokenAuthenticationEnabled();
         if (tokenMode) {
             if (!connection->IsRefreshTokenEnabled(siteId))
-                throw Factory().CreateException(31, 115);
+                throw SignInFactory().CreateException(31, 115);
             WorkgroupConnection::WorkgroupTokens tokens;
             tokens.deviceId = AuthorizationTokens::GenerateDeviceId();
             tokens.authorizationId = AuthorizationTokens::GenerateDeviceId();
@@ -160,7 +161,7 @@ SAMLConnection::Ptr ConnectionHandler::SignIn(
             m_authorizationType = AuthorizationData::AUTHORIZATION_TOKENS;
         } else {
             login->SetAuthorization(
-                UserCredentials::Create(Secret(login->GetUserEmail()), Secret(kPlaceholderPassword)));
+                UserCredentials::Create(SignInSecret(login->GetUserEmail()), SignInSecret(kPlaceholderPassword)));
             m_authorizationType = AuthorizationData::USER_CREDENTIALS;
         }
         return std::make_shared<SAMLConnection>(siteDisplayName, std::make_unique<Connection>(login, connection));
