@@ -40,7 +40,6 @@ namespace {
 
 constexpr std::uint32_t kZombieSessionText = 320823852;
 constexpr int kLostConnection = 1;
-const TString kResultElement(u"result");
 const TString kExtendedQueryArgs(u"extended-query-args");
 const TString kBinarySuffix(u"-binary");
 const TString kFileSuffix(u"-file");
@@ -83,17 +82,6 @@ TString TakeAttribute(AttributeMap &work, const char16_t *name)
     TString value = std::move(found->second);
     work.erase(found);
     return value;
-}
-
-TString ResultDocument(const XMLFormatter::AttributeList &attributes, const TString *content = nullptr)
-{
-    XMLStringFormatter formatter;
-    formatter.OutputHeader();
-    if (content)
-        formatter.OutputContentTag(kResultElement, attributes, *content);
-    else
-        formatter.OutputTag(kResultElement, attributes);
-    return formatter.GetOutput();
 }
 
 // The path of a "-file" argument, when it lies inside a registered upload folder (links and ".."
@@ -597,7 +585,7 @@ TString DataServer::Create(const AttributeMap &request)
         answer.emplace_back(TString(DataSession::attrWireFormat), wireFormat);
     if (request.count(TString(DataSession::attrDataServerVersion)))
         answer.emplace_back(TString(DataSession::attrDataServerVersion), dataServerVersion);
-    return ResultDocument(answer);
+    return DataSession::ResultDocument(answer);
 }
 
 TString DataServer::Delete(const AttributeMap &request)
@@ -616,7 +604,7 @@ TString DataServer::Delete(const AttributeMap &request)
         throw;
     }
     DestroySession(sessionId);
-    return ResultDocument({{TString(attrSessionId), sessionId}});
+    return DataSession::ResultDocument({{TString(attrSessionId), sessionId}});
 }
 
 TString DataServer::Metadata(const AttributeMap &request)
@@ -679,7 +667,7 @@ TString DataServer::Results(const AttributeMap &request)
         StoreQueryResult(queryId, result);
         return TString();
     });
-    return ResultDocument({{TString(XMLTokens::attrId), queryId},
+    return DataSession::ResultDocument({{TString(XMLTokens::attrId), queryId},
         {TString(XMLTokens::attrAll), XMLFormatter::FormatBooleanAttribute(!more)}});
 }
 
@@ -692,7 +680,7 @@ TString DataServer::Cancel(const AttributeMap &request)
 {
     const TString sessionId = RequireAttribute(request, attrSessionId, "Missing Session ID");
     CancelSessionTask(sessionId);
-    return ResultDocument({{TString(attrSessionId), sessionId}});
+    return DataSession::ResultDocument({{TString(attrSessionId), sessionId}});
 }
 
 TString DataServer::ReleaseQuery(const AttributeMap &request)
@@ -706,7 +694,7 @@ TString DataServer::ReleaseQuery(const AttributeMap &request)
         session.CloseQuery(queryId);
         return TString();
     });
-    return ResultDocument({{TString(attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId}});
+    return DataSession::ResultDocument({{TString(attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId}});
 }
 
 TString DataServer::LastModified(const AttributeMap &request)
@@ -728,7 +716,7 @@ TString DataServer::LastModified(const AttributeMap &request)
     if (!isTime || lastModified.GetDatetime() < publishTime)
         lastModified = DataValue(publishTime);
     const TString text = DataValueFormatter::Format(lastModified);
-    return ResultDocument({{TString(attrSessionId), sessionId}}, &text);
+    return DataSession::ResultDocument({{TString(attrSessionId), sessionId}}, &text);
 }
 
 TString DataServer::CreateTable(const AttributeMap &request)

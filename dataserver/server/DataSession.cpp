@@ -398,14 +398,6 @@ void RequireTempTables(const char16_t *operation)
             TString(operation) + u": TempTable creation not supported by API", DataSourceExceptionTypes::kGeneral);
 }
 
-TString ResultDocument(const XMLFormatter::AttributeList &attributes)
-{
-    XMLStringFormatter formatter;
-    formatter.OutputHeader();
-    formatter.OutputTag(TString(DataSession::tagResult), attributes);
-    return formatter.GetOutput();
-}
-
 // The records of a metadata document: the children of its metadata-records element, in order.
 std::vector<MetadataRecord> ParseMetadataDocument(const TString &operation, const TString &metadataXml)
 {
@@ -753,4 +745,15 @@ TString DataSession::CommitInsertData(const TString &tableName, const TString &d
     m_dataInserters.erase(dataInserterId);
     return ResultDocument(
         {{TString(attrTupleCount), TString::number(count)}, {TString(attrDataInserterId), dataInserterId}});
+}
+
+TString DataSession::ResultDocument(const XMLFormatter::AttributeList &attributes, const TString *content)
+{
+    XMLStringFormatter formatter;
+    formatter.OutputHeader();
+    if (content)
+        formatter.OutputContentTag(TString(tagResult), attributes, *content);
+    else
+        formatter.OutputTag(TString(tagResult), attributes);
+    return formatter.GetOutput();
 }

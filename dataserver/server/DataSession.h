@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/corcore/VersionNumber.h"
+#include "platform/corcore/XMLFormatter.h"
 #include "platform/cordata/AttributeMap.h"
 #include "platform/corsys/RefCntObject.h"
 #include "platform/corsys/TString.h"
@@ -122,6 +123,8 @@ public:
     static constexpr const char16_t *attrTempFile = u"temp-file";
     // The root of every answer but the exception document.
     static constexpr const char16_t *tagResult = u"result";
+    // An answer document: one result element with these attributes, and its text when given.
+    static TString ResultDocument(const XMLFormatter::AttributeList &attributes, const TString *content = nullptr);
     // Answer attributes of the session's own.
     static constexpr const char16_t *attrDataInserterId = u"data-inserter-id";
     static constexpr const char16_t *attrTupleCount = u"tuple-count";

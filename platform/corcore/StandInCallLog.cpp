@@ -21,7 +21,7 @@ struct CallLogState
     StandInCallLog::EnterObserver observer;
 };
 
-CallLogState &State()
+CallLogState &CallLog()
 {
     static CallLogState state;
     return state;
@@ -34,7 +34,7 @@ StandInCallLog::Failure StandInCallLog::EnterWithFailure(const char *routine, TS
     FailureEntry entry;
     EnterObserver observer;
     {
-        CallLogState &state = State();
+        CallLogState &state = CallLog();
         std::lock_guard<std::mutex> lock(state.mutex);
         state.calls.emplace_back(routine);
         observer = state.observer;
@@ -60,7 +60,7 @@ bool StandInCallLog::Enter(const char *routine)
 
 void StandInCallLog::SetFailure(const std::string &routine, Failure failure, const TString &failureText)
 {
-    CallLogState &state = State();
+    CallLogState &state = CallLog();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (failure == Failure::None) {
         state.failures.erase(routine);
@@ -71,21 +71,21 @@ void StandInCallLog::SetFailure(const std::string &routine, Failure failure, con
 
 void StandInCallLog::SetEnterObserverForTesting(EnterObserver observer)
 {
-    CallLogState &state = State();
+    CallLogState &state = CallLog();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.observer = std::move(observer);
 }
 
 std::vector<std::string> StandInCallLog::GetCalls()
 {
-    CallLogState &state = State();
+    CallLogState &state = CallLog();
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.calls;
 }
 
 void StandInCallLog::Reset()
 {
-    CallLogState &state = State();
+    CallLogState &state = CallLog();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.calls.clear();
     state.failures.clear();

@@ -19,7 +19,7 @@ struct SettingsState
     TPath testFile;
 };
 
-SettingsState &State()
+SettingsState &SettingsStore()
 {
     static SettingsState state;
     return state;
@@ -48,7 +48,7 @@ QString KeyOf(int group, const TString &key)
 
 void TSettings::Configure(const TString &organization, const TString &application, const TString &version)
 {
-    SettingsState &state = State();
+    SettingsState &state = SettingsStore();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.organization = organization;
     state.application = application;
@@ -57,7 +57,7 @@ void TSettings::Configure(const TString &organization, const TString &applicatio
 
 TString TSettings::GetString(int group, const TString &key, const TString &defaultValue)
 {
-    SettingsState &state = State();
+    SettingsState &state = SettingsStore();
     std::lock_guard<std::mutex> lock(state.mutex);
     QSettings settings(FilePathLocked(state).String().toQString(), QSettings::IniFormat);
     const QVariant value = settings.value(KeyOf(group, key));
@@ -66,7 +66,7 @@ TString TSettings::GetString(int group, const TString &key, const TString &defau
 
 void TSettings::SetString(int group, const TString &key, const TString &value)
 {
-    SettingsState &state = State();
+    SettingsState &state = SettingsStore();
     std::lock_guard<std::mutex> lock(state.mutex);
     QSettings settings(FilePathLocked(state).String().toQString(), QSettings::IniFormat);
     settings.setValue(KeyOf(group, key), value.toQString());
@@ -75,7 +75,7 @@ void TSettings::SetString(int group, const TString &key, const TString &value)
 
 bool TSettings::Contains(int group, const TString &key)
 {
-    SettingsState &state = State();
+    SettingsState &state = SettingsStore();
     std::lock_guard<std::mutex> lock(state.mutex);
     QSettings settings(FilePathLocked(state).String().toQString(), QSettings::IniFormat);
     return settings.contains(KeyOf(group, key));
@@ -83,14 +83,14 @@ bool TSettings::Contains(int group, const TString &key)
 
 TPath TSettings::GetFilePath()
 {
-    SettingsState &state = State();
+    SettingsState &state = SettingsStore();
     std::lock_guard<std::mutex> lock(state.mutex);
     return FilePathLocked(state);
 }
 
 void TSettings::SetFileForTesting(const TPath &file)
 {
-    SettingsState &state = State();
+    SettingsState &state = SettingsStore();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.testFile = file;
 }
