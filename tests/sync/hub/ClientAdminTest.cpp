@@ -1,6 +1,7 @@
 #include "sync/hub/ClientAdmin.h"
 
 #include "tests/platform/corcore/TaskTestSupport.h"
+#include "tests/support/IdleRegistration.h"
 #include "tests/support/TempDir.h"
 #include "tests/sync/hub/CoreApplication.h"
 
@@ -29,7 +30,7 @@ using VizoRuze::ClientAdmin;
 using VizoRuze::ClientTask;
 
 // The engine as the hub sees it: a second component group that counts its starts and stops.
-class RecordingEngine : public VizoRuze::IDataSyncClient
+class RecordingEngine : public CorTest::IdleRegistration<VizoRuze::IDataSyncClient>
 {
 public:
     class Group : public VizoRuze::IStartable
@@ -56,30 +57,8 @@ public:
     void Logout() override { }
     bool IsClientRegistered() override { return registered; }
     IStartable &GetSecondComponentGroup() override { return group; }
-    // The hub asks only whether a client is registered; the rest of the registration is unused here.
-    void RegisterClient(VizoRuze::Connection &, bool) override { }
-    void UnregisterClient() override { }
-    void LogOutAndUnregister() override { }
+    // The hub asks only whether a client is registered; the rest of the registration is idle.
     bool GetClientRegistrationState(int32_t &) override { return registered; }
-    void DeleteSavedCookies() override { }
-    void UpdateClientLoginInformation(std::unique_ptr<VizoRuze::AuthorizationData>) override { }
-    void CheckSignIn(std::unique_ptr<VizoRuze::AuthorizationData>, const TString &) override { }
-    std::shared_ptr<VizoRuze::ClientLoginInformation> GetClientLoginInformation() override { return nullptr; }
-    std::shared_ptr<VizoRuze::SiteCollection> GetSites(std::unique_ptr<VizoRuze::AuthorizationData>) override
-    {
-        return nullptr;
-    }
-    bool QueryServerAuthenticationMode() override { return false; }
-    std::shared_ptr<VizoRuze::SAMLConnection> SignIn(
-        const TString &, const TString &, IWebAuthenticationDialog *, const SiteChooser &) override
-    {
-        return nullptr;
-    }
-    std::shared_ptr<VizoRuze::SAMLConnection> SignInWithRefreshToken(
-        const TString &, const WorkgroupConnection::OnlineCredential &, const NameChooser &) override
-    {
-        return nullptr;
-    }
 
     bool registered = false;
     Group group;
