@@ -17,6 +17,7 @@
 #include "platform/corcore/Tuple.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLTokens.h"
+#include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/NamespaceEditor.h"
@@ -585,6 +586,43 @@ TEST_F(FileChannelReal, ASourceReportingALaterChangeIsReReadOnceAndOthersAreKept
             EXPECT_EQ(s_changingConnectionsMade, testCase.connectionsMade);
         });
     }
+}
+
+// A connection class of this test whose registered dialect is a cube's (MDX): the channel serves
+// no cube data source.
+constexpr const char16_t *kCubeClass = u"file-channel-cube";
+
+const BaseDialect *CubeDialect(const VersionNumber &)
+{
+    static const MDXDialect dialect{TString(kCubeClass), VersionNumber()};
+    return &dialect;
+}
+
+RefCntPtr<DataConnection> MakeCubeConnection(const AttributeMap &attributes)
+{
+    return new DataConnection(attributes);
+}
+
+TEST_F(FileChannelReal, ACubeDefinitionIsRefusedAsAConnectFailureAndNothingIsKept)
+{
+    Protocol::RegisterProtocol(kCubeClass, &ChangingSourceProtocol::Create, nullptr, nullptr, nullptr);
+    DataConnectionImpls::Register(kCubeClass, &MakeCubeConnection, &CubeDialect, nullptr);
+    const TPath path = Write("cube.cds",
+        "<datasource name='cube' version='18.1'><connection class='file-channel-cube' server='here'/>"
+        "<column name='[id]' datatype='integer' role='dimension'/></datasource>");
+    InSession([&] {
+        RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path, false));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                channel->LoadDataSource();
+                ADD_FAILURE() << "a cube loaded";
+            } catch (const DataSourceException &failure) {
+                EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kConnectFailure);
+                EXPECT_EQ(failure.GetMessage(), LookupTStr(1035515862));
+            }
+            EXPECT_THROW(channel->GetBaseDialect(), LogicException) << "nothing kept";
+        }
+    });
 }
 
 struct ChannelQueryCase
