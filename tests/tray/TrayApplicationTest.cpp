@@ -10,7 +10,7 @@
 #include "sync/hub/ClientAdmin.h"
 #include "sync/hub/IDataSyncClient.h"
 
-#include "tests/support/IdleRegistration.h"
+#include "tests/support/IdleEngine.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -33,21 +33,12 @@ using namespace VizoRuze;
 namespace {
 
 // Counts what the application object asks of its engine facade.
-class CountingClient : public CorTest::IdleRegistration<IDataSyncClient>
+class CountingClient : public CorTest::IdleEngine
 {
 public:
     void Start() override { ++starts; }
     void Stop() override { ++stops; }
-    void EnableAutoStart() override { }
-    void DisableAutoStart() override { }
-    void StartMonitoringWorkflow(const TString &) override { }
-    void InitiateWorkflow(const TString &) override { }
-    std::pair<uint32_t, Duration> GetWorkflowStatus(const TString &) override { return {0, Duration()}; }
-    std::shared_ptr<DataSourceHandler> GetDataSourceHandler() override { return nullptr; }
-    uint64_t RefreshDataSource(const TString &, uint32_t, const Duration &) override { return 0; }
-    void DownloadDataSources() override { }
     void Logout() override { ++logouts; }
-    IStartable &GetSecondComponentGroup() override { return *this; }
     bool GetClientRegistrationState(int32_t &kind) override
     {
         kind = storedKind;

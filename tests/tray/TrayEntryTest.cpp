@@ -9,7 +9,7 @@
 #include "tray/shell/DataSyncApplication.h"
 #include "tray/shell/DataSyncNotificationHandler.h"
 
-#include "tests/support/IdleRegistration.h"
+#include "tests/support/IdleEngine.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TempDir.h"
 
@@ -26,22 +26,7 @@ using namespace VizoRuze;
 namespace {
 
 // An engine facade that does nothing, so that the program's run needs no engine.
-class IdleClient : public CorTest::IdleRegistration<IDataSyncClient>
-{
-public:
-    void Start() override { }
-    void Stop() override { }
-    void EnableAutoStart() override { }
-    void DisableAutoStart() override { }
-    void StartMonitoringWorkflow(const TString &) override { }
-    void InitiateWorkflow(const TString &) override { }
-    std::pair<uint32_t, Duration> GetWorkflowStatus(const TString &) override { return {0, Duration()}; }
-    std::shared_ptr<DataSourceHandler> GetDataSourceHandler() override { return nullptr; }
-    uint64_t RefreshDataSource(const TString &, uint32_t, const Duration &) override { return 0; }
-    void DownloadDataSources() override { }
-    void Logout() override { }
-    IStartable &GetSecondComponentGroup() override { return *this; }
-};
+using IdleClient = CorTest::IdleEngine;
 
 CorTest::MessageBoxRecorder *s_boxes = nullptr;
 

@@ -1,7 +1,7 @@
 #include "sync/hub/ClientAdmin.h"
 
 #include "tests/platform/corcore/TaskTestSupport.h"
-#include "tests/support/IdleRegistration.h"
+#include "tests/support/IdleEngine.h"
 #include "tests/support/TempDir.h"
 #include "tests/sync/hub/CoreApplication.h"
 
@@ -30,7 +30,7 @@ using VizoRuze::ClientAdmin;
 using VizoRuze::ClientTask;
 
 // The engine as the hub sees it: a second component group that counts its starts and stops.
-class RecordingEngine : public CorTest::IdleRegistration<VizoRuze::IDataSyncClient>
+class RecordingEngine : public CorTest::IdleEngine
 {
 public:
     class Group : public VizoRuze::IStartable
@@ -42,19 +42,8 @@ public:
         int stops = 0;
     };
 
-    void Start() override { }
-    void Stop() override { }
-    // The hub reaches only the registration and the second group; the engine's own operations are
-    // unused here.
-    void EnableAutoStart() override { }
-    void DisableAutoStart() override { }
-    void StartMonitoringWorkflow(const TString &) override { }
-    void InitiateWorkflow(const TString &) override { }
-    std::pair<uint32_t, VizoRuze::Duration> GetWorkflowStatus(const TString &) override { return {}; }
-    std::shared_ptr<VizoRuze::DataSourceHandler> GetDataSourceHandler() override { return nullptr; }
-    uint64_t RefreshDataSource(const TString &, uint32_t, const VizoRuze::Duration &) override { return 0; }
-    void DownloadDataSources() override { }
-    void Logout() override { }
+    // The hub reaches only the registration and the second group; the engine's own operations stay
+    // idle.
     bool IsClientRegistered() override { return registered; }
     IStartable &GetSecondComponentGroup() override { return group; }
     // The hub asks only whether a client is registered; the rest of the registration is idle.
