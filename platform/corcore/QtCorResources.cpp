@@ -28,9 +28,13 @@ struct PictureRow
 // Sorted by identifier; the pictures are this platform's own.
 const PictureRow kPictures[] = {
     {81971517, ":/corres/pictures/tray-warning.svg"},
+    {547466197, ":/corres/pictures/header-menu.svg"},
+    {646275932, ":/corres/pictures/warning.svg"},
     {968909019, ":/corres/pictures/tray-error.svg"},
     {1159854371, ":/corres/pictures/tray-busy.svg"},
     {1418920816, ":/corres/pictures/tray-normal.svg"},
+    {1507853290, ":/corres/pictures/dialog-close.svg"},
+    {1688513418, ":/corres/pictures/header-menu-hover.svg"},
 };
 
 } // namespace

@@ -117,4 +117,10 @@ check_inside sync engine "install service refresh monitors livequery registratio
 check_inside dataserver layered ""
 check_inside dataserver server "layered"
 
+# The tray: core (shared with the service) < dialogs (the windows' frame) < signin < shell.
+check_inside tray core ""
+check_inside tray dialogs "core"
+check_inside tray signin "dialogs core"
+check_inside tray shell "signin dialogs core"
+
 exit $status

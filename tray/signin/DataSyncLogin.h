@@ -4,7 +4,7 @@
 #include "platform/corworkgroup/WorkgroupConnection.h"
 #include "sync/core/SecureString.h"
 #include "tray/core/DataSyncServerState.h"
-#include "tray/signin/IDataSyncLoginDelegate.h"
+#include "tray/dialogs/IDataSyncLoginDelegate.h"
 #include "tray/signin/SignInUi.h"
 
 #include <QObject>
