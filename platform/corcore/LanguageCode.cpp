@@ -83,3 +83,10 @@ void LanguageCode::SetLanguageCode(const TString &iso, bool useClosest)
     m_iso = kLanguages[0].iso;
     m_lcid = kLanguages[0].lcid;
 }
+
+TString LanguageCode::GetWebLanguageCode() const
+{
+    TString code = m_iso.toLower();
+    code.Replace(u"_", u"-");
+    return code;
+}

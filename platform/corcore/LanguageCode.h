@@ -20,6 +20,8 @@ public:
     void SetLanguageCode(const TString &iso, bool useClosest);
     TString GetISOString() const { return m_iso; }
     unsigned GetLCID() const { return m_lcid; }
+    // The form web addresses carry: lower case with a hyphen, such as "en-us".
+    TString GetWebLanguageCode() const;
 
 private:
     TString m_iso = TString(u"en_US");

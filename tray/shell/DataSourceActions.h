@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/corsys/TString.h"
 #include "tray/shell/DataSyncLogin.h"
 
 namespace VizoRuze {
 
-// The user's actions on data sources, as far as the application object invokes them by name
-// until the actions exist: each slot only logs that it was reached.
+// The user's actions on data sources, as far as the application object and the notification
+// handler invoke them until the actions exist: each slot only logs that it was reached.
 class DataSourceActions : public DataSyncLogin
 {
     Q_OBJECT
@@ -13,11 +14,18 @@ class DataSourceActions : public DataSyncLogin
 public:
     explicit DataSourceActions(DataSyncApplication *application);
 
+    // Whether the sync service runs (the service control's answer).
+    virtual bool IsServiceRunning();
+    virtual void StopServiceForUnauthorizedClient();
+
 public Q_SLOTS:
-    void OnProcessCustomURL();
-    void OnProcessWorkflow();
-    void OnRestartToStartSvc();
-    void OnRestartToStopSvc();
+    virtual void OnClientUnauthorizedNotified(int errorType);
+    virtual void OnDataSourceRefreshCompleted();
+    virtual void OnProcessCustomURL();
+    virtual void OnProcessWorkflow();
+    virtual void OnRestartToStartSvc();
+    virtual void OnRestartToStopSvc();
+    virtual void OnWorkflowCompleted(TString workflowID, bool firstTime);
 };
 
 } // namespace VizoRuze

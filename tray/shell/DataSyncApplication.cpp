@@ -3,6 +3,7 @@
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/FeatureIds.h"
+#include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/PlatformStartup.h"
 #include "platform/corcore/ProgressMgr.h"
 #include "platform/corcore/QtCorResourceId.h"
@@ -36,7 +37,9 @@
 #include "tray/shell/DataSyncNotificationHandler.h"
 #include "tray/shell/DataSyncSvcStateAndControl.h"
 #include "tray/shell/TrayIconMenu.h"
+#include "tray/signin/ErrorTexts.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMetaObject>
 #include <QPalette>
@@ -146,6 +149,14 @@ void DataSyncApplication::SetApplicationIdentity()
     QCoreApplication::setOrganizationDomain(QStringLiteral("corvane.example"));
 }
 
+double DataSyncApplication::GetDevicePixelRatio()
+{
+    const double ratio = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+        ? static_cast<QGuiApplication *>(QCoreApplication::instance())->devicePixelRatio()
+        : 1.0;
+    return ratio > 1.0 ? ratio : 1.0;
+}
+
 void DataSyncApplication::RegisterMetaTypes()
 {
     qRegisterMetaType<QtCorResourceId>("QtCorResourceId");
@@ -156,6 +167,7 @@ void DataSyncApplication::RegisterMetaTypes()
     RegisterWorkflowStatusMetaType();
     RegisterDataSourceRefreshErrorMetaType();
     RegisterScheduledRefreshSkippedReasonMetaType();
+    RegisterDataSourceItemMetaTypes();
 }
 
 bool DataSyncApplication::notify(QObject *receiver, QEvent *event)
@@ -371,6 +383,21 @@ void DataSyncApplication::ShowCriticalMessage(const TString &text)
     TMessageBox::Show(nullptr, text, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton, Qt::WindowModal);
 }
 
+TString DataSyncApplication::GetErrorTypeText(int32_t category)
+{
+    return ErrorTexts::GetErrorTypeText(category);
+}
+
+TString DataSyncApplication::GetServerErrorText(const DataSyncWebResponseException &exception)
+{
+    return ErrorTexts::GetServerErrorText(exception);
+}
+
+TString DataSyncApplication::GetRefreshErrorText(uint32_t code)
+{
+    return ErrorTexts::GetRefreshErrorText(code);
+}
+
 QString DataSyncApplication::GetSingleInstanceName(const QString &displayName)
 {
     return VizoRuze::GetSingleInstanceName(displayName);
@@ -405,9 +432,103 @@ void DataSyncApplication::SetUIState(int state)
         hub->SetClientMode(0);
 }
 
-void DataSyncApplication::OnStateChanged(VizoRuze::DataSyncServerState state, TString)
+namespace {
+
+constexpr uint32_t kClientConnectionDownText = 612638596;
+constexpr uint32_t kUnauthorizedText = 1835325306;
+constexpr uint32_t kSignInFailedText = 1202087298;
+
+} // namespace
+
+bool DataSyncApplication::IsServerStateUsable() const
 {
-    m_serverState = state;
+    // 3, 6, 8, 9, 10, 12 and 16; values beyond the set are usable.
+    constexpr uint32_t kUnusableStates = 0x11748;
+    const int state = static_cast<int>(m_serverState);
+    return state < 0 || state > 16 || (kUnusableStates & (1u << state)) == 0;
+}
+
+void DataSyncApplication::OnStateChanged(VizoRuze::DataSyncServerState state, TString errMsg)
+{
+    uint32_t flaggedType = 0;
+    const bool flagged = m_dataSourceListModel && m_dataSourceListModel->FindFlaggedItemStatus(flaggedType);
+    const TString displayName = DisplayName();
+    const auto show = [this](uint32_t icon, const TString &toolTip) { SetTrayStatus(QtCorResourceId(icon), toolTip); };
+    switch (state) {
+    case kServerStateRefreshStarted:
+    case kServerStateLiveQueryStarted:
+        if (!flagged)
+            show(kTrayIconBusy, displayName);
+        m_serverState = state;
+        m_refreshing = true;
+        return;
+    case kServerStateRefreshCompleted:
+    case kServerStateLiveQueryCompleted:
+        if (!flagged)
+            show(kTrayIconNormal, displayName);
+        m_serverState = state;
+        m_refreshing = false;
+        return;
+    case kServerStateRefreshFailed:
+        show(kTrayIconError, errMsg);
+        m_serverState = kServerStateNeedsAttention;
+        m_refreshing = false;
+        return;
+    case kServerStateNeedsAttention:
+    case kServerStateLiveQueryFailed:
+        show(kTrayIconError, errMsg);
+        m_serverState = kServerStateNeedsAttention;
+        return;
+    case kServerStateClientConnectionDown:
+        show(kTrayIconWarning, LookupTStr(kClientConnectionDownText));
+        m_serverState = state;
+        m_refreshing = false;
+        return;
+    case kServerStateUnauthorized:
+        if (m_dataSourceActions)
+            m_dataSourceActions->StopServiceForUnauthorizedClient();
+        show(kTrayIconError, LookupTStr(kUnauthorizedText));
+        m_serverState = state;
+        m_refreshing = false;
+        return;
+    case kServerStateSignInFailed:
+        show(kTrayIconWarning, LookupTStr(kSignInFailedText));
+        m_serverState = state;
+        m_refreshing = false;
+        return;
+    case kServerStateSignedIn:
+        if (const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance())
+            Q_EMIT hub->OnClientLoggedIn();
+        show(kTrayIconNormal, displayName);
+        m_serverState = state;
+        m_refreshing = false;
+        return;
+    case kServerStateSignedOut:
+        show(kTrayIconWarning, displayName);
+        m_serverState = state;
+        m_refreshing = false;
+        return;
+    case kServerStateListDownloaded:
+        if (m_svcStateAndControl)
+            m_svcStateAndControl->SendGetStateRequest();
+        break;
+    default:
+        break;
+    }
+    // The general rule. A flagged item keeps its error display.
+    if (flagged) {
+        m_serverState = state;
+        return;
+    }
+    // The signed-out and unauthorized displays stay until a state of their own replaces them.
+    if (m_serverState == kServerStateSignedOut || m_serverState == kServerStateUnauthorized)
+        return;
+    if (!m_refreshing && m_serverState != kServerStateRefreshStarted) {
+        show(kTrayIconNormal, displayName);
+        m_serverState = state;
+        return;
+    }
+    show(kTrayIconBusy, displayName);
 }
 
 void DataSyncApplication::OnTimeout()

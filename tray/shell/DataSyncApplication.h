@@ -24,6 +24,7 @@ class ClientLoginInformation;
 class DataSourceActions;
 class DataSourceListModel;
 class DataSyncSvcStateAndControl;
+class DataSyncWebResponseException;
 class IDataSyncClient;
 class IDataSyncNotificationHandler;
 class ITrayIconDelegate;
@@ -83,6 +84,18 @@ public:
     static void SetApplicationStyle(const LanguageCode &language);
     void InstallTranslators(const TString &resourceName, const LanguageCode &language);
 
+    // False while the last state is 3, 6, 8, 9, 10, 12 or 16: the list window is not shown then.
+    bool IsServerStateUsable() const;
+    // The user-facing texts of engine error categories, service errors and refresh error codes.
+    static TString GetErrorTypeText(int32_t category);
+    static TString GetServerErrorText(const DataSyncWebResponseException &exception);
+    static TString GetRefreshErrorText(uint32_t code);
+
+    // The application's name, organisation and domain (also set by the client startable).
+    static void SetApplicationIdentity();
+    // The screen's device pixel ratio, never below 1.0.
+    static double GetDevicePixelRatio();
+
     static QString GetSingleInstanceName(const QString &displayName);
     static QString GetRequestPipeName();
     static TString GetServiceName();
@@ -118,7 +131,6 @@ private:
 
     void Initialize();
     void ConnectSignals(const std::shared_ptr<IDataSyncNotificationHandler> &handler);
-    static void SetApplicationIdentity();
     static void RegisterMetaTypes();
 
     // The tray menu, its actions and the icon (the actions and the icon are this object's children).

@@ -15,10 +15,15 @@ public:
     void Initialize() { }
     void SetClosing() { m_closing = true; }
     bool IsClosing() const { return m_closing; }
+    bool IsServiceRunning() const { return false; }
+    // Asks the service for its state once the pipes exist; until then it only counts the asks.
+    void SendGetStateRequest() { ++m_stateRequests; }
+    int GetStateRequestCount() const { return m_stateRequests; }
 
 private:
     TString m_serviceName;
     bool m_closing = false;
+    int m_stateRequests = 0;
 };
 
 } // namespace VizoRuze

@@ -113,6 +113,7 @@ void TrayIconMenu::SetTrayStatus(QtCorResourceId resourceId, const TString &tool
 {
     if (!m_trayIcon)
         return;
+    m_shownPicture = resourceId;
     m_trayIcon->setIcon(QIcon(QPixmap(LookupDefaultQtCorRes(resourceId).toQString())));
     m_trayIcon->setToolTip(toolTip.toQString());
 }

@@ -77,6 +77,8 @@ public:
     void CreateTrayIcon();
 
     void SetTrayStatus(QtCorResourceId resourceId, const TString &toolTip);
+    // The picture SetTrayStatus last gave the icon.
+    QtCorResourceId GetShownPicture() const { return m_shownPicture; }
     void SetRunAsServiceActionEnabled(bool enabled);
     // The top-left corner of a popup of the size next to the tray icon.
     QPoint GetTrayPopupPosition(const QSize &popupSize, int32_t alignment) const;
@@ -108,6 +110,7 @@ private:
     QAction *m_crashAction = nullptr;
     QAction *m_startServiceAction = nullptr;
     QAction *m_uninstallServiceAction = nullptr;
+    QtCorResourceId m_shownPicture{};
     QAction *m_stopServiceAction = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
 };

@@ -18,12 +18,22 @@ struct ServerErrorRow
     uint32_t stringId;
 };
 
+struct RefreshErrorRow
+{
+    uint32_t code;
+    uint32_t stringId;
+};
+
 constexpr uint32_t kUnknownCategoryText = 1196297478;
+// The text of category 15, the failed refresh.
+constexpr uint32_t kUnknownRefreshErrorText = 1323273288;
 constexpr uint32_t kUnknownServerErrorText = 57035252;
 
 extern const CategoryRow kCategories[];
 extern const std::size_t kCategoryCount;
 extern const ServerErrorRow kServerErrors[];
 extern const std::size_t kServerErrorCount;
+extern const RefreshErrorRow kRefreshErrors[];
+extern const std::size_t kRefreshErrorCount;
 
 } // namespace ErrorTextTable

@@ -18,6 +18,15 @@ TString GetErrorTypeText(int32_t category)
     return LookupTStr(ErrorTextTable::kUnknownCategoryText);
 }
 
+TString GetRefreshErrorText(uint32_t code)
+{
+    for (std::size_t index = 0; index < ErrorTextTable::kRefreshErrorCount; ++index) {
+        if (ErrorTextTable::kRefreshErrors[index].code == code)
+            return LookupTStr(ErrorTextTable::kRefreshErrors[index].stringId);
+    }
+    return LookupTStr(ErrorTextTable::kUnknownRefreshErrorText);
+}
+
 TString GetServerErrorText(const VizoRuze::DataSyncWebResponseException &exception)
 {
     const TString &errorId = exception.GetErrorId();

@@ -18,5 +18,7 @@ TString GetErrorTypeText(int32_t category);
 // general server text), a blank line, and the text of the exception's category. Logs the error
 // with its code and request and response ids.
 TString GetServerErrorText(const VizoRuze::DataSyncWebResponseException &exception);
+// The text of a refresh error code; an unlisted code gets the failed refresh's general text.
+TString GetRefreshErrorText(uint32_t code);
 
 } // namespace ErrorTexts
