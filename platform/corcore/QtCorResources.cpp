@@ -28,13 +28,24 @@ struct PictureRow
 // Sorted by identifier; the pictures are this platform's own.
 const PictureRow kPictures[] = {
     {81971517, ":/corres/pictures/tray-warning.svg"},
+    {256316245, ":/corres/pictures/spinner-refresh.gif"},
+    {530662162, ":/corres/pictures/row-schedule-hover.svg"},
     {547466197, ":/corres/pictures/header-menu.svg"},
     {646275932, ":/corres/pictures/warning.svg"},
+    {655498251, ":/corres/pictures/row-remove-hover.svg"},
+    {703394493, ":/corres/pictures/row-remove-normal.svg"},
+    {800078365, ":/corres/pictures/row-edit-hover.svg"},
     {968909019, ":/corres/pictures/tray-error.svg"},
+    {1077873883, ":/corres/pictures/row-edit-normal.svg"},
     {1159854371, ":/corres/pictures/tray-busy.svg"},
     {1418920816, ":/corres/pictures/tray-normal.svg"},
     {1507853290, ":/corres/pictures/dialog-close.svg"},
+    {1600374579, ":/corres/pictures/live-query.svg"},
     {1688513418, ":/corres/pictures/header-menu-hover.svg"},
+    {1709965891, ":/corres/pictures/row-refresh-normal.svg"},
+    {1903407037, ":/corres/pictures/spinner-live-query.gif"},
+    {1936691256, ":/corres/pictures/row-refresh-hover.svg"},
+    {2117818333, ":/corres/pictures/row-schedule-normal.svg"},
 };
 
 } // namespace
