@@ -50,7 +50,10 @@ TrayIconMenu::TrayIconMenu(QObject *owner, ITrayIconDelegate *delegate) : m_owne
 
 TrayIconMenu::~TrayIconMenu()
 {
-    // The menu has no parent; the actions and the icon go with the owner.
+    // The menu has no parent; the actions go with the owner. The icon goes now: left to the
+    // application object's children, its embedded widget would be destroyed after the
+    // application had closed the display, which crashes the program on its way out.
+    delete m_trayIcon;
     delete m_trayMenu;
 }
 
