@@ -4,6 +4,7 @@
 #include "sync/core/Logger.h"
 #include "sync/hub/ClientAdmin.h"
 #include "tray/shell/DataSourceActions.h"
+#include "tray/shell/DataSourceListDialog.h"
 #include "tray/shell/DataSyncApplication.h"
 
 #include <QMetaObject>
@@ -109,9 +110,10 @@ TString ApplicationTrayDelegate::GetSiteDisplayName()
     return TString();
 }
 
-void ApplicationTrayDelegate::ShowDataSourceList(const TString &)
+void ApplicationTrayDelegate::ShowDataSourceList(const TString &headerText)
 {
-    LogReached(u"ShowDataSourceList");
+    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
+        actions->ShowDataSourceList(headerText);
 }
 
 void ApplicationTrayDelegate::LoginOnStartup()
@@ -125,7 +127,8 @@ void ApplicationTrayDelegate::LoginOnStartup()
 
 QWidget *ApplicationTrayDelegate::GetDataSourceListWindow()
 {
-    return nullptr;
+    const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions();
+    return actions ? &actions->GetListDialog() : nullptr;
 }
 
 TString ApplicationTrayDelegate::GetServerErrorText(const DataSyncWebResponseException &exception)

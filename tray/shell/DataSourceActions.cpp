@@ -2,6 +2,7 @@
 
 #include "platform/corsys/TFormatString.h"
 #include "sync/core/Logger.h"
+#include "tray/shell/DataSourceListDialog.h"
 #include "tray/shell/DataSyncApplication.h"
 #include "tray/shell/DataSyncSvcStateAndControl.h"
 
@@ -16,8 +17,58 @@ void NoteReached(const char16_t *operation, const TString &detail = TString())
 
 } // namespace
 
-DataSourceActions::DataSourceActions(DataSyncApplication *application) : DataSyncLogin(application)
+DataSourceActions::DataSourceActions(DataSyncApplication *application)
+    : DataSyncLogin(application), m_listDialog(std::make_unique<DataSourceListDialog>(this, nullptr))
 { }
+
+DataSourceActions::~DataSourceActions() = default;
+
+bool DataSourceActions::ShowDataSourceList(const TString &headerText)
+{
+    m_listDialog->SetHeader(headerText.toQString());
+    return m_listDialog->ShowDialog();
+}
+
+bool DataSourceActions::NoDialogIsOpen()
+{
+    return true;
+}
+
+void DataSourceActions::OpenHelp()
+{
+    NoteReached(u"OpenHelp");
+}
+
+void DataSourceActions::RefreshDataSource(const TString &, uint32_t)
+{
+    NoteReached(u"RefreshDataSource");
+}
+
+const TString &DataSourceActions::GetDataSourceUrl(const TString &)
+{
+    NoteReached(u"GetDataSourceUrl");
+    return m_dataSourceUrl;
+}
+
+void DataSourceActions::ShowDetailErrorDialog(const TString &)
+{
+    NoteReached(u"ShowDetailErrorDialog");
+}
+
+void DataSourceActions::RemoveDataSource(const TString &)
+{
+    NoteReached(u"RemoveDataSource");
+}
+
+void DataSourceActions::QuitApplication()
+{
+    NoteReached(u"QuitApplication");
+}
+
+void DataSourceActions::LogoutClient()
+{
+    NoteReached(u"LogoutClient");
+}
 
 bool DataSourceActions::IsServiceRunning()
 {
@@ -36,9 +87,24 @@ void DataSourceActions::OnClientUnauthorizedNotified(int errorType)
     NoteReached(u"OnClientUnauthorizedNotified", TFormatString(u"%1").arg(errorType));
 }
 
-void DataSourceActions::OnDataSourceRefreshCompleted()
+void DataSourceActions::RunAsService()
 {
-    NoteReached(u"OnDataSourceRefreshCompleted");
+    NoteReached(u"RunAsService");
+}
+
+void DataSourceActions::StopRunAsService()
+{
+    NoteReached(u"StopRunAsService");
+}
+
+bool DataSourceActions::IsUserInAdministratorsGroup()
+{
+    return false;
+}
+
+void DataSourceActions::RestartElevated(bool)
+{
+    NoteReached(u"RestartElevated");
 }
 
 void DataSourceActions::OnProcessCustomURL()
@@ -59,6 +125,11 @@ void DataSourceActions::OnRestartToStartSvc()
 void DataSourceActions::OnRestartToStopSvc()
 {
     NoteReached(u"OnRestartToStopSvc");
+}
+
+void DataSourceActions::OnDataSourceRefreshCompleted()
+{
+    NoteReached(u"OnDataSourceRefreshCompleted");
 }
 
 void DataSourceActions::OnWorkflowCompleted(TString workflowID, bool)

@@ -3,20 +3,53 @@
 #include "platform/corsys/TString.h"
 #include "tray/shell/DataSyncLogin.h"
 
+#include <cstdint>
+#include <memory>
+
+class QWidget;
+
 namespace VizoRuze {
 
-// The user's actions on data sources, as far as the application object and the notification
-// handler invoke them until the actions exist: each slot only logs that it was reached.
+class DataSourceListDialog;
+
+// The user's actions on data sources, as far as the application object, the notification
+// handler, the list window and its rows invoke them until the actions exist: the list window is
+// real, each action only logs that it was reached. The actions are virtual so that a test can
+// watch them.
 class DataSourceActions : public DataSyncLogin
 {
     Q_OBJECT
 
 public:
     explicit DataSourceActions(DataSyncApplication *application);
+    ~DataSourceActions() override;
 
+    DataSourceListDialog &GetListDialog() { return *m_listDialog; }
+
+    // Sets the list window's header and shows it (hides it when shown); false when the server
+    // state does not allow the list.
+    virtual bool ShowDataSourceList(const TString &headerText);
+    // No question box of an action and no data source dialog is open.
+    virtual bool NoDialogIsOpen();
+    virtual void OpenHelp();
+    virtual void RefreshDataSource(const TString &uri, uint32_t refreshType);
+    // The web address of the data source's page.
+    virtual const TString &GetDataSourceUrl(const TString &uri);
+    virtual void ShowDetailErrorDialog(const TString &errorText);
+    virtual void RemoveDataSource(const TString &uri);
+    virtual void QuitApplication();
+    virtual void LogoutClient();
     // Whether the sync service runs (the service control's answer).
     virtual bool IsServiceRunning();
     virtual void StopServiceForUnauthorizedClient();
+    virtual void RunAsService();
+    virtual void StopRunAsService();
+    virtual bool IsUserInAdministratorsGroup();
+    // Starts the program again as administrator, asked to start (true) or stop the service mode.
+    virtual void RestartElevated(bool startService);
+
+Q_SIGNALS:
+    void ServiceStateChanged();
 
 public Q_SLOTS:
     virtual void OnClientUnauthorizedNotified(int errorType);
@@ -26,6 +59,11 @@ public Q_SLOTS:
     virtual void OnRestartToStartSvc();
     virtual void OnRestartToStopSvc();
     virtual void OnWorkflowCompleted(TString workflowID, bool firstTime);
+
+protected:
+    TString m_dataSourceUrl;
+    // Made after the base, so that the window can reach this object's getters.
+    std::unique_ptr<DataSourceListDialog> m_listDialog;
 };
 
 } // namespace VizoRuze

@@ -1,0 +1,282 @@
+#include "tests/tray/shell/ListTestSupport.h"
+
+#include "sync/records/DataSourceRefreshError.h"
+
+#include "tests/support/Screenshots.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMovie>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+namespace {
+
+using namespace VizoRuze;
+using RowFixture = CorTest::ListTestBase;
+
+const char kUri[] = "corvane://site/datasources/orders";
+
+template<typename Widget>
+Widget *Child(DataSourceListItem *row, const char *name)
+{
+    Widget *child = row->findChild<Widget *>(QLatin1String(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+void Hover(QWidget *widget, bool enter)
+{
+    QEvent event(enter ? QEvent::HoverEnter : QEvent::HoverLeave);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+// What the header shows, as the state table names it.
+struct HeaderView
+{
+    bool stateIcon;
+    bool refreshAreaShown;
+    int refreshPage;
+    bool refreshButton;
+    bool spinner;
+    int editPage;
+    bool editButton;
+    bool scheduleButton;
+    bool removeButton;
+};
+
+HeaderView ReadHeader(DataSourceListItem *row)
+{
+    const auto *syncStack = Child<QStackedWidget>(row, "m_syncButtonStack");
+    const auto *editStack = Child<QStackedWidget>(row, "m_editButtonStack");
+    return {!Child<QLabel>(row, "m_stateButton")->isHidden(), !syncStack->isHidden(), syncStack->currentIndex(),
+        !Child<QPushButton>(row, "m_forceSync")->isHidden(), !Child<QLabel>(row, "m_syncing")->isHidden(),
+        editStack->currentIndex(), !Child<QPushButton>(row, "m_editButton")->isHidden(),
+        !Child<QPushButton>(row, "m_schedButton")->isHidden(), !Child<QPushButton>(row, "m_removeButton")->isHidden()};
+}
+
+std::string Describe(const HeaderView &view)
+{
+    return std::string("state ") + (view.stateIcon ? "1" : "0") + " refreshArea " +
+        (view.refreshAreaShown ? "1" : "0") + " page " + std::to_string(view.refreshPage) + " refresh " +
+        (view.refreshButton ? "1" : "0") + " spinner " + (view.spinner ? "1" : "0") + " editPage " +
+        std::to_string(view.editPage) + " edit " + (view.editButton ? "1" : "0") + " schedule " +
+        (view.scheduleButton ? "1" : "0") + " remove " + (view.removeButton ? "1" : "0");
+}
+
+} // namespace
+
+TEST_F(RowFixture, ListRowShowsEveryHeaderStateOfTheTable)
+{
+    struct Case
+    {
+        const char *name;
+        CorTest::ListSource source;
+        bool liveQuery;
+        std::function<void(RowFixture &)> act;
+        HeaderView expected;
+    };
+    const TString uri(TString::fromUtf8(kUri));
+    CorTest::ListSource plain{"Orders", kUri};
+    CorTest::ListSource live{"Orders", kUri};
+    live.liveQuery = true;
+    CorTest::ListSource parse{"Orders", kUri};
+    parse.definition = "parse";
+    CorTest::ListSource locked{"Orders", kUri, "cortest-server"};
+    locked.definition = "credentials";
+    CorTest::ListSource sheet{"Orders", kUri, "cortest-file"};
+    const auto hover = [](RowFixture &fixture) { Hover(fixture.RowOf(kUri), true); };
+    const Case cases[] = {
+        {"idle", plain, false, nullptr, {false, true, 0, false, false, 0, false, false, false}},
+        {"hovered", plain, false, hover, {false, true, 0, true, false, 0, true, true, true}},
+        {"live-query-idle", live, true, nullptr, {false, true, 0, false, false, 1, false, false, false}},
+        {"refresh-running", plain, false,
+            [uri](RowFixture &fixture) { fixture.Model().OnRefreshStarted(uri, GetUtcNow()); },
+            {false, true, 1, false, true, 1, false, false, false}},
+        {"live-query-running", live, true,
+            [uri](RowFixture &fixture) { fixture.Model().OnRemoteQueryStarted(uri, GetUtcNow()); },
+            {false, true, 1, false, true, 1, false, false, false}},
+        {"parse-error", parse, false, hover, {true, false, 0, false, false, 0, false, true, true}},
+        {"credentials-missing", locked, false, hover, {true, false, 0, false, false, 0, true, false, true}},
+        {"blocking-file-path-error", sheet, false,
+            [uri](RowFixture &fixture) {
+                fixture.Model().OnRefreshFailed(uri, 15, TString(), 47, TString(u"The file is gone."), nullptr);
+                CorTest::ListTestBase::Settle();
+                Hover(fixture.RowOf(kUri), true);
+            },
+            {true, false, 0, false, false, 0, true, false, true}},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        if (testCase.liveQuery)
+            EnableLiveQuery();
+        MakeApplicationAgain();
+        Fill({testCase.source});
+        ShowWindow();
+        if (testCase.act)
+            testCase.act(*this);
+        Settle();
+        DataSourceListItem *row = RowOf(kUri);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(Describe(ReadHeader(row)), Describe(testCase.expected));
+        CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("row-") + QLatin1String(testCase.name));
+        FeatureFlags::GetMutable().ResetForTesting();
+    }
+}
+
+TEST_F(RowFixture, ListRowProgressTextFollowsTheInjectedClock)
+{
+    Fill({{"Orders", kUri}});
+    ShowWindow();
+    const Time start = TimeFromString(TString(u"2026-03-01 10:00:00"));
+    Time now = start;
+    Delegate().SetClockForTesting([&now] { return now; });
+    Model().OnRefreshStarted(TString::fromUtf8(kUri), start);
+    QLabel *progress = Child<QLabel>(RowOf(kUri), "m_syncTime");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->text().toStdString(), "0 sec");
+    struct Case
+    {
+        int seconds;
+        const char *text;
+    };
+    const Case cases[] = {{0, "0 sec"}, {1, "1 sec"}, {2, "2 secs"}, {59, "59 secs"}, {60, "1 min"}, {119, "1 min"},
+        {120, "2 mins"}, {3600, "60 mins"}};
+    for (const Case &testCase : cases) {
+        now = start + boost::posix_time::seconds(testCase.seconds);
+        Delegate().OnTimeout();
+        EXPECT_EQ(progress->text().toStdString(), testCase.text) << testCase.seconds << " s";
+    }
+    // A clock behind the start, or one that has no time, leaves the text alone.
+    now = start - boost::posix_time::seconds(30);
+    Delegate().OnTimeout();
+    EXPECT_EQ(progress->text().toStdString(), "60 mins");
+    now = Time(boost::date_time::not_a_date_time);
+    Delegate().OnTimeout();
+    EXPECT_EQ(progress->text().toStdString(), "60 mins");
+}
+
+TEST_F(RowFixture, ListRowShowsNamesAndLinkedTextsLiterallyAlsoInTheToolTip)
+{
+    const std::string markupName = "<b>x</b> & <i>co</i>";
+    const std::string linked = "<a href=\"file:///etc/passwd\">open me</a>";
+    CorTest::ListSource source{markupName, kUri};
+    source.serverName = linked;
+    CorTest::ListSource longName{markupName + " " + std::string(120, 'n'), "corvane://site/datasources/long"};
+    Fill({source, longName});
+    ShowWindow();
+    DataSourceListItem *row = RowOf(kUri);
+    ASSERT_NE(row, nullptr);
+    QLabel *title = Child<QLabel>(row, "m_label");
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(title->text().toStdString(), markupName);
+    EXPECT_EQ(Child<QLabel>(row, "m_serverTitle")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(Child<QLabel>(row, "m_serverTitle")->text().toStdString(), linked);
+
+    // Hovered, the title is a link: the name inside it is escaped.
+    Hover(title, true);
+    EXPECT_EQ(title->textFormat(), Qt::RichText);
+    EXPECT_NE(title->text().indexOf(QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; &lt;i&gt;co&lt;/i&gt;")), -1)
+        << title->text().toStdString();
+    EXPECT_EQ(title->text().indexOf(QStringLiteral("<b>")), -1);
+    Hover(title, false);
+
+    // A long name is elided and shown whole, escaped, in the tool tip.
+    DataSourceListItem *longRow = RowOf("corvane://site/datasources/long");
+    ASSERT_NE(longRow, nullptr);
+    QLabel *longTitle = Child<QLabel>(longRow, "m_label");
+    EXPECT_TRUE(longTitle->text().endsWith(QChar(0x2026))) << longTitle->text().toStdString();
+    EXPECT_NE(longTitle->toolTip().indexOf(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")), -1)
+        << longTitle->toolTip().toStdString();
+    EXPECT_EQ(longTitle->toolTip().indexOf(QStringLiteral("<b>")), -1);
+    CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("markup-shown-literally"));
+}
+
+TEST_F(RowFixture, ListRowErrorBoxShowsEachFixLink)
+{
+    struct Case
+    {
+        const char *name;
+        int status;
+        uint32_t engineErrorType;
+        const char16_t *message;
+        const char *link;
+    };
+    const Case cases[] = {
+        {"sign-in-again", 7, 0, u"", "Sign in again"},
+        {"update-credentials", 5, 23, u"", "Update the credentials"},
+        {"show-details", 15, 4, u"ORA-12541: no listener <b>here</b>", "Show details"},
+        {"no-link", 3, 4, u"", nullptr},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        MakeApplicationAgain();
+        Fill({{"Orders", kUri}});
+        ShowWindow();
+        Delegate().SetRefreshErrorLookupForTesting([&testCase](const TString &) {
+            auto error = std::make_shared<DataSourceRefreshError>();
+            error->SetErrorType(testCase.engineErrorType);
+            return testCase.engineErrorType ? error : nullptr;
+        });
+        const TString uri = TString::fromUtf8(kUri);
+        Model().OnRefreshFailed(uri, testCase.status, TString(), 0, TString(testCase.message), nullptr);
+        Settle();
+        DataSourceListItem *row = RowOf(kUri);
+        ASSERT_NE(row, nullptr);
+        // A click on the row opens its details with the error box.
+        row->OnHidingExpandingItemDetail();
+        Settle();
+        EXPECT_FALSE(row->IsDetailHidden());
+        EXPECT_FALSE(row->IsStatusHidden());
+        QLabel *link = Child<QLabel>(row, "m_issueFixLink");
+        QLabel *error = Child<QLabel>(row, "m_errorString");
+        EXPECT_EQ(error->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(error->text().isEmpty());
+        if (testCase.link) {
+            EXPECT_FALSE(link->isHidden());
+            EXPECT_NE(link->text().indexOf(QLatin1String(testCase.link)), -1) << link->text().toStdString();
+        } else {
+            EXPECT_TRUE(link->isHidden());
+        }
+        CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("error-box-") + QLatin1String(testCase.name));
+    }
+}
+
+TEST_F(RowFixture, ListRowLeavingAForcedRefreshFailureClearsItInTheModel)
+{
+    Fill({{"Orders", kUri}});
+    ShowWindow();
+    const TString uri = TString::fromUtf8(kUri);
+    Model().OnForceRefreshFailed(uri);
+    Settle();
+    DataSourceListItem *row = RowOf(kUri);
+    ASSERT_NE(row, nullptr);
+    Hover(row, true);
+    Hover(row, false);
+    DataSourceItem item;
+    ASSERT_TRUE(Model().CopyItemIfExists(0, item));
+    EXPECT_EQ(item.m_status, 0);
+    EXPECT_FALSE(item.m_hasWarning);
+    EXPECT_TRUE(Child<QLabel>(row, "m_stateButton")->isHidden());
+}
+
+TEST_F(RowFixture, ListRowSpinnersAreTheAnimatedPicturesAtHalfSize)
+{
+    Fill({{"Orders", kUri}});
+    ShowWindow();
+    DataSourceListItem *row = Delegate().GetItems().front();
+    for (QMovie *movie : {row->GetRefreshMovie(), row->GetLiveQueryMovie()}) {
+        ASSERT_NE(movie, nullptr);
+        EXPECT_TRUE(movie->isValid()) << movie->fileName().toStdString();
+        EXPECT_EQ(movie->frameCount(), 12);
+        EXPECT_EQ(movie->scaledSize(), QSize(16, 16));
+    }
+    EXPECT_EQ(row->GetLiveQueryMovie()->speed(), 400);
+    EXPECT_EQ(row->GetRefreshMovie()->speed(), 100);
+    Model().OnRefreshStarted(TString::fromUtf8(kUri), GetUtcNow());
+    EXPECT_EQ(RowOf(kUri)->GetRefreshMovie()->state(), QMovie::Running);
+    Model().OnRefreshCompleted(TString::fromUtf8(kUri));
+    EXPECT_NE(RowOf(kUri)->GetRefreshMovie()->state(), QMovie::Running);
+}
