@@ -9,6 +9,9 @@
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace VizoRuze;
@@ -307,4 +310,49 @@ TEST(ItemDelegateWrapToolTip, BreaksIntoLinesNoWiderThanTheLimitAndLosesNoCharac
             EXPECT_EQ(wrapped.toStdString(), testCase.text.toStdString()) << "fits unchanged: " << testCase.name;
         }
     }
+}
+
+TEST_F(DelegateFixture, ItemDelegateReadsRowsSafelyWhileAWorkerSwapsTheListAThousandTimes)
+{
+    Fill(Numbered(20));
+    ShowWindow();
+    // Two versions of the list, swapped in turn by a worker as a background checkpoint would.
+    std::vector<std::shared_ptr<DataSourceCollection>> versions;
+    for (const int count : {20, 3}) {
+        std::string json = "{\"datasources\":[";
+        for (int position = 0; position < count; ++position) {
+            json += (position ? "," : "") + std::string("{\"datasourceId\":") + std::to_string(position + 1) +
+                ",\"unifiedDatasourceId\":1,\"datasourceName\":\"Swap " + std::to_string(position) +
+                "\",\"datasourceUri\":\"corvane://site/datasources/" + std::to_string(position) + "\"}";
+        }
+        versions.push_back(DataSourceCollection::FromJson(TString::fromUtf8(json + "]}")));
+    }
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int swap = 0; swap < 1000; ++swap)
+            Model().SetDataSourceCollection(versions[swap % 2]);
+        done = true;
+    });
+    DataSourceStyledItemDelegate &delegate = Delegate();
+    int reads = 0;
+    while (!done) {
+        for (int row = 0; row < 20; ++row) {
+            const QModelIndex index = Model().index(row, 0);
+            delegate.paint(nullptr, CellAt(row * 39), index);
+            delegate.GetItemData(index);
+            delegate.HasWarning(index);
+            delegate.IsBlockingFilePathError(index);
+            delegate.HasErrorDetails(index);
+            delegate.Refresh(index);
+            ++reads;
+        }
+    }
+    worker.join();
+    EXPECT_GT(reads, 0);
+    // The last version holds three rows: they bind, a fourth addresses nothing.
+    for (int row = 0; row < 4; ++row)
+        delegate.paint(nullptr, CellAt(row * 39), Model().index(row, 0));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(delegate.GetItems()[row]->GetTitle().toStdString(), "Swap " + std::to_string(row));
+    EXPECT_FALSE(delegate.GetItemData(Model().index(3, 0)).isValid());
 }
