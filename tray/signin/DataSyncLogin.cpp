@@ -19,6 +19,7 @@
 #include "sync/records/ClientLoginInformation.h"
 #include "sync/records/ClientLoginInformationBuilder.h"
 #include "sync/remote/Site.h"
+#include "tray/signin/DialogSignInUi.h"
 #include "tray/signin/ErrorTexts.h"
 
 #include <QMetaObject>
@@ -71,6 +72,12 @@ DataSyncLogin::DataSyncLogin(Application application, std::unique_ptr<SignInUi> 
     VizoRuze::RegisterDataSyncServerStateMetaType();
     RegisterTStringMetaType();
     qRegisterMetaType<QNetworkReply *>("QNetworkReply*");
+}
+
+DataSyncLogin::DataSyncLogin(Application application) : DataSyncLogin(std::move(application), nullptr)
+{
+    // The dialogs take this controller as their delegate, so they are made once it exists.
+    m_windows = std::make_unique<DialogSignInUi>(*this);
 }
 
 DataSyncLogin::~DataSyncLogin() = default;
