@@ -5,6 +5,7 @@
 #include "sync/hub/ClientAdmin.h"
 #include "tray/shell/DataSourceActions.h"
 #include "tray/shell/DataSyncApplication.h"
+#include "tray/signin/ErrorTexts.h"
 
 #include <QMetaObject>
 
@@ -31,7 +32,8 @@ void ApplicationTrayDelegate::QuitApplication()
 
 void ApplicationTrayDelegate::LogoutClient()
 {
-    LogReached(u"LogoutClient");
+    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
+        actions->Logout();
 }
 
 void ApplicationTrayDelegate::OpenHelp()
@@ -87,15 +89,20 @@ bool ApplicationTrayDelegate::IsClientLoggedIn()
 
 bool ApplicationTrayDelegate::IsLoginUiActive()
 {
-    return false;
+    const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions();
+    return actions && actions->IsLoginUiActive();
 }
 
 void ApplicationTrayDelegate::DismissLoginUi()
-{ }
-
-void ApplicationTrayDelegate::ShowLoginForReauthentication(bool)
 {
-    LogReached(u"ShowLoginForReauthentication");
+    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
+        actions->DismissLoginUi();
+}
+
+void ApplicationTrayDelegate::ShowLoginForReauthentication(bool forceNewLogin)
+{
+    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
+        actions->ShowLoginForReauthentication(forceNewLogin);
 }
 
 bool ApplicationTrayDelegate::IsClientRegistered()
@@ -106,7 +113,8 @@ bool ApplicationTrayDelegate::IsClientRegistered()
 
 TString ApplicationTrayDelegate::GetSiteDisplayName()
 {
-    return TString();
+    const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions();
+    return actions ? actions->GetSiteDisplayName() : TString();
 }
 
 void ApplicationTrayDelegate::ShowDataSourceList(const TString &)
@@ -119,7 +127,7 @@ void ApplicationTrayDelegate::LoginOnStartup()
     const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions();
     if (!actions)
         return;
-    uint32_t registrationKind = 0;
+    int32_t registrationKind = 0;
     actions->LoginOnStartup(registrationKind);
 }
 
@@ -130,12 +138,12 @@ QWidget *ApplicationTrayDelegate::GetDataSourceListWindow()
 
 TString ApplicationTrayDelegate::GetServerErrorText(const DataSyncWebResponseException &exception)
 {
-    return exception.GetMessage();
+    return ErrorTexts::GetServerErrorText(exception);
 }
 
 TString ApplicationTrayDelegate::GetErrorTypeText(const DataSyncException &exception)
 {
-    return exception.GetMessage();
+    return ErrorTexts::GetErrorTypeText(static_cast<int32_t>(exception.GetCategory()));
 }
 
 } // namespace VizoRuze

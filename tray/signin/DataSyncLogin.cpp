@@ -68,11 +68,7 @@ SignInUi::SiteList SiteListOf(const SiteCollection &sites)
 
 DataSyncLogin::DataSyncLogin(Application application, std::unique_ptr<SignInUi> windows)
     : m_application(std::move(application)), m_windows(std::move(windows))
-{
-    VizoRuze::RegisterDataSyncServerStateMetaType();
-    RegisterTStringMetaType();
-    qRegisterMetaType<QNetworkReply *>("QNetworkReply*");
-}
+{ }
 
 DataSyncLogin::DataSyncLogin(Application application) : DataSyncLogin(std::move(application), nullptr)
 {
@@ -94,6 +90,9 @@ void DataSyncLogin::ReportState(VizoRuze::DataSyncServerState state)
 {
     if (!m_application.object)
         return;
+    // Registered on first use: a duplicate instance, which never runs, registers no types.
+    VizoRuze::RegisterDataSyncServerStateMetaType();
+    RegisterTStringMetaType();
     // The application's slot is found by the argument type names "DataSyncServerState" and "TString".
     const TString noMessage;
     QMetaObject::invokeMethod(m_application.object, "OnStateChanged", Qt::AutoConnection,
@@ -470,6 +469,7 @@ bool DataSyncLogin::LoginClient(QWidget *parent)
             std::lock_guard<std::mutex> lock(m_loginMutex);
             m_browserPage = page;
         }
+        qRegisterMetaType<QNetworkReply *>("QNetworkReply*");
         connect(page.get(), &WebAuthenticationWidget::replyFinished, this, &DataSyncLogin::handleReplyFinished);
         const std::shared_ptr<SAMLConnection> result = engine.SignIn(TSystem::ComputerName(), TString(), page.get(),
             [this](const SignInUi::SiteList &sites, TString &siteUri, TString &siteName, uint32_t messageId) {

@@ -1,6 +1,8 @@
 #include "tray/signin/DataSyncLoginDialog.h"
 
 #include "platform/corcore/LookupTStr.h"
+#include "sync/core/DataSyncException.h"
+#include "sync/core/Logger.h"
 #include "sync/core/SecureString.h"
 #include "sync/startup/StartupOptions.h"
 #include "tray/dialogs/DialogStyles.h"
@@ -44,6 +46,20 @@ QHBoxLayout *MakeFieldRow(QVBoxLayout *parent, const char *name, int spacing, co
         margins.bottom() < 0 ? own.bottom() : margins.bottom());
     parent->addLayout(row);
     return row;
+}
+
+// Asked only where single sign-on is enabled. A service that cannot be reached now is taken for one
+// that signs in by password: the program must still start, and the service's own failure shows
+// when the user signs in.
+bool IsSingleSignOnService(IDataSyncLoginDelegate &loginDelegate)
+{
+    try {
+        return loginDelegate.GetServerAuthenticationMode();
+    } catch (const VizoRuze::DataSyncException &failure) {
+        VizoRuze::Logger::LogError(
+            TString(u"The sign-in dialog could not ask the service how it signs users in: ") + failure.GetMessage());
+        return false;
+    }
 }
 
 } // namespace
@@ -207,7 +223,7 @@ DataSyncLoginDialog::DataSyncLoginDialog(IDataSyncLoginDelegate *loginDelegate, 
     m_ui->m_edtUsername->setStyleSheet(QLatin1String(DialogStyles::kLineEdit));
     m_ui->m_edtPassword->setStyleSheet(QLatin1String(DialogStyles::kLineEdit));
 
-    m_useBrowserSignIn = (loginDelegate->GetServerAuthenticationMode() && VizoRuze::IsSamlEnabled()) ||
+    m_useBrowserSignIn = (VizoRuze::IsSamlEnabled() && IsSingleSignOnService(*loginDelegate)) ||
         VizoRuze::IsTokenAuthenticationEnabled();
 }
 

@@ -231,4 +231,15 @@ TEST_F(LoginDialog, WithoutADelegateNeitherPopUpIsBuilt)
     }
 }
 
+TEST_F(LoginDialog, AServiceUnreachableAtConstructionMeansThePasswordDialogNotAFailedStart)
+{
+    SignInEnvironment environment(1, true);
+    environment.engine.service.Standin().Stop();
+    ASSERT_NO_THROW(environment.MakeLogin(true));
+    DataSyncLoginDialog &dialog = LoginDialogOf(environment);
+    EXPECT_FALSE(dialog.UsesBrowserSignIn());
+    dialog.ShowDialog();
+    EXPECT_TRUE(CorTest::WaitUntil([&dialog] { return dialog.isVisible(); }, 5s));
+}
+
 } // namespace
