@@ -107,6 +107,9 @@ DataSyncApplication::DataSyncApplication()
 DataSyncApplication::~DataSyncApplication()
 {
     RestartTimer.stop();
+    // The icon is a child of this object, and a tray icon's window must go before the application
+    // it belongs to does: left to the children's deletion after this body, it crashed.
+    delete GetTrayIcon();
     m_tray.reset();
     m_trayDelegate.reset();
     m_svcStateAndControl.reset();
@@ -411,6 +414,11 @@ void DataSyncApplication::SetUIState(int state)
 void DataSyncApplication::OnStateChanged(VizoRuze::DataSyncServerState state, TString)
 {
     m_serverState = state;
+    // A client signed in is logged in: the tray's next click shows the list, not the sign-in again.
+    if (state == kServerStateSignedIn) {
+        if (const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance())
+            Q_EMIT hub->OnClientLoggedIn();
+    }
 }
 
 void DataSyncApplication::OnTimeout()
