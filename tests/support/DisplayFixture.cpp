@@ -1,9 +1,12 @@
 #include "tests/support/DisplayFixture.h"
+#include "tests/support/TestProcess.h"
 
 #include <QProcess>
 
 #include <cstdlib>
+#include <exception>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -89,6 +92,18 @@ QRect TrayHostGeometry()
     if (!values.count("WIDTH") || !values.count("HEIGHT"))
         return QRect();
     return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+}
+
+bool PrepareGuiTestProcess()
+{
+    try {
+        DisplayFixture::Load().Apply();
+    } catch (const std::exception &failure) {
+        std::cerr << failure.what() << std::endl;
+        return false;
+    }
+    PointLogsIntoTemporaryFolder();
+    return true;
 }
 
 } // namespace CorTest

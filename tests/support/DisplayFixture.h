@@ -28,6 +28,11 @@ struct DisplayFixture
     void Apply() const;
 };
 
+// What a widget test program does before its first Qt GUI object: the fixture's display applied and
+// the logs pointed into a temporary folder. False, with the reason on stderr, when the display's
+// facts are missing.
+bool PrepareGuiTestProcess();
+
 // Runs xdotool on the display with the arguments and returns what it printed; a failing run throws
 // std::runtime_error with its error output.
 QString RunXdotool(const QStringList &arguments);

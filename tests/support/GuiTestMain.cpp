@@ -1,12 +1,8 @@
 #include "tests/support/DisplayFixture.h"
-#include "tests/support/TestProcess.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
-
-#include <exception>
-#include <iostream>
 
 // The main of the widget test programs: the display of the fixture, then one QApplication for all
 // the program's tests.
@@ -16,13 +12,8 @@ int main(int argc, char **argv)
     // ctest lists the tests before any fixture has started; listing needs no display.
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
-    try {
-        CorTest::DisplayFixture::Load().Apply();
-    } catch (const std::exception &failure) {
-        std::cerr << failure.what() << std::endl;
+    if (!CorTest::PrepareGuiTestProcess())
         return 1;
-    }
-    CorTest::PointLogsIntoTemporaryFolder();
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     return RUN_ALL_TESTS();

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -32,6 +34,38 @@ QString DialogFrame::LinkLabelText(const QString &text, bool styled)
 {
     const QString style = styled ? QStringLiteral(" style=\"%1\"").arg(QLatin1String(DialogStyles::kLink)) : QString();
     return QStringLiteral("<a href=\"%1\"%2>%3</a>").arg(QLatin1String(kLinkLabelTarget), style, text);
+}
+
+QFrame *DialogFrame::MakeOuterFrame(QWidget *dialog, const QRect &geometry)
+{
+    auto *frame = new QFrame(dialog);
+    frame->setObjectName(QStringLiteral("m_frame"));
+    frame->setGeometry(geometry);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Plain);
+    frame->setLineWidth(0);
+    frame->setAutoFillBackground(true);
+    return frame;
+}
+
+QGroupBox *DialogFrame::MakeGroupBox(QWidget *parent, const char *objectName, const QRect &geometry)
+{
+    auto *box = new QGroupBox(parent);
+    box->setObjectName(QLatin1String(objectName));
+    if (!geometry.isNull())
+        box->setGeometry(geometry);
+    box->setAutoFillBackground(true);
+    box->setTitle(QString());
+    return box;
+}
+
+QWidget *DialogFrame::MakeLayoutWidget(QWidget *parent, const char *objectName, const QRect &geometry)
+{
+    auto *widget = new QWidget(parent);
+    widget->setObjectName(QLatin1String(objectName));
+    if (!geometry.isNull())
+        widget->setGeometry(geometry);
+    return widget;
 }
 
 void DialogFrame::RunAction(const std::function<void()> &action)
@@ -161,9 +195,20 @@ bool DialogFrame::DismissesOnDeactivation() const
     return false;
 }
 
+void DialogFrame::done(int result)
+{
+    struct ClearOnExit
+    {
+        bool &flag;
+        ~ClearOnExit() { flag = false; }
+    } clearOnExit{m_ending};
+    m_ending = true;
+    CorvaneDialog::done(result);
+}
+
 bool DialogFrame::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowDeactivate && !m_actionInProgress && DismissesOnDeactivation())
+    if (event->type() == QEvent::WindowDeactivate && !m_actionInProgress && !m_ending && DismissesOnDeactivation())
         reject();
     else if (event->type() == QEvent::Hide && !m_layingOut)
         Q_EMIT Dismissed();

@@ -13,6 +13,8 @@ class IDataSyncLoginDelegate;
 class QAction;
 class QDialogButtonBox;
 class QEvent;
+class QFrame;
+class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -65,6 +67,13 @@ public:
     // The text inside an anchor to the dummy target, link-coloured when styled.
     static QString LinkLabelText(const QString &text, bool styled);
 
+    // Form pieces as every form makes them: the outer frame (styled panel, plain, no line,
+    // auto-fill), a group box without title (auto-fill), a plain widget holding a layout; each
+    // with its object name and rectangle.
+    static QFrame *MakeOuterFrame(QWidget *dialog, const QRect &geometry);
+    static QGroupBox *MakeGroupBox(QWidget *parent, const char *objectName, const QRect &geometry);
+    static QWidget *MakeLayoutWidget(QWidget *parent, const char *objectName, const QRect &geometry);
+
 Q_SIGNALS:
     // The window was hidden, for whatever reason.
     void Dismissed();
@@ -106,6 +115,8 @@ protected:
     // Shown where it is, and activated.
     void ShowInPlace();
 
+    // A window's own ending hides it, and with it goes its activation: that loss rejects nothing.
+    void done(int result) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -121,4 +132,5 @@ private:
     TIcon m_menuHoverIcon;
     // The unseen show and hide of ShowNextToTray is no showing of the window.
     bool m_layingOut = false;
+    bool m_ending = false;
 };

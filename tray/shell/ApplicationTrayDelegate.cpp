@@ -6,6 +6,7 @@
 #include "tray/shell/DataSourceActions.h"
 #include "tray/shell/DataSourceListDialog.h"
 #include "tray/shell/DataSyncApplication.h"
+#include "tray/signin/ErrorTexts.h"
 
 #include <QMetaObject>
 
@@ -32,7 +33,8 @@ void ApplicationTrayDelegate::QuitApplication()
 
 void ApplicationTrayDelegate::LogoutClient()
 {
-    LogReached(u"LogoutClient");
+    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
+        actions->Logout();
 }
 
 void ApplicationTrayDelegate::OpenHelp()
@@ -88,15 +90,20 @@ bool ApplicationTrayDelegate::IsClientLoggedIn()
 
 bool ApplicationTrayDelegate::IsLoginUiActive()
 {
-    return false;
+    const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions();
+    return actions && actions->IsLoginUiActive();
 }
 
 void ApplicationTrayDelegate::DismissLoginUi()
-{ }
-
-void ApplicationTrayDelegate::ShowLoginForReauthentication(bool)
 {
-    LogReached(u"ShowLoginForReauthentication");
+    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
+        actions->DismissLoginUi();
+}
+
+void ApplicationTrayDelegate::ShowLoginForReauthentication(bool forceNewLogin)
+{
+    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
+        actions->ShowLoginForReauthentication(forceNewLogin);
 }
 
 bool ApplicationTrayDelegate::IsClientRegistered()
@@ -107,7 +114,8 @@ bool ApplicationTrayDelegate::IsClientRegistered()
 
 TString ApplicationTrayDelegate::GetSiteDisplayName()
 {
-    return TString();
+    const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions();
+    return actions ? actions->GetSiteDisplayName() : TString();
 }
 
 void ApplicationTrayDelegate::ShowDataSourceList(const TString &headerText)
@@ -121,7 +129,7 @@ void ApplicationTrayDelegate::LoginOnStartup()
     const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions();
     if (!actions)
         return;
-    uint32_t registrationKind = 0;
+    int32_t registrationKind = 0;
     actions->LoginOnStartup(registrationKind);
 }
 
@@ -133,12 +141,12 @@ QWidget *ApplicationTrayDelegate::GetDataSourceListWindow()
 
 TString ApplicationTrayDelegate::GetServerErrorText(const DataSyncWebResponseException &exception)
 {
-    return exception.GetMessage();
+    return ErrorTexts::GetServerErrorText(exception);
 }
 
 TString ApplicationTrayDelegate::GetErrorTypeText(const DataSyncException &exception)
 {
-    return exception.GetMessage();
+    return ErrorTexts::GetErrorTypeText(static_cast<int32_t>(exception.GetCategory()));
 }
 
 } // namespace VizoRuze

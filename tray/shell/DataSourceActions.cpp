@@ -2,6 +2,7 @@
 
 #include "platform/corsys/TFormatString.h"
 #include "sync/core/Logger.h"
+#include "sync/hub/IDataSyncClient.h"
 #include "tray/shell/DataSourceListDialog.h"
 #include "tray/shell/DataSyncApplication.h"
 #include "tray/shell/DataSyncSvcStateAndControl.h"
@@ -9,6 +10,17 @@
 namespace VizoRuze {
 
 namespace {
+
+// What the sign-in controller uses of the application object.
+::DataSyncLogin::Application ApplicationHooks(DataSyncApplication *application)
+{
+    ::DataSyncLogin::Application hooks;
+    hooks.object = application;
+    hooks.engine = [application]() -> IDataSyncClient * { return application->GetDataSyncClient().get(); };
+    hooks.setUiState = [application](int state) { application->SetUIState(state); };
+    hooks.quit = [application] { application->Quit(); };
+    return hooks;
+}
 
 void NoteReached(const char16_t *operation, const TString &detail = TString())
 {
@@ -18,10 +30,17 @@ void NoteReached(const char16_t *operation, const TString &detail = TString())
 } // namespace
 
 DataSourceActions::DataSourceActions(DataSyncApplication *application)
-    : DataSyncLogin(application), m_listDialog(std::make_unique<DataSourceListDialog>(this, nullptr))
+    : ::DataSyncLogin(ApplicationHooks(application))
+    , m_application(application)
+    , m_listDialog(std::make_unique<DataSourceListDialog>(this, nullptr))
 { }
 
 DataSourceActions::~DataSourceActions() = default;
+
+void DataSourceActions::OnLoginDialogDismissed()
+{
+    ClearLoginRequests();
+}
 
 bool DataSourceActions::ShowDataSourceList(const TString &headerText)
 {
@@ -58,16 +77,6 @@ void DataSourceActions::ShowDetailErrorDialog(const TString &)
 void DataSourceActions::RemoveDataSource(const TString &)
 {
     NoteReached(u"RemoveDataSource");
-}
-
-void DataSourceActions::QuitApplication()
-{
-    NoteReached(u"QuitApplication");
-}
-
-void DataSourceActions::LogoutClient()
-{
-    NoteReached(u"LogoutClient");
 }
 
 bool DataSourceActions::IsServiceRunning()

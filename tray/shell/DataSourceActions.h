@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/corsys/TString.h"
-#include "tray/shell/DataSyncLogin.h"
+#include "tray/signin/DataSyncLogin.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,12 +11,13 @@ class QWidget;
 namespace VizoRuze {
 
 class DataSourceListDialog;
+class DataSyncApplication;
 
-// The user's actions on data sources, as far as the application object, the notification
-// handler, the list window and its rows invoke them until the actions exist: the list window is
-// real, each action only logs that it was reached. The actions are virtual so that a test can
-// watch them.
-class DataSourceActions : public DataSyncLogin
+// The user's actions on data sources, over the sign-in controller, as far as the application
+// object, the notification handler, the list window and its rows invoke them: the list window is
+// real, each other action only logs that it was reached. The actions are virtual so that a test
+// can watch them.
+class DataSourceActions : public ::DataSyncLogin
 {
     Q_OBJECT
 
@@ -37,8 +38,6 @@ public:
     virtual const TString &GetDataSourceUrl(const TString &uri);
     virtual void ShowDetailErrorDialog(const TString &errorText);
     virtual void RemoveDataSource(const TString &uri);
-    virtual void QuitApplication();
-    virtual void LogoutClient();
     // Whether the sync service runs (the service control's answer).
     virtual bool IsServiceRunning();
     virtual void StopServiceForUnauthorizedClient();
@@ -47,6 +46,9 @@ public:
     virtual bool IsUserInAdministratorsGroup();
     // Starts the program again as administrator, asked to start (true) or stop the service mode.
     virtual void RestartElevated(bool startService);
+
+    // A dismissed sign-in dialog ends the requests that showed it.
+    void OnLoginDialogDismissed() override;
 
 Q_SIGNALS:
     void ServiceStateChanged();
@@ -61,6 +63,7 @@ public Q_SLOTS:
     virtual void OnWorkflowCompleted(TString workflowID, bool firstTime);
 
 protected:
+    DataSyncApplication *m_application;
     TString m_dataSourceUrl;
     // Made after the base, so that the window can reach this object's getters.
     std::unique_ptr<DataSourceListDialog> m_listDialog;

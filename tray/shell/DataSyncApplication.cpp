@@ -30,6 +30,7 @@
 #include "tray/core/TrayNames.h"
 #include "tray/shell/AccessibilityNames.h"
 #include "tray/shell/ApplicationTrayDelegate.h"
+#include "tray/shell/ApplicationWindowHost.h"
 #include "tray/shell/DataSourceActions.h"
 #include "tray/shell/DataSourceListModel.h"
 #include "tray/shell/DataSyncClientProxy.h"
@@ -115,6 +116,7 @@ DataSyncApplication::~DataSyncApplication()
     m_dataSourceListModel.reset();
     m_notificationHandler.reset();
     m_dataSourceActions.reset();
+    m_windowHost.reset();
     m_loginInfo.reset();
     m_client.reset();
 }
@@ -203,6 +205,7 @@ void DataSyncApplication::Initialize()
             m_client->Logout();
 
         m_dataSourceListModel = std::make_shared<DataSourceListModel>();
+        m_windowHost = std::make_unique<ApplicationWindowHost>(this);
         m_dataSourceActions = std::make_shared<DataSourceActions>(this);
         handler->SetDataSourceActions(m_dataSourceActions);
         handler->SetDataSourceListModel(m_dataSourceListModel);
@@ -285,7 +288,7 @@ int DataSyncApplication::Run()
     if (IsServiceEnabled())
         m_svcStateAndControl->Initialize();
     m_client->Start();
-    uint32_t registrationKind = 0;
+    int32_t registrationKind = 0;
     m_dataSourceActions->LoginOnStartup(registrationKind);
     return QApplication::exec();
 }

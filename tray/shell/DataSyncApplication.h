@@ -28,6 +28,7 @@ class DataSyncWebResponseException;
 class IDataSyncClient;
 class IDataSyncNotificationHandler;
 class ITrayIconDelegate;
+class ApplicationWindowHost;
 class TrayIconMenu;
 class WorkgroupStartable;
 
@@ -134,6 +135,7 @@ private:
     static void RegisterMetaTypes();
 
     // The tray menu, its actions and the icon (the actions and the icon are this object's children).
+    std::unique_ptr<ApplicationWindowHost> m_windowHost;
     std::unique_ptr<ITrayIconDelegate> m_trayDelegate;
     std::unique_ptr<TrayIconMenu> m_tray;
     std::shared_ptr<IDataSyncClient> m_client;

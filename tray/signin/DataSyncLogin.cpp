@@ -19,6 +19,7 @@
 #include "sync/records/ClientLoginInformation.h"
 #include "sync/records/ClientLoginInformationBuilder.h"
 #include "sync/remote/Site.h"
+#include "tray/signin/DialogSignInUi.h"
 #include "tray/signin/ErrorTexts.h"
 
 #include <QMetaObject>
@@ -67,10 +68,12 @@ SignInUi::SiteList SiteListOf(const SiteCollection &sites)
 
 DataSyncLogin::DataSyncLogin(Application application, std::unique_ptr<SignInUi> windows)
     : m_application(std::move(application)), m_windows(std::move(windows))
+{ }
+
+DataSyncLogin::DataSyncLogin(Application application) : DataSyncLogin(std::move(application), nullptr)
 {
-    VizoRuze::RegisterDataSyncServerStateMetaType();
-    RegisterTStringMetaType();
-    qRegisterMetaType<QNetworkReply *>("QNetworkReply*");
+    // The dialogs take this controller as their delegate, so they are made once it exists.
+    m_windows = std::make_unique<DialogSignInUi>(*this);
 }
 
 DataSyncLogin::~DataSyncLogin() = default;
@@ -87,6 +90,9 @@ void DataSyncLogin::ReportState(VizoRuze::DataSyncServerState state)
 {
     if (!m_application.object)
         return;
+    // Registered on first use: a duplicate instance, which never runs, registers no types.
+    VizoRuze::RegisterDataSyncServerStateMetaType();
+    RegisterTStringMetaType();
     // The application's slot is found by the argument type names "DataSyncServerState" and "TString".
     const TString noMessage;
     QMetaObject::invokeMethod(m_application.object, "OnStateChanged", Qt::AutoConnection,
@@ -463,6 +469,7 @@ bool DataSyncLogin::LoginClient(QWidget *parent)
             std::lock_guard<std::mutex> lock(m_loginMutex);
             m_browserPage = page;
         }
+        qRegisterMetaType<QNetworkReply *>("QNetworkReply*");
         connect(page.get(), &WebAuthenticationWidget::replyFinished, this, &DataSyncLogin::handleReplyFinished);
         const std::shared_ptr<SAMLConnection> result = engine.SignIn(TSystem::ComputerName(), TString(), page.get(),
             [this](const SignInUi::SiteList &sites, TString &siteUri, TString &siteName, uint32_t messageId) {

@@ -42,6 +42,8 @@ public:
     // A name conflict this many times ends the registration: the name counter runs to 999.
     static constexpr int kMaxRegistrationAttempts = 999;
 
+    // The controller over the tray's own dialogs (DialogSignInUi), or over the windows given.
+    explicit DataSyncLogin(Application application);
     DataSyncLogin(Application application, std::unique_ptr<SignInUi> windows);
     ~DataSyncLogin() override;
 
@@ -85,6 +87,7 @@ public:
     virtual bool LoginWithSavedCredentials();
     virtual void OnLoginDialogDismissed() { }
 
+    SignInUi &GetSignInUi() const { return *m_windows; }
     bool IsLoginFailed() const { return m_loginFailed; }
     bool IsReauthenticating() const { return m_reauthenticate; }
     bool IsRegistrationForced() const { return m_forceRegistration; }

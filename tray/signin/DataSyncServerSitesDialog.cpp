@@ -2,6 +2,7 @@
 
 #include "platform/corcore/LookupTStr.h"
 #include "sync/remote/Site.h"
+#include "tray/dialogs/DialogStyles.h"
 
 #include <QDialogButtonBox>
 #include <QFont>
@@ -12,10 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The dialog keeps the base flags: a normal dialog with a title bar and a close button.
-const Qt::WindowFlags DialogWindowFlags =
-    Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
 
 constexpr uint32_t kTitleText = 339078301;
 constexpr uint32_t kDescriptionText = 472798486;
@@ -46,13 +43,8 @@ struct DataSyncServerSitesDialog::Form
         dialog->setAutoFillBackground(true);
         dialog->setSizeGripEnabled(false);
         dialog->setModal(true);
-        m_overallGroupBox = new QGroupBox(dialog);
-        m_overallGroupBox->setObjectName(QStringLiteral("m_overallGroupBox"));
-        m_overallGroupBox->setGeometry(-1, 0, 363, 302);
-        m_overallGroupBox->setAutoFillBackground(true);
-        layoutWidget = new QWidget(m_overallGroupBox);
-        layoutWidget->setObjectName(QStringLiteral("layoutWidget"));
-        layoutWidget->setGeometry(10, 9, 341, 291);
+        m_overallGroupBox = MakeGroupBox(dialog, "m_overallGroupBox", QRect(-1, 0, 363, 302));
+        layoutWidget = MakeLayoutWidget(m_overallGroupBox, "layoutWidget", QRect(10, 9, 341, 291));
         verticalLayout = new QVBoxLayout(layoutWidget);
         verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
         verticalLayout->setSpacing(0);
@@ -92,14 +84,14 @@ struct DataSyncServerSitesDialog::Form
 
 DataSyncServerSitesDialog::DataSyncServerSitesDialog(
     QWidget *parent, const SiteList &sites, const QString &preselectedName)
-    : CorvaneDialog(parent, DialogWindowFlags), m_ui(std::make_unique<Form>())
+    : DialogFrame(parent, nullptr, Deactivation::Stays), m_ui(std::make_unique<Form>())
 {
     Build(sites, preselectedName);
 }
 
 DataSyncServerSitesDialog::DataSyncServerSitesDialog(
     QWidget *parent, const std::shared_ptr<VizoRuze::SiteCollection> &sites, const QString &preselectedName)
-    : CorvaneDialog(parent, DialogWindowFlags), m_ui(std::make_unique<Form>())
+    : DialogFrame(parent, nullptr, Deactivation::Stays), m_ui(std::make_unique<Form>())
 {
     SiteList list;
     if (sites) {
@@ -126,12 +118,12 @@ void DataSyncServerSitesDialog::Build(const SiteList &sites, const QString &pres
     setWindowTitle(LookupTStr(kTitleText).toQString());
     m_ui->m_descLabel->setText(LookupTStr(kDescriptionText).toQString());
     m_ui->m_selectLabel->setText(LookupTStr(kSelectText).toQString());
-    setStyleSheet(QStringLiteral("QDialog { background-color:#FFFFFF; }"));
-    m_ui->m_siteList->setStyleSheet(QStringLiteral("color: #367E9C"));
-    m_ui->m_descLabel->setStyleSheet(QStringLiteral("color: #333333"));
-    m_ui->m_selectLabel->setStyleSheet(QStringLiteral("color: #333333"));
-    m_ui->m_overallGroupBox->setStyleSheet(
-        QStringLiteral("QGroupBox { border: 1px solid #B2B2B2; background-color:#FFFFFF;}"));
+    // The sites dialog keeps the base flags: a normal dialog with a title bar and a close button.
+    setStyleSheet(QLatin1String(DialogStyles::kWhiteDialog));
+    m_ui->m_siteList->setStyleSheet(QLatin1String(DialogStyles::kLinkPlain));
+    m_ui->m_descLabel->setStyleSheet(QLatin1String(DialogStyles::kTextPlain));
+    m_ui->m_selectLabel->setStyleSheet(QLatin1String(DialogStyles::kTextPlain));
+    m_ui->m_overallGroupBox->setStyleSheet(QLatin1String(DialogStyles::kWhiteBorderedGroupBox));
 
     // Only the first site without a URI is the default site; it heads the list whatever its name.
     QString defaultSiteName;
@@ -174,7 +166,7 @@ int DataSyncServerSitesDialog::exec()
 {
     setFixedSize(size());
     setSizeGripEnabled(false);
-    return CorvaneDialog::exec();
+    return DialogFrame::exec();
 }
 
 void DataSyncServerSitesDialog::OnOk()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/cordesktopui/CorvaneDialog.h"
 #include "platform/corsys/TString.h"
+#include "tray/dialogs/DialogFrame.h"
 
 #include <memory>
 #include <utility>
@@ -21,7 +21,7 @@ class SiteCollection;
 
 // Lets a user of several sites pick the one this client serves. Run with exec; after Accepted the
 // chosen site's URI (empty for the user's default site) and name are read from it.
-class DataSyncServerSitesDialog : public CorvaneDialog
+class DataSyncServerSitesDialog : public DialogFrame
 {
     Q_OBJECT
 

@@ -126,27 +126,6 @@ bool ShownAndActive(QWidget &window)
     return CorTest::WaitUntil([&window] { return window.isVisible() && window.isActiveWindow(); }, 5s);
 }
 
-// Another window of the program takes the activation, as a click elsewhere does.
-class ElsewhereWindow
-{
-public:
-    ElsewhereWindow()
-    {
-        m_window.setGeometry(20, 20, 120, 80);
-        m_window.setWindowTitle(QStringLiteral("elsewhere"));
-    }
-    // True once the other window is active.
-    bool Activate()
-    {
-        m_window.show();
-        m_window.activateWindow();
-        return CorTest::WaitUntil([this] { return m_window.isActiveWindow(); }, 5s);
-    }
-
-private:
-    QWidget m_window;
-};
-
 struct DeactivationCase
 {
     const char *name;
@@ -202,7 +181,7 @@ TEST_P(DialogFrameDeactivation, RejectsOnlyWhereTheRuleSaysAndNeverUnderARunning
         return;
     }
 
-    ElsewhereWindow elsewhere;
+    CorTest::ElsewhereWindow elsewhere;
     ASSERT_TRUE(elsewhere.Activate());
     CorTest::WaitUntil([&window] { return !window.isVisible(); }, row.rejected ? 5s : 300ms);
     EXPECT_EQ(!window.isVisible(), row.rejected);
@@ -242,6 +221,23 @@ TEST(DialogFrame, EveryHidingEmitsDismissedButTheUnseenLayoutBeforeATrayPopupDoe
     }
     window.confirmButton->click();
     EXPECT_EQ(window.dismissals, expected) << "a hidden window is not dismissed again";
+}
+
+TEST(DialogFrame, AnAcceptedPopupIsNotRejectedByTheLossOfActivationItsOwnHidingCauses)
+{
+    FrameTestDelegate delegate;
+    FramedWindow window(&delegate, Deactivation::Rejects);
+    window.setModal(true);
+    window.ShowInPlace();
+    ASSERT_TRUE(ShownAndActive(window));
+    int accepted = 0;
+    QObject::connect(&window, &QDialog::accepted, [&accepted] { ++accepted; });
+    window.confirmButton->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(window.rejections, 0);
+    EXPECT_EQ(window.dismissals, 1);
 }
 
 TEST(DialogFrame, ATrayPopupShowsAtThePlaceTheTrayGivesForItsFrameSize)

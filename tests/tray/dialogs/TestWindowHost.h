@@ -2,9 +2,13 @@
 
 #include "tray/dialogs/TrayWindowHost.h"
 
+#include "tests/support/QtWait.h"
+
 #include <QPoint>
 #include <QSize>
+#include <QWidget>
 
+#include <chrono>
 #include <vector>
 
 namespace CorTest {
@@ -42,6 +46,29 @@ public:
 
 private:
     QPoint m_popupPosition;
+};
+
+// Another window takes the activation, as a click into another program does. It is modal itself,
+// so that a modal pop-up does not block it.
+class ElsewhereWindow
+{
+public:
+    ElsewhereWindow()
+    {
+        m_window.setGeometry(20, 20, 120, 80);
+        m_window.setWindowTitle(QStringLiteral("elsewhere"));
+        m_window.setWindowModality(Qt::ApplicationModal);
+    }
+    // True once the other window is active.
+    bool Activate()
+    {
+        m_window.show();
+        m_window.activateWindow();
+        return WaitUntil([this] { return m_window.isActiveWindow(); }, std::chrono::seconds(5));
+    }
+
+private:
+    QWidget m_window;
 };
 
 } // namespace CorTest

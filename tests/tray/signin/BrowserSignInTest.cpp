@@ -2,7 +2,14 @@
 #include "sync/hosted/AuthorizationData.h"
 #include "sync/records/ClientLoginInformation.h"
 
+#include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/FeatureIds.h"
+#include "tray/signin/DataSyncLoginDialog.h"
+#include "tray/signin/DialogSignInUi.h"
+
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/Screenshots.h"
+#include "tests/tray/dialogs/TestWindowHost.h"
 #include "tests/tray/signin/TraySignInSupport.h"
 
 #include <QApplication>
@@ -236,6 +243,43 @@ TEST_F(BrowserSignIn, TheServicesPageIsServedOnlyInSingleSignOnMode)
     });
     EXPECT_FALSE(environment.login->LoginClient(nullptr));
     EXPECT_TRUE(empty);
+}
+
+// Live query needs a token sign-in: a stored password sign-in is signed in again through the
+// browser page, and the new registration is forced.
+TEST(LoginDialogWithLiveQuery, AStoredPasswordSignInOpensTheBrowserPageForAForcedRegistration)
+{
+    FeatureFlags::GetMutable().ResetForTesting();
+    CorTest::TestWindowHost host;
+    CorTest::MessageBoxRecorder boxes;
+    SignInEnvironment environment(1, true);
+    environment.AddSoloUser();
+    ASSERT_TRUE(environment.login->LoginWithPassword(QString::fromUtf8(SignInEnvironment::kSoloUser),
+        VizoRuze::SecureString::MakeFromCopy(TString::fromUtf8(SignInEnvironment::kSoloPassword))));
+    FeatureFlags::GetMutable().Enable(FeatureIds::kLiveQuery);
+    environment.MakeLogin(true);
+    DataSyncLoginDialog &dialog = dynamic_cast<DialogSignInUi &>(environment.login->GetSignInUi()).GetLoginDialog();
+    EXPECT_TRUE(dialog.UsesBrowserSignIn());
+
+    bool forcedWhilePageOpen = false;
+    bool dialogShown = false;
+    PageDriver driver([&](WebAuthenticationWidget &page) {
+        forcedWhilePageOpen = environment.login->IsRegistrationForced();
+        dialogShown = dialog.isVisible();
+        page.cancel();
+    });
+    const int trayShownBefore = environment.application.trayShown;
+    int32_t kind = -1;
+    environment.login->LoginOnStartup(kind);
+    EXPECT_EQ(kind, 1);
+    EXPECT_TRUE(driver.acted) << "the browser page did not open";
+    EXPECT_TRUE(forcedWhilePageOpen);
+    EXPECT_FALSE(dialogShown) << "the password dialog showed beside the browser sign-in";
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(environment.application.trayShown, trayShownBefore + 1);
+    EXPECT_TRUE(host.uiStates.empty()) << "a cancelled browser sign-in changed the user-interface state";
+    EXPECT_TRUE(boxes.Requests().empty());
+    FeatureFlags::GetMutable().ResetForTesting();
 }
 
 } // namespace

@@ -10,15 +10,24 @@ namespace CorTest {
 
 using namespace VizoRuze;
 
-SignInEnvironment::SignInEnvironment(uint32_t clientMode)
+SignInEnvironment::SignInEnvironment(uint32_t clientMode, bool dialogs)
 {
     engine.Make(clientMode);
+    MakeLogin(dialogs);
+}
+
+void SignInEnvironment::MakeLogin(bool dialogs)
+{
+    login.reset();
     DataSyncLogin::Application hooks;
     hooks.object = &application;
     hooks.engine = [this]() -> IDataSyncClient * { return engine.engine.get(); };
     hooks.setUiState = [this](int state) { application.uiStates.push_back(state); };
     hooks.quit = [this] { ++application.quits; };
-    login = std::make_unique<DataSyncLogin>(hooks, std::make_unique<ScriptedWindows>(windows));
+    if (dialogs)
+        login = std::make_unique<DataSyncLogin>(hooks);
+    else
+        login = std::make_unique<DataSyncLogin>(hooks, std::make_unique<ScriptedWindows>(windows));
 }
 
 SignInEnvironment::~SignInEnvironment()

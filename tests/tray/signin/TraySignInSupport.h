@@ -101,8 +101,12 @@ private:
 class SignInEnvironment
 {
 public:
-    explicit SignInEnvironment(uint32_t clientMode = 1);
+    // With dialogs, the controller shows the tray's own dialogs in place of the scripted windows.
+    explicit SignInEnvironment(uint32_t clientMode = 1, bool dialogs = false);
     ~SignInEnvironment();
+
+    // A new controller over the same engine, as a new start of the program makes it.
+    void MakeLogin(bool dialogs);
 
     // A user of one site (made in the stand-in's model), and the site.
     static constexpr char kSoloUser[] = "solo.user@example.com";
