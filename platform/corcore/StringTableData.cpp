@@ -38,12 +38,15 @@ const Row kRows[] = {
     {582190576, u"mins"},
     {583684686, u"The connection handed over with the query is missing or has no connection element."},
     {589281886, u"The sync client has no sign-in token for Corvane Online. Sign in again."},
+    {643636974, u"Full refresh"},
+    {661074396, u"Not refreshed yet"},
     {662718052, u"The sign-in data of the sync client are not valid. Sign in again."},
     {675930575, u"A setting of the sync client is not valid."},
     {704743770, u"Cancel"},
     {715996747, u"Only the owner of the sync client can report its errors."},
     {721830265, u"Live query"},
     {746863693, u"The site is locked. Ask the site's administrator."},
+    {767099414, u"No refresh scheduled"},
     {767443226, u"The sync client could not connect to Corvane Online."},
     {802234693, u"floating-point number"},
     {834846996, u"Only the owner of the sync client can read its schedules."},
@@ -118,6 +121,7 @@ const Row kRows[] = {
     {2079629339, u"Log out"},
     {2118763633, u"Sites:"},
     {2132878155, u"The name of this computer holds characters a sync client name cannot have."},
+    {2146545522, u"Incremental refresh"},
 };
 
 const std::size_t kRowCount = sizeof(kRows) / sizeof(kRows[0]);
