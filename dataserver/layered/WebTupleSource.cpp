@@ -7,6 +7,19 @@
 #include "platform/corsys/CorvaneException.h"
 
 namespace LayeredProtocolNs {
+namespace {
+
+// The next element, waiting for it; empty at the end of the stream or once the queue is closed.
+template<typename Element>
+Element PopWebQueueElement(ProducerConsumerQueue<Element> &queue)
+{
+    Element element;
+    bool timedOut = false;
+    queue.Get(element, WaitTime::kForever, true, timedOut);
+    return element;
+}
+
+} // namespace
 
 WebTupleSource::WebTupleSource(std::vector<MetadataRecord> columns, RefCntPtr<WebChannel> channel, TString queryId)
     : ProtocolTupleSource(std::move(columns)), m_channel(std::move(channel)), m_queryId(std::move(queryId))
@@ -60,10 +73,7 @@ ReadbackTask::ReadbackTask(RefCntPtr<WebChannel> channel, TString queryId, bool 
 
 WebResultBlock ReadbackTask::PopBlock()
 {
-    WebResultBlock block;
-    bool timedOut = false;
-    m_blocks->Get(block, WaitTime::kForever, true, timedOut);
-    return block;
+    return PopWebQueueElement(*m_blocks);
 }
 
 void ReadbackTask::CloseQueue()
@@ -99,10 +109,7 @@ DecodeTask::DecodeTask(RefCntPtr<ReadbackTask> readbackTask, const std::vector<M
 
 WebResultBatch DecodeTask::PopBatch()
 {
-    WebResultBatch batch;
-    bool timedOut = false;
-    m_batches->Get(batch, WaitTime::kForever, true, timedOut);
-    return batch;
+    return PopWebQueueElement(*m_batches);
 }
 
 void DecodeTask::CloseQueue()
