@@ -109,6 +109,14 @@ std::string DataServerFrontRequest::Parameter(const std::string &name) const
     return found == parameters.end() ? std::string() : found->second;
 }
 
+std::string DataServerFrontRequest::AnswerAttribute(const std::string &name) const
+{
+    DOM document;
+    if (!document.SetFromXMLString(TString::fromUtf8(answer)) || !document.GetDocumentElement())
+        return std::string();
+    return document.GetDocumentElement()->GetAttribute(TString::fromUtf8(name)).toUtf8();
+}
+
 // The data server's default context (pool and cache) and its upload folder, for the front's life.
 struct DataServerFront::DefaultContext
 {
@@ -273,6 +281,8 @@ CorStandin::ScriptedReply DataServerFront::Answer(const CorStandin::RecordedRequ
     fs::remove_all(requestUploads, ignored);
     record.status = reply.status;
     record.answerBytes = reply.body.size();
+    if (CorStandin::FindHeader(reply.headers, "Content-Type").rfind("text/xml", 0) == 0)
+        record.answer = reply.body;
     Keep(std::move(record));
     return reply;
 }

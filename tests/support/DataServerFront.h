@@ -55,6 +55,10 @@ struct DataServerFrontRequest
     std::vector<std::size_t> filePartSizes;
     unsigned status = 0;
     std::size_t answerBytes = 0;
+    std::string answer; // the answer document; empty for result bytes
+
+    // An attribute of the answer's root element; empty when absent.
+    std::string AnswerAttribute(const std::string &name) const;
 
     bool Has(const std::string &name) const { return parameters.count(name) != 0; }
     std::string Parameter(const std::string &name) const;
