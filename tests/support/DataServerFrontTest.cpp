@@ -301,3 +301,54 @@ TEST_F(DataServerFrontReal, DecryptsThePasswordBeforeTheServerSignsInWithIt)
 }
 
 } // namespace
+
+namespace {
+
+// The form reader on its own: what a client may send, and what is refused with which kind.
+TEST(DataServerFrontForm, ReadsWhatClientsSendAndRefusesTheRestByKind)
+{
+    using Kind = CorTest::MultipartFormError::Kind;
+    const std::string field = "Content-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n";
+    const struct
+    {
+        const char *name;
+        std::string contentType;
+        std::string body;
+        std::optional<Kind> refused;
+        std::size_t partCount;
+    } cases[] = {
+        {"one field", "multipart/form-data; boundary=b", "--b\r\n" + field + "--b--\r\n", std::nullopt, 1},
+        {"a quoted boundary and a preamble", "Multipart/Form-Data; boundary=\"x y\"",
+            "ignored\r\n--x y\r\n" + field + "--x y--", std::nullopt, 1},
+        {"no parts", "multipart/form-data; boundary=b", "--b--", std::nullopt, 0},
+        {"another content type", "text/plain; boundary=b", "--b--", Kind::Malformed, 0},
+        {"no boundary", "multipart/form-data", "--b--", Kind::Malformed, 0},
+        {"a part without a name", "multipart/form-data; boundary=b",
+            "--b\r\nContent-Disposition: form-data\r\n\r\n1\r\n--b--", Kind::Malformed, 0},
+        {"a part that never ends", "multipart/form-data; boundary=b", "--b\r\n" + field, Kind::Malformed, 0},
+        {"three parts", "multipart/form-data; boundary=b",
+            "--b\r\n" + field + "--b\r\n" + field + "--b\r\n" + field + "--b--", Kind::TooManyParts, 0},
+        {"a part of 9 bytes", "multipart/form-data; boundary=b",
+            "--b\r\nContent-Disposition: form-data; name=a\r\n\r\n123456789\r\n--b--", Kind::PartTooLarge, 0},
+    };
+    CorTest::MultipartLimits limits;
+    limits.maxParts = 2;
+    limits.maxPartBytes = 8;
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        try {
+            const auto parts = CorTest::ParseMultipartForm(row.contentType, row.body, limits);
+            EXPECT_FALSE(row.refused);
+            EXPECT_EQ(parts.size(), row.partCount);
+            if (!parts.empty()) {
+                EXPECT_EQ(parts.front().name, "a");
+                EXPECT_EQ(parts.front().data, "1");
+            }
+        } catch (const CorTest::MultipartFormError &failure) {
+            ASSERT_TRUE(row.refused) << failure.what();
+            EXPECT_EQ(failure.GetKind(), *row.refused);
+        }
+    }
+}
+
+} // namespace
