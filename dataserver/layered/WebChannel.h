@@ -122,6 +122,8 @@ private:
     static void FillException(const DOMElement &element, DataSourceException &exception);
     // Logs the failure with the prefix and raises it as type 1.
     [[noreturn]] static void ThrowAsConnectionFailure(const char16_t *prefix, const CorvaneException &failure);
+    // The progress text of a document sent through the task service.
+    static uint32_t TaskServiceTextId(const TString &document);
 
     void FetchMetadata(const TString &tableName);
     void LoadDataSourceInfo();
