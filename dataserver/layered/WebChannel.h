@@ -132,6 +132,8 @@ private:
     bool ReadDialectFromClass(const MetadataRecord &record);
     void SetBaseDialect(const BaseDialect *dialect);
     void SetSecondaryDialects(const SecondaryDialects &dialects);
+    // The request attributes of a prepare: on a server, with the session's lowest query-cache time.
+    AttributeMap PrepareAttributes() const;
     RefCntPtr<TupleSource> PrepareQuery(const TString &document, FileParts parts);
 
     // Whether the hosted service's access token and service password may go with this channel's
