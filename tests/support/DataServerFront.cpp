@@ -152,9 +152,10 @@ std::string DataServerFrontRequest::AnswerAttribute(const std::string &name) con
 // The data server's default context (pool and cache) and its upload folder, for the front's life.
 struct DataServerFront::DefaultContext
 {
-    explicit DefaultContext(const TPath &uploads)
+    DefaultContext(const TPath &uploads, bool testLayeredProtocol)
     {
-        TestLayeredProtocol::Register();
+        if (testLayeredProtocol)
+            TestLayeredProtocol::Register();
         DataSession::InitializeDefaultContext(pool, cache);
         DataServer::RegisterUploadFolder(uploads);
     }
@@ -169,7 +170,8 @@ struct DataServerFront::DefaultContext
 };
 
 DataServerFront::DataServerFront(DataServerFrontOptions options)
-    : m_options(std::move(options)), m_context(std::make_unique<DefaultContext>(m_uploads.Path()))
+    : m_options(std::move(options))
+    , m_context(std::make_unique<DefaultContext>(m_uploads.Path(), m_options.testLayeredProtocol))
 {
     m_standin.ScriptHandler("*", "**", [this](const CorStandin::RecordedRequest &request) { return Answer(request); });
     CorStandin::HostedStandinOptions standinOptions;

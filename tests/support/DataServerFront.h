@@ -76,6 +76,10 @@ struct DataServerFrontOptions
     // keychain, with the keychain's sealed key (empty for a password or a key-less keychain), to the
     // clear text; nullopt when it does not decrypt, which refuses the request (400).
     std::function<std::optional<std::string>(const std::string &cipherText, const std::string &key)> decrypt;
+    // The layered class's test protocol (tests/support/TestLayeredProtocol) serves the sessions;
+    // false leaves the class to the protocol the caller registered (the real layered protocol, whose
+    // file channel reads the front's definition files).
+    bool testLayeredProtocol = true;
     // Added to every "create.xml" before dispatch (the layered class's test protocol reads them).
     std::map<std::string, std::string> sessionAttributes;
     unsigned serverThreads = 6;

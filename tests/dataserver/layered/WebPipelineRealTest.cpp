@@ -409,3 +409,31 @@ TEST_F(WebInserterReal, SendsWhenTheBufferReachesTheThresholdAndTheRestInFinish)
 }
 
 } // namespace
+
+namespace {
+
+// Kept as the channel's callers expect: a commit the server answers for another inserter is not
+// looked at, while a failed insert comes out of AddTuple and nothing is committed.
+TEST_F(WebInserterReal, IgnoresTheCommitsAnswerAndPassesAFailedInsertOn)
+{
+    CorTest::DataServerFrontScript otherInserter;
+    otherInserter.body = "<?xml version='1.0' encoding='utf-8'?><result data-inserter-id='another'/>";
+    m_front.Script("commitInsertData.xml", otherInserter);
+    const RefCntPtr<WebChannelProxyDataInserter> ignored = MakeInserter();
+    ignored->AddTuple(Row(1, 10));
+    EXPECT_NO_THROW(ignored->Finish());
+    EXPECT_EQ(m_front.CountOf("commitInsertData.xml"), 1u);
+
+    Dispatch(u"dropTable.xml", {{TString(DataConnectionAttrs::attrTablename), kPipelineTempTable}});
+    const RefCntPtr<WebChannelProxyDataInserter> failing = MakeInserter();
+    CorTest::DataServerFrontScript refused;
+    refused.body = DataServer::Dispatch(TString(u"insertData.xml"), AttributeMap()).toUtf8();
+    refused.status = 500;
+    m_front.Script("insertData.xml", refused);
+    const std::size_t oversized = LengthForTupleBytes(WebChannelProxyDataInserter::kFlushThreshold + 1);
+    EXPECT_THROW(failing->AddTuple(Row(2, oversized)), CorvaneException);
+    EXPECT_EQ(m_front.CountOf("commitInsertData.xml"), 1u);
+    EXPECT_TRUE(SinkRows().empty());
+}
+
+} // namespace
