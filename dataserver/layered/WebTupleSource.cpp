@@ -4,6 +4,7 @@
 #include "platform/corcore/CancelMgr.h"
 #include "platform/corcore/WaitTime.h"
 #include "platform/cordata/BinaryTupleReader.h"
+#include "platform/cormetrics/MetricsScope.h"
 #include "platform/corsys/CorvaneException.h"
 
 namespace LayeredProtocolNs {
@@ -124,7 +125,10 @@ void DecodeTask::ExecuteImpl()
             if (WasCancelled())
                 CancelMgr::ThrowUserCancel();
             auto batch = std::make_shared<std::vector<RefCntPtr<Tuple>>>();
-            m_reader->ReadTuples(block->data(), block->size(), *batch);
+            {
+                const Metrics::Scope timed(TString(u"DecodeTask_ReadTuples"));
+                m_reader->ReadTuples(block->data(), block->size(), *batch);
+            }
             if (batch->empty())
                 continue;
             if (!m_batches->Push(std::move(batch), 1, false, WaitTime::kForever))

@@ -2,14 +2,18 @@
 
 #include "dataserver/server/DataServer.h"
 #include "dataserver/server/DataSession.h"
+#include "platform/corcore/Base64.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/ProtocolPool.h"
 #include "platform/cordata/QueryCacheService.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/corworkgroup/CryptUtil.h"
 #include "tests/support/TestLayeredProtocol.h"
 #include "tools/hosted-standin/UrlDecoding.h"
+
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <fstream>
@@ -102,6 +106,34 @@ CorStandin::ScriptedReply XmlReply(unsigned status, const TString &answer)
 }
 
 } // namespace
+
+std::optional<std::string> DecryptStandinSecret(
+    const std::vector<std::uint8_t> &serviceKey, const std::string &cipherText, const std::string &sealedKey)
+{
+    std::string clear;
+    if (sealedKey.empty()) {
+        if (!serviceKey.empty() && CryptUtil::OpenWithKey(serviceKey, cipherText, clear))
+            return clear;
+        if (CryptUtil::decryptSymmetricInternal(cipherText, clear))
+            return clear;
+        return std::nullopt;
+    }
+    std::string keyText;
+    if (serviceKey.empty() || !CryptUtil::OpenWithKey(serviceKey, sealedKey, keyText))
+        return std::nullopt;
+    std::vector<std::uint8_t> key;
+    try {
+        key = Base64Decode(TString::fromUtf8(keyText));
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    const bool opened = CryptUtil::OpenWithKey(key, cipherText, clear);
+    OPENSSL_cleanse(key.data(), key.size());
+    OPENSSL_cleanse(keyText.data(), keyText.size());
+    if (!opened)
+        return std::nullopt;
+    return clear;
+}
 
 std::string DataServerFrontRequest::Parameter(const std::string &name) const
 {
@@ -343,9 +375,10 @@ CorStandin::ScriptedReply DataServerFront::Serve(const CorStandin::RecordedReque
             key = LookupString(attributes, TString(keyName)).toUtf8();
             attributes.erase(TString(keyName));
         }
-        if (!m_options.decrypt)
-            throw FrontRefusal{400, "the front cannot decrypt " + TString(name).toUtf8()};
-        const std::optional<std::string> clear = m_options.decrypt(found->second.toUtf8(), key);
+        const std::string cipherText = found->second.toUtf8();
+        const std::optional<std::string> clear = m_options.decrypt
+            ? m_options.decrypt(cipherText, key)
+            : DecryptStandinSecret(m_options.serviceKey, cipherText, key);
         if (!clear)
             throw FrontRefusal{400, TString(name).toUtf8() + " does not decrypt"};
         found->second = TString::fromUtf8(*clear);

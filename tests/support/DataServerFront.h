@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -68,14 +69,24 @@ struct DataServerFrontOptions
 {
     std::string directory; // "" or "/segment[/segment...]"
     MultipartLimits limits;
-    // The stand-in's scheme: the cipher text of a password or keychain, with the keychain's key
-    // (empty for a password or a key-less keychain), to the clear text; nullopt when it does not
-    // decrypt. Without one, a request that carries a secret is refused (400).
+    // The key the signed-in connection seals passwords and keychain keys under
+    // (WorkgroupConnection::SetServiceKey); empty: only this user's own data-server key opens.
+    std::vector<std::uint8_t> serviceKey;
+    // In place of the stand-in's scheme (DecryptStandinSecret): the cipher text of a password or
+    // keychain, with the keychain's sealed key (empty for a password or a key-less keychain), to the
+    // clear text; nullopt when it does not decrypt, which refuses the request (400).
     std::function<std::optional<std::string>(const std::string &cipherText, const std::string &key)> decrypt;
     // Added to every "create.xml" before dispatch (the layered class's test protocol reads them).
     std::map<std::string, std::string> sessionAttributes;
     unsigned serverThreads = 6;
 };
+
+// How the web channel's secrets open: a password sealed under the service key (EncryptDBPassword)
+// or under this user's data-server key (encryptSymmetricInternal, with a viewer id); a keychain
+// sealed under a fresh key that travels sealed as a password is (EncryptKeychain), or under this
+// user's key.
+std::optional<std::string> DecryptStandinSecret(
+    const std::vector<std::uint8_t> &serviceKey, const std::string &cipherText, const std::string &sealedKey);
 
 class DataServerFront
 {

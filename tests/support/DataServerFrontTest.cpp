@@ -4,6 +4,8 @@
 #include "tests/support/DataServerFront.h"
 
 #include "dataserver/layered/DataServerVersion.h"
+#include "platform/corcore/Base64.h"
+#include "platform/corworkgroup/CryptUtil.h"
 #include "tests/dataserver/server/DataSessionRealFixture.h"
 #include "tests/support/PostgresDefinition.h"
 #include "tests/support/PsqlRows.h"
@@ -298,6 +300,57 @@ TEST_F(DataServerFrontReal, DecryptsThePasswordBeforeTheServerSignsInWithIt)
     std::vector<CorTest::MultipartPart> hostile = CreateFields();
     hostile[0].data = "../rows.cds";
     EXPECT_EQ(FrontRequest(m_front, false, "/dataserver/create.xml", hostile).status, 400);
+}
+
+// Without a decryptor of its own the front opens what the signed-in connection seals: the password
+// under the service key, the keychain under its fresh key that travels sealed the same way.
+TEST_F(DataServerFrontReal, OpensTheSignedInConnectionsSealedPasswordAndKeychain)
+{
+    CorTest::DataServerFrontOptions options = Options();
+    options.decrypt = nullptr;
+    options.serviceKey = CryptUtil::MakeSymmetricKey();
+    CorTest::DataServerFront front(options);
+    front.AddDefinition(kFrontDefinition, CorTest::PostgresTableDefinition(kFrontTable));
+    const auto postgres = CorTest::PostgresFixture::Load();
+    const auto seal = [](const std::vector<std::uint8_t> &key, const std::string &text) {
+        std::string sealed;
+        EXPECT_TRUE(CryptUtil::SealWithKey(key, text, sealed));
+        return sealed;
+    };
+    const std::vector<std::uint8_t> keychainKey = CryptUtil::MakeSymmetricKey();
+    const std::string keyText = Base64Encode(keychainKey).front().toUtf8();
+    const std::string keychain = "<keychain><credential class='genericodbc' password='x'/></keychain>";
+    const struct
+    {
+        const char *name;
+        std::string password;
+        std::string keychain;
+        std::string keychainKey;
+        long status;
+    } cases[] = {
+        {"password and keychain", seal(options.serviceKey, postgres.password), seal(keychainKey, keychain),
+            seal(options.serviceKey, keyText), 200},
+        {"a password sealed under another key", seal(CryptUtil::MakeSymmetricKey(), postgres.password), "", "", 400},
+        {"a keychain key sealed under another key", seal(options.serviceKey, postgres.password),
+            seal(keychainKey, keychain), seal(CryptUtil::MakeSymmetricKey(), keyText), 400},
+        {"a keychain under a key that is no key", seal(options.serviceKey, postgres.password),
+            seal(keychainKey, keychain), seal(options.serviceKey, "not base64"), 400},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<CorTest::MultipartPart> fields = CreateFields();
+        fields.push_back(FrontField("username", postgres.user));
+        fields.push_back(FrontField("password", row.password));
+        if (!row.keychain.empty()) {
+            fields.push_back(FrontField("federated-keychain", row.keychain));
+            fields.push_back(FrontField("federated-keychain-key", row.keychainKey));
+        }
+        const FrontHttpAnswer created = FrontRequest(front, false, "/dataserver/create.xml", fields);
+        EXPECT_EQ(created.status, row.status) << created.body;
+    }
+    const auto first = front.RequestsFor("create.xml").front();
+    EXPECT_EQ(first.dispatched.at("federated-keychain"), "<decrypted>");
+    EXPECT_EQ(first.dispatched.count("federated-keychain-key"), 0u);
 }
 
 } // namespace
