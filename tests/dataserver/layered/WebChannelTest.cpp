@@ -48,8 +48,8 @@ using LayeredProtocolNs::WebChannel;
 
 namespace {
 
-constexpr const char *kWebTable = "web_rows";
-constexpr const char *kWebRowsSql = "SELECT id, label FROM web_rows ORDER BY id";
+constexpr const char *kWebTable = "web_channel_rows";
+constexpr const char *kWebRowsSql = "SELECT id, label FROM web_channel_rows ORDER BY id";
 constexpr const char *kWebDefinition = "web.cds";
 constexpr const char *kWebDirectory = "/dataserver";
 
@@ -88,7 +88,7 @@ protected:
         FeatureFlags::GetMutable().Enable(FeatureIds::kDataServerProtocol13);
         ASSERT_EQ(GetDataServerVersion(), VersionNumber(1, 3, 0));
         curl_global_init(CURL_GLOBAL_ALL);
-        CorTest::PsqlRows("DROP TABLE IF EXISTS web_rows; CREATE TABLE web_rows AS SELECT g AS id, "
+        CorTest::PsqlRows("DROP TABLE IF EXISTS web_channel_rows; CREATE TABLE web_channel_rows AS SELECT g AS id, "
                           "'label ' || g AS label FROM generate_series(1, 10000) g");
     }
 
@@ -602,9 +602,10 @@ TEST_F(WebChannelReal, LetsASlowPrepareAnswerUnderASmallOperationLimitButNotASlo
     CorTest::DataServerFrontScript slow;
     slow.delay = std::chrono::milliseconds(1200);
     m_front.Script("prepare.xml", slow);
-    RefCntPtr<TupleSource> source = channel->RunQuery(
-        RawQuery(TString(u"SELECT id, label FROM web_rows WHERE id <= 3 ORDER BY id"), false, false, false, true),
-        columns);
+    RefCntPtr<TupleSource> source =
+        channel->RunQuery(RawQuery(TString(u"SELECT id, label FROM web_channel_rows WHERE id <= 3 ORDER BY id"), false,
+                              false, false, true),
+            columns);
     EXPECT_EQ(ChannelRows(*source).size(), 3u);
     source.reset();
     m_front.Script("progress.xml", slow);
