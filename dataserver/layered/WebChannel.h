@@ -121,6 +121,8 @@ private:
     // result element must carry every required attribute.
     DOMElement &CheckAnswer(DOM &document, const TString &answer, const std::vector<const char16_t *> &required) const;
     [[noreturn]] void ThrowMalformedResponse(const TString &answer) const;
+    // The metadata records among the result's children; one that does not read is malformed.
+    std::vector<MetadataRecord> ReadAnswerRecords(const DOMElement &result, const TString &answer) const;
     [[noreturn]] void ThrowHttpError(const HTTPException &failure) const;
     static void FillException(const DOMElement &element, DataSourceException &exception);
     // Logs the failure with the prefix and raises it as type 1.

@@ -231,6 +231,23 @@ TEST(WebChannelEndpoint, RefusesAMissingServerAndAPortThatIsNoNumber)
     }
 }
 
+// The server attribute names a host, nothing more: a path, a user or a port of its own would send
+// the request (and its secrets) elsewhere than the port and path say.
+TEST_F(WebChannelReal, RefusesAServerAddressThatIsMoreThanAHostAndSendsNothing)
+{
+    for (const char16_t *server : {u"127.0.0.1/other", u"user@127.0.0.1", u"127.0.0.1:1", u"127.0.0.1?x=1",
+             u"127.0.0.1#x", u"https://127.0.0.1/x", u"127.0.0.1 "}) {
+        SCOPED_TRACE(TString(server).toUtf8());
+        AttributeMap attributes = Attributes(false);
+        attributes[DataConnectionAttrs::attrServer] = TString(server);
+        EXPECT_THROW(Open(attributes), CorvaneException);
+    }
+    EXPECT_EQ(m_front.Requests().size(), 0u);
+    AttributeMap loopback = Attributes(false);
+    loopback[DataConnectionAttrs::attrServer] = TString(u"::1");
+    EXPECT_THROW(Open(loopback), NetworkException) << "the IPv6 address is a host; nothing listens there";
+}
+
 TEST_F(WebChannelReal, CreatesItsSessionUnderTheDirectoryAndTheRoutingIdOverHttpAndHttps)
 {
     CorTest::DataServerFront routed(FrontOptions());
