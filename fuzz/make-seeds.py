@@ -273,7 +273,6 @@ seed("keychain", "large-20000-credentials",
      "<keychain>" + "".join(["<credential server='s%d' password='p'/>" % index for index in range(20000)])
      + "</keychain>")
 
-<<<<<<< HEAD
 SAVED_TOKENS = ('{"serverPod": "https://pod.example.com", "site": "s", "userEmail": "u@example.com", '
                 '"refreshToken": "r", "deviceId": "d", "authorizationId": "a", "useSsl": true}')
 seed("saved_sign_in", "password", '{"displayName": "Solo", "hasUserCredentials": true, "siteUri": "solo", '
@@ -288,7 +287,7 @@ seed("saved_sign_in", "too-many-token-sets", '{"displayName": "d", "hasUserCrede
 seed("saved_sign_in", "damaged", '{"displayName": "d", "hasUserCredentials": tr')
 seed("saved_sign_in", "large-100000-siblings", '{"displayName": "d", "hasUserCredentials": false, "x": ['
      + ",".join(["{}"] * SIBLINGS) + "]}")
-=======
+
 
 def frame(text):
     data = text.encode("utf-16-be")
@@ -307,4 +306,15 @@ seed("single_instance_frame", "cut", frame("URL=x")[:7])
 seed("single_instance_frame", "over-cap", (64 * 1024 + 2).to_bytes(4, "big") + b"\x00A" * 16)
 seed("single_instance_frame", "at-cap", frame("U" * (32 * 1024)))
 seed("single_instance_frame", "trailing-bytes", frame("URL=a") + frame("URL=b"))
->>>>>>> tray-ui
+
+# Answer documents of a remote data server as the web channel reads them for their exception.
+EXCEPTION = ("<exception name='failed' type='General'><details><detail>d1</detail><detail>d2</detail></details>"
+             "<query>SELECT 1</query><datasource name='ds' caption='Sales' extra='x'/>"
+             "<connections><connection name='c1' class='postgres'><exception name='leaf' type='LinkFailure'/>"
+             "</connection><connection name='c2'/></connections></exception>")
+seed("web_channel_answers", "exception", "<?xml version='1.0'?>" + EXCEPTION)
+seed("web_channel_answers", "nested-exception", "<result><x>" + EXCEPTION + "</x></result>")
+seed("web_channel_answers", "result", "<?xml version='1.0'?><result session-id='s' routing-id='r-1'/>")
+seed("web_channel_answers", "odd-types", "<exception type='Unknown99'/><exception type='-1'/>")
+seed("web_channel_answers", "large-20000-connections", "<exception name='n' type='4'><connections>"
+     + "<connection name='c'><exception name='e' type='1'/></connection>" * 20000 + "</connections></exception>")

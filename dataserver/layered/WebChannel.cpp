@@ -361,7 +361,9 @@ TString WebChannel::SendRequest(
     } catch (const HTTPException &failure) {
         ThrowHttpError(failure);
     } catch (const CorvaneCancelException &) {
-        SendCancel();
+        // A cancelled cancel is not cancelled again.
+        if (document != u"cancel.xml")
+            SendCancel();
         throw;
     }
     COR_CHECK(false);

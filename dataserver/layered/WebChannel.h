@@ -90,6 +90,10 @@ public:
     // A copy of what every request carries.
     AttributeMap GetRequestAttributes() const;
 
+    // Raises the exception element of an answer document as the server described it (a type 4
+    // as type 1, each failed connection's own); returns when the document holds none.
+    static void ThrowServerError(const DOM &document);
+
     // This build's versions as the channel sends them.
     static const VersionNumber &ClientQueryVersion();
     static const VersionNumber &ClientWireFormat();
@@ -117,8 +121,9 @@ private:
     // result element must carry every required attribute.
     DOMElement &CheckAnswer(DOM &document, const TString &answer, const std::vector<const char16_t *> &required) const;
     [[noreturn]] void ThrowMalformedResponse(const TString &answer) const;
+    // The metadata records among the result's children; one that does not read is malformed.
+    std::vector<MetadataRecord> ReadAnswerRecords(const DOMElement &result, const TString &answer) const;
     [[noreturn]] void ThrowHttpError(const HTTPException &failure) const;
-    static void ThrowServerError(const DOM &document);
     static void FillException(const DOMElement &element, DataSourceException &exception);
     // Logs the failure with the prefix and raises it as type 1.
     [[noreturn]] static void ThrowAsConnectionFailure(const char16_t *prefix, const CorvaneException &failure);

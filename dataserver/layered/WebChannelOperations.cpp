@@ -161,6 +161,11 @@ void WebChannel::FetchMetadata(const TString &tableName)
         SendGetRequest(TString(u"metadata.xml"), AttributeMap{{DataConnectionAttrs::attrTablename, tableName}});
     DOM document;
     const DOMElement &result = CheckAnswer(document, answer, {});
+    m_metadata.emplace(tableName, ReadAnswerRecords(result, answer));
+}
+
+std::vector<MetadataRecord> WebChannel::ReadAnswerRecords(const DOMElement &result, const TString &answer) const
+{
     std::vector<MetadataRecord> records;
     try {
         for (const DOMElement *child : result.GetChildren())
@@ -170,7 +175,7 @@ void WebChannel::FetchMetadata(const TString &tableName)
     } catch (const CorvaneException &) {
         ThrowMalformedResponse(answer);
     }
-    m_metadata.emplace(tableName, std::move(records));
+    return records;
 }
 
 void WebChannel::ReadMetadata(const AttributeMap &attributes, std::vector<MetadataRecord> &records)

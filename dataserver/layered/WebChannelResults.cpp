@@ -13,7 +13,6 @@
 #include "platform/cordatamodel/TupleSink.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormetrics/MetricsScope.h"
-#include "platform/corquery/MetadataRecordFormatter.h"
 
 #include <mutex>
 
@@ -37,15 +36,7 @@ RefCntPtr<TupleSource> WebChannel::PrepareQuery(const TString &document, FilePar
     bool all = false;
     if (!XMLFormatter::ParseBooleanAttribute(result.GetAttribute(XMLTokens::attrAll), all))
         ThrowMalformedResponse(answer);
-    std::vector<MetadataRecord> columns;
-    try {
-        for (const DOMElement *child : result.GetChildren())
-            columns.push_back(MetadataRecordFormatter::Parse(*child));
-    } catch (const DataSourceException &) {
-        throw;
-    } catch (const CorvaneException &) {
-        ThrowMalformedResponse(answer);
-    }
+    std::vector<MetadataRecord> columns = ReadAnswerRecords(result, answer);
     const TString queryId = result.GetAttribute(XMLTokens::attrId);
     RefCntPtr<WebChannel> self(this);
     if (AsyncTaskSvc::s_optAsyncAllowed)
