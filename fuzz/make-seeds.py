@@ -155,6 +155,18 @@ seed("http_reply_headers", "redirect", "HTTP/1.1 302 Found\r\nX-Response-ID: fir
 seed("http_reply_headers", "large-100000-lines", "HTTP/1.1 200 OK\r\n" + "".join(
     f"H{index}: v\r\n" for index in range(SIBLINGS)))
 
+FORM = "multipart/form-data; boundary=xyz\x00"
+seed("multipart_form", "fields-and-file", FORM + "--xyz\r\nContent-Disposition: form-data; name=\"session-id\"\r\n\r\n"
+     "s-1\r\n--xyz\r\nContent-Disposition: form-data; name=\"data\"; filename=\"d.bin\"\r\n"
+     "Content-Type: application/octet-stream\r\n\r\n\x01\x02\r\n--xyz--\r\n")
+seed("multipart_form", "quoted-boundary", "multipart/form-data; boundary=\"a b\"\x00preamble\r\n--a b\r\n"
+     "content-disposition: form-data; name=\"q\\\"x\"\r\n\r\n\r\n--a b--")
+seed("multipart_form", "unterminated", FORM + "--xyz\r\nContent-Disposition: form-data; name=a\r\n\r\nrest")
+seed("multipart_form", "large-20000-parts", FORM + "".join(
+    "--xyz\r\nContent-Disposition: form-data; name=p\r\n\r\nv\r\n" for _ in range(20000)) + "--xyz--")
+seed("multipart_form", "large-part", FORM + "--xyz\r\nContent-Disposition: form-data; name=big\r\n\r\n"
+     + "\r\n--xy" * 50000 + "\r\n--xyz--")
+
 seed("message_format", "printf", "Failed %s at %s with %%\x00first %s\x00second %1")
 seed("message_format", "numbered", "%1 %2 %9 %10 %\x00a%2\x00b")
 
@@ -261,7 +273,6 @@ seed("keychain", "large-20000-credentials",
      "<keychain>" + "".join(["<credential server='s%d' password='p'/>" % index for index in range(20000)])
      + "</keychain>")
 
-<<<<<<< HEAD
 SAVED_TOKENS = ('{"serverPod": "https://pod.example.com", "site": "s", "userEmail": "u@example.com", '
                 '"refreshToken": "r", "deviceId": "d", "authorizationId": "a", "useSsl": true}')
 seed("saved_sign_in", "password", '{"displayName": "Solo", "hasUserCredentials": true, "siteUri": "solo", '
@@ -276,7 +287,7 @@ seed("saved_sign_in", "too-many-token-sets", '{"displayName": "d", "hasUserCrede
 seed("saved_sign_in", "damaged", '{"displayName": "d", "hasUserCredentials": tr')
 seed("saved_sign_in", "large-100000-siblings", '{"displayName": "d", "hasUserCredentials": false, "x": ['
      + ",".join(["{}"] * SIBLINGS) + "]}")
-=======
+
 
 def frame(text):
     data = text.encode("utf-16-be")
@@ -295,4 +306,15 @@ seed("single_instance_frame", "cut", frame("URL=x")[:7])
 seed("single_instance_frame", "over-cap", (64 * 1024 + 2).to_bytes(4, "big") + b"\x00A" * 16)
 seed("single_instance_frame", "at-cap", frame("U" * (32 * 1024)))
 seed("single_instance_frame", "trailing-bytes", frame("URL=a") + frame("URL=b"))
->>>>>>> tray-ui
+
+# Answer documents of a remote data server as the web channel reads them for their exception.
+EXCEPTION = ("<exception name='failed' type='General'><details><detail>d1</detail><detail>d2</detail></details>"
+             "<query>SELECT 1</query><datasource name='ds' caption='Sales' extra='x'/>"
+             "<connections><connection name='c1' class='postgres'><exception name='leaf' type='LinkFailure'/>"
+             "</connection><connection name='c2'/></connections></exception>")
+seed("web_channel_answers", "exception", "<?xml version='1.0'?>" + EXCEPTION)
+seed("web_channel_answers", "nested-exception", "<result><x>" + EXCEPTION + "</x></result>")
+seed("web_channel_answers", "result", "<?xml version='1.0'?><result session-id='s' routing-id='r-1'/>")
+seed("web_channel_answers", "odd-types", "<exception type='Unknown99'/><exception type='-1'/>")
+seed("web_channel_answers", "large-20000-connections", "<exception name='n' type='4'><connections>"
+     + "<connection name='c'><exception name='e' type='1'/></connection>" * 20000 + "</connections></exception>")

@@ -8,8 +8,12 @@
 #include "platform/corcore/Identity.h"
 #include "platform/corcore/QualifiedName.h"
 #include "platform/corcore/SessionContext.h"
+#include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/BaseDialect.h"
+#include "platform/cordata/DialectFormatter.h"
+#include "platform/cordata/DialectPropertiesFormatter.h"
+#include "platform/cordata/GenericODBCDialect.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/Protocol.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -295,11 +299,35 @@ private:
         const TString variables = GetConnectionAttribute(attrDatabaseVariables);
         if (!variables.empty())
             record.SetAttribute(DataConnectionAttrs::attrDatabaseVariables, DataValue(GetBinaryCollation(), variables));
+        if (m_backend)
+            WriteBackendDialect(record, m_backendDialect);
         return record;
+    }
+
+    // The database's dialect in both forms a data server gives it: the definition (clients from
+    // 1.3.0 on) and the class, version and detected properties (older clients).
+    static void WriteBackendDialect(MetadataRecord &record, const GenericODBCDetectedDialect &backendDialect)
+    {
+        const BaseDialect *dialect = &backendDialect;
+        XMLStringFormatter definition{TString(), TString()};
+        DialectFormatter(definition).Format(*dialect);
+        record.SetAttribute(
+            DialectFormatter::tagDialectDefinition, DataValue(GetBinaryCollation(), definition.GetOutput()));
+        record.SetAttribute(DataConnectionAttrs::attrClass, DataValue(GetBinaryCollation(), dialect->GetClass()));
+        record.SetAttribute(
+            XMLTokens::attrVersion, DataValue(GetBinaryCollation(), dialect->GetVersion().GetAsString()));
+        XMLStringFormatter properties{TString(), TString()};
+        DialectPropertiesFormatter::OutputProperties(properties, backendDialect.GetDialectProperties());
+        record.SetAttribute(
+            DialectPropertiesFormatter::tagDialect, DataValue(GetBinaryCollation(), properties.GetOutput()));
     }
 
     SQLDialect m_dialect{TString(SQLLayeredConstants::valueClassAttr), VersionNumber(1, 0, 0)};
     RefCntPtr<IProtocol> m_backend;
+    // How the database behind is described to clients: the generic ODBC class with the detected
+    // properties of a PostgreSQL driver.
+    GenericODBCDetectedDialect m_backendDialect{TString(GenericODBCConstants::valueClassAttr), VersionNumber(15, 0, 0),
+        TString(), GenericODBC::DialectProperties()};
 };
 
 } // namespace

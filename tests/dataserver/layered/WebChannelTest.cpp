@@ -1,0 +1,719 @@
+// The web channel against the loopback data-server front over HTTP and HTTPS, the data server of
+// this process behind it reading the PostgreSQL fixture: endpoint, session, errors, operations and
+// where the hosted service's credentials may go.
+#include "dataserver/layered/WebChannel.h"
+
+#include "dataserver/layered/DataServerVersion.h"
+#include "platform/corcore/AsyncTaskSvc.h"
+#include "platform/corcore/Base64.h"
+#include "platform/corcore/CancelMgr.h"
+#include "platform/corcore/DataValue.h"
+#include "platform/corcore/DateTime.h"
+#include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/FeatureIds.h"
+#include "platform/corcore/LookupTStr.h"
+#include "platform/corcore/QualifiedName.h"
+#include "platform/corcore/TCertificate.h"
+#include "platform/corcore/TNetworkProxy.h"
+#include "platform/corcore/XMLFormatter.h"
+#include "platform/corcore/XMLOutputContext.h"
+#include "platform/corcore/XMLTokens.h"
+#include "platform/cordata/BaseDialect.h"
+#include "platform/cordata/DataConnectionFactory.h"
+#include "platform/cordata/DialectFormatter.h"
+#include "platform/cordata/GenericODBCDialect.h"
+#include "platform/cordata/NetworkException.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/FederatedDataSourceException.h"
+#include "platform/cordatamodel/RawQuery.h"
+#include "platform/cordatamodel/TupleSource.h"
+#include "platform/corquery/MetadataRecordFormatter.h"
+#include "platform/corworkgroup/CryptUtil.h"
+#include "platform/corworkgroup/ReConnectStateController.h"
+#include "platform/corworkgroup/WorkgroupConnection.h"
+#include "platform/os/CredentialManager.h"
+#include "tests/support/DataServerFront.h"
+#include "tests/support/PostgresDefinition.h"
+#include "tests/support/PsqlRows.h"
+#include "tests/support/TempDir.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+using LayeredProtocolNs::WebChannel;
+
+namespace {
+
+constexpr const char *kWebTable = "web_channel_rows";
+constexpr const char *kWebRowsSql = "SELECT id, label FROM web_channel_rows ORDER BY id";
+constexpr const char *kWebDefinition = "web.cds";
+constexpr const char *kWebDirectory = "/dataserver";
+
+// The service's key for these tests: the signed-in connection seals with it, the front opens.
+std::vector<uint8_t> WebServiceKey()
+{
+    return std::vector<uint8_t>(CryptUtil::kSymmetricKeyBytes, 0x5A);
+}
+
+std::optional<std::string> OpenWebSecret(const std::string &cipher, const std::string &key)
+{
+    std::string plain;
+    if (key.empty())
+        return CryptUtil::OpenWithKey(WebServiceKey(), cipher, plain) ? std::optional<std::string>(plain)
+                                                                      : std::nullopt;
+    std::string keyText;
+    if (!CryptUtil::OpenWithKey(WebServiceKey(), key, keyText))
+        return std::nullopt;
+    const std::vector<uint8_t> keychainKey = Base64Decode(TString::fromUtf8(keyText));
+    return CryptUtil::OpenWithKey(keychainKey, cipher, plain) ? std::optional<std::string>(plain) : std::nullopt;
+}
+
+std::string ExceptionDocument(const std::string &type, const std::string &message)
+{
+    return "<?xml version='1.0' encoding='utf-8'?><exception name='" + message + "' type='" + type +
+        "'><details><detail>remote detail</detail></details><connections><connection name='c1'><exception "
+        "name='leaf failed' type='General'/></connection></connections></exception>";
+}
+
+class WebChannelReal : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Fixed on first use: the channel and the data server behind the front speak 1.3.0.
+        FeatureFlags::GetMutable().Enable(FeatureIds::kDataServerProtocol13);
+        ASSERT_EQ(GetDataServerVersion(), VersionNumber(1, 3, 0));
+        curl_global_init(CURL_GLOBAL_ALL);
+        CorTest::PsqlRows("DROP TABLE IF EXISTS web_channel_rows; CREATE TABLE web_channel_rows AS SELECT g AS id, "
+                          "'label ' || g AS label FROM generate_series(1, 10000) g");
+    }
+
+    static CorTest::DataServerFrontOptions FrontOptions()
+    {
+        CorTest::DataServerFrontOptions options;
+        options.directory = kWebDirectory;
+        options.sessionAttributes = {{"test-backend", "postgres"}};
+        options.decrypt = OpenWebSecret;
+        return options;
+    }
+
+    void SetUp() override
+    {
+        m_front.AddDefinition(kWebDefinition, CorTest::PostgresTableDefinition(kWebTable));
+        TrustCertificate(m_front.CaCertificatePem());
+        TNetworkProxy::SetSystemProxySourceForTesting([](const TString &) { return TNetworkProxy(); });
+        Os::SetCredentialStoreFolder(TPath(m_folder.StdPath() / "credentials"));
+    }
+
+    void TearDown() override
+    {
+        WorkgroupConnection::SetSingleton(nullptr);
+        HTTPRequestor::SetSettingsForTesting(std::nullopt);
+        TNetworkProxy::SetSystemProxySourceForTesting(nullptr);
+        TCertificate::SetStoresFolderForTesting(TPath());
+        Os::SetCredentialStoreFolder(TPath());
+        AsyncTaskSvc::s_optAsyncAllowed = true;
+    }
+
+    void TrustCertificate(const std::string &pem)
+    {
+        const std::filesystem::path stores = m_folder.StdPath() / "stores";
+        std::filesystem::create_directories(stores / "Root");
+        std::ofstream(stores / "Root" / "certificates.pem", std::ios::trunc) << pem;
+        TCertificate::SetStoresFolderForTesting(TPath(stores));
+    }
+
+    AttributeMap Attributes(bool tls) const
+    {
+        return AttributeMap{{DataConnectionAttrs::attrServer, TString(u"127.0.0.1")},
+            {SQLLayeredConstants::attrChannel,
+                TString(tls ? SQLLayeredConstants::channelHTTPS : SQLLayeredConstants::channelHTTP)},
+            {DataConnectionAttrs::attrPort, TString::number(static_cast<unsigned>(m_front.Port()))},
+            {DataConnectionAttrs::attrDirectory, TString::fromUtf8(kWebDirectory)},
+            {DataConnectionAttrs::attrDatabase, TString::fromUtf8(kWebDefinition)}};
+    }
+
+    static RefCntPtr<WebChannel> Open(const AttributeMap &attributes)
+    {
+        return RefCntPtr<WebChannel>(new WebChannel(attributes, nullptr));
+    }
+
+    // A signed-in server connection of the process, on the given address and server pod.
+    static RefCntPtr<WorkgroupConnection> SignIn(const TString &serverUrl, const TString &serverPod)
+    {
+        RefCntPtr<WorkgroupConnection> connection(new WorkgroupConnection(serverUrl, nullptr, TString(), false));
+        auto user = std::make_shared<WorkgroupUser>();
+        user->SetID(TString(u"user-17"));
+        connection->SetSignedInForTesting(user, TString(u"access-token-1"));
+        connection->SetAccessToken(TString(u"access-token-1"));
+        connection->SetDBPassword(TString(u"service-password"));
+        connection->SetServerPod(serverPod);
+        connection->SetServiceKey(WebServiceKey());
+        WorkgroupConnection::SetSingleton(connection);
+        return connection;
+    }
+
+    std::vector<std::string> ChannelRows(TupleSource &source)
+    {
+        std::vector<std::string> rows;
+        while (source.HasMoreTuples())
+            rows.push_back(CorTest::RowText(*source.NextTuple()));
+        return rows;
+    }
+
+    std::vector<MetadataRecord> TableColumns(WebChannel &channel)
+    {
+        std::vector<MetadataRecord> records;
+        channel.ReadMetadata(AttributeMap{{DataConnectionAttrs::attrTablename, TString::fromUtf8(kWebTable)}}, records);
+        return records;
+    }
+
+    CorTest::TempDir m_folder;
+    CorTest::DataServerFront m_front{FrontOptions()};
+};
+
+// The base address and port come from the attributes alone; a given session id sends nothing, and
+// destroying the channel against a port nobody serves does not throw.
+TEST(WebChannelEndpoint, TakesSchemeAndPortFromTheAttributesWithoutConnecting)
+{
+    const struct
+    {
+        const char *name;
+        const char16_t *server;
+        const char16_t *channel;
+        const char16_t *port;
+        const char16_t *expectedServer;
+        uint32_t expectedPort;
+    } cases[] = {
+        {"https bare host", u"127.0.0.1", SQLLayeredConstants::channelHTTPS, nullptr, u"https://127.0.0.1", 443},
+        {"https given", u"https://127.0.0.1", SQLLayeredConstants::channelHTTPS, nullptr, u"https://127.0.0.1", 443},
+        {"http", u"127.0.0.1", SQLLayeredConstants::channelHTTP, nullptr, u"127.0.0.1", 80},
+        {"no channel", u"127.0.0.1", nullptr, nullptr, u"127.0.0.1", 80},
+        {"explicit port https", u"127.0.0.1", SQLLayeredConstants::channelHTTPS, u"1", u"https://127.0.0.1", 1},
+        {"explicit port http", u"127.0.0.1", SQLLayeredConstants::channelHTTP, u"9", u"127.0.0.1", 9},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        AttributeMap attributes{{DataConnectionAttrs::attrServer, TString(row.server)},
+            {TString(u"session-id"), TString(u"given-session")}};
+        if (row.channel)
+            attributes[SQLLayeredConstants::attrChannel] = TString(row.channel);
+        if (row.port)
+            attributes[DataConnectionAttrs::attrPort] = TString(row.port);
+        RefCntPtr<WebChannel> channel(new WebChannel(attributes, nullptr));
+        EXPECT_EQ(channel->GetServer(), TString(row.expectedServer));
+        EXPECT_EQ(channel->GetPort(), row.expectedPort);
+        EXPECT_EQ(channel->GetServerVersion(), VersionNumber());
+        EXPECT_EQ(channel->MakeOperationPath(TString(u"metadata.xml")), TString(u"/metadata.xml"));
+        EXPECT_NO_THROW(channel.reset());
+    }
+}
+
+TEST(WebChannelEndpoint, RefusesAMissingServerAndAPortThatIsNoNumber)
+{
+    try {
+        WebChannel channel(AttributeMap{{TString(u"session-id"), TString(u"s")}}, nullptr);
+        FAIL() << "constructed without a server";
+    } catch (const DataSourceException &failure) {
+        EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kGeneral);
+    }
+    for (const char16_t *port : {u"x", u"-1", u"70000", u""}) {
+        SCOPED_TRACE(TString(port).toUtf8());
+        EXPECT_THROW(
+            WebChannel(AttributeMap{{DataConnectionAttrs::attrServer, TString(u"127.0.0.1")},
+                           {DataConnectionAttrs::attrPort, TString(port)}, {TString(u"session-id"), TString(u"s")}},
+                nullptr),
+            DataSourceException);
+    }
+}
+
+// The server attribute names a host, nothing more: a path, a user or a port of its own would send
+// the request (and its secrets) elsewhere than the port and path say.
+TEST_F(WebChannelReal, RefusesAServerAddressThatIsMoreThanAHostAndSendsNothing)
+{
+    for (const char16_t *server : {u"127.0.0.1/other", u"user@127.0.0.1", u"127.0.0.1:1", u"127.0.0.1?x=1",
+             u"127.0.0.1#x", u"https://127.0.0.1/x", u"127.0.0.1 "}) {
+        SCOPED_TRACE(TString(server).toUtf8());
+        AttributeMap attributes = Attributes(false);
+        attributes[DataConnectionAttrs::attrServer] = TString(server);
+        EXPECT_THROW(Open(attributes), CorvaneException);
+    }
+    EXPECT_EQ(m_front.Requests().size(), 0u);
+    AttributeMap loopback = Attributes(false);
+    loopback[DataConnectionAttrs::attrServer] = TString(u"::1");
+    EXPECT_THROW(Open(loopback), NetworkException) << "the IPv6 address is a host; nothing listens there";
+}
+
+TEST_F(WebChannelReal, CreatesItsSessionUnderTheDirectoryAndTheRoutingIdOverHttpAndHttps)
+{
+    CorTest::DataServerFront routed(FrontOptions());
+    routed.AddDefinition(kWebDefinition, CorTest::PostgresTableDefinition(kWebTable));
+    routed.SetRoutingId("pod-7");
+    TrustCertificate(m_front.CaCertificatePem() + routed.CaCertificatePem());
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "https" : "http");
+        m_front.ClearRequests();
+        routed.ClearRequests();
+        {
+            RefCntPtr<WebChannel> channel = Open(Attributes(tls));
+            EXPECT_EQ(channel->GetServerVersion(), VersionNumber(1, 3, 0));
+            EXPECT_EQ(channel->MakeOperationPath(TString(u"metadata.xml")), TString(u"/dataserver/metadata.xml"));
+            EXPECT_EQ(TableColumns(*channel).size(), 2u);
+        }
+        {
+            AttributeMap attributes = Attributes(tls);
+            attributes[DataConnectionAttrs::attrPort] = TString::number(static_cast<unsigned>(routed.Port()));
+            RefCntPtr<WebChannel> channel = Open(attributes);
+            EXPECT_EQ(TableColumns(*channel).size(), 2u);
+        }
+        for (auto *front : {&m_front, &routed})
+            for (const auto &request : front->Requests())
+                EXPECT_EQ(request.tls, tls);
+        const auto paths = [](const CorTest::DataServerFront &front) {
+            std::vector<std::string> found;
+            for (const auto &request : front.Requests())
+                found.push_back(request.path);
+            return found;
+        };
+        EXPECT_EQ(paths(m_front),
+            (std::vector<std::string>{"/dataserver/create.xml", "/dataserver/metadata.xml", "/dataserver/delete.xml"}));
+        EXPECT_EQ(paths(routed),
+            (std::vector<std::string>{
+                "/dataserver/create.xml", "/dataserver/pod-7/metadata.xml", "/dataserver/pod-7/delete.xml"}));
+    }
+}
+
+TEST_F(WebChannelReal, RetriesAFirstCreateOfType1OnceWithVersion100)
+{
+    CorTest::DataServerFrontScript refused;
+    refused.status = 500;
+    refused.body = ExceptionDocument("LinkFailure", "version refused");
+    m_front.Script("create.xml", refused);
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    const auto creates = m_front.RequestsFor("create.xml");
+    ASSERT_EQ(creates.size(), 2u);
+    EXPECT_EQ(creates[0].Parameter("dataserver-version"), "1.3.0");
+    EXPECT_EQ(creates[1].Parameter("dataserver-version"), "1.0.0");
+    EXPECT_EQ(channel->GetServerVersion(), VersionNumber(1, 0, 0));
+
+    // A second refusal, or a first of another type, is not retried again.
+    m_front.ClearRequests();
+    m_front.Script("create.xml", refused);
+    m_front.Script("create.xml", refused);
+    EXPECT_THROW(Open(Attributes(false)), DataSourceException);
+    EXPECT_EQ(m_front.CountOf("create.xml"), 2u);
+    m_front.ClearRequests();
+    CorTest::DataServerFrontScript unknown = refused;
+    unknown.body = ExceptionDocument("ConnectFailure", "no such source");
+    m_front.Script("create.xml", unknown);
+    EXPECT_THROW(Open(Attributes(false)), DataSourceException);
+    EXPECT_EQ(m_front.CountOf("create.xml"), 1u);
+}
+
+TEST_F(WebChannelReal, RefusesANewerServerWithType3AndAcceptsAnAnswerWithoutVersion)
+{
+    CorTest::DataServerFrontScript newer;
+    newer.body = "<?xml version='1.0'?><result session-id='s-1' dataserver-version='1.4.0' wire-format='3.0.0'/>";
+    m_front.Script("create.xml", newer);
+    try {
+        Open(Attributes(false));
+        FAIL() << "a 1.4.0 server was accepted";
+    } catch (const DataSourceException &failure) {
+        EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kConnectFailure);
+    }
+    CorTest::DataServerFrontScript plain;
+    plain.body = "<?xml version='1.0'?><result session-id='s-2'/>";
+    m_front.Script("create.xml", plain);
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    EXPECT_EQ(channel->GetServerVersion(), VersionNumber(1, 0, 0));
+}
+
+// After the create request nothing secret, nor the user, goes with a request (GET query strings
+// included); the front opened what the create request carried.
+TEST_F(WebChannelReal, SendsCredentialsAndTheUserOnlyWithTheCreateRequest)
+{
+    SignIn(TString(u"https://127.0.0.1"), TString());
+    AttributeMap attributes = Attributes(true);
+    attributes[DataConnectionAttrs::attrUsername] = TString::fromUtf8(CorTest::PostgresFixture::Load().user);
+    attributes[DataConnectionAttrs::attrPassword] = TString::fromUtf8(CorTest::PostgresFixture::Load().password);
+    attributes[DataConnectionAttrs::attrFederatedKeychain] = TString(u"keychain-text");
+    RefCntPtr<WebChannel> channel = Open(attributes);
+    TableColumns(*channel);
+    channel->Connect();
+
+    const auto creates = m_front.RequestsFor("create.xml");
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_NE(creates[0].Parameter("password"), CorTest::PostgresFixture::Load().password);
+    EXPECT_EQ(OpenWebSecret(creates[0].Parameter("password"), ""), CorTest::PostgresFixture::Load().password);
+    EXPECT_EQ(OpenWebSecret(creates[0].Parameter("federated-keychain"), creates[0].Parameter("federated-keychain-key")),
+        "keychain-text");
+    EXPECT_EQ(creates[0].Parameter("server-user-id"), "user-17");
+    EXPECT_EQ(ReConnectStateController::GetCorvaneServerUserId(), TString(u"user-17"));
+    const AttributeMap kept = channel->GetRequestAttributes();
+    for (const char16_t *name : {DataConnectionAttrs::attrPassword, DataConnectionAttrs::attrFederatedKeychain,
+             DataConnectionAttrs::attrFederatedKeychainKey, DataConnectionAttrs::attrServerUserId,
+             DataConnectionAttrs::attrUsername}) {
+        EXPECT_EQ(kept.count(name), 0u) << TString(name).toUtf8();
+    }
+    const auto all = m_front.Requests();
+    ASSERT_GT(all.size(), 2u);
+    for (size_t index = 1; index < all.size(); ++index) {
+        SCOPED_TRACE(all[index].path);
+        for (const char *name : {"password", "federated-keychain", "federated-keychain-key", "server-user-id"})
+            EXPECT_FALSE(all[index].Has(name)) << name;
+        EXPECT_TRUE(all[index].Has("session-id"));
+    }
+}
+
+TEST_F(WebChannelReal, RaisesServerExceptionsWithTheirConnectionsAndHttpFailuresAsText)
+{
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    CorTest::DataServerFrontScript failing;
+    failing.status = 500;
+    failing.body = ExceptionDocument("General", "remote failure");
+    m_front.Script("metadata.xml", failing);
+    try {
+        TableColumns(*channel);
+        FAIL() << "no exception";
+    } catch (const FederatedDataSourceException &failure) {
+        EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kLinkFailure) << "type 4 arrives as 1";
+        EXPECT_NE(failure.GetConcatenatedMessages().find(u"remote failure"), TString::npos);
+        EXPECT_NE(failure.GetConcatenatedMessages().find(u"remote detail"), TString::npos);
+        ASSERT_EQ(failure.GetFailedConnectionsException().size(), 1u);
+        EXPECT_EQ(failure.GetFailedConnectionsException()[0]->GetAttribute(TString(u"name")), TString(u"c1"));
+    }
+
+    const struct
+    {
+        const char *name;
+        std::optional<unsigned> status;
+        std::string body;
+        int type;
+        const char16_t *text;
+    } cases[] = {
+        {"500 with a plain body", 500, "broken gateway", DataSourceExceptionTypes::kGeneral,
+            u"HTTP 500: broken gateway"},
+        {"200 that is no XML", 200, "not xml <", DataSourceExceptionTypes::kLinkFailure,
+            u"Malformed response from Corvane Data Server."},
+        {"200 without result", 200, "<?xml version='1.0'?><other/>", DataSourceExceptionTypes::kLinkFailure,
+            u"Malformed response from Corvane Data Server."},
+        {"an odd exception type", 500, "<?xml version='1.0'?><exception name='odd' type='Nonsense'/>",
+            DataSourceExceptionTypes::kLinkFailure, u"odd"},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        CorTest::DataServerFrontScript script;
+        script.status = row.status;
+        script.body = row.body;
+        m_front.Script("metadata.xml", script);
+        std::vector<MetadataRecord> records;
+        try {
+            channel->ReadMetadata(AttributeMap{{DataConnectionAttrs::attrTablename, TString(u"other")}}, records);
+            FAIL() << "no exception";
+        } catch (const DataSourceException &failure) {
+            EXPECT_EQ(failure.GetType(), row.type);
+            EXPECT_NE(failure.GetConcatenatedMessages().find(row.text), TString::npos)
+                << failure.GetConcatenatedMessages().toUtf8();
+        }
+    }
+}
+
+TEST_F(WebChannelReal, RefusesAnswersWithoutTheirRequiredAttributesAndAHostileRoutingId)
+{
+    const struct
+    {
+        const char *name;
+        std::string answer;
+    } cases[] = {
+        {"no session id", "<?xml version='1.0'?><result dataserver-version='1.3.0'/>"},
+        {"routing id with a slash", "<?xml version='1.0'?><result session-id='s' routing-id='a/b'/>"},
+        {"routing id ..", "<?xml version='1.0'?><result session-id='s' routing-id='..'/>"},
+        {"routing id with a query", "<?xml version='1.0'?><result session-id='s' routing-id='a?x=1'/>"},
+        {"routing id with a space", "<?xml version='1.0'?><result session-id='s' routing-id='a b'/>"},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        CorTest::DataServerFrontScript script;
+        script.body = row.answer;
+        m_front.Script("create.xml", script);
+        try {
+            Open(Attributes(false));
+            FAIL() << "accepted";
+        } catch (const DataSourceException &failure) {
+            EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kLinkFailure);
+        }
+    }
+}
+
+TEST_F(WebChannelReal, ReadsTenThousandRowsEqualToPsqlFromBothSources)
+{
+    const std::vector<std::string> expected = CorTest::PsqlRows(kWebRowsSql);
+    for (const bool async : {true, false}) {
+        SCOPED_TRACE(async ? "async" : "sync");
+        AsyncTaskSvc::s_optAsyncAllowed = async;
+        AttributeMap attributes = Attributes(false);
+        attributes[XMLTokens::attrSize] = TString(u"16384");
+        RefCntPtr<WebChannel> channel = Open(attributes);
+        channel->Connect();
+        const std::vector<MetadataRecord> columns = TableColumns(*channel);
+        RefCntPtr<TupleSource> source =
+            channel->RunQuery(RawQuery(TString::fromUtf8(kWebRowsSql), false, false, false, true), columns);
+        EXPECT_EQ(ChannelRows(*source), expected);
+        source.reset();
+        EXPECT_TRUE(m_front.WaitForCount("release.xml", async ? 1 : 2, std::chrono::seconds(30)));
+    }
+    EXPECT_GT(m_front.CountOf("results.dat"), 10u);
+    for (const auto &request : m_front.RequestsFor("results.dat"))
+        EXPECT_EQ(request.Parameter("size"), "16384");
+}
+
+TEST_F(WebChannelReal, AsksMetadataOncePerTableAndReadsTheDescriptionAtEachVersion)
+{
+    const struct
+    {
+        const char *version;
+        size_t lastModifiedRequests;
+        bool tableNameSent;
+    } cases[] = {{"1.3.0", 1, true}, {"1.2.0", 1, true}, {"1.0.0", 0, false}};
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.version);
+        m_front.ClearRequests();
+        AttributeMap attributes = Attributes(false);
+        attributes[TString(u"dataserver-version")] = TString::fromUtf8(row.version);
+        RefCntPtr<WebChannel> channel = Open(attributes);
+        EXPECT_EQ(channel->GetServerVersion(), VersionNumber(TString::fromUtf8(row.version)));
+        channel->Connect();
+        ASSERT_NE(channel->GetBaseDialect(), nullptr);
+        if (std::string(row.version) == "1.2.0") {
+            EXPECT_NE(dynamic_cast<const GenericODBCDetectedDialect *>(channel->GetBaseDialect()), nullptr);
+        }
+        channel->GetCollation();
+        if (row.tableNameSent) {
+            TableColumns(*channel);
+            TableColumns(*channel);
+        }
+        const auto metadata = m_front.RequestsFor("metadata.xml");
+        ASSERT_EQ(metadata.size(), row.tableNameSent ? 2u : 1u);
+        EXPECT_EQ(metadata[0].Has("tablename"), row.tableNameSent);
+
+        const DateTime creation = DateTime::GetUniversalTime();
+        const DataValue modified = channel->GetLastModifiedDateTime(creation);
+        EXPECT_EQ(modified.GetDataType(), DT_DATETIME);
+        EXPECT_EQ(m_front.CountOf("lastmodified.xml"), row.lastModifiedRequests);
+        if (!row.lastModifiedRequests) {
+            EXPECT_EQ(modified.GetDatetime(), creation);
+        }
+    }
+}
+
+// A test class whose registered dialect is a cube's (MDX).
+constexpr const char16_t *kWebCubeClass = u"web-channel-cube";
+
+const BaseDialect *WebCubeDialect(const VersionNumber &)
+{
+    static const MDXDialect dialect{TString(kWebCubeClass), VersionNumber()};
+    return &dialect;
+}
+
+RefCntPtr<DataConnection> MakeWebCubeConnection(const AttributeMap &attributes)
+{
+    return new DataConnection(attributes);
+}
+
+// The remote data source's description naming the cube class, as a server of the version writes it.
+std::string CubeDescription(bool definition)
+{
+    MetadataRecord record(MetadataRecordClass::DataSource, TString(SQLLayeredConstants::valueClassAttr), 0, DT_UNKNOWN);
+    if (definition) {
+        record.SetAttribute(DialectFormatter::tagDialectDefinition,
+            DataValue(GetBinaryCollation(),
+                TString(u"<dialect-definition><dialect role='primary' class='web-channel-cube' "
+                        u"version='1.0'/></dialect-definition>")));
+    } else {
+        record.SetAttribute(DataConnectionAttrs::attrClass, DataValue(GetBinaryCollation(), TString(kWebCubeClass)));
+        record.SetAttribute(XMLTokens::attrVersion, DataValue(GetBinaryCollation(), TString(u"1.0")));
+    }
+    XMLStringFormatter formatter;
+    formatter.OutputHeader();
+    formatter.OpenElement(TString(u"result"));
+    MetadataRecordFormatter(formatter, XMLOutputContext(), false).Format(record);
+    formatter.CloseElement();
+    return formatter.GetOutput().toUtf8();
+}
+
+TEST_F(WebChannelReal, RefusesACubeSourceWithType3AtBothDescriptionForms)
+{
+    DataConnectionImpls::Register(kWebCubeClass, &MakeWebCubeConnection, &WebCubeDialect, nullptr);
+    for (const char *version : {"1.3.0", "1.2.0"}) {
+        SCOPED_TRACE(version);
+        AttributeMap attributes = Attributes(false);
+        attributes[TString(u"dataserver-version")] = TString::fromUtf8(version);
+        RefCntPtr<WebChannel> channel = Open(attributes);
+        CorTest::DataServerFrontScript cube;
+        cube.body = CubeDescription(std::string(version) == "1.3.0");
+        m_front.Script("metadata.xml", cube);
+        try {
+            channel->Connect();
+            FAIL() << "a cube source was accepted";
+        } catch (const DataSourceException &failure) {
+            EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kConnectFailure);
+            EXPECT_EQ(failure.GetMessage(), LookupTStr(1035515862));
+        }
+        EXPECT_THROW(channel->GetBaseDialect(), LogicException);
+    }
+}
+
+TEST_F(WebChannelReal, ReadsProgressAs64BitsAndLeavesAbsentValuesAlone)
+{
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    CorTest::DataServerFrontScript onlyCurrent;
+    onlyCurrent.body = "<?xml version='1.0'?><result current='6000000000'/>";
+    m_front.Script("progress.xml", onlyCurrent);
+    int64_t current = -1;
+    int64_t estimate = 11;
+    int64_t lower = 12;
+    int64_t upper = 13;
+    channel->GetProgress(current, estimate, lower, upper);
+    EXPECT_EQ(current, 6000000000LL);
+    EXPECT_EQ(estimate, 11);
+    EXPECT_EQ(lower, 12);
+    EXPECT_EQ(upper, 13);
+}
+
+TEST_F(WebChannelReal, DropTableAnswersFalseForAnotherName)
+{
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    CorTest::DataServerFrontScript other;
+    other.body = "<?xml version='1.0'?><result tablename='other'/>";
+    m_front.Script("dropTable.xml", other);
+    EXPECT_FALSE(channel->DropTable(QualifiedName::ParseUnquoted(TString(u"mine"))));
+    CorTest::DataServerFrontScript same;
+    same.body = "<?xml version='1.0'?><result tablename='mine'/>";
+    m_front.Script("dropTable.xml", same);
+    EXPECT_TRUE(channel->DropTable(QualifiedName::ParseUnquoted(TString(u"mine"))));
+    CorTest::DataServerFrontScript broken;
+    broken.body = "<?xml version='1.0'?><result/>";
+    m_front.Script("dropTable.xml", broken);
+    try {
+        channel->DropTable(QualifiedName::ParseUnquoted(TString(u"mine")));
+        FAIL() << "accepted an answer without the table";
+    } catch (const DataSourceException &failure) {
+        EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kLinkFailure);
+    }
+}
+
+// A background request has no operation limit (the session's wait bounds it); an inline one keeps
+// the requestor's.
+TEST_F(WebChannelReal, LetsASlowPrepareAnswerUnderASmallOperationLimitButNotASlowInlineRequest)
+{
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    channel->Connect();
+    const std::vector<MetadataRecord> columns = TableColumns(*channel);
+    HTTPRequestor::Settings settings;
+    settings.operationTimeout = std::chrono::milliseconds(300);
+    HTTPRequestor::SetSettingsForTesting(settings);
+    CorTest::DataServerFrontScript slow;
+    slow.delay = std::chrono::milliseconds(1200);
+    m_front.Script("prepare.xml", slow);
+    RefCntPtr<TupleSource> source =
+        channel->RunQuery(RawQuery(TString(u"SELECT id, label FROM web_channel_rows WHERE id <= 3 ORDER BY id"), false,
+                              false, false, true),
+            columns);
+    EXPECT_EQ(ChannelRows(*source).size(), 3u);
+    source.reset();
+    m_front.Script("progress.xml", slow);
+    int64_t current = 0, estimate = 0, lower = 0, upper = 0;
+    EXPECT_THROW(channel->GetProgress(current, estimate, lower, upper), CorvaneException);
+}
+
+TEST_F(WebChannelReal, CancelsALongPrepareWithCancelXmlAndEndsTheTransfer)
+{
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    channel->Connect();
+    const std::vector<MetadataRecord> columns = TableColumns(*channel);
+    CorTest::DataServerFrontScript slow;
+    slow.neverAnswer = true;
+    m_front.Script("prepare.xml", slow);
+    RefCntPtr<TCancelEvent> cancel(new TCancelEvent());
+    std::thread canceller([&] {
+        if (m_front.WaitForCount("prepare.xml", 1, std::chrono::seconds(30)))
+            cancel->Signal();
+    });
+    {
+        CancelEventScope scope(cancel);
+        EXPECT_THROW(channel->RunQuery(RawQuery(TString::fromUtf8(kWebRowsSql), false, false, false, true), columns),
+            CorvaneCancelException);
+    }
+    canceller.join();
+    EXPECT_EQ(m_front.CountOf("cancel.xml"), 1u);
+}
+
+// The access token and the service password go only over HTTPS to the signed-in connection's host
+// or server pod; the request authorises itself by nothing else.
+TEST_F(WebChannelReal, SendsTheTokenAndServicePasswordOnlyOverHttpsToTheServiceHosts)
+{
+    const struct
+    {
+        const char *name;
+        bool tls;
+        bool signedIn;
+        const char16_t *signedInUrl;
+        const char16_t *serverPod;
+        bool tokenFlag;
+        bool tokenSent;
+        bool passwordSent;
+    } cases[] = {
+        {"https to the signed-in host", true, true, u"https://127.0.0.1:1", u"", true, true, true},
+        {"https to the server pod", true, true, u"https://service.invalid", u"https://127.0.0.1", true, true, true},
+        {"https, flag off", true, true, u"https://127.0.0.1", u"", false, false, true},
+        {"https to another host", true, true, u"https://service.invalid", u"https://pod.invalid", true, false, false},
+        {"http to the signed-in host", false, true, u"https://127.0.0.1", u"", true, false, false},
+        {"http to the server pod", false, true, u"https://service.invalid", u"127.0.0.1", true, false, false},
+        {"signed out", true, false, u"", u"", true, false, false},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        m_front.ClearRequests();
+        m_front.Standin().ClearRequests();
+        WorkgroupConnection::SetSingleton(nullptr);
+        if (row.signedIn)
+            SignIn(TString(row.signedInUrl), TString(row.serverPod));
+        if (row.tokenFlag)
+            FeatureFlags::GetMutable().Enable(FeatureIds::kOnlineTokenSignIn);
+        else
+            FeatureFlags::GetMutable().Disable(FeatureIds::kOnlineTokenSignIn);
+        {
+            RefCntPtr<WebChannel> channel = Open(Attributes(row.tls));
+            TableColumns(*channel);
+        }
+        const auto creates = m_front.RequestsFor("create.xml");
+        ASSERT_EQ(creates.size(), 1u);
+        EXPECT_EQ(creates[0].Has("password"), row.passwordSent);
+        if (row.passwordSent) {
+            EXPECT_EQ(OpenWebSecret(creates[0].Parameter("password"), ""), "service-password");
+        }
+        for (const auto &request : m_front.Standin().Requests()) {
+            SCOPED_TRACE(request.path);
+            EXPECT_EQ(request.Header("Authorization") == "Bearer access-token-1", row.tokenSent);
+            if (!row.tokenSent) {
+                EXPECT_FALSE(request.HasHeader("Authorization"));
+            }
+        }
+    }
+    FeatureFlags::GetMutable().Disable(FeatureIds::kOnlineTokenSignIn);
+}
+
+TEST_F(WebChannelReal, VerifiesTheServerAgainstTheTrustedCaOnly)
+{
+    TrustCertificate(m_front.UntrustedCaCertificatePem());
+    EXPECT_THROW(Open(Attributes(true)), CorvaneException);
+    EXPECT_EQ(m_front.CountOf("create.xml"), 0u);
+    TrustCertificate(m_front.CaCertificatePem());
+    EXPECT_NO_THROW(Open(Attributes(true)));
+}
+
+} // namespace
