@@ -2,14 +2,15 @@
 
 # Test code (the test programs, their support libraries and the loopback stand-ins) is most of the
 # tree's compile time, and at -O2 with full debug information most of that went on optimising it.
-# It compiles at -O1 with line tables: what it tests is in the libraries, which keep the build
-# type's level, and a failing test still names its file and line. The sanitizer build keeps one
+# It compiles at -Og with line tables: what it tests is in the libraries, which keep the build
+# type's level, and a failing test still names its file and line. (-Og compiles the stand-in's
+# WebSocket session and the test batches 10-25 % faster than -O1.) The sanitizer build keeps one
 # level throughout. (A precompiled header shared by the test programs was measured too: through
 # the compile cache it cost about what it saved, so there is none.)
 # Folders of test code call add_compile_options(${COR_TEST_CODE_OPTIONS}).
 set(COR_TEST_CODE_OPTIONS "")
 if(NOT SANITIZE)
-    set(COR_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1>" "$<$<CONFIG:RelWithDebInfo>:-g1>")
+    set(COR_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og>" "$<$<CONFIG:RelWithDebInfo>:-g1>")
 endif()
 
 # Each test program links the static libraries it tests with their full debug information: GNU ld
@@ -110,6 +111,30 @@ function(cor_add_library target)
     endif()
 endfunction()
 
+# A support file of another test folder is listed by several test programs, each compiling it with
+# its own flags (Qt modules, batch warnings, moc folders), so the cache held a copy a program and a
+# cold build compiled it up to a dozen times. It compiles once instead, as an object library made
+# with the usage requirements of the first program that lists it.
+function(cor_shared_test_sources out_var deps)
+    set(result "")
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path "${source}" ABSOLUTE)
+        file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
+        file(RELATIVE_PATH local "${CMAKE_CURRENT_SOURCE_DIR}" "${path}")
+        if(source MATCHES "\\.cpp$" AND relative MATCHES "^tests/" AND local MATCHES "^\\.\\./")
+            string(MAKE_C_IDENTIFIER "cor_shared_${relative}" library)
+            if(NOT TARGET ${library})
+                add_library(${library} OBJECT "${path}")
+                target_link_libraries(${library} PRIVATE ${deps} cor_test_support GTest::gtest GTest::gmock)
+            endif()
+            list(APPEND result "$<TARGET_OBJECTS:${library}>")
+        else()
+            list(APPEND result "${source}")
+        endif()
+    endforeach()
+    set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
+
 # cor_add_test(<target> LABEL <unit|real|gui> SOURCES <files...> DEPS <targets...> [QT] [NO_UNITY]
 #              [PROPERTIES <props...>])
 # Test names are discovered when ctest runs, so building never executes a test program. NO_UNITY
@@ -120,9 +145,11 @@ function(cor_add_test target)
         message(FATAL_ERROR "cor_add_test(${target}) needs a LABEL")
     endif()
     cor_batch_sources(${target} COR_UNITY_TESTS)
+    set(batched ${sources})
+    cor_shared_test_sources(sources "${ARG_DEPS}" ${sources})
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} cor_test_support GTest::gtest GTest::gmock)
-    cor_batch_options(${target} "${sources}")
+    cor_batch_options(${target} "${batched}")
     if(ARG_QT)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
     endif()
