@@ -34,6 +34,7 @@
 #include "platform/corquery/LogicalQueryXML.h"
 #include "platform/corquery/QueryChecker.h"
 #include "platform/corquery/QueryFunctionXML.h"
+#include "platform/corquery/QueryTableSpace.h"
 
 namespace LayeredProtocolNs {
 
@@ -64,6 +65,27 @@ TString ExtractLayeredDBVariables(const QueryFunction &function)
     return function.HasUserAttribute(kLayeredDBVariablesAttr) ? function.GetUserAttribute(kLayeredDBVariablesAttr)
                                                               : TString();
 }
+
+// The layered table space names the served data source under two tables (the layered class's
+// name and the relation's). Once a query function is checked against that space, both mean the
+// data source's relation, which the expansion replaces; the connection's own tables know neither.
+class LayeredSourceTableResolver final : public QueryFunctionCloner
+{
+public:
+    explicit LayeredSourceTableResolver(const QueryTableSpace &layeredSpace) : m_layeredSpace(layeredSpace) { }
+
+    void VisitTable(const TableQueryFunction &table) override
+    {
+        if (!m_layeredSpace.FindTable(table.GetTableName())) {
+            QueryFunctionCloner::VisitTable(table);
+            return;
+        }
+        SetResult(table, new RelationQueryFunction());
+    }
+
+private:
+    const QueryTableSpace &m_layeredSpace;
+};
 
 } // namespace
 
@@ -202,7 +224,11 @@ RefCntPtr<TupleSource> FileChannel::RunQueryFunction(const RawQuery &query, cons
     COR_CHECK(m != m_metadata.end());
     // Every operation above the connection's tables runs in the federation engine, so its functions
     // are the ones the query may call.
-    QueryChecker(MakeLayeredQueryTableSpace(m->second), FederationEngine::GetEvaluableFunctions()).Check(*function);
+    const QueryTableSpace layeredSpace = MakeLayeredQueryTableSpace(m->second);
+    QueryChecker(layeredSpace, FederationEngine::GetEvaluableFunctions()).Check(*function);
+    // A temporary table's top-0 names the layered source as a table (the only create accepted), and
+    // so may the query itself.
+    function = LayeredSourceTableResolver(layeredSpace)(*function);
     LogicalQuery::LogicalQuery logical(*function, MakeQueryTableSpace(*run.connection, run.state), includeEmpty);
     LogLogicalQueryPhase(logical, TString(u"from-qf"));
     return RunExpanded(run, std::move(logical), includeEmpty);

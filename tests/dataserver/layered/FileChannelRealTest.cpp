@@ -898,6 +898,63 @@ TEST_F(FileChannelReal, TemporaryTablesAreCreatedFilledAndReadPerSessionInBothMo
     }
 }
 
+// The defining top-0 names the layered source as the table "sqlproxy"; the query function path
+// once refused every query reading such a table, as a table the data source does not have.
+TEST_F(FileChannelReal, AQueryFunctionJoiningATempTableWithTheLayeredSourceIsNotRefusedAsAMissingTable)
+{
+    const TPath path = Write("orders.cds", ChannelDefinition());
+    SetTempTables(true);
+    FeatureFlags::GetMutable().Disable(FeatureIds::kLogicalQueryTempTables);
+    const QualifiedName table = QualifiedName::ParseUnquoted(TString(u"#labels"));
+    const std::vector<MetadataRecord> columns{TempColumn(u"id", DT_INTEGER), TempColumn(u"region", DT_STRING)};
+    const std::vector<LogicalExpRef> joinOn{ChannelCall(u"=", {ChannelField(u"id"), ChannelField(u"X_id")})};
+    const QueryBindings joinedFields{{ChannelName(u"id"), ChannelField(u"id")},
+        {ChannelName(u"label"), ChannelField(u"X_region")}, {ChannelName(u"amount"), ChannelField(u"amount")}};
+    const auto joinedWith = [&](const QueryFunctionRef &source) {
+        return FunctionDocument(OrderQueryFunction(
+            new ProjectQueryFunction(
+                new JoinQueryFunction(source, new TableQueryFunction(table), QueryJoinType::Inner, joinOn),
+                joinedFields),
+            QueryOrderBys{{ChannelField(u"id"), true}}));
+    };
+    InSession([&] {
+        RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
+        channel->Connect();
+        const RawQuery top0 = ChannelQuery(TopZeroDocument(false));
+        ASSERT_TRUE(channel->CreateTable(table, columns, &top0));
+        RefCntPtr<TupleSink> sink = channel->MakeDataInserter(table, columns, nullptr);
+        ASSERT_TRUE(sink);
+        for (const RefCntPtr<Tuple> &row : {TempRow(1, u"one"), TempRow(2, u"two"), TempRow(3, u"three")})
+            sink->AddTuple(row);
+        sink->Finish();
+
+        const std::vector<std::string> joined =
+            CorTest::PsqlRows("SELECT o.id, t.label, o.amount FROM fc_orders o JOIN (VALUES (1, 'one'), (2, 'two'), "
+                              "(3, 'three')) AS t(id, label) ON o.id = t.id ORDER BY o.id");
+        const std::pair<const char *, QueryFunctionRef> layered[] = {
+            {"the relation function", new RelationQueryFunction()},
+            {"the table sqlproxy", new TableQueryFunction(QualifiedName::ParseUnquoted(TString(u"sqlproxy")))},
+            {"the table sqllayered", new TableQueryFunction(QualifiedName::ParseUnquoted(TString(u"sqllayered")))},
+        };
+        for (const auto &[name, source] : layered) {
+            SCOPED_TRACE(name);
+            RefCntPtr<TupleSource> rows = channel->RunQuery(ChannelQuery(joinedWith(source)), {});
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(CorTest::Rows(*rows), joined);
+        }
+        // The connection's own table is no table of the layered space: still refused.
+        try {
+            channel->RunQuery(
+                ChannelQuery(joinedWith(new TableQueryFunction(QualifiedName::ParseUnquoted(TString(u"fc_orders"))))),
+                {});
+            ADD_FAILURE() << "the connection's table was read";
+        } catch (const DataSourceException &failure) {
+            EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kQueryCompile);
+            EXPECT_NE(failure.GetMessage().toUtf8().find("fc_orders"), std::string::npos);
+        }
+    });
+}
+
 TEST_F(FileChannelReal, AVariablesExtendedQueryAnswersOneRowWithTheCollectionAndItsValues)
 {
     const TPath path = Write("orders.cds", ChannelDefinition());
