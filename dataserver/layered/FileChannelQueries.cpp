@@ -34,6 +34,7 @@
 #include "platform/corquery/LogicalQueryXML.h"
 #include "platform/corquery/QueryChecker.h"
 #include "platform/corquery/QueryFunctionXML.h"
+#include "platform/corquery/QueryIdentifierFactory.h"
 #include "platform/corquery/QueryTableSpace.h"
 
 namespace LayeredProtocolNs {
@@ -278,6 +279,13 @@ RefCntPtr<TupleSource> FileChannel::RunExpanded(QueryRun &run, LogicalQuery::Log
     for (const MetadataRecord &record : *run.columns)
         if (!run.dataSource->HasField(FieldName(record.GetLocalName())))
             run.dataSource->InterpretMetadata(record);
+
+    expanded.Rewrite();
+    LogLogicalQueryPhase(expanded, TString(u"after-rewrite"));
+    QueryIdentifierFactory identifiers(std::set<FieldName>(), 500);
+    // What the optimiser reads of the connection: the tables and columns its relation offers.
+    expanded.Optimize(identifiers, MakeQueryTableSpace(*connection, run.state));
+    LogLogicalQueryPhase(expanded, TString(u"after-optimize"));
 
     const RunQueryState state(*connection, run.state);
     FederationPlan plan = FederationEngine::Federate(expanded, state);

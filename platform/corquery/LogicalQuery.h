@@ -7,6 +7,7 @@
 
 class DOMElement;
 class QueryFunction;
+class QueryIdentifierFactory;
 class QueryTableSpace;
 
 // Queries as logical operators: the form the data server expands, checks and runs. Operators are
@@ -313,6 +314,15 @@ public:
     // The query with each reference to the data source's relation (RelationQueryFunction's
     // default name) replaced by the relation given, and each parameter by its value.
     LogicalQuery ExpandRelation(const LogicalOpRef &relation, const Expression::ParameterContext &parameters) const;
+
+    // Rewrites that need nothing but the query, the rows kept: comparisons and logic over literals
+    // computed, restrictions that always hold dropped, nested restrictions and projections merged.
+    void Rewrite();
+    // Moves restrictions towards the tables (through orders, projections, the keys of aggregations
+    // and joins, conditions of a join on one input into that input) and computes join keys that
+    // are expressions of one input below the join, under names the factory makes. The table space
+    // gives the columns of the tables the query reads; above a table it lacks nothing moves.
+    void Optimize(QueryIdentifierFactory &identifiers, const QueryTableSpace &tables);
 
 private:
     LogicalOpRef m_query;

@@ -7,6 +7,7 @@
 #include "dataserver/layered/FileChannel.h"
 #include "dataserver/server/DataSession.h"
 #include "platform/corcore/AppConfig.h"
+#include "platform/corcore/AsyncLogger.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/DataValueFormatter.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -37,6 +38,7 @@
 #include "tests/support/DbFixtures.h"
 #include "tests/support/DesktopDataSources.h"
 #include "tests/support/PsqlRows.h"
+#include "tests/support/RecordedEvents.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XmlText.h"
 #include "tests/support/ZipWriter.h"
@@ -47,6 +49,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -702,6 +706,88 @@ TEST_F(FileChannelReal, RequestedColumnsCarryTheirLocalTypeLayeredFlagAndFamilyN
         EXPECT_EQ(first.GetFamilyName(), TString(u"Family"));
         EXPECT_FALSE(rows->GetColumnMetadata(1).IsLayered()) << "not requested: as the engine gave it";
     });
+}
+
+// The operator kinds of a logged query, outermost first.
+std::vector<std::string> LoggedKinds(const TString &query)
+{
+    std::vector<std::string> kinds;
+    const std::string text = query.toUtf8();
+    const std::string marker = "<op type=\"";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        const size_t start = at + marker.size();
+        kinds.push_back(text.substr(start, text.find('"', start) - start));
+    }
+    return kinds;
+}
+
+TEST_F(FileChannelReal, QueriesAreRewrittenAndOptimisedWithTheirPhasesLoggedAndTheirRowsKept)
+{
+    const TPath path = Write("orders.cds", ChannelDefinition());
+    const auto restricted = [](LogicalOpRef input) {
+        return std::make_shared<SelectLogicalOp>(std::make_shared<SelectLogicalOp>(std::move(input),
+                                                     ChannelCall(u"=", {ChannelNumber(1), ChannelNumber(1)})),
+            ChannelCall(u"<", {ChannelField(u"key"), ChannelNumber(4)}));
+    };
+    const QueryBindings fields{
+        {ChannelName(u"key"), ChannelField(u"id")}, {ChannelName(u"amount"), ChannelField(u"amount")}};
+    struct Case
+    {
+        const char *name;
+        std::function<TString()> document;
+        std::vector<std::string> expanded, rewritten, optimized;
+    };
+    const Case cases[] = {
+        {"logical query",
+            [&] {
+                return LogicalDocument(std::make_shared<OrderLogicalOp>(
+                    restricted(std::make_shared<ProjectLogicalOp>(ChannelProxy(), fields)),
+                    QueryOrderBys{{ChannelField(u"key"), true}}));
+            },
+            {"order", "select", "select", "project", "relation"}, {"order", "select", "project", "relation"},
+            {"order", "project", "select", "relation"}},
+        {"query function",
+            [&] {
+                return FunctionDocument(OrderQueryFunction(
+                    new SelectQueryFunction(
+                        new SelectQueryFunction(new ProjectQueryFunction(new RelationQueryFunction(), fields),
+                            ChannelCall(u"=", {ChannelNumber(1), ChannelNumber(1)})),
+                        ChannelCall(u"<", {ChannelField(u"key"), ChannelNumber(4)})),
+                    QueryOrderBys{{ChannelField(u"key"), true}}));
+            },
+            {"order", "select", "select", "project", "relation"}, {"order", "select", "project", "relation"},
+            {"order", "project", "select", "relation"}},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto sink = std::make_shared<CorTest::RecordedEvents>();
+        auto logger = std::make_shared<TLog::AsyncLogger>(TLog::Information);
+        logger->AddChannel(sink);
+        TLog::Logger::Install(logger);
+        LogImpl::Get().SetDetail(TString(u"logical-query"));
+        InSession([&] {
+            RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
+            channel->Connect();
+            RefCntPtr<TupleSource> rows = channel->RunQuery(ChannelQuery(testCase.document()), {});
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(
+                CorTest::Rows(*rows), CorTest::PsqlRows("SELECT id, amount FROM fc_orders WHERE id < 4 ORDER BY id"));
+        });
+        logger->Flush();
+        LogImpl::Get().SetDetail(TString());
+        TLog::Logger::Install(nullptr);
+        std::map<std::string, std::vector<std::string>> phases;
+        for (const TLog::Event &event : sink->events) {
+            if (event.GetName() != TString(u"logical-query"))
+                continue;
+            const auto &members = event.GetValue()->GetMembers();
+            ASSERT_EQ(members.size(), 2u);
+            phases[members[0].second.toUtf8()] = LoggedKinds(members[1].second);
+        }
+        EXPECT_EQ(phases["expanded"], testCase.expanded);
+        EXPECT_EQ(phases["after-rewrite"], testCase.rewritten) << "the always-true restriction folded away";
+        EXPECT_EQ(phases["after-optimize"], testCase.optimized) << "the restriction below the projection";
+    }
 }
 
 TEST_F(FileChannelReal, MalformedAndOutsideQueriesAreRefusedAsInvalid)
