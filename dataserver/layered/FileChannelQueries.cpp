@@ -32,6 +32,7 @@
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/LogicalQueryXML.h"
+#include "platform/corquery/QueryCachingEncodings.h"
 #include "platform/corquery/QueryChecker.h"
 #include "platform/corquery/QueryFunctionXML.h"
 #include "platform/corquery/QueryIdentifierFactory.h"
@@ -42,8 +43,6 @@ namespace LayeredProtocolNs {
 namespace {
 
 constexpr uint32_t kPromptsWithoutVariablesTextId = 957855994;
-// The query function's user attribute that carries the prompt answers, a variables collection.
-constexpr const char16_t *kLayeredDBVariablesAttr = u"layered-dbvariables";
 
 [[noreturn]] void ThrowInvalidQuery(const TString &text, const std::vector<TString> &stacked)
 {
@@ -63,8 +62,8 @@ bool TempTableExpansionOn()
 // The prompt answers the query function carries, a variables collection; empty when none.
 TString ExtractLayeredDBVariables(const QueryFunction &function)
 {
-    return function.HasUserAttribute(kLayeredDBVariablesAttr) ? function.GetUserAttribute(kLayeredDBVariablesAttr)
-                                                              : TString();
+    const TString name(QueryFunctionUserAttributes::attrLayeredDBVariables);
+    return function.HasUserAttribute(name) ? function.GetUserAttribute(name) : TString();
 }
 
 // The layered table space names the served data source under two tables (the layered class's
@@ -106,6 +105,7 @@ struct FileChannel::QueryRun
     ParameterTypeChanges typeChanges;
     DBVariablesRef promptAnswers;
     bool includeEmpty = false;
+    uint32_t queryCaching = 0;
 };
 
 void FileChannel::ParseQueryDocument(DOM &document, const TString &text)
@@ -214,6 +214,8 @@ RefCntPtr<TupleSource> FileChannel::RunQueryFunction(const RawQuery &query, cons
     const bool includeEmpty = run.includeEmpty;
 
     QueryFunctionRef function = ParseQueryFunction(run.document, query.GetQueryString());
+    if (const TString caching(QueryFunctionUserAttributes::attrQueryCaching); function->HasUserAttribute(caching))
+        run.queryCaching = QueryCachingEncodings::ParseAttribute(function->GetUserAttribute(caching));
     function = QueryFunctionReplaceNow(DateTime::GetLocalTime())(*function);
     if (const TString answers = ExtractLayeredDBVariables(*function);
         !answers.isEmpty() && run.connection->GetVariables())
@@ -287,7 +289,7 @@ RefCntPtr<TupleSource> FileChannel::RunExpanded(QueryRun &run, LogicalQuery::Log
     expanded.Optimize(identifiers, MakeQueryTableSpace(*connection, run.state));
     LogLogicalQueryPhase(expanded, TString(u"after-optimize"));
 
-    const RunQueryState state(*connection, run.state);
+    const RunQueryState state(*connection, run.state, nullptr, run.queryCaching);
     FederationPlan plan = FederationEngine::Federate(expanded, state);
     plan = FederationEngine::ResolveInternalConnections(std::move(plan), *connection);
     RefCntPtr<TupleSource> rows = FederationEngine::Eval(plan, run.query->GetNameBindings());

@@ -34,6 +34,7 @@
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/LogicalQueryXML.h"
 #include "platform/corquery/MetadataRecord.h"
+#include "platform/corquery/QueryCachingEncodings.h"
 #include "platform/corquery/QueryFunctionXML.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/DesktopDataSources.h"
@@ -659,6 +660,15 @@ const ChannelQueryCase kChannelQueryCases[] = {
             return FunctionDocument(TopNQueryFunction(project, 3, QueryOrderBys{{ChannelField(u"id"), true}}));
         },
         "SELECT id, amount FROM fc_orders WHERE id < 4 ORDER BY id LIMIT 3"},
+    {"query function: a restriction asking for query caching",
+        [] {
+            SelectQueryFunction function(
+                new RelationQueryFunction(), ChannelCall(u"=", {ChannelField(u"id"), ChannelNumber(7)}));
+            function.SetUserAttribute(
+                TString(QueryFunctionUserAttributes::attrQueryCaching), QueryCachingEncodings::FormatAttribute(3));
+            return FunctionDocument(function);
+        },
+        "SELECT id, amount, region FROM fc_orders WHERE id = 7"},
 };
 
 TEST_F(FileChannelReal, QueryDocumentsOfBothFormsGiveThePsqlRows)
@@ -806,6 +816,13 @@ TEST_F(FileChannelReal, MalformedAndOutsideQueriesAreRefusedAsInvalid)
             "Invalid Query"},
         {"a table outside the table space",
             FunctionDocument(TableQueryFunction(QualifiedName({u"public", u"pg_authid"}))), false, "pg_authid"},
+        {"a query caching attribute that is no caching mode",
+            [] {
+                RelationQueryFunction function;
+                function.SetUserAttribute(TString(QueryFunctionUserAttributes::attrQueryCaching), TString(u"3; 4"));
+                return FunctionDocument(function);
+            }(),
+            false, "caching attribute \"3; 4\""},
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
