@@ -429,6 +429,54 @@ TEST_F(FileChannelReal, MetadataListsTheFieldsByNameWithTheDataSourceRecordLastF
     });
 }
 
+TEST_F(FileChannelReal, MetadataLeavesOutLocalAndUserLevelOfDetailCalculationsAndCarriesTheDataUpdateTime)
+{
+    const TPath path = Write("orders.cds",
+        ChannelDefinition("<column name='[running]' datatype='real' role='measure'>"
+                          "<calculation class='calculation' formula='RUNNING_SUM(SUM([amount]))'/></column>"
+                          "<column name='[twiceRunning]' datatype='real' role='measure'>"
+                          "<calculation class='calculation' formula='[running] * 2'/></column>"
+                          "<column name='[whoLod]' datatype='real' role='measure'>"
+                          "<calculation class='calculation' "
+                          "formula='IF USERNAME() = &apos;x&apos; THEN {FIXED [region] : SUM([amount])} END'/></column>"
+                          "<column name='[whoText]' datatype='real' role='measure'>"
+                          "<calculation class='calculation' "
+                          "formula='IF USERNAME() = &apos;{FIXED&apos; THEN [amount] END'/></column>"));
+    const DateTime updated(2026, 3, 4, 5, 6, 7);
+    for (const bool withUpdateTime : {false, true}) {
+        SCOPED_TRACE(withUpdateTime ? "a data update time" : "none");
+        InSession([&] {
+            RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
+            channel->Connect();
+            if (withUpdateTime)
+                channel->LoadDataSource()->GetDataConnection()->SetDataUpdateTime(updated);
+            std::vector<MetadataRecord> records;
+            channel->ReadMetadata({}, records);
+            std::vector<std::string> names;
+            for (const MetadataRecord &record : records)
+                names.push_back(record.GetLocalName().GetLeafValue().toUtf8());
+            EXPECT_EQ(names, (std::vector<std::string>{"amount", "id", "region", "whoText", ""}))
+                << "the local calculations and the user's level-of-detail calculation left out";
+            EXPECT_TRUE(records[3].HasFamilyName() && records[3].GetFamilyName().isEmpty())
+                << "braces in a text make no level of detail: kept, with an empty family name";
+            const MetadataRecord &source = records.back();
+            const std::string document = source.GetAttribute(TString(XMLTokens::attrDatasource)).GetString().toUtf8();
+            EXPECT_EQ(document.find("whoLod"), std::string::npos) << document;
+            EXPECT_NE(document.find("whoText"), std::string::npos) << document;
+            ASSERT_EQ(source.HasAttribute(TString(DataConnectionAttrs::attrDataUpdateTime)), withUpdateTime);
+            if (withUpdateTime) {
+                EXPECT_EQ(source.GetAttribute(TString(DataConnectionAttrs::attrDataUpdateTime)).GetString(),
+                    updated.Format());
+            }
+        });
+    }
+    const std::string log = Log();
+    EXPECT_NE(log.find("Omitting local calculated field running."), std::string::npos) << log;
+    EXPECT_NE(log.find("Omitting local calculated field twiceRunning."), std::string::npos) << log;
+    EXPECT_NE(log.find("Omitting calculated field including LODCalc whoLod."), std::string::npos) << log;
+    EXPECT_EQ(log.find("whoText."), std::string::npos) << log;
+}
+
 // A definition over a SQLite database file on the generic ODBC class, as the desktop writes one.
 std::string SqliteChannelDefinition(const fs::path &database)
 {
