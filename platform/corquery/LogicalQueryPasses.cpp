@@ -112,7 +112,8 @@ LogicalExpRef FoldConstants(const LogicalExpRef &expression)
         }
         if (deciding.empty())
             return PassBoolean(isAnd);
-        // A lone operand that is not a truth value keeps its call, so the engine still refuses it.
+        // A lone call stands for itself; a lone field or literal keeps its AND, which reads it as
+        // a truth value as before.
         if (deciding.size() == 1 && PassAsCall(deciding[0]))
             return deciding[0];
         if (deciding.size() != arguments.size())
