@@ -950,6 +950,27 @@ RefCntPtr<Tuple> TempRow(int id, const char16_t *label)
     return new Tuple({DataValue(id), DataValue(GetUnknownCollation(), TString(label))});
 }
 
+// The table #labels with its columns, created in the active mode and filled with three rows.
+void CreateThreeLabelRows(
+    LayeredProtocolNs::FileChannel &channel, const std::vector<MetadataRecord> &columns, bool logical)
+{
+    const QualifiedName table = QualifiedName::ParseUnquoted(TString(u"#labels"));
+    const RawQuery top0 = ChannelQuery(TopZeroDocument(logical));
+    ASSERT_TRUE(channel.CreateTable(table, columns, &top0));
+    RefCntPtr<TupleSink> sink = channel.MakeDataInserter(table, columns, nullptr);
+    ASSERT_TRUE(sink);
+    for (const RefCntPtr<Tuple> &row : {TempRow(1, u"one"), TempRow(2, u"two"), TempRow(3, u"three")})
+        sink->AddTuple(row);
+    sink->Finish();
+}
+
+// What SQL gives for those rows joined with the served table.
+std::vector<std::string> ThreeLabelRowsJoined()
+{
+    return CorTest::PsqlRows("SELECT o.id, t.label, o.amount FROM fc_orders o JOIN (VALUES (1, 'one'), (2, 'two'), "
+                             "(3, 'three')) AS t(id, label) ON o.id = t.id ORDER BY o.id");
+}
+
 TEST_F(FileChannelReal, TemporaryTablesAreCreatedFilledAndReadPerSessionInBothModes)
 {
     const TPath path = Write("orders.cds", ChannelDefinition());
@@ -1071,17 +1092,10 @@ TEST_F(FileChannelReal, AQueryFunctionJoiningATempTableWithTheLayeredSourceIsNot
     InSession([&] {
         RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
         channel->Connect();
-        const RawQuery top0 = ChannelQuery(TopZeroDocument(false));
-        ASSERT_TRUE(channel->CreateTable(table, columns, &top0));
-        RefCntPtr<TupleSink> sink = channel->MakeDataInserter(table, columns, nullptr);
-        ASSERT_TRUE(sink);
-        for (const RefCntPtr<Tuple> &row : {TempRow(1, u"one"), TempRow(2, u"two"), TempRow(3, u"three")})
-            sink->AddTuple(row);
-        sink->Finish();
-
-        const std::vector<std::string> joined =
-            CorTest::PsqlRows("SELECT o.id, t.label, o.amount FROM fc_orders o JOIN (VALUES (1, 'one'), (2, 'two'), "
-                              "(3, 'three')) AS t(id, label) ON o.id = t.id ORDER BY o.id");
+        CreateThreeLabelRows(*channel, columns, false);
+        if (HasFatalFailure())
+            return;
+        const std::vector<std::string> joined = ThreeLabelRowsJoined();
         const std::pair<const char *, QueryFunctionRef> layered[] = {
             {"the relation function", new RelationQueryFunction()},
             {"the table sqlproxy", new TableQueryFunction(QualifiedName::ParseUnquoted(TString(u"sqlproxy")))},
@@ -1104,6 +1118,52 @@ TEST_F(FileChannelReal, AQueryFunctionJoiningATempTableWithTheLayeredSourceIsNot
             EXPECT_NE(failure.GetMessage().toUtf8().find("fc_orders"), std::string::npos);
         }
     });
+}
+
+// The temporary table's columns are its own: a join once resolved them against the data source's
+// fields, so a column the served table lacks was refused as not in the join's input.
+TEST_F(FileChannelReal, AJoinOfATempTableWhoseColumnTheServedTableLacksIsNotRefusedAsNotInItsInput)
+{
+    const TPath path = Write("orders.cds", ChannelDefinition());
+    SetTempTables(true);
+    const QualifiedName table = QualifiedName::ParseUnquoted(TString(u"#labels"));
+    const std::vector<MetadataRecord> columns{TempColumn(u"id", DT_INTEGER), TempColumn(u"label", DT_STRING)};
+    const std::vector<LogicalExpRef> joinOn{ChannelCall(u"=", {ChannelField(u"id"), ChannelField(u"X_id")})};
+    const QueryBindings joinedFields{{ChannelName(u"id"), ChannelField(u"id")},
+        {ChannelName(u"label"), ChannelField(u"X_label")}, {ChannelName(u"amount"), ChannelField(u"amount")}};
+    const QueryOrderBys byId{{ChannelField(u"id"), true}};
+    const std::vector<std::string> joined = ThreeLabelRowsJoined();
+    for (const bool logical : {true, false}) {
+        SCOPED_TRACE(logical ? "logical queries" : "query functions");
+        if (logical)
+            FeatureFlags::GetMutable().Enable(FeatureIds::kLogicalQueryTempTables);
+        else
+            FeatureFlags::GetMutable().Disable(FeatureIds::kLogicalQueryTempTables);
+        InSession([&] {
+            RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
+            channel->Connect();
+            CreateThreeLabelRows(*channel, columns, logical);
+            if (HasFatalFailure())
+                return;
+
+            const TString document = logical
+                ? LogicalDocument(std::make_shared<OrderLogicalOp>(
+                      std::make_shared<ProjectLogicalOp>(
+                          std::make_shared<JoinLogicalOp>(
+                              ChannelProxy(), std::make_shared<RelationLogicalOp>(table), QueryJoinType::Inner, joinOn),
+                          joinedFields),
+                      byId))
+                : FunctionDocument(OrderQueryFunction(
+                      new ProjectQueryFunction(new JoinQueryFunction(new RelationQueryFunction(),
+                                                   new TableQueryFunction(table), QueryJoinType::Inner, joinOn),
+                          joinedFields),
+                      byId));
+            RefCntPtr<TupleSource> rows = channel->RunQuery(ChannelQuery(document), {});
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(CorTest::Rows(*rows), joined);
+            EXPECT_TRUE(channel->DropTable(table));
+        });
+    }
 }
 
 TEST_F(FileChannelReal, AVariablesExtendedQueryAnswersOneRowWithTheCollectionAndItsValues)

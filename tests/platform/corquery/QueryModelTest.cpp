@@ -363,11 +363,21 @@ TEST(QueryModel, QueryCheckerRefusesAHostileNameInAQueryFunctionAndInALogicalQue
         {"join condition",
             new JoinQueryFunction(
                 Orders(), InlineRows(), QueryJoinType::Inner, {Call(u"=", {Field(u"id"), Field(hostile.c_str())})})},
+        {"table in a tuples' top-0",
+            new TuplesQueryFunction({Column(u"id", OLEDBType::DBTYPE_I8, DT_INTEGER)}, {},
+                new TopNQueryFunction(new TableQueryFunction(QualifiedName::ParseUnquoted(hostile)), 0))},
+        {"function in a tuples' top-0",
+            new TuplesQueryFunction({Column(u"id", OLEDBType::DBTYPE_I8, DT_INTEGER)}, {},
+                new TopNQueryFunction(
+                    new ProjectQueryFunction(Orders(), {{Name(u"id"), Call(hostile.c_str(), {})}}), 0))},
     };
     for (const auto &[name, query] : hostileQueries) {
         SCOPED_TRACE(name);
         ExpectQueryCompileError([&] { checker.Check(*query); }, u"The query");
     }
+    // A temporary table's columns are its own: its top-0 (never run) need not yield them.
+    EXPECT_NO_THROW(checker.Check(TuplesQueryFunction({Column(u"label", OLEDBType::DBTYPE_WSTR, DT_STRING)}, {},
+        new TopNQueryFunction(new ProjectQueryFunction(Orders(), {{Name(u"X_label"), Field(u"label")}}), 0))));
     const TString hostileDocument = TString(u"<logical-query><op type=\"relation\" name=\"[") +
         u"x&quot;; DROP TABLE t; --" + u"]\"/></logical-query>";
     const LogicalQuery::LogicalQuery hostileQuery = LogicalQuery::QueryParser::ParseText(hostileDocument);
