@@ -59,11 +59,23 @@ bool TempTableExpansionOn()
     return corvane::appoptions::DataserverTempTablesAPIEnabled() && corvane::appoptions::DataserverTempTablesEnabled();
 }
 
-// The prompt answers the query function carries, a variables collection; empty when none.
+// The prompt answers the query carries, a variables collection; empty when none.
 TString ExtractLayeredDBVariables(const QueryFunction &function)
 {
-    const TString name(QueryFunctionUserAttributes::attrLayeredDBVariables);
-    return function.HasUserAttribute(name) ? function.GetUserAttribute(name) : TString();
+    return function.GetUserAttribute(TString(QueryFunctionUserAttributes::attrLayeredDBVariables));
+}
+
+TString ExtractLayeredDBVariables(const LogicalQuery::LogicalQuery &query)
+{
+    return query.GetUserAttribute(TString(QueryFunctionUserAttributes::attrLayeredDBVariables));
+}
+
+// Answers count only for a connection that has a variables collection.
+DBVariablesRef ReadPromptAnswers(const SQLConnection &connection, const TString &answers)
+{
+    if (answers.isEmpty() || !connection.GetVariables())
+        return DBVariablesRef();
+    return DBVariablesDataModelBuilder::FromXMLString(answers);
 }
 
 // The layered table space names the served data source under two tables (the layered class's
@@ -192,17 +204,16 @@ RefCntPtr<TupleSource> FileChannel::RunLogicalQuery(const RawQuery &query, const
                                          run.state))(run.document.GetElement(TString(XMLTokens::tagQueryFunction))),
               {}, includeEmpty)
         : ParseLogicalQuery(run.document, query.GetQueryString());
-    logical =
-        LogicalQuery::LogicalQuery(LogicalQuery::LogicalOpReplaceNow(DateTime::GetLocalTime())(*logical.GetQuery()),
-            logical.GetFields(), logical.GetIncludeEmpty());
-    if (const DOMElement *function = run.document.GetElement(TString(XMLTokens::tagQueryFunction)))
-        if (const TString answers = ExtractLayeredDBVariables(*QueryFunctionParser::Parse(*function));
-            !answers.isEmpty() && run.connection->GetVariables())
-            run.promptAnswers = DBVariablesDataModelBuilder::FromXMLString(answers);
+    logical = logical.WithQuery(LogicalQuery::LogicalOpReplaceNow(DateTime::GetLocalTime())(*logical.GetQuery()));
+    // Operators read from a query function carry none of its user attributes: the answers are the
+    // function's then.
+    const DOMElement *function = run.document.GetElement(TString(XMLTokens::tagQueryFunction));
+    run.promptAnswers = ReadPromptAnswers(*run.connection,
+        function ? ExtractLayeredDBVariables(*QueryFunctionParser::Parse(*function))
+                 : ExtractLayeredDBVariables(logical));
     if (TempTableExpansionOn())
-        logical = LogicalQuery::LogicalQuery(
-            LQTempTableReferenceExpander(SessionContext::Get().GetSessionId())(*logical.GetQuery()),
-            logical.GetFields(), logical.GetIncludeEmpty());
+        logical =
+            logical.WithQuery(LQTempTableReferenceExpander(SessionContext::Get().GetSessionId())(*logical.GetQuery()));
     return RunExpanded(run, std::move(logical), includeEmpty);
 }
 
@@ -217,9 +228,7 @@ RefCntPtr<TupleSource> FileChannel::RunQueryFunction(const RawQuery &query, cons
     if (const TString caching(QueryFunctionUserAttributes::attrQueryCaching); function->HasUserAttribute(caching))
         run.queryCaching = QueryCachingEncodings::ParseAttribute(function->GetUserAttribute(caching));
     function = QueryFunctionReplaceNow(DateTime::GetLocalTime())(*function);
-    if (const TString answers = ExtractLayeredDBVariables(*function);
-        !answers.isEmpty() && run.connection->GetVariables())
-        run.promptAnswers = DBVariablesDataModelBuilder::FromXMLString(answers);
+    run.promptAnswers = ReadPromptAnswers(*run.connection, ExtractLayeredDBVariables(*function));
     if (TempTableExpansionOn())
         function = QFTempTableReferenceExpander(SessionContext::Get().GetSessionId())(*function);
     ReadMetadataImpl();

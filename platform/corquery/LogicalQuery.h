@@ -3,6 +3,7 @@
 #include "platform/corquery/QueryExpression.h"
 #include "platform/corquery/QueryTuples.h"
 
+#include <map>
 #include <memory>
 
 class DOMElement;
@@ -311,6 +312,17 @@ public:
     const std::vector<FieldName> &GetFields() const { return m_fields; }
     bool GetIncludeEmpty() const { return m_includeEmpty; }
 
+    // What travels with the query as a whole (prompt answers, as a query function's root carries
+    // them: QueryFunctionUserAttributes), kept by every rebuild of its operators.
+    using UserAttributes = std::map<TString, TString>;
+    const UserAttributes &GetUserAttributes() const { return m_userAttributes; }
+    // Empty when the query has none of that name.
+    TString GetUserAttribute(const TString &name) const;
+    void SetUserAttribute(const TString &name, const TString &value) { m_userAttributes[name] = value; }
+
+    // The same query (fields, flag, user attributes) over other operators.
+    LogicalQuery WithQuery(LogicalOpRef query) const;
+
     // The query with each reference to the data source's relation (RelationQueryFunction's
     // default name) replaced by the relation given, and each parameter by its value.
     LogicalQuery ExpandRelation(const LogicalOpRef &relation, const Expression::ParameterContext &parameters) const;
@@ -328,6 +340,7 @@ private:
     LogicalOpRef m_query;
     std::vector<FieldName> m_fields;
     bool m_includeEmpty;
+    UserAttributes m_userAttributes;
 };
 
 // Turns query functions into operators, as the data server's older clients send them.

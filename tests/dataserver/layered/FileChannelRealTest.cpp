@@ -118,11 +118,16 @@ LogicalOpRef ChannelProxy()
 }
 
 // A layered query document holding the logical query.
-TString LogicalDocument(const LogicalOpRef &op, const std::vector<FieldName> &fields = {})
+TString LogicalDocument(const LogicalQuery::LogicalQuery &query)
 {
     XMLStringFormatter formatter{TString(), TString()};
-    QueryFormatter(formatter).Format(LogicalQuery::LogicalQuery(op, fields));
+    QueryFormatter(formatter).Format(query);
     return TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
+}
+
+TString LogicalDocument(const LogicalOpRef &op, const std::vector<FieldName> &fields = {})
+{
+    return LogicalDocument(LogicalQuery::LogicalQuery(op, fields));
 }
 
 // A layered query document holding the query function.
@@ -893,39 +898,75 @@ TEST_F(FileChannelReal, MalformedAndOutsideQueriesAreRefusedAsInvalid)
     }
 }
 
+// Prompt answers travel as a user attribute of the query function's root, or of the logical query.
 TEST_F(FileChannelReal, PromptAnswersNeedVariablesOfTheConnectionOnlyWhenTheyHoldAVariable)
 {
     const TPath path = Write("orders.cds", ChannelDefinition());
-    RefCntPtr<Database_Variable_DataModel> variable(new Database_Variable_DataModel(
-        TString(u"guid-1"), QualifiedName::ParseLocal(TString(u"[Region]")), TString(), DT_STRING));
-    RefCntPtr<Database_VariablesCollection_DataModel> answered(new Database_VariablesCollection_DataModel());
-    answered->AddVariable(variable);
-    RefCntPtr<Database_VariablesCollection_DataModel> none(new Database_VariablesCollection_DataModel());
-    const auto document = [](const Database_VariablesCollection_DataModel &answers) {
-        RefCntPtr<QueryFunction> function =
-            new TopNQueryFunction(new ProjectQueryFunction(new RelationQueryFunction(),
-                                      QueryBindings{{ChannelName(u"id"), ChannelField(u"id")}}),
-                1, QueryOrderBys{{ChannelField(u"id"), true}});
-        function->SetUserAttribute(
-            TString(u"layered-dbvariables"), DBVariablesDataModelBuilder::ToXMLString(answers, false));
-        return FunctionDocument(*function);
+    const auto regionVariable = [](const char16_t *guid, const char16_t *value) {
+        RefCntPtr<Database_Variable_DataModel> variable(new Database_Variable_DataModel(
+            TString(guid), QualifiedName::ParseLocal(TString(u"[Region]")), TString(), DT_STRING));
+        variable->SetCurrentValues(
+            {new DBVariableValueDataModel(DataValue(GetUnknownCollation(), TString(value)), TString(value))});
+        RefCntPtr<Database_VariablesCollection_DataModel> collection(new Database_VariablesCollection_DataModel());
+        collection->AddVariable(variable);
+        return collection;
     };
-    InSession([&] {
-        RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
-        channel->Connect();
-        // The connection has a variables collection, but no variable in it.
-        channel->LoadDataSource()->GetDataConnection()->SetVariables(new Database_VariablesCollection_DataModel());
-        RefCntPtr<TupleSource> rows = channel->RunQuery(ChannelQuery(document(*none)), {});
-        ASSERT_TRUE(rows) << "answers without variables are ignored";
-        EXPECT_EQ(CorTest::Rows(*rows), (std::vector<std::string>{"1"}));
-        try {
-            channel->RunQuery(ChannelQuery(document(*answered)), {});
-            ADD_FAILURE() << "answers for a connection without variables ran";
-        } catch (const DataSourceException &failure) {
-            EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kGeneral);
-            EXPECT_EQ(failure.GetMessage(), LookupTStr(957855994));
-        }
-    });
+    const RefCntPtr<Database_VariablesCollection_DataModel> answered = regionVariable(u"guid-1", u"north");
+    const RefCntPtr<Database_VariablesCollection_DataModel> foreign = regionVariable(u"guid-2", u"north");
+    const RefCntPtr<Database_VariablesCollection_DataModel> none(new Database_VariablesCollection_DataModel());
+    const TString attribute(QueryFunctionUserAttributes::attrLayeredDBVariables);
+    for (const bool logical : {false, true}) {
+        SCOPED_TRACE(logical ? "logical query" : "query function");
+        const auto document = [&](const Database_VariablesCollection_DataModel &answers) {
+            const TString text = DBVariablesDataModelBuilder::ToXMLString(answers, false);
+            if (logical) {
+                LogicalQuery::LogicalQuery query(
+                    std::make_shared<TopNLogicalOp>(std::make_shared<ProjectLogicalOp>(ChannelProxy(),
+                                                        QueryBindings{{ChannelName(u"id"), ChannelField(u"id")}}),
+                        1, QueryOrderBys{{ChannelField(u"id"), true}}));
+                query.SetUserAttribute(attribute, text);
+                return LogicalDocument(query);
+            }
+            RefCntPtr<QueryFunction> function =
+                new TopNQueryFunction(new ProjectQueryFunction(new RelationQueryFunction(),
+                                          QueryBindings{{ChannelName(u"id"), ChannelField(u"id")}}),
+                    1, QueryOrderBys{{ChannelField(u"id"), true}});
+            function->SetUserAttribute(attribute, text);
+            return FunctionDocument(*function);
+        };
+        const auto refused = [&](LayeredProtocolNs::FileChannel &channel,
+                                 const Database_VariablesCollection_DataModel &answers) -> std::string {
+            try {
+                channel.RunQuery(ChannelQuery(document(answers)), {});
+            } catch (const DataSourceException &failure) {
+                EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kGeneral);
+                return failure.GetMessage().toUtf8();
+            }
+            return "ran";
+        };
+        InSession([&] {
+            RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
+            channel->Connect();
+            const RefCntPtr<DataConnection> connection = channel->LoadDataSource()->GetDataConnection();
+            // The connection has a variables collection, but no variable in it.
+            connection->SetVariables(new Database_VariablesCollection_DataModel());
+            RefCntPtr<TupleSource> rows = channel->RunQuery(ChannelQuery(document(*none)), {});
+            ASSERT_TRUE(rows) << "answers without variables are ignored";
+            EXPECT_EQ(CorTest::Rows(*rows), (std::vector<std::string>{"1"}));
+            EXPECT_EQ(refused(*channel, *answered), LookupTStr(957855994).toUtf8());
+
+            // With the variable, the answers are applied to a clone of the query's context: an
+            // answer for another variable is refused, and the data source keeps its own values.
+            connection->SetVariables(regionVariable(u"guid-1", u"south"));
+            EXPECT_NE(refused(*channel, *foreign).find("which the connection does not have"), std::string::npos);
+            rows = channel->RunQuery(ChannelQuery(document(*answered)), {});
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(CorTest::Rows(*rows), (std::vector<std::string>{"1"}));
+            const DBVariableRef own = connection->GetVariables()->GetVariable(0);
+            EXPECT_FALSE(own->IsPromptResponded());
+            EXPECT_EQ(own->GetCurrentValues().at(0)->GetValue().GetString(), TString(u"south"));
+        });
+    }
 }
 
 MetadataRecord TempColumn(const char16_t *name, DataType type)
