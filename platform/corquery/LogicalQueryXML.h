@@ -18,9 +18,9 @@ namespace LogicalQuery {
 //     </op>
 //   </logical-query>
 //
-// Inputs are the nested op elements, in order. A user attribute's name appears once. Kinds the data server does not compile (unpivot,
-// domain, densify) are refused as type 14 both ways, as is every malformed document; the
-// refusal's text begins "Invalid Query".
+// Inputs are the nested op elements, in order. A user attribute's name appears once. Kinds the data server does not
+// compile (unpivot, domain, densify) are refused as type 14 both ways, as is every malformed document; the refusal's
+// text begins "Invalid Query".
 class QueryFormatter
 {
 public:
