@@ -19,7 +19,8 @@ TString Write(const LogicalQuery::LogicalQuery &query)
 } // namespace
 
 // A logical-query document is read or refused as a query that cannot be compiled (type 14,
-// nothing else), and what is read writes and reads back to the same text.
+// nothing else), and what is read writes and reads back to the same text, which a rebuild of its
+// operators keeps (its user attributes too).
 COR_FUZZ_TARGET(logical_query)
 {
     DOM document;
@@ -45,7 +46,7 @@ COR_FUZZ_TARGET(logical_query)
         CorFuzz::Fail("the written logical query does not read back: " + error.GetConcatenatedMessages().toUtf8());
     }
     CorFuzz::Check(Write(*reread) == written, "the logical query read back writes another text");
-    const LogicalQuery::LogicalQuery clone(
-        LogicalQuery::LogicalOpClonerImpl()(*reread->GetQuery()), reread->GetFields(), reread->GetIncludeEmpty());
+    const LogicalQuery::LogicalQuery clone =
+        reread->WithQuery(LogicalQuery::LogicalOpClonerImpl()(*reread->GetQuery()));
     CorFuzz::Check(Write(clone) == written, "the clone writes another text");
 }

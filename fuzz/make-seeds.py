@@ -273,6 +273,15 @@ seed("keychain", "large-20000-credentials",
      "<keychain>" + "".join(["<credential server='s%d' password='p'/>" % index for index in range(20000)])
      + "</keychain>")
 
+LQ_ATTRIBUTES = ('<user-attribute name="layered-dbvariables" value="&lt;variables/&gt;"/>'
+                 '<user-attribute name="query-caching" value="3"/>')
+seed("logical_query", "user-attributes", '<logical-query include-empty="false">' + LQ_ATTRIBUTES
+     + '<field name="[id]"/><op type="relation" name="[sqlproxy]"/></logical-query>')
+seed("logical_query", "user-attribute-twice", '<logical-query>' + LQ_ATTRIBUTES + LQ_ATTRIBUTES
+     + '<op type="relation" name="[sqlproxy]"/></logical-query>')
+seed("logical_query", "user-attribute-without-value",
+     '<logical-query><user-attribute name="a"/><op type="relation" name="[t]"/></logical-query>')
+
 SAVED_TOKENS = ('{"serverPod": "https://pod.example.com", "site": "s", "userEmail": "u@example.com", '
                 '"refreshToken": "r", "deviceId": "d", "authorizationId": "a", "useSsl": true}')
 seed("saved_sign_in", "password", '{"displayName": "Solo", "hasUserCredentials": true, "siteUri": "solo", '

@@ -11,6 +11,7 @@
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/DialectFormatter.h"
 #include "platform/cordata/DialectPropertiesFormatter.h"
+#include "platform/cordata/ExpressionColumnInfo.h"
 #include "platform/cordata/FieldValidator.h"
 #include "platform/cordata/GenericODBCDialect.h"
 #include "platform/cordata/IdentityHelper.h"
@@ -20,6 +21,7 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DatabaseVariables.h"
 
+#include <optional>
 #include <set>
 
 namespace LayeredProtocolNs {
@@ -28,13 +30,6 @@ namespace {
 
 constexpr const char16_t *kCollationAttr = u"collation";
 const VersionNumber kDialectDefinitionVersion(1, 3, 0);
-
-// A calculation with level-of-detail parts ("{FIXED [a] : SUM([b])}"): its dimensions are
-// computed by the data source, not by the client.
-bool HasDimNodes(const Column &column)
-{
-    return column.GetFormula().find(u'{') != TString::npos;
-}
 
 DataValue TextValue(const TString &text)
 {
@@ -192,13 +187,21 @@ void FileChannel::ReadMetadataImpl()
                 columnClass == kColumnClassBin;
             if (!calculated || column->IsTableCalc())
                 continue;
-            if (column->HasExprInfo() && !validator.IsValidFormula(*dataSource, column->GetFormula())) {
+            const std::optional<Expression::ColumnInfo> info = column->HasExprInfo()
+                ? std::optional<Expression::ColumnInfo>(std::in_place, validator, *dataSource, *column)
+                : std::nullopt;
+            if (info && !info->IsValid()) {
                 LogMessage(
                     TLog::Information, TString(u"Omitting invalid calculated field ") + column->GetCaption() + u".");
                 continue;
             }
+            if (info && info->IsLocal()) {
+                LogMessage(
+                    TLog::Information, TString(u"Omitting local calculated field ") + column->GetCaption() + u".");
+                continue;
+            }
             if (referencesUser) {
-                if (column->HasExprInfo() && HasDimNodes(*column)) {
+                if (info && info->HasDimNodes()) {
                     LogMessage(TLog::Information,
                         TString(u"Omitting calculated field including LODCalc ") + column->GetCaption() + u".");
                     omitted.insert(name);
@@ -265,6 +268,8 @@ void FileChannel::ReadMetadataImpl()
         sourceRecord.SetAttribute(DataConnectionAttrs::attrDatabaseVariables,
             TextValue(DBVariablesDataModelBuilder::ToXMLString(*variables, false)));
     sourceRecord.SetAttribute(u"CAP_QUERY_SUPPORTS_LODJOINS", DataValue(dc->AllHaveCapability(kCapabilityLodJoins)));
+    if (dc->HasDataUpdateTime())
+        sourceRecord.SetAttribute(DataConnectionAttrs::attrDataUpdateTime, TextValue(dc->GetDataUpdateTime().Format()));
     if (IdentityHelper::DataSourceFilterReferencesUser(*dataSource) ||
         DataConnectionAuthentication::HasImpersonateAuthMode(
             dataSource->GetRootConnection()->GetConnectionAttributes()))

@@ -32,16 +32,17 @@
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/LogicalQueryXML.h"
+#include "platform/corquery/QueryCachingEncodings.h"
 #include "platform/corquery/QueryChecker.h"
 #include "platform/corquery/QueryFunctionXML.h"
+#include "platform/corquery/QueryIdentifierFactory.h"
+#include "platform/corquery/QueryTableSpace.h"
 
 namespace LayeredProtocolNs {
 
 namespace {
 
 constexpr uint32_t kPromptsWithoutVariablesTextId = 957855994;
-// The query function's user attribute that carries the prompt answers, a variables collection.
-constexpr const char16_t *kLayeredDBVariablesAttr = u"layered-dbvariables";
 
 [[noreturn]] void ThrowInvalidQuery(const TString &text, const std::vector<TString> &stacked)
 {
@@ -58,12 +59,45 @@ bool TempTableExpansionOn()
     return corvane::appoptions::DataserverTempTablesAPIEnabled() && corvane::appoptions::DataserverTempTablesEnabled();
 }
 
-// The prompt answers the query function carries, a variables collection; empty when none.
+// The prompt answers the query carries, a variables collection; empty when none.
 TString ExtractLayeredDBVariables(const QueryFunction &function)
 {
-    return function.HasUserAttribute(kLayeredDBVariablesAttr) ? function.GetUserAttribute(kLayeredDBVariablesAttr)
-                                                              : TString();
+    return function.GetUserAttribute(TString(QueryFunctionUserAttributes::attrLayeredDBVariables));
 }
+
+TString ExtractLayeredDBVariables(const LogicalQuery::LogicalQuery &query)
+{
+    return query.GetUserAttribute(TString(QueryFunctionUserAttributes::attrLayeredDBVariables));
+}
+
+// Answers count only for a connection that has a variables collection.
+DBVariablesRef ReadPromptAnswers(const SQLConnection &connection, const TString &answers)
+{
+    if (answers.isEmpty() || !connection.GetVariables())
+        return DBVariablesRef();
+    return DBVariablesDataModelBuilder::FromXMLString(answers);
+}
+
+// The layered table space names the served data source under two tables (the layered class's
+// name and the relation's). Once a query function is checked against that space, both mean the
+// data source's relation, which the expansion replaces; the connection's own tables know neither.
+class LayeredSourceTableResolver final : public QueryFunctionCloner
+{
+public:
+    explicit LayeredSourceTableResolver(const QueryTableSpace &layeredSpace) : m_layeredSpace(layeredSpace) { }
+
+    void VisitTable(const TableQueryFunction &table) override
+    {
+        if (!m_layeredSpace.FindTable(table.GetTableName())) {
+            QueryFunctionCloner::VisitTable(table);
+            return;
+        }
+        SetResult(table, new RelationQueryFunction());
+    }
+
+private:
+    const QueryTableSpace &m_layeredSpace;
+};
 
 } // namespace
 
@@ -83,6 +117,7 @@ struct FileChannel::QueryRun
     ParameterTypeChanges typeChanges;
     DBVariablesRef promptAnswers;
     bool includeEmpty = false;
+    uint32_t queryCaching = 0;
 };
 
 void FileChannel::ParseQueryDocument(DOM &document, const TString &text)
@@ -169,17 +204,16 @@ RefCntPtr<TupleSource> FileChannel::RunLogicalQuery(const RawQuery &query, const
                                          run.state))(run.document.GetElement(TString(XMLTokens::tagQueryFunction))),
               {}, includeEmpty)
         : ParseLogicalQuery(run.document, query.GetQueryString());
-    logical =
-        LogicalQuery::LogicalQuery(LogicalQuery::LogicalOpReplaceNow(DateTime::GetLocalTime())(*logical.GetQuery()),
-            logical.GetFields(), logical.GetIncludeEmpty());
-    if (const DOMElement *function = run.document.GetElement(TString(XMLTokens::tagQueryFunction)))
-        if (const TString answers = ExtractLayeredDBVariables(*QueryFunctionParser::Parse(*function));
-            !answers.isEmpty() && run.connection->GetVariables())
-            run.promptAnswers = DBVariablesDataModelBuilder::FromXMLString(answers);
+    logical = logical.WithQuery(LogicalQuery::LogicalOpReplaceNow(DateTime::GetLocalTime())(*logical.GetQuery()));
+    // Operators read from a query function carry none of its user attributes: the answers are the
+    // function's then.
+    const DOMElement *function = run.document.GetElement(TString(XMLTokens::tagQueryFunction));
+    run.promptAnswers = ReadPromptAnswers(*run.connection,
+        function ? ExtractLayeredDBVariables(*QueryFunctionParser::Parse(*function))
+                 : ExtractLayeredDBVariables(logical));
     if (TempTableExpansionOn())
-        logical = LogicalQuery::LogicalQuery(
-            LQTempTableReferenceExpander(SessionContext::Get().GetSessionId())(*logical.GetQuery()),
-            logical.GetFields(), logical.GetIncludeEmpty());
+        logical =
+            logical.WithQuery(LQTempTableReferenceExpander(SessionContext::Get().GetSessionId())(*logical.GetQuery()));
     return RunExpanded(run, std::move(logical), includeEmpty);
 }
 
@@ -191,10 +225,10 @@ RefCntPtr<TupleSource> FileChannel::RunQueryFunction(const RawQuery &query, cons
     const bool includeEmpty = run.includeEmpty;
 
     QueryFunctionRef function = ParseQueryFunction(run.document, query.GetQueryString());
+    if (const TString caching(QueryFunctionUserAttributes::attrQueryCaching); function->HasUserAttribute(caching))
+        run.queryCaching = QueryCachingEncodings::ParseAttribute(function->GetUserAttribute(caching));
     function = QueryFunctionReplaceNow(DateTime::GetLocalTime())(*function);
-    if (const TString answers = ExtractLayeredDBVariables(*function);
-        !answers.isEmpty() && run.connection->GetVariables())
-        run.promptAnswers = DBVariablesDataModelBuilder::FromXMLString(answers);
+    run.promptAnswers = ReadPromptAnswers(*run.connection, ExtractLayeredDBVariables(*function));
     if (TempTableExpansionOn())
         function = QFTempTableReferenceExpander(SessionContext::Get().GetSessionId())(*function);
     ReadMetadataImpl();
@@ -202,7 +236,11 @@ RefCntPtr<TupleSource> FileChannel::RunQueryFunction(const RawQuery &query, cons
     COR_CHECK(m != m_metadata.end());
     // Every operation above the connection's tables runs in the federation engine, so its functions
     // are the ones the query may call.
-    QueryChecker(MakeLayeredQueryTableSpace(m->second), FederationEngine::GetEvaluableFunctions()).Check(*function);
+    const QueryTableSpace layeredSpace = MakeLayeredQueryTableSpace(m->second);
+    QueryChecker(layeredSpace, FederationEngine::GetEvaluableFunctions()).Check(*function);
+    // A temporary table's top-0 names the layered source as a table (the only create accepted), and
+    // so may the query itself.
+    function = LayeredSourceTableResolver(layeredSpace)(*function);
     LogicalQuery::LogicalQuery logical(*function, MakeQueryTableSpace(*run.connection, run.state), includeEmpty);
     LogLogicalQueryPhase(logical, TString(u"from-qf"));
     return RunExpanded(run, std::move(logical), includeEmpty);
@@ -253,7 +291,14 @@ RefCntPtr<TupleSource> FileChannel::RunExpanded(QueryRun &run, LogicalQuery::Log
         if (!run.dataSource->HasField(FieldName(record.GetLocalName())))
             run.dataSource->InterpretMetadata(record);
 
-    const RunQueryState state(*connection, run.state);
+    expanded.Rewrite();
+    LogLogicalQueryPhase(expanded, TString(u"after-rewrite"));
+    QueryIdentifierFactory identifiers(std::set<FieldName>(), 500);
+    // What the optimiser reads of the connection: the tables and columns its relation offers.
+    expanded.Optimize(identifiers, MakeQueryTableSpace(*connection, run.state));
+    LogLogicalQueryPhase(expanded, TString(u"after-optimize"));
+
+    const RunQueryState state(*connection, run.state, nullptr, run.queryCaching);
     FederationPlan plan = FederationEngine::Federate(expanded, state);
     plan = FederationEngine::ResolveInternalConnections(std::move(plan), *connection);
     RefCntPtr<TupleSource> rows = FederationEngine::Eval(plan, run.query->GetNameBindings());

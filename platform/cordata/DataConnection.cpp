@@ -50,6 +50,7 @@ DataConnection::DataConnection(const DataConnection &other)
     , m_baseDialect(other.m_baseDialect)
     , m_defaultCollation(other.m_defaultCollation)
     , m_variables(other.m_variables)
+    , m_dataUpdateTime(other.m_dataUpdateTime)
 { }
 
 DataConnection::~DataConnection() = default;

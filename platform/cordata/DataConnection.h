@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/corcore/Collation.h"
+#include "platform/corcore/DateTime.h"
 #include "platform/corcore/VersionNumber.h"
 #include "platform/cordata/ClassRegistry.h"
 #include "platform/cordata/DataConnectionCustomization.h"
@@ -107,6 +108,12 @@ public:
     void SetVariables(DBVariablesRef variables) { m_variables = std::move(variables); }
     void SetBaseDialect(const BaseDialect *dialect) { m_baseDialect = dialect; }
 
+    // When the data the connection reads was last brought up to date; known only to connections
+    // whose class records it (an extract's), none otherwise.
+    bool HasDataUpdateTime() const { return m_dataUpdateTime.has_value(); }
+    DateTime GetDataUpdateTime() const { return m_dataUpdateTime.value_or(DateTime()); }
+    void SetDataUpdateTime(const DateTime &time) { m_dataUpdateTime = time; }
+
     // Called while a CorvaneException is handled: throws a copy of it, of its own type, with the
     // message stacked first and the connection named. Outside a handler it throws a
     // DataSourceException (type 3) with the message. Secret attribute values never reach it.
@@ -143,4 +150,5 @@ private:
     std::uint32_t m_protocolId = 0;
     std::optional<Collation> m_defaultCollation;
     DBVariablesRef m_variables;
+    std::optional<DateTime> m_dataUpdateTime;
 };

@@ -537,9 +537,9 @@ RefCntPtr<TupleSource> FederationEngine::Run(
     return new MemoryTupleSource(std::move(result.columns), std::move(result.rows));
 }
 
-RunQueryState::RunQueryState(
-    const SQLConnection &connection, RefCntPtr<ProtocolState> state, const QueryTableSpace *tableSpace)
-    : m_connection(connection), m_state(std::move(state)), m_tableSpace(tableSpace)
+RunQueryState::RunQueryState(const SQLConnection &connection, RefCntPtr<ProtocolState> state,
+    const QueryTableSpace *tableSpace, uint32_t queryCaching)
+    : m_connection(connection), m_state(std::move(state)), m_tableSpace(tableSpace), m_queryCaching(queryCaching)
 {
     COR_CHECK(m_state);
 }

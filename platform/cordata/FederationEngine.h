@@ -43,17 +43,20 @@ QueryTableSpace MakeQueryTableSpace(const SQLConnection &connection, const RefCn
 class RunQueryState
 {
 public:
-    RunQueryState(
-        const SQLConnection &connection, RefCntPtr<ProtocolState> state, const QueryTableSpace *tableSpace = nullptr);
+    RunQueryState(const SQLConnection &connection, RefCntPtr<ProtocolState> state,
+        const QueryTableSpace *tableSpace = nullptr, uint32_t queryCaching = 0);
 
     const SQLConnection &GetConnection() const { return m_connection; }
     const RefCntPtr<ProtocolState> &GetProtocolState() const { return m_state; }
     const QueryTableSpace *GetTableSpace() const { return m_tableSpace; }
+    // The caching mode the query asked for (QueryCachingEncodings); 0 when it asked for none.
+    uint32_t GetQueryCaching() const { return m_queryCaching; }
 
 private:
     const SQLConnection &m_connection;
     RefCntPtr<ProtocolState> m_state;
     const QueryTableSpace *m_tableSpace;
+    uint32_t m_queryCaching;
 };
 
 // A checked query and the tables of the definition it reads. Federate leaves the tables without

@@ -8,7 +8,8 @@ namespace {
 // Walks a formula once: bracketed names joined by '.', bare words followed by '(' and nothing
 // inside quotes or comments. Formulas are short; the walk is linear in any case.
 void Scan(const TString &formula, const std::function<void(const FieldName &)> &onField,
-    const std::function<void(const TString &)> &onFunction)
+    const std::function<void(const TString &)> &onFunction,
+    const std::function<void()> &onLevelOfDetail = std::function<void()>())
 {
     const std::size_t length = formula.size();
     std::size_t at = 0;
@@ -54,6 +55,21 @@ void Scan(const TString &formula, const std::function<void(const FieldName &)> &
             onField(FieldName(QualifiedName(std::move(components))));
             continue;
         }
+        // "{FIXED [a] : SUM([b])}", and INCLUDE and EXCLUDE alike: an expression at another level of
+        // detail than the view's. Only its keyword after the brace makes one.
+        if (c == u'{' && onLevelOfDetail) {
+            std::size_t word = at + 1;
+            while (word < length && (formula[word] == u' ' || formula[word] == u'\t' || formula[word] == u'\n'))
+                ++word;
+            std::size_t end = word;
+            while (end < length && isWordChar(formula[end]))
+                ++end;
+            const TString keyword = TString(formula.substr(word, end - word)).toUpper();
+            if (keyword == u"FIXED" || keyword == u"INCLUDE" || keyword == u"EXCLUDE")
+                onLevelOfDetail();
+            ++at;
+            continue;
+        }
         if (isWordChar(c)) {
             const std::size_t start = at;
             while (at < length && isWordChar(formula[at]))
@@ -85,6 +101,14 @@ std::vector<TString> FieldValidator::CalledFunctions(const TString &formula)
     Scan(
         formula, [](const FieldName &) {}, [&functions](const TString &name) { functions.push_back(name); });
     return functions;
+}
+
+bool FieldValidator::HasLevelOfDetail(const TString &formula)
+{
+    bool found = false;
+    Scan(
+        formula, [](const FieldName &) {}, [](const TString &) {}, [&found] { found = true; });
+    return found;
 }
 
 bool FieldValidator::IsValidUniqueName(const FieldName &uniqueName) const

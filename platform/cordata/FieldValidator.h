@@ -39,6 +39,9 @@ public:
     // The field names of a formula in their order, and the names it calls as functions (upper case).
     static std::vector<FieldName> ReferencedFields(const TString &formula);
     static std::vector<TString> CalledFunctions(const TString &formula);
+    // Whether the formula holds a level-of-detail expression ("{FIXED [a] : SUM([b])}", INCLUDE,
+    // EXCLUDE); braces in quotes or comments do not count.
+    static bool HasLevelOfDetail(const TString &formula);
 
 private:
     bool Reaches(const DataSource &home, const TString &formula, const std::set<TString> &functions,

@@ -294,11 +294,24 @@ LogicalQuery::LogicalQuery(const QueryFunction &function, const QueryTableSpace 
     : LogicalQuery(LegacyDataServerQueryParser(tableSpace).Convert(function), {}, includeEmpty)
 { }
 
+TString LogicalQuery::GetUserAttribute(const TString &name) const
+{
+    const auto found = m_userAttributes.find(name);
+    return found == m_userAttributes.end() ? TString() : found->second;
+}
+
+LogicalQuery LogicalQuery::WithQuery(LogicalOpRef query) const
+{
+    LogicalQuery rebuilt(std::move(query), m_fields, m_includeEmpty);
+    rebuilt.m_userAttributes = m_userAttributes;
+    return rebuilt;
+}
+
 LogicalQuery LogicalQuery::ExpandRelation(
     const LogicalOpRef &relation, const Expression::ParameterContext &parameters) const
 {
     RelationExpander expander(relation, parameters);
-    return LogicalQuery(expander.Visit(*m_query), m_fields, m_includeEmpty);
+    return WithQuery(expander.Visit(*m_query));
 }
 
 LogicalOpRef LegacyDataServerQueryParser::operator()(const DOMElement *element) const

@@ -3,10 +3,12 @@
 #include "platform/corquery/QueryExpression.h"
 #include "platform/corquery/QueryTuples.h"
 
+#include <map>
 #include <memory>
 
 class DOMElement;
 class QueryFunction;
+class QueryIdentifierFactory;
 class QueryTableSpace;
 
 // Queries as logical operators: the form the data server expands, checks and runs. Operators are
@@ -310,14 +312,35 @@ public:
     const std::vector<FieldName> &GetFields() const { return m_fields; }
     bool GetIncludeEmpty() const { return m_includeEmpty; }
 
+    // What travels with the query as a whole (prompt answers, as a query function's root carries
+    // them: QueryFunctionUserAttributes), kept by every rebuild of its operators.
+    using UserAttributes = std::map<TString, TString>;
+    const UserAttributes &GetUserAttributes() const { return m_userAttributes; }
+    // Empty when the query has none of that name.
+    TString GetUserAttribute(const TString &name) const;
+    void SetUserAttribute(const TString &name, const TString &value) { m_userAttributes[name] = value; }
+
+    // The same query (fields, flag, user attributes) over other operators.
+    LogicalQuery WithQuery(LogicalOpRef query) const;
+
     // The query with each reference to the data source's relation (RelationQueryFunction's
     // default name) replaced by the relation given, and each parameter by its value.
     LogicalQuery ExpandRelation(const LogicalOpRef &relation, const Expression::ParameterContext &parameters) const;
+
+    // Rewrites that need nothing but the query, the rows kept: comparisons and logic over literals
+    // computed, restrictions that always hold dropped, nested restrictions and projections merged.
+    void Rewrite();
+    // Moves restrictions towards the tables (through orders, projections, the keys of aggregations
+    // and joins, conditions of a join on one input into that input) and computes join keys that
+    // are expressions of one input below the join, under names the factory makes. The table space
+    // gives the columns of the tables the query reads; above a table it lacks nothing moves.
+    void Optimize(QueryIdentifierFactory &identifiers, const QueryTableSpace &tables);
 
 private:
     LogicalOpRef m_query;
     std::vector<FieldName> m_fields;
     bool m_includeEmpty;
+    UserAttributes m_userAttributes;
 };
 
 // Turns query functions into operators, as the data server's older clients send them.

@@ -4,6 +4,7 @@
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/corquery/QueryFunctionXML.h"
 #include "platform/corquery/QueryXMLSupport.h"
 
 namespace LogicalQuery {
@@ -195,6 +196,9 @@ void QueryFormatter::Format(const LogicalQuery &query)
 {
     XMLFormatter::Indenter element(m_formatter, TString(XMLTokens::tagLQ),
         {{TString(XMLTokens::attrIncludeEmpty), XMLFormatter::FormatBooleanAttribute(query.GetIncludeEmpty())}});
+    for (const auto &[name, value] : query.GetUserAttributes())
+        m_formatter.OutputTag(
+            TString(QueryFunctionParser::tagUserAttribute), {{TString(attrName), name}, {TString(attrValue), value}});
     for (const FieldName &field : query.GetFields())
         m_formatter.OutputTag(
             TString(tagField), {{TString(attrName), XMLFormatter::FormatQualifiedNameAttribute(field)}});
@@ -220,7 +224,15 @@ LogicalQuery QueryParser::Parse(const DOMElement &element)
         for (const DOMElement *field : element.GetChildren(TString(tagField)))
             fields.emplace_back(ReadName(*field, attrName));
         LogicalOpRef op = OnlyInput(element);
-        return LogicalQuery(std::move(op), std::move(fields), includeEmpty);
+        LogicalQuery query(std::move(op), std::move(fields), includeEmpty);
+        // One value per name: a second one would be lost without a word.
+        for (const DOMElement *attribute : element.GetChildren(TString(QueryFunctionParser::tagUserAttribute))) {
+            const TString name = RequiredAttribute(*attribute, attrName);
+            if (query.GetUserAttributes().count(name) != 0)
+                Refuse(TString(u"the user attribute \"") + name + u"\" is given twice.");
+            query.SetUserAttribute(name, RequiredAttribute(*attribute, attrValue));
+        }
+        return query;
     } catch (const DataSourceException &) {
         throw;
     } catch (const CorvaneException &error) {

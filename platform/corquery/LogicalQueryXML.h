@@ -10,6 +10,7 @@ namespace LogicalQuery {
 // The XML form of logical queries:
 //
 //   <logical-query include-empty="false">
+//     <user-attribute name="layered-dbvariables" value="..."/>
 //     <field name="[total]"/>
 //     <op type="aggregate">
 //       <measure name="[total]"><expression kind="call" name="SUM">...</expression></measure>
@@ -17,9 +18,9 @@ namespace LogicalQuery {
 //     </op>
 //   </logical-query>
 //
-// Inputs are the nested op elements, in order. Kinds the data server does not compile (unpivot,
-// domain, densify) are refused as type 14 both ways, as is every malformed document; the
-// refusal's text begins "Invalid Query".
+// Inputs are the nested op elements, in order. A user attribute's name appears once. Kinds the data server does not
+// compile (unpivot, domain, densify) are refused as type 14 both ways, as is every malformed document; the refusal's
+// text begins "Invalid Query".
 class QueryFormatter
 {
 public:

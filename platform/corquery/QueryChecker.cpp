@@ -40,8 +40,12 @@ std::set<FieldName> QueryChecker::CheckScope(const LogicalQuery::LogicalOp &op) 
     switch (op.GetKind()) {
     case LogicalOp::Kind::Tuples: {
         const auto &tuples = static_cast<const TuplesLogicalOp &>(op);
+        // The rows are literal and the columns the client's own, which the top-0's input need not
+        // have (a temporary table's columns are bound to it by their names): the top-0 only says
+        // where the rows were defined, and is never run, so only the tables, operators and
+        // functions it names are checked.
         if (tuples.GetTop0())
-            CheckScope(*tuples.GetTop0());
+            QueryChecker(*this, ColumnCheck::NotChecked).CheckScope(*tuples.GetTop0());
         std::set<FieldName> scope;
         for (const MetadataRecord &column : *tuples.GetColumns())
             scope.insert(FieldName(column.GetLocalName()));
@@ -122,7 +126,7 @@ void QueryChecker::CheckExpression(const QueryExpression &expression, const std:
         return;
     case QueryExpression::Kind::Identifier: {
         const FieldName &name = static_cast<const IdentifierQueryExpression &>(expression).GetName();
-        if (scope.count(name) == 0)
+        if (m_columnCheck == ColumnCheck::InScope && scope.count(name) == 0)
             RefuseQuery(
                 TString(u"The query names the column ") + name.GetFullValue() + u", which is not in its input.");
         return;

@@ -28,6 +28,12 @@ private:
     void CheckBindings(const QueryBindings &bindings, const std::set<FieldName> &scope) const;
     void CheckSorts(const QueryOrderBys &sorts, const std::set<FieldName> &scope) const;
 
+    enum class ColumnCheck { InScope, NotChecked };
+    QueryChecker(const QueryChecker &checker, ColumnCheck columnCheck)
+        : m_tableSpace(checker.m_tableSpace), m_functions(checker.m_functions), m_columnCheck(columnCheck)
+    { }
+
     const QueryTableSpace &m_tableSpace;
     const Expression::FunctionSet &m_functions;
+    ColumnCheck m_columnCheck = ColumnCheck::InScope;
 };

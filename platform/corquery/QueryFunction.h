@@ -7,6 +7,14 @@
 
 class QueryFunctionVisitor;
 
+// Names of the user attributes that travel with a query function.
+namespace QueryFunctionUserAttributes {
+// The query's caching mode (QueryCachingEncodings).
+inline constexpr const char16_t *attrQueryCaching = u"query-caching";
+// The prompt answers for the connection's database variables, a variables collection.
+inline constexpr const char16_t *attrLayeredDBVariables = u"layered-dbvariables";
+} // namespace QueryFunctionUserAttributes
+
 // A query as the data server receives it from its clients: a tree of query functions over the
 // tables of a data source. Immutable once built, apart from the user attributes that travel with
 // a function (query caching, prompt answers), so clones and rewrites share unchanged parts.

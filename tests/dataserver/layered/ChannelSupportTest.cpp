@@ -26,6 +26,8 @@
 #include "platform/corquery/QueryFunction.h"
 #include "platform/corworkgroup/WorkgroupConnection.h"
 
+#include "tests/support/RecordedEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -304,23 +306,9 @@ TEST(ChannelSupport, ParameterTypeTextsCoverTheSixTypesAndNothingElse)
     EXPECT_TRUE(ParameterTypeText(DT_UNKNOWN).isEmpty());
 }
 
-// Collects what the structured logger writes.
-class ChannelSupportEventSink : public TLog::Channel
-{
-public:
-    void Write(const TLog::Event &event) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        events.push_back(event);
-    }
-    void Flush() override { }
-    std::mutex mutex;
-    std::vector<TLog::Event> events;
-};
-
 TEST(ChannelSupport, LogicalQueryPhasesAreLoggedAsOneEventOnlyWithTheirDetailOn)
 {
-    auto sink = std::make_shared<ChannelSupportEventSink>();
+    auto sink = std::make_shared<CorTest::RecordedEvents>();
     auto logger = std::make_shared<TLog::AsyncLogger>(TLog::Information);
     logger->AddChannel(sink);
     TLog::Logger::Install(logger);

@@ -7,6 +7,7 @@
 #include "dataserver/layered/FileChannel.h"
 #include "dataserver/server/DataSession.h"
 #include "platform/corcore/AppConfig.h"
+#include "platform/corcore/AsyncLogger.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/DataValueFormatter.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -33,10 +34,12 @@
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/LogicalQueryXML.h"
 #include "platform/corquery/MetadataRecord.h"
+#include "platform/corquery/QueryCachingEncodings.h"
 #include "platform/corquery/QueryFunctionXML.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/DesktopDataSources.h"
 #include "tests/support/PsqlRows.h"
+#include "tests/support/RecordedEvents.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XmlText.h"
 #include "tests/support/ZipWriter.h"
@@ -47,6 +50,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -113,11 +118,16 @@ LogicalOpRef ChannelProxy()
 }
 
 // A layered query document holding the logical query.
-TString LogicalDocument(const LogicalOpRef &op, const std::vector<FieldName> &fields = {})
+TString LogicalDocument(const LogicalQuery::LogicalQuery &query)
 {
     XMLStringFormatter formatter{TString(), TString()};
-    QueryFormatter(formatter).Format(LogicalQuery::LogicalQuery(op, fields));
+    QueryFormatter(formatter).Format(query);
     return TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
+}
+
+TString LogicalDocument(const LogicalOpRef &op, const std::vector<FieldName> &fields = {})
+{
+    return LogicalDocument(LogicalQuery::LogicalQuery(op, fields));
 }
 
 // A layered query document holding the query function.
@@ -424,6 +434,54 @@ TEST_F(FileChannelReal, MetadataListsTheFieldsByNameWithTheDataSourceRecordLastF
     });
 }
 
+TEST_F(FileChannelReal, MetadataLeavesOutLocalAndUserLevelOfDetailCalculationsAndCarriesTheDataUpdateTime)
+{
+    const TPath path = Write("orders.cds",
+        ChannelDefinition("<column name='[running]' datatype='real' role='measure'>"
+                          "<calculation class='calculation' formula='RUNNING_SUM(SUM([amount]))'/></column>"
+                          "<column name='[twiceRunning]' datatype='real' role='measure'>"
+                          "<calculation class='calculation' formula='[running] * 2'/></column>"
+                          "<column name='[whoLod]' datatype='real' role='measure'>"
+                          "<calculation class='calculation' "
+                          "formula='IF USERNAME() = &apos;x&apos; THEN {FIXED [region] : SUM([amount])} END'/></column>"
+                          "<column name='[whoText]' datatype='real' role='measure'>"
+                          "<calculation class='calculation' "
+                          "formula='IF USERNAME() = &apos;{FIXED&apos; THEN [amount] END'/></column>"));
+    const DateTime updated(2026, 3, 4, 5, 6, 7);
+    for (const bool withUpdateTime : {false, true}) {
+        SCOPED_TRACE(withUpdateTime ? "a data update time" : "none");
+        InSession([&] {
+            RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
+            channel->Connect();
+            if (withUpdateTime)
+                channel->LoadDataSource()->GetDataConnection()->SetDataUpdateTime(updated);
+            std::vector<MetadataRecord> records;
+            channel->ReadMetadata({}, records);
+            std::vector<std::string> names;
+            for (const MetadataRecord &record : records)
+                names.push_back(record.GetLocalName().GetLeafValue().toUtf8());
+            EXPECT_EQ(names, (std::vector<std::string>{"amount", "id", "region", "whoText", ""}))
+                << "the local calculations and the user's level-of-detail calculation left out";
+            EXPECT_TRUE(records[3].HasFamilyName() && records[3].GetFamilyName().isEmpty())
+                << "braces in a text make no level of detail: kept, with an empty family name";
+            const MetadataRecord &source = records.back();
+            const std::string document = source.GetAttribute(TString(XMLTokens::attrDatasource)).GetString().toUtf8();
+            EXPECT_EQ(document.find("whoLod"), std::string::npos) << document;
+            EXPECT_NE(document.find("whoText"), std::string::npos) << document;
+            ASSERT_EQ(source.HasAttribute(TString(DataConnectionAttrs::attrDataUpdateTime)), withUpdateTime);
+            if (withUpdateTime) {
+                EXPECT_EQ(source.GetAttribute(TString(DataConnectionAttrs::attrDataUpdateTime)).GetString(),
+                    updated.Format());
+            }
+        });
+    }
+    const std::string log = Log();
+    EXPECT_NE(log.find("Omitting local calculated field running."), std::string::npos) << log;
+    EXPECT_NE(log.find("Omitting local calculated field twiceRunning."), std::string::npos) << log;
+    EXPECT_NE(log.find("Omitting calculated field including LODCalc whoLod."), std::string::npos) << log;
+    EXPECT_EQ(log.find("whoText."), std::string::npos) << log;
+}
+
 // A definition over a SQLite database file on the generic ODBC class, as the desktop writes one.
 std::string SqliteChannelDefinition(const fs::path &database)
 {
@@ -655,6 +713,15 @@ const ChannelQueryCase kChannelQueryCases[] = {
             return FunctionDocument(TopNQueryFunction(project, 3, QueryOrderBys{{ChannelField(u"id"), true}}));
         },
         "SELECT id, amount FROM fc_orders WHERE id < 4 ORDER BY id LIMIT 3"},
+    {"query function: a restriction asking for query caching",
+        [] {
+            SelectQueryFunction function(
+                new RelationQueryFunction(), ChannelCall(u"=", {ChannelField(u"id"), ChannelNumber(7)}));
+            function.SetUserAttribute(
+                TString(QueryFunctionUserAttributes::attrQueryCaching), QueryCachingEncodings::FormatAttribute(3));
+            return FunctionDocument(function);
+        },
+        "SELECT id, amount, region FROM fc_orders WHERE id = 7"},
 };
 
 TEST_F(FileChannelReal, QueryDocumentsOfBothFormsGiveThePsqlRows)
@@ -704,6 +771,88 @@ TEST_F(FileChannelReal, RequestedColumnsCarryTheirLocalTypeLayeredFlagAndFamilyN
     });
 }
 
+// The operator kinds of a logged query, outermost first.
+std::vector<std::string> LoggedKinds(const TString &query)
+{
+    std::vector<std::string> kinds;
+    const std::string text = query.toUtf8();
+    const std::string marker = "<op type=\"";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        const size_t start = at + marker.size();
+        kinds.push_back(text.substr(start, text.find('"', start) - start));
+    }
+    return kinds;
+}
+
+TEST_F(FileChannelReal, QueriesAreRewrittenAndOptimisedWithTheirPhasesLoggedAndTheirRowsKept)
+{
+    const TPath path = Write("orders.cds", ChannelDefinition());
+    const auto restricted = [](LogicalOpRef input) {
+        return std::make_shared<SelectLogicalOp>(std::make_shared<SelectLogicalOp>(std::move(input),
+                                                     ChannelCall(u"=", {ChannelNumber(1), ChannelNumber(1)})),
+            ChannelCall(u"<", {ChannelField(u"key"), ChannelNumber(4)}));
+    };
+    const QueryBindings fields{
+        {ChannelName(u"key"), ChannelField(u"id")}, {ChannelName(u"amount"), ChannelField(u"amount")}};
+    struct Case
+    {
+        const char *name;
+        std::function<TString()> document;
+        std::vector<std::string> expanded, rewritten, optimized;
+    };
+    const Case cases[] = {
+        {"logical query",
+            [&] {
+                return LogicalDocument(std::make_shared<OrderLogicalOp>(
+                    restricted(std::make_shared<ProjectLogicalOp>(ChannelProxy(), fields)),
+                    QueryOrderBys{{ChannelField(u"key"), true}}));
+            },
+            {"order", "select", "select", "project", "relation"}, {"order", "select", "project", "relation"},
+            {"order", "project", "select", "relation"}},
+        {"query function",
+            [&] {
+                return FunctionDocument(OrderQueryFunction(
+                    new SelectQueryFunction(
+                        new SelectQueryFunction(new ProjectQueryFunction(new RelationQueryFunction(), fields),
+                            ChannelCall(u"=", {ChannelNumber(1), ChannelNumber(1)})),
+                        ChannelCall(u"<", {ChannelField(u"key"), ChannelNumber(4)})),
+                    QueryOrderBys{{ChannelField(u"key"), true}}));
+            },
+            {"order", "select", "select", "project", "relation"}, {"order", "select", "project", "relation"},
+            {"order", "project", "select", "relation"}},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        auto sink = std::make_shared<CorTest::RecordedEvents>();
+        auto logger = std::make_shared<TLog::AsyncLogger>(TLog::Information);
+        logger->AddChannel(sink);
+        TLog::Logger::Install(logger);
+        LogImpl::Get().SetDetail(TString(u"logical-query"));
+        InSession([&] {
+            RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
+            channel->Connect();
+            RefCntPtr<TupleSource> rows = channel->RunQuery(ChannelQuery(testCase.document()), {});
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(
+                CorTest::Rows(*rows), CorTest::PsqlRows("SELECT id, amount FROM fc_orders WHERE id < 4 ORDER BY id"));
+        });
+        logger->Flush();
+        LogImpl::Get().SetDetail(TString());
+        TLog::Logger::Install(nullptr);
+        std::map<std::string, std::vector<std::string>> phases;
+        for (const TLog::Event &event : sink->events) {
+            if (event.GetName() != TString(u"logical-query"))
+                continue;
+            const auto &members = event.GetValue()->GetMembers();
+            ASSERT_EQ(members.size(), 2u);
+            phases[members[0].second.toUtf8()] = LoggedKinds(members[1].second);
+        }
+        EXPECT_EQ(phases["expanded"], testCase.expanded);
+        EXPECT_EQ(phases["after-rewrite"], testCase.rewritten) << "the always-true restriction folded away";
+        EXPECT_EQ(phases["after-optimize"], testCase.optimized) << "the restriction below the projection";
+    }
+}
+
 TEST_F(FileChannelReal, MalformedAndOutsideQueriesAreRefusedAsInvalid)
 {
     const TPath path = Write("orders.cds", ChannelDefinition());
@@ -720,6 +869,13 @@ TEST_F(FileChannelReal, MalformedAndOutsideQueriesAreRefusedAsInvalid)
             "Invalid Query"},
         {"a table outside the table space",
             FunctionDocument(TableQueryFunction(QualifiedName({u"public", u"pg_authid"}))), false, "pg_authid"},
+        {"a query caching attribute that is no caching mode",
+            [] {
+                RelationQueryFunction function;
+                function.SetUserAttribute(TString(QueryFunctionUserAttributes::attrQueryCaching), TString(u"3; 4"));
+                return FunctionDocument(function);
+            }(),
+            false, "caching attribute \"3; 4\""},
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -742,39 +898,75 @@ TEST_F(FileChannelReal, MalformedAndOutsideQueriesAreRefusedAsInvalid)
     }
 }
 
+// Prompt answers travel as a user attribute of the query function's root, or of the logical query.
 TEST_F(FileChannelReal, PromptAnswersNeedVariablesOfTheConnectionOnlyWhenTheyHoldAVariable)
 {
     const TPath path = Write("orders.cds", ChannelDefinition());
-    RefCntPtr<Database_Variable_DataModel> variable(new Database_Variable_DataModel(
-        TString(u"guid-1"), QualifiedName::ParseLocal(TString(u"[Region]")), TString(), DT_STRING));
-    RefCntPtr<Database_VariablesCollection_DataModel> answered(new Database_VariablesCollection_DataModel());
-    answered->AddVariable(variable);
-    RefCntPtr<Database_VariablesCollection_DataModel> none(new Database_VariablesCollection_DataModel());
-    const auto document = [](const Database_VariablesCollection_DataModel &answers) {
-        RefCntPtr<QueryFunction> function =
-            new TopNQueryFunction(new ProjectQueryFunction(new RelationQueryFunction(),
-                                      QueryBindings{{ChannelName(u"id"), ChannelField(u"id")}}),
-                1, QueryOrderBys{{ChannelField(u"id"), true}});
-        function->SetUserAttribute(
-            TString(u"layered-dbvariables"), DBVariablesDataModelBuilder::ToXMLString(answers, false));
-        return FunctionDocument(*function);
+    const auto regionVariable = [](const char16_t *guid, const char16_t *value) {
+        RefCntPtr<Database_Variable_DataModel> variable(new Database_Variable_DataModel(
+            TString(guid), QualifiedName::ParseLocal(TString(u"[Region]")), TString(), DT_STRING));
+        variable->SetCurrentValues(
+            {new DBVariableValueDataModel(DataValue(GetUnknownCollation(), TString(value)), TString(value))});
+        RefCntPtr<Database_VariablesCollection_DataModel> collection(new Database_VariablesCollection_DataModel());
+        collection->AddVariable(variable);
+        return collection;
     };
-    InSession([&] {
-        RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
-        channel->Connect();
-        // The connection has a variables collection, but no variable in it.
-        channel->LoadDataSource()->GetDataConnection()->SetVariables(new Database_VariablesCollection_DataModel());
-        RefCntPtr<TupleSource> rows = channel->RunQuery(ChannelQuery(document(*none)), {});
-        ASSERT_TRUE(rows) << "answers without variables are ignored";
-        EXPECT_EQ(CorTest::Rows(*rows), (std::vector<std::string>{"1"}));
-        try {
-            channel->RunQuery(ChannelQuery(document(*answered)), {});
-            ADD_FAILURE() << "answers for a connection without variables ran";
-        } catch (const DataSourceException &failure) {
-            EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kGeneral);
-            EXPECT_EQ(failure.GetMessage(), LookupTStr(957855994));
-        }
-    });
+    const RefCntPtr<Database_VariablesCollection_DataModel> answered = regionVariable(u"guid-1", u"north");
+    const RefCntPtr<Database_VariablesCollection_DataModel> foreign = regionVariable(u"guid-2", u"north");
+    const RefCntPtr<Database_VariablesCollection_DataModel> none(new Database_VariablesCollection_DataModel());
+    const TString attribute(QueryFunctionUserAttributes::attrLayeredDBVariables);
+    for (const bool logical : {false, true}) {
+        SCOPED_TRACE(logical ? "logical query" : "query function");
+        const auto document = [&](const Database_VariablesCollection_DataModel &answers) {
+            const TString text = DBVariablesDataModelBuilder::ToXMLString(answers, false);
+            if (logical) {
+                LogicalQuery::LogicalQuery query(
+                    std::make_shared<TopNLogicalOp>(std::make_shared<ProjectLogicalOp>(ChannelProxy(),
+                                                        QueryBindings{{ChannelName(u"id"), ChannelField(u"id")}}),
+                        1, QueryOrderBys{{ChannelField(u"id"), true}}));
+                query.SetUserAttribute(attribute, text);
+                return LogicalDocument(query);
+            }
+            RefCntPtr<QueryFunction> function =
+                new TopNQueryFunction(new ProjectQueryFunction(new RelationQueryFunction(),
+                                          QueryBindings{{ChannelName(u"id"), ChannelField(u"id")}}),
+                    1, QueryOrderBys{{ChannelField(u"id"), true}});
+            function->SetUserAttribute(attribute, text);
+            return FunctionDocument(*function);
+        };
+        const auto refused = [&](LayeredProtocolNs::FileChannel &channel,
+                                 const Database_VariablesCollection_DataModel &answers) -> std::string {
+            try {
+                channel.RunQuery(ChannelQuery(document(answers)), {});
+            } catch (const DataSourceException &failure) {
+                EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kGeneral);
+                return failure.GetMessage().toUtf8();
+            }
+            return "ran";
+        };
+        InSession([&] {
+            RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
+            channel->Connect();
+            const RefCntPtr<DataConnection> connection = channel->LoadDataSource()->GetDataConnection();
+            // The connection has a variables collection, but no variable in it.
+            connection->SetVariables(new Database_VariablesCollection_DataModel());
+            RefCntPtr<TupleSource> rows = channel->RunQuery(ChannelQuery(document(*none)), {});
+            ASSERT_TRUE(rows) << "answers without variables are ignored";
+            EXPECT_EQ(CorTest::Rows(*rows), (std::vector<std::string>{"1"}));
+            EXPECT_EQ(refused(*channel, *answered), LookupTStr(957855994).toUtf8());
+
+            // With the variable, the answers are applied to a clone of the query's context: an
+            // answer for another variable is refused, and the data source keeps its own values.
+            connection->SetVariables(regionVariable(u"guid-1", u"south"));
+            EXPECT_NE(refused(*channel, *foreign).find("which the connection does not have"), std::string::npos);
+            rows = channel->RunQuery(ChannelQuery(document(*answered)), {});
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(CorTest::Rows(*rows), (std::vector<std::string>{"1"}));
+            const DBVariableRef own = connection->GetVariables()->GetVariable(0);
+            EXPECT_FALSE(own->IsPromptResponded());
+            EXPECT_EQ(own->GetCurrentValues().at(0)->GetValue().GetString(), TString(u"south"));
+        });
+    }
 }
 
 MetadataRecord TempColumn(const char16_t *name, DataType type)
@@ -797,6 +989,27 @@ TString TopZeroDocument(bool logical, uint64_t count = 0)
 RefCntPtr<Tuple> TempRow(int id, const char16_t *label)
 {
     return new Tuple({DataValue(id), DataValue(GetUnknownCollation(), TString(label))});
+}
+
+// The table #labels with its columns, created in the active mode and filled with three rows.
+void CreateThreeLabelRows(
+    LayeredProtocolNs::FileChannel &channel, const std::vector<MetadataRecord> &columns, bool logical)
+{
+    const QualifiedName table = QualifiedName::ParseUnquoted(TString(u"#labels"));
+    const RawQuery top0 = ChannelQuery(TopZeroDocument(logical));
+    ASSERT_TRUE(channel.CreateTable(table, columns, &top0));
+    RefCntPtr<TupleSink> sink = channel.MakeDataInserter(table, columns, nullptr);
+    ASSERT_TRUE(sink);
+    for (const RefCntPtr<Tuple> &row : {TempRow(1, u"one"), TempRow(2, u"two"), TempRow(3, u"three")})
+        sink->AddTuple(row);
+    sink->Finish();
+}
+
+// What SQL gives for those rows joined with the served table.
+std::vector<std::string> ThreeLabelRowsJoined()
+{
+    return CorTest::PsqlRows("SELECT o.id, t.label, o.amount FROM fc_orders o JOIN (VALUES (1, 'one'), (2, 'two'), "
+                             "(3, 'three')) AS t(id, label) ON o.id = t.id ORDER BY o.id");
 }
 
 TEST_F(FileChannelReal, TemporaryTablesAreCreatedFilledAndReadPerSessionInBothModes)
@@ -895,6 +1108,102 @@ TEST_F(FileChannelReal, TemporaryTablesAreCreatedFilledAndReadPerSessionInBothMo
         InSession([&] { EXPECT_TRUE(channel->DropTable(table)); });
         EXPECT_FALSE(DataServerQFTempTableState::GetInstance()->HasSession(ownId));
         EXPECT_FALSE(DataServerLQTempTableState::GetInstance()->HasSession(ownId));
+    }
+}
+
+// The defining top-0 names the layered source as the table "sqlproxy"; the query function path
+// once refused every query reading such a table, as a table the data source does not have.
+TEST_F(FileChannelReal, AQueryFunctionJoiningATempTableWithTheLayeredSourceIsNotRefusedAsAMissingTable)
+{
+    const TPath path = Write("orders.cds", ChannelDefinition());
+    SetTempTables(true);
+    FeatureFlags::GetMutable().Disable(FeatureIds::kLogicalQueryTempTables);
+    const QualifiedName table = QualifiedName::ParseUnquoted(TString(u"#labels"));
+    const std::vector<MetadataRecord> columns{TempColumn(u"id", DT_INTEGER), TempColumn(u"region", DT_STRING)};
+    const std::vector<LogicalExpRef> joinOn{ChannelCall(u"=", {ChannelField(u"id"), ChannelField(u"X_id")})};
+    const QueryBindings joinedFields{{ChannelName(u"id"), ChannelField(u"id")},
+        {ChannelName(u"label"), ChannelField(u"X_region")}, {ChannelName(u"amount"), ChannelField(u"amount")}};
+    const auto joinedWith = [&](const QueryFunctionRef &source) {
+        return FunctionDocument(OrderQueryFunction(
+            new ProjectQueryFunction(
+                new JoinQueryFunction(source, new TableQueryFunction(table), QueryJoinType::Inner, joinOn),
+                joinedFields),
+            QueryOrderBys{{ChannelField(u"id"), true}}));
+    };
+    InSession([&] {
+        RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
+        channel->Connect();
+        CreateThreeLabelRows(*channel, columns, false);
+        if (HasFatalFailure())
+            return;
+        const std::vector<std::string> joined = ThreeLabelRowsJoined();
+        const std::pair<const char *, QueryFunctionRef> layered[] = {
+            {"the relation function", new RelationQueryFunction()},
+            {"the table sqlproxy", new TableQueryFunction(QualifiedName::ParseUnquoted(TString(u"sqlproxy")))},
+            {"the table sqllayered", new TableQueryFunction(QualifiedName::ParseUnquoted(TString(u"sqllayered")))},
+        };
+        for (const auto &[name, source] : layered) {
+            SCOPED_TRACE(name);
+            RefCntPtr<TupleSource> rows = channel->RunQuery(ChannelQuery(joinedWith(source)), {});
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(CorTest::Rows(*rows), joined);
+        }
+        // The connection's own table is no table of the layered space: still refused.
+        try {
+            channel->RunQuery(
+                ChannelQuery(joinedWith(new TableQueryFunction(QualifiedName::ParseUnquoted(TString(u"fc_orders"))))),
+                {});
+            ADD_FAILURE() << "the connection's table was read";
+        } catch (const DataSourceException &failure) {
+            EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kQueryCompile);
+            EXPECT_NE(failure.GetMessage().toUtf8().find("fc_orders"), std::string::npos);
+        }
+    });
+}
+
+// The temporary table's columns are its own: a join once resolved them against the data source's
+// fields, so a column the served table lacks was refused as not in the join's input.
+TEST_F(FileChannelReal, AJoinOfATempTableWhoseColumnTheServedTableLacksIsNotRefusedAsNotInItsInput)
+{
+    const TPath path = Write("orders.cds", ChannelDefinition());
+    SetTempTables(true);
+    const QualifiedName table = QualifiedName::ParseUnquoted(TString(u"#labels"));
+    const std::vector<MetadataRecord> columns{TempColumn(u"id", DT_INTEGER), TempColumn(u"label", DT_STRING)};
+    const std::vector<LogicalExpRef> joinOn{ChannelCall(u"=", {ChannelField(u"id"), ChannelField(u"X_id")})};
+    const QueryBindings joinedFields{{ChannelName(u"id"), ChannelField(u"id")},
+        {ChannelName(u"label"), ChannelField(u"X_label")}, {ChannelName(u"amount"), ChannelField(u"amount")}};
+    const QueryOrderBys byId{{ChannelField(u"id"), true}};
+    const std::vector<std::string> joined = ThreeLabelRowsJoined();
+    for (const bool logical : {true, false}) {
+        SCOPED_TRACE(logical ? "logical queries" : "query functions");
+        if (logical)
+            FeatureFlags::GetMutable().Enable(FeatureIds::kLogicalQueryTempTables);
+        else
+            FeatureFlags::GetMutable().Disable(FeatureIds::kLogicalQueryTempTables);
+        InSession([&] {
+            RefCntPtr<LayeredProtocolNs::FileChannel> channel = Channel(Attributes(path));
+            channel->Connect();
+            CreateThreeLabelRows(*channel, columns, logical);
+            if (HasFatalFailure())
+                return;
+
+            const TString document = logical
+                ? LogicalDocument(std::make_shared<OrderLogicalOp>(
+                      std::make_shared<ProjectLogicalOp>(
+                          std::make_shared<JoinLogicalOp>(
+                              ChannelProxy(), std::make_shared<RelationLogicalOp>(table), QueryJoinType::Inner, joinOn),
+                          joinedFields),
+                      byId))
+                : FunctionDocument(OrderQueryFunction(
+                      new ProjectQueryFunction(new JoinQueryFunction(new RelationQueryFunction(),
+                                                   new TableQueryFunction(table), QueryJoinType::Inner, joinOn),
+                          joinedFields),
+                      byId));
+            RefCntPtr<TupleSource> rows = channel->RunQuery(ChannelQuery(document), {});
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(CorTest::Rows(*rows), joined);
+            EXPECT_TRUE(channel->DropTable(table));
+        });
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/cordata/DataConnectionAuthentication.h"
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/DelegatedTupleSource.h"
+#include "platform/cordata/ExpressionColumnInfo.h"
 #include "platform/cordata/FederatedSQLConnection.h"
 #include "platform/cordata/FieldValidator.h"
 #include "platform/cordata/IdentityHelper.h"
@@ -116,7 +117,10 @@ TEST(QueryStandIns, LogicOfTheStandInsAsOneCaseTable)
     const RefCntPtr<DataSource> sales = Calculations(u"sales",
         {{u"region", nullptr}, {u"who", u"USERNAME()"}, {u"via", u"IF [who] = 'x' THEN 1 END"},
             {u"quoted", u"'USERNAME()' + [region] // NOW()"}, {u"a", u"[b] + 1"}, {u"b", u"[a] + now ()"},
-            {u"cross", u"[other].[today] * 2"}, {u"own", u"region_fn([region])"}});
+            {u"cross", u"[other].[today] * 2"}, {u"own", u"region_fn([region])"},
+            {u"lod", u"{FIXED [region] : MAX([who])}"}, {u"lodLower", u"{ exclude [region] : MIN([region])}"},
+            {u"lodText", u"'{FIXED [region]: 1}' + [region] // {INCLUDE [a] : 1}"},
+            {u"running", u"RUNNING_SUM(SUM([region]))"}, {u"viaRunning", u"[running] * 2"}});
     const RefCntPtr<DataSource> other = Calculations(u"other", {{u"today", u"TODAY()"}});
     const RefCntPtr<DataSource> filtered = Calculations(u"filtered", {{u"who", u"FULLNAME()"}}, {u"[who] = 'ann'"});
     const RefCntPtr<DataSource> federated = DataSource::MakeFederated(TString(u"fed"),
@@ -127,6 +131,7 @@ TEST(QueryStandIns, LogicOfTheStandInsAsOneCaseTable)
     const auto field = [&sales](
                            const char16_t *name) { return sales->GetColumn(FieldName::ParseUnquoted(TString(name))); };
     const auto user = [&](const char16_t *name) { return IdentityHelper::FieldReferencesUser(names, *field(name)); };
+    const auto info = [&](const char16_t *name) { return Expression::ColumnInfo(validator, *sales, *field(name)); };
     const auto transient = [&](const char16_t *name) {
         return TransientDataHelper::FieldReferencesTransientData(names, *field(name));
     };
@@ -191,6 +196,15 @@ TEST(QueryStandIns, LogicOfTheStandInsAsOneCaseTable)
             false},
         {"a name in quotes is text, not a field",
             [&] { return validator.IsValidFormula(*sales, TString(u"'[nope]' + \"[it]]s]\"")); }, true},
+        {"a level-of-detail expression", [&] { return info(u"lod").HasDimNodes(); }, true},
+        {"a level-of-detail expression in lower case", [&] { return info(u"lodLower").HasDimNodes(); }, true},
+        {"braces in a text and a comment are no level of detail", [&] { return info(u"lodText").HasDimNodes(); },
+            false},
+        {"a calculation without braces has no level of detail", [&] { return info(u"via").HasDimNodes(); }, false},
+        {"a table calculation is local", [&] { return info(u"running").IsLocal(); }, true},
+        {"a calculation naming a table calculation is local", [&] { return info(u"viaRunning").IsLocal(); }, true},
+        {"a calculation the data source computes is not local", [&] { return info(u"via").IsLocal(); }, false},
+        {"a calculation naming its own fields is valid", [&] { return info(u"viaRunning").IsValid(); }, true},
         {"a user function", [&] { return user(u"who"); }, true},
         {"a user function through another field", [&] { return user(u"via"); }, true},
         {"a user function in a text and a comment", [&] { return user(u"quoted"); }, false},

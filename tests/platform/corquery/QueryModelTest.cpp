@@ -184,6 +184,31 @@ TEST(QueryModel, QueryFunctionsAndLogicalQueriesRoundTripThroughXml)
     }
 }
 
+TEST(QueryModel, ALogicalQuerysUserAttributesRoundTripThroughXmlAndEveryRebuild)
+{
+    LogicalQuery::LogicalQuery query(
+        std::make_shared<LogicalQuery::RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"orders"))),
+        {Name(u"id")}, true);
+    const LogicalQuery::LogicalQuery::UserAttributes attributes{
+        {TString(QueryFunctionUserAttributes::attrLayeredDBVariables), TString(u"<variables a=\"&<>\"/>")},
+        {TString(QueryFunctionUserAttributes::attrQueryCaching), TString(u"3")}};
+    for (const auto &[name, value] : attributes)
+        query.SetUserAttribute(name, value);
+    const TString written = FormatQuery(query);
+    const LogicalQuery::LogicalQuery reread = LogicalQuery::QueryParser::ParseText(written);
+    EXPECT_EQ(reread.GetUserAttributes(), attributes);
+    EXPECT_EQ(FormatQuery(reread), written);
+    EXPECT_EQ(reread.GetUserAttribute(TString(u"absent")), TString());
+
+    const LogicalQuery::LogicalQuery rebuilt =
+        reread.WithQuery(LogicalQuery::LogicalOpClonerImpl()(*reread.GetQuery()));
+    EXPECT_EQ(FormatQuery(rebuilt), written);
+    const LogicalQuery::LogicalQuery expanded =
+        reread.ExpandRelation(std::make_shared<LogicalQuery::RelationLogicalOp>(QualifiedName({u"public", u"orders"})),
+            Expression::ParameterContext(TString(u"Parameters"), {}));
+    EXPECT_EQ(expanded.GetUserAttributes(), attributes);
+}
+
 TEST(QueryModel, InlineRowsReadBackValueForValue)
 {
     const QueryFunctionRef reread = QueryFunctionParser::ParseText(FormatFunction(*InlineRows()));
@@ -313,6 +338,16 @@ const BadDocumentCase kBadLogicalQueries[] = {
         u"<logical-query><op type=\"tuples\" text=\"\"><tuples><metadata-records/><tuple><value value=\"1\"/></tuple>"
         u"</tuples></op></logical-query>",
         u"has 1 values for 0 columns"},
+    {"user attribute without a value",
+        u"<logical-query><user-attribute name=\"a\"/><op type=\"relation\" name=\"[t]\"/></logical-query>",
+        u"lacks the attribute \"value\""},
+    {"user attribute without a name",
+        u"<logical-query><user-attribute value=\"1\"/><op type=\"relation\" name=\"[t]\"/></logical-query>",
+        u"lacks the attribute \"name\""},
+    {"user attribute given twice",
+        u"<logical-query><user-attribute name=\"a\" value=\"1\"/><user-attribute name=\"a\" value=\"2\"/>"
+        u"<op type=\"relation\" name=\"[t]\"/></logical-query>",
+        u"the user attribute \"a\" is given twice"},
 };
 
 TEST(QueryModel, BadLogicalQueryDocumentsAreRefusedWithATypedError)
@@ -363,11 +398,21 @@ TEST(QueryModel, QueryCheckerRefusesAHostileNameInAQueryFunctionAndInALogicalQue
         {"join condition",
             new JoinQueryFunction(
                 Orders(), InlineRows(), QueryJoinType::Inner, {Call(u"=", {Field(u"id"), Field(hostile.c_str())})})},
+        {"table in a tuples' top-0",
+            new TuplesQueryFunction({Column(u"id", OLEDBType::DBTYPE_I8, DT_INTEGER)}, {},
+                new TopNQueryFunction(new TableQueryFunction(QualifiedName::ParseUnquoted(hostile)), 0))},
+        {"function in a tuples' top-0",
+            new TuplesQueryFunction({Column(u"id", OLEDBType::DBTYPE_I8, DT_INTEGER)}, {},
+                new TopNQueryFunction(
+                    new ProjectQueryFunction(Orders(), {{Name(u"id"), Call(hostile.c_str(), {})}}), 0))},
     };
     for (const auto &[name, query] : hostileQueries) {
         SCOPED_TRACE(name);
         ExpectQueryCompileError([&] { checker.Check(*query); }, u"The query");
     }
+    // A temporary table's columns are its own: its top-0 (never run) need not yield them.
+    EXPECT_NO_THROW(checker.Check(TuplesQueryFunction({Column(u"label", OLEDBType::DBTYPE_WSTR, DT_STRING)}, {},
+        new TopNQueryFunction(new ProjectQueryFunction(Orders(), {{Name(u"X_label"), Field(u"label")}}), 0))));
     const TString hostileDocument = TString(u"<logical-query><op type=\"relation\" name=\"[") +
         u"x&quot;; DROP TABLE t; --" + u"]\"/></logical-query>";
     const LogicalQuery::LogicalQuery hostileQuery = LogicalQuery::QueryParser::ParseText(hostileDocument);
