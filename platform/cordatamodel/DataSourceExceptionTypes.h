@@ -8,6 +8,8 @@
 // between data servers and clients, so a name decodes back to its number.
 namespace DataSourceExceptionTypes {
 
+// The connection was lost; a layered channel is made again once.
+constexpr int kLinkFailure = 1;
 // The server, data source, folder or version is refused.
 constexpr int kConnectFailure = 3;
 // The ordinary failure, also the type of a name nobody knows.
