@@ -2,6 +2,7 @@
 // channel choice, the retry rule, the data source record's rewrite, the fixed answers, the
 // normaliser and the clean-up at destruction.
 #include "dataserver/layered/LayeredProtocol.h"
+#include "dataserver/layered/SQLLayeredConnection.h"
 
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/Collation.h"
@@ -547,6 +548,37 @@ TEST(LayeredProtocolNormalizer, KeepsOnlyTheNamesThatIdentifyTheSourceAndItsRead
         EXPECT_EQ(Map(attributes.begin(), attributes.end()), testCase.expected) << testCase.name;
     }
     AppConfig::GetInstance().SetIsServer(false);
+}
+
+} // namespace LayeredProtocolTests
+
+namespace LayeredProtocolTests {
+
+TEST(LayeredConnectionAttributes, TheFileChannelAndTheLocalDataServerAreToldApart)
+{
+    const TString channel(SQLLayeredConstants::attrChannel), local(SQLLayeredConstants::attrLocalDataServer);
+    struct Case
+    {
+        const char *name;
+        AttributeMap attributes;
+        bool isFileChannel;
+        bool usesLocalDataServer;
+    };
+    const Case cases[] = {
+        {"no channel, local true", {{local, TString(u"true")}}, false, true},
+        {"no channel, local other text", {{local, TString(u"yes")}}, false, false},
+        {"no channel, no local", {}, false, false},
+        {"sync client, local true", {{channel, TString(u"sync-client")}, {local, TString(u"true")}}, false, true},
+        {"https, local true", {{channel, TString(u"https")}, {local, TString(u"true")}}, false, false},
+        {"http, local true", {{channel, TString(u"http")}, {local, TString(u"true")}}, false, false},
+        {"file, local true", {{channel, TString(u"file")}, {local, TString(u"true")}}, true, false},
+        {"file in another case", {{channel, TString(u"FILE")}}, false, false},
+    };
+    for (const Case &testCase : cases) {
+        EXPECT_EQ(SQLLayeredConnection::IsFileChannel(testCase.attributes), testCase.isFileChannel) << testCase.name;
+        EXPECT_EQ(SQLLayeredConnection::UsesLocalDataServer(testCase.attributes), testCase.usesLocalDataServer)
+            << testCase.name;
+    }
 }
 
 } // namespace LayeredProtocolTests

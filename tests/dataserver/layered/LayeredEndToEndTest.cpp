@@ -1,0 +1,292 @@
+// The data server's operations on the real layered protocol, registered for the layered class as
+// the connector providers will register it: a definition file over the PostgreSQL fixture (file
+// channel) and an inline SQLite connection (sync-client channel), rows compared with psql's and
+// sqlite3's.
+#include "dataserver/layered/LayeredProtocol.h"
+#include "dataserver/server/DataServer.h"
+#include "dataserver/server/DataSession.h"
+
+#include "platform/corcore/CorvaneCounters.h"
+#include "platform/corcore/DOM.h"
+#include "platform/corcore/LogImpl.h"
+#include "platform/corcore/XMLFormatter.h"
+#include "platform/corcore/XMLTokens.h"
+#include "platform/cordata/BinaryTupleReader.h"
+#include "platform/cordata/NamespaceEditor.h"
+#include "platform/cordata/Protocol.h"
+#include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/QueryCacheService.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/corquery/MetadataRecord.h"
+#include "platform/corquery/MetadataRecordFormatter.h"
+#include "platform/corquery/QueryFunction.h"
+#include "platform/corquery/QueryFunctionXML.h"
+#include "tests/platform/cormixins/TestOdbcProtocol.h"
+#include "tests/support/DbFixtures.h"
+#include "tests/support/DesktopDataSources.h"
+#include "tests/support/PsqlRows.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XmlText.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace LayeredEndToEndTests {
+
+constexpr int kEndToEndRows = 10000;
+
+struct ServerReply
+{
+    TString root;
+    AttributeMap attributes;
+    TString detail;
+    std::vector<MetadataRecord> records;
+};
+
+ServerReply SendToServer(const char16_t *operation, const AttributeMap &request)
+{
+    ServerReply reply;
+    const TString answer = DataServer::Dispatch(TString(operation), request);
+    DOM document;
+    EXPECT_TRUE(document.SetFromXMLString(answer)) << answer.toUtf8();
+    const DOMElement *root = document.GetDocumentElement();
+    if (!root)
+        return reply;
+    reply.root = root->GetName();
+    reply.attributes = root->GetAttributes();
+    if (const DOMElement *detail = root->GetElement(TString(XMLTokens::tagDetail)))
+        reply.detail = detail->GetText();
+    if (reply.root == u"result") {
+        for (const DOMElement *element : root->GetChildren())
+            reply.records.push_back(MetadataRecordFormatter::Parse(*element));
+    }
+    return reply;
+}
+
+TString RecordsDocument(const std::vector<MetadataRecord> &records)
+{
+    XMLStringFormatter formatter;
+    formatter.OutputHeader();
+    {
+        XMLFormatter::Indenter list(formatter, TString(MetadataRecordFormatter::tagMetadataRecords));
+        MetadataRecordFormatter(formatter, XMLOutputContext(), false).FormatAll(records);
+    }
+    return formatter.GetOutput();
+}
+
+QueryExpressionRef EndToEndField(const char16_t *name)
+{
+    return new IdentifierQueryExpression(FieldName::ParseUnquoted(TString(name)));
+}
+
+// Project over the served relation, restricted to the projected fields: the shape a layered
+// connection sends.
+TString ProjectRestrictDocument(const std::vector<const char16_t *> &fields)
+{
+    QueryBindings bindings;
+    std::vector<FieldName> names;
+    for (const char16_t *field : fields) {
+        bindings.push_back({FieldName::ParseUnquoted(TString(field)), EndToEndField(field)});
+        names.push_back(FieldName::ParseUnquoted(TString(field)));
+    }
+    QueryFunctionRef table = new RelationQueryFunction();
+    QueryFunctionRef project = new ProjectQueryFunction(table, bindings);
+    RestrictQueryFunction restrict(project, names, 0);
+    XMLStringFormatter formatter{TString(), TString()};
+    QueryFunctionFormatter(formatter).Format(restrict);
+    return TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
+}
+
+class LayeredEndToEnd : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CorTest::RegisterDesktopDataSourcesOnce();
+        CorTest::PsqlRows("DROP TABLE IF EXISTS le2e_orders; CREATE TABLE le2e_orders (id integer, amount double "
+                          "precision, region text); INSERT INTO le2e_orders SELECT g, (g % 97) * 1.5, CASE WHEN g % "
+                          "10 = 0 THEN NULL ELSE 'r' || (g % 3) END FROM generate_series(1, 10000) AS g");
+    }
+
+    void SetUp() override
+    {
+        LogImpl::Get().Open(TPath(m_folder / "log.txt"));
+        LogImpl::Get().SetMinimalAcceptedSeverity(TString(u"debug"));
+        Protocol::RegisterProtocol(
+            TString(SQLLayeredConstants::valueClassAttr),
+            [](const AttributeMap &attributes) -> RefCntPtr<IProtocol> { return new LayeredProtocol(attributes); },
+            &LayeredProtocol::NormalizeConnectionAttributes, nullptr, &ProtocolBase::MatchesConnectionAttr);
+        DataSession::InitializeDefaultContext(m_pool, m_cache);
+        m_active = CorvaneCounters::ActiveSessions;
+        m_inFlight = CorvaneCounters::SessionsInFlight;
+    }
+    void TearDown() override
+    {
+        DataSession::ReleaseDefaultContext();
+        LogImpl::Get().Close();
+        LogImpl::Get().SetMinimalAcceptedSeverity(TString());
+    }
+
+    std::string Log()
+    {
+        LogImpl::Get().Close();
+        const std::string text = CorTest::ReadFile(m_folder / "log.txt");
+        LogImpl::Get().Open(TPath(m_folder / "log.txt"));
+        return text;
+    }
+
+    TPath WriteDefinition()
+    {
+        const auto postgres = CorTest::PostgresFixture::Load();
+        const std::string definition = "<?xml version='1.0' encoding='utf-8'?>\n<datasource name='le2e' version='18.1'>"
+                                       "<connection class='genericodbc' odbc-driver='" +
+            CorTest::XmlAttributeText(CorTest::OdbcFixture::Load().postgresDriver) + "' server='" + postgres.host +
+            "' port='" + std::to_string(postgres.port) + "' database='" + postgres.database + "' username='" +
+            CorTest::XmlAttributeText(postgres.user) +
+            "' odbc-connect-string-extras='BoolsAsChar=0'>"
+            "<relation name='le2e_orders' table='[public].[le2e_orders]' type='table'/></connection>"
+            "<column name='[id]' datatype='integer' role='dimension'/>"
+            "<column name='[amount]' datatype='real' role='measure'/>"
+            "<column name='[region]' datatype='string' role='dimension'/></datasource>";
+        std::ofstream(m_folder / "orders.cds", std::ios::binary) << definition;
+        return TPath(m_folder / "orders.cds");
+    }
+
+    static TString Keychain()
+    {
+        const auto postgres = CorTest::PostgresFixture::Load();
+        return TString::fromUtf8("<keychain><credential class='genericodbc' server='" + postgres.host + "' port='" +
+            std::to_string(postgres.port) + "' password='" + CorTest::XmlAttributeText(postgres.password) +
+            "'/></keychain>");
+    }
+
+    // create.xml as a 1.2 client sends it, wire format 3.
+    static AttributeMap CreateRequest(const TString &dataSource)
+    {
+        return AttributeMap{{TString(DataSession::attrDataServerVersion), TString(u"1.2")},
+            {TString(DataSession::attrWireFormat), TString(u"3")}, {TString(XMLTokens::attrDatasource), dataSource},
+            {TString(u"keychain"), Keychain()}};
+    }
+
+    // The data source's columns, as "metadata.xml" answers them.
+    static std::vector<MetadataRecord> ServedColumns(const TString &sessionId)
+    {
+        const ServerReply metadata = SendToServer(u"metadata.xml", {{TString(DataServer::attrSessionId), sessionId}});
+        EXPECT_EQ(metadata.root, TString(u"result")) << metadata.detail.toUtf8();
+        std::vector<MetadataRecord> columns;
+        for (const MetadataRecord &record : metadata.records) {
+            if (record.GetClass() == MetadataRecordClass::Column)
+                columns.push_back(record);
+        }
+        return columns;
+    }
+
+    // prepare.xml, then results.dat of the given size until "all": the rows as text.
+    std::vector<std::string> PrepareAndRead(const TString &sessionId, const TString &query,
+        const std::vector<MetadataRecord> &columns, const AttributeMap &perRequest = AttributeMap())
+    {
+        AttributeMap prepareRequest = perRequest;
+        prepareRequest[TString(DataServer::attrSessionId)] = sessionId;
+        prepareRequest[TString(DataServer::attrQuery)] = query;
+        prepareRequest[TString(MetadataRecordFormatter::tagMetadataRecords)] = RecordsDocument(columns);
+        const ServerReply prepared = SendToServer(u"prepare.xml", prepareRequest);
+        EXPECT_EQ(prepared.root, TString(u"result")) << prepared.detail.toUtf8();
+        const TString queryId = LookupString(prepared.attributes, TString(XMLTokens::attrId));
+        const RefCntPtr<DataServer> server = DataServer::GetInstance();
+        const BinaryTupleReader reader(prepared.records);
+        std::vector<std::string> rows;
+        for (std::size_t blocks = 0; blocks <= static_cast<std::size_t>(kEndToEndRows); ++blocks) {
+            const ServerReply results = SendToServer(u"results.dat",
+                {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId},
+                    {TString(XMLTokens::attrSize), TString(u"4096")}});
+            EXPECT_EQ(results.root, TString(u"result")) << results.detail.toUtf8();
+            if (results.root != u"result")
+                break;
+            const RefCntPtr<QueryResult> block = server->GetQueryResult(queryId);
+            if (!block) {
+                ADD_FAILURE() << "no block stored";
+                break;
+            }
+            std::vector<RefCntPtr<Tuple>> blockRows;
+            reader.ReadTuples(block->m_bytes.data(), block->m_bytes.size(), blockRows);
+            for (const RefCntPtr<Tuple> &row : blockRows)
+                rows.push_back(CorTest::RowText(*row));
+            if (LookupString(results.attributes, TString(XMLTokens::attrAll)) == u"true")
+                break;
+        }
+        const ServerReply released = SendToServer(
+            u"release.xml", {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId}});
+        EXPECT_EQ(released.root, TString(u"result")) << released.detail.toUtf8();
+        EXPECT_FALSE(server->GetQueryResult(queryId));
+        return rows;
+    }
+
+    CorTest::TempDir m_folder;
+    RefCntPtr<ProtocolPool> m_pool = ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 8, 0);
+    std::shared_ptr<QueryCacheService> m_cache = QueryCacheService::MakeNew(16, 100, true);
+    std::int64_t m_active = 0;
+    std::int64_t m_inFlight = 0;
+};
+
+TEST_F(LayeredEndToEnd, ADefinitionOfAPostgresTableServesThePsqlRowsAndLeavesNoSessionNorPassword)
+{
+    const ServerReply created = SendToServer(u"create.xml", CreateRequest(WriteDefinition().String()));
+    ASSERT_EQ(created.root, TString(u"result")) << created.detail.toUtf8();
+    EXPECT_EQ(LookupString(created.attributes, TString(DataSession::attrWireFormat)), TString(u"3.0.0"));
+    const TString sessionId = LookupString(created.attributes, TString(DataServer::attrSessionId));
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active + 1);
+    // The session's protocol went back to the pool between the operations.
+    ASSERT_GE(m_pool->GetPooledCount(), 1u);
+
+    const std::vector<std::string> rows =
+        PrepareAndRead(sessionId, ProjectRestrictDocument({u"id", u"amount", u"region"}), ServedColumns(sessionId));
+    const std::vector<std::string> psql = CorTest::PsqlRows("SELECT id, amount, region FROM le2e_orders");
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kEndToEndRows));
+    EXPECT_EQ(
+        std::multiset<std::string>(rows.begin(), rows.end()), std::multiset<std::string>(psql.begin(), psql.end()));
+
+    EXPECT_EQ(SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+    EXPECT_EQ(CorvaneCounters::SessionsInFlight, m_inFlight);
+    // Every protocol the session borrowed is back in the pool.
+    EXPECT_EQ(m_pool->GetIdleCount(), m_pool->GetPooledCount());
+    const std::string log = Log();
+    EXPECT_NE(log.find("LayeredProtocol"), std::string::npos);
+    EXPECT_EQ(log.find(CorTest::PostgresFixture::Load().password), std::string::npos) << "a password was logged";
+}
+
+TEST_F(LayeredEndToEnd, AnInlineSqliteConnectionServesTheSqliteRows)
+{
+    const std::filesystem::path database = m_folder / "inline.sqlite";
+    CorTest::SqliteRows(database,
+        "CREATE TABLE inline_items (id INTEGER, label VARCHAR(20)); INSERT INTO inline_items VALUES (1, 'one'), (2, "
+        "NULL), (3, 'th''ree')");
+    const AttributeMap connection = OdbcProtocolTesting::GenericSqliteAttributes(database);
+    XMLStringFormatter encoder{TString(), TString()};
+    encoder.OpenElement(TString(u"sqlproxy"));
+    XMLFormatter::AttributeList list(connection.begin(), connection.end());
+    encoder.OutputTag(TString(XMLTokens::tagConnection), list);
+    encoder.CloseElement();
+    AttributeMap request = CreateRequest(TString());
+    request.erase(TString(u"keychain"));
+    request[TString(SQLLayeredConstants::attrEncodedConnection)] = encoder.GetOutput();
+    // The relation travels with each request; the query is the connection's own SQL.
+    const AttributeMap relation{{TString(SQLLayeredConstants::attrEncodedRelation),
+        TString(u"<sqlproxy><relation type='table' name='items' table='[inline_items]'/></sqlproxy>")}};
+    const ServerReply created = SendToServer(u"create.xml", request);
+    ASSERT_EQ(created.root, TString(u"result")) << created.detail.toUtf8();
+    const TString sessionId = LookupString(created.attributes, TString(DataServer::attrSessionId));
+
+    const std::vector<std::string> rows = PrepareAndRead(sessionId, TString(u"SELECT id, label FROM inline_items"),
+        {MetadataRecord(MetadataRecordClass::Column, TString(u"id"), 0, DT_INTEGER),
+            MetadataRecord(MetadataRecordClass::Column, TString(u"label"), 0, DT_STRING)},
+        relation);
+    const std::vector<std::string> sqlite = CorTest::SqliteRows(database, "SELECT id, label FROM inline_items");
+    EXPECT_EQ(
+        std::multiset<std::string>(rows.begin(), rows.end()), std::multiset<std::string>(sqlite.begin(), sqlite.end()));
+    EXPECT_EQ(SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+}
+
+} // namespace LayeredEndToEndTests
