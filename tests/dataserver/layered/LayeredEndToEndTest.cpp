@@ -6,22 +6,31 @@
 #include "dataserver/server/DataServer.h"
 #include "dataserver/server/DataSession.h"
 
+#include "platform/corcore/AppConfig.h"
+#include "platform/corcore/AppOptions.h"
+#include "platform/corcore/Base64.h"
 #include "platform/corcore/CorvaneCounters.h"
 #include "platform/corcore/DOM.h"
+#include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LogImpl.h"
+#include "platform/corcore/Tuple.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/BinaryTupleReader.h"
+#include "platform/cordata/BinaryTupleWriter.h"
+#include "platform/cordata/Message.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/Protocol.h"
 #include "platform/cordata/ProtocolPool.h"
 #include "platform/cordata/QueryCacheService.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/corquery/LogicalQueryXML.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/MetadataRecordFormatter.h"
 #include "platform/corquery/QueryFunction.h"
 #include "platform/corquery/QueryFunctionXML.h"
 #include "tests/platform/cormixins/TestOdbcProtocol.h"
+#include "tests/support/DataServerReplies.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/DesktopDataSources.h"
 #include "tests/support/PsqlRows.h"
@@ -36,43 +45,16 @@ namespace LayeredEndToEndTests {
 
 constexpr int kEndToEndRows = 10000;
 
-struct ServerReply
-{
-    TString root;
-    AttributeMap attributes;
-    TString detail;
-    std::vector<MetadataRecord> records;
-};
+using ServerReply = CorTest::DataServerReply;
 
 ServerReply SendToServer(const char16_t *operation, const AttributeMap &request)
 {
-    ServerReply reply;
-    const TString answer = DataServer::Dispatch(TString(operation), request);
-    DOM document;
-    EXPECT_TRUE(document.SetFromXMLString(answer)) << answer.toUtf8();
-    const DOMElement *root = document.GetDocumentElement();
-    if (!root)
-        return reply;
-    reply.root = root->GetName();
-    reply.attributes = root->GetAttributes();
-    if (const DOMElement *detail = root->GetElement(TString(XMLTokens::tagDetail)))
-        reply.detail = detail->GetText();
-    if (reply.root == u"result") {
-        for (const DOMElement *element : root->GetChildren())
-            reply.records.push_back(MetadataRecordFormatter::Parse(*element));
-    }
-    return reply;
+    return CorTest::SendToDataServer(operation, request);
 }
 
 TString RecordsDocument(const std::vector<MetadataRecord> &records)
 {
-    XMLStringFormatter formatter;
-    formatter.OutputHeader();
-    {
-        XMLFormatter::Indenter list(formatter, TString(MetadataRecordFormatter::tagMetadataRecords));
-        MetadataRecordFormatter(formatter, XMLOutputContext(), false).FormatAll(records);
-    }
-    return formatter.GetOutput();
+    return CorTest::MetadataRecordsDocument(records);
 }
 
 QueryExpressionRef EndToEndField(const char16_t *name)
@@ -286,6 +268,151 @@ TEST_F(LayeredEndToEnd, AnInlineSqliteConnectionServesTheSqliteRows)
     EXPECT_EQ(
         std::multiset<std::string>(rows.begin(), rows.end()), std::multiset<std::string>(sqlite.begin(), sqlite.end()));
     EXPECT_EQ(SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+}
+
+MetadataRecord TempTableColumn(const char16_t *name, DataType type)
+{
+    MetadataRecord column(MetadataRecordClass::Column, TString(name), 0, type);
+    column.SetRemoteName(TString(name));
+    column.SetRemoteAlias(TString(u"X_") + TString(name));
+    return column;
+}
+
+// A column of a query's answer, by the name the query binds (the session binds it by its alias).
+MetadataRecord ResultColumn(const char16_t *name, DataType type)
+{
+    MetadataRecord column(MetadataRecordClass::Column, TString(name), 0, type);
+    column.SetRemoteName(TString(name));
+    column.SetRemoteAlias(TString(name));
+    return column;
+}
+
+// One block as "data-binary" carries it for "insertData.xml".
+TString InsertBlock(const std::vector<MetadataRecord> &columns, const std::vector<RefCntPtr<Tuple>> &rows)
+{
+    const std::vector<unsigned char> bytes = CorTest::InsertDataBlock(columns, rows);
+    return Base64Encode(std::vector<std::uint8_t>(bytes.begin(), bytes.end())).front();
+}
+
+TString LogicalQueryDocument(const LogicalQuery::LogicalOpRef &op)
+{
+    XMLStringFormatter formatter{TString(), TString()};
+    LogicalQuery::QueryFormatter(formatter).Format(LogicalQuery::LogicalQuery(op, {}));
+    return TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
+}
+
+QueryExpressionRef EndToEndCall(const char16_t *name, std::vector<QueryExpressionRef> arguments)
+{
+    return new FunctionCallQueryExpression(TString(name), std::move(arguments));
+}
+
+class LayeredEndToEndTempTables : public LayeredEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        LayeredEndToEnd::SetUp();
+        AppOptions::Map options;
+        options.SetOptionValue(TString(corvane::appoptions::kDataserverTempTablesEnabled), TString(u"true"));
+        options.SetOptionValue(TString(corvane::appoptions::kDataserverTempTablesAPIEnabled), TString(u"true"));
+        AppConfig::GetInstance().SetAppOptions(options);
+        // The join of a temporary table with the served relation runs in logical-query mode.
+        FeatureFlags::GetMutable().Enable(FeatureIds::kLogicalQueryTempTables);
+    }
+    void TearDown() override
+    {
+        FeatureFlags::GetMutable().Disable(FeatureIds::kLogicalQueryTempTables);
+        AppConfig::GetInstance().SetAppOptions(AppOptions::Map());
+        LayeredEndToEnd::TearDown();
+    }
+
+    static ServerReply OnTable(const char16_t *operation, const TString &sessionId, AttributeMap request = {})
+    {
+        request[TString(DataServer::attrSessionId)] = sessionId;
+        request[TString(DataConnectionAttrs::attrTablename)] = TString(u"#labels");
+        return SendToServer(operation, request);
+    }
+
+    static void CreateTempTable(const TString &sessionId, const std::vector<MetadataRecord> &columns)
+    {
+        using namespace LogicalQuery;
+        const auto top0 = std::make_shared<TopNLogicalOp>(
+            std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"sqlproxy"))), 0);
+        const ServerReply created = OnTable(u"createTable.xml", sessionId,
+            {{TString(DataServer::attrQuery), LogicalQueryDocument(top0)},
+                {TString(MetadataRecordFormatter::tagMetadataRecords), RecordsDocument(columns)}});
+        ASSERT_EQ(created.root, TString(u"result")) << created.detail.toUtf8();
+    }
+
+    static std::vector<TString> TempTableColumnNames(const TString &sessionId)
+    {
+        const ServerReply metadata = OnTable(u"metadata.xml", sessionId);
+        std::vector<TString> names;
+        for (const MetadataRecord &record : metadata.records)
+            names.push_back(record.GetRemoteName());
+        return names;
+    }
+};
+
+TEST_F(LayeredEndToEndTempTables, AFilledTemporaryTableJoinsThePostgresTableAndEachSessionSeesOnlyItsOwn)
+{
+    using namespace LogicalQuery;
+    const TPath definition = WriteDefinition();
+    const TString sessionId = LookupString(
+        SendToServer(u"create.xml", CreateRequest(definition.String())).attributes, TString(DataServer::attrSessionId));
+    ASSERT_FALSE(sessionId.empty());
+    const std::vector<MetadataRecord> columns{TempTableColumn(u"id", DT_INTEGER), TempTableColumn(u"region", DT_STRING)};
+    CreateTempTable(sessionId, columns);
+
+    const TString inserter =
+        LookupString(OnTable(u"makeDataInserter.xml", sessionId).attributes, TString(DataSession::attrDataInserterId));
+    ASSERT_FALSE(inserter.empty());
+    const std::vector<RefCntPtr<Tuple>> rows{
+        new Tuple({DataValue(7), DataValue(GetUnknownCollation(), TString(u"seven"))}),
+        new Tuple({DataValue(9001), DataValue(GetUnknownCollation(), TString(u"it's 9001"))}),
+        new Tuple({DataValue(20000), DataValue(GetUnknownCollation(), TString(u"none"))})};
+    const ServerReply inserted = OnTable(u"insertData.xml", sessionId,
+        {{TString(DataSession::attrDataInserterId), inserter}, {TString(u"data-binary"), InsertBlock(columns, rows)}});
+    ASSERT_EQ(inserted.root, TString(u"result")) << inserted.detail.toUtf8();
+    const ServerReply committed =
+        OnTable(u"commitInsertData.xml", sessionId, {{TString(DataSession::attrDataInserterId), inserter}});
+    ASSERT_EQ(committed.root, TString(u"result")) << committed.detail.toUtf8();
+
+    // The join as SQL joins the two tables.
+    const auto join = std::make_shared<JoinLogicalOp>(
+        std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"sqlproxy"))),
+        std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"#labels"))), QueryJoinType::Inner,
+        std::vector<LogicalExpRef>{EndToEndCall(u"=", {EndToEndField(u"id"), EndToEndField(u"X_id")})});
+    const auto project = std::make_shared<ProjectLogicalOp>(join,
+        QueryBindings{{FieldName::ParseUnquoted(TString(u"id")), EndToEndField(u"id")},
+            {FieldName::ParseUnquoted(TString(u"label")), EndToEndField(u"X_region")},
+            {FieldName::ParseUnquoted(TString(u"amount")), EndToEndField(u"amount")}});
+    const std::vector<std::string> joined = PrepareAndRead(sessionId, LogicalQueryDocument(project),
+        {ResultColumn(u"id", DT_INTEGER), ResultColumn(u"label", DT_STRING), ResultColumn(u"amount", DT_REAL)});
+    const std::vector<std::string> psql =
+        CorTest::PsqlRows("SELECT o.id, t.label, o.amount FROM le2e_orders o JOIN (VALUES (7, 'seven'), (9001, "
+                          "'it''s 9001'), (20000, 'none')) AS t(id, label) ON o.id = t.id");
+    EXPECT_EQ(
+        std::multiset<std::string>(joined.begin(), joined.end()), std::multiset<std::string>(psql.begin(), psql.end()));
+
+    // A second session with equal attributes sees none of it, and keeps its own.
+    const TString otherId = LookupString(
+        SendToServer(u"create.xml", CreateRequest(definition.String())).attributes, TString(DataServer::attrSessionId));
+    ASSERT_FALSE(otherId.empty());
+    EXPECT_NE(OnTable(u"metadata.xml", otherId).root, TString(u"result"));
+    CreateTempTable(otherId, {TempTableColumn(u"code", DT_STRING)});
+    EXPECT_EQ(TempTableColumnNames(otherId), std::vector<TString>{TString(u"code")});
+    EXPECT_EQ(TempTableColumnNames(sessionId), (std::vector<TString>{TString(u"id"), TString(u"region")}));
+
+    // Dropped and re-created with other columns: the metadata names the new ones.
+    EXPECT_EQ(OnTable(u"dropTable.xml", sessionId).root, TString(u"result"));
+    CreateTempTable(sessionId, {TempTableColumn(u"id", DT_INTEGER), TempTableColumn(u"extra", DT_REAL)});
+    EXPECT_EQ(TempTableColumnNames(sessionId), (std::vector<TString>{TString(u"id"), TString(u"extra")}));
+
+    for (const TString &session : {sessionId, otherId})
+        EXPECT_EQ(
+            SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), session}}).root, TString(u"result"));
     EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
 }
 
