@@ -155,6 +155,18 @@ seed("http_reply_headers", "redirect", "HTTP/1.1 302 Found\r\nX-Response-ID: fir
 seed("http_reply_headers", "large-100000-lines", "HTTP/1.1 200 OK\r\n" + "".join(
     f"H{index}: v\r\n" for index in range(SIBLINGS)))
 
+FORM = "multipart/form-data; boundary=xyz\x00"
+seed("multipart_form", "fields-and-file", FORM + "--xyz\r\nContent-Disposition: form-data; name=\"session-id\"\r\n\r\n"
+     "s-1\r\n--xyz\r\nContent-Disposition: form-data; name=\"data\"; filename=\"d.bin\"\r\n"
+     "Content-Type: application/octet-stream\r\n\r\n\x01\x02\r\n--xyz--\r\n")
+seed("multipart_form", "quoted-boundary", "multipart/form-data; boundary=\"a b\"\x00preamble\r\n--a b\r\n"
+     "content-disposition: form-data; name=\"q\\\"x\"\r\n\r\n\r\n--a b--")
+seed("multipart_form", "unterminated", FORM + "--xyz\r\nContent-Disposition: form-data; name=a\r\n\r\nrest")
+seed("multipart_form", "large-20000-parts", FORM + "".join(
+    "--xyz\r\nContent-Disposition: form-data; name=p\r\n\r\nv\r\n" for _ in range(20000)) + "--xyz--")
+seed("multipart_form", "large-part", FORM + "--xyz\r\nContent-Disposition: form-data; name=big\r\n\r\n"
+     + "\r\n--xy" * 50000 + "\r\n--xyz--")
+
 seed("message_format", "printf", "Failed %s at %s with %%\x00first %s\x00second %1")
 seed("message_format", "numbered", "%1 %2 %9 %10 %\x00a%2\x00b")
 

@@ -109,6 +109,11 @@ bool LoggingContextEnable()
     return ReadSwitch(kLoggingContextEnable, false);
 }
 
+bool DisableDataServerLowestQueryTs()
+{
+    return ReadSwitch(kDisableDataServerLowestQueryTs, false);
+}
+
 bool DataServerRefreshMetadataPerSession()
 {
     return ReadSwitch(kDataServerRefreshMetadataPerSession, false);

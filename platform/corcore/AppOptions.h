@@ -49,6 +49,7 @@ inline constexpr const char16_t *kDataserverTempTablesEnabled = u"DataserverTemp
 inline constexpr const char16_t *kDataserverTempTablesAPIEnabled = u"DataserverTempTablesAPIEnabled";
 inline constexpr const char16_t *kLoggingContextEnable = u"LoggingContextEnable";
 inline constexpr const char16_t *kDataServerRefreshMetadataPerSession = u"DataServerRefreshMetadataPerSession";
+inline constexpr const char16_t *kDisableDataServerLowestQueryTs = u"DisableDataServerLowestQueryTs";
 
 // Longest wait of a data-server session for one task (1800 s), and how long a cancelled task is
 // then given to stop (30 s). A negative or non-numeric value gives the default.
@@ -61,5 +62,7 @@ bool DataserverTempTablesAPIEnabled();
 bool LoggingContextEnable();
 // Whether a new data-server session takes its lowest query-cache time from its request (off).
 bool DataServerRefreshMetadataPerSession();
+// Whether a server's web channel leaves out its session's lowest query-cache time (off).
+bool DisableDataServerLowestQueryTs();
 
 } // namespace corvane::appoptions

@@ -99,7 +99,10 @@ TString TFile::LoadTextFile(const TPath &file, size_t maxBytes)
     return converted;
 }
 
-void TFile::SaveTextFile(const TPath &file, const TString &text)
+namespace {
+
+// Writes beside the file and renames over it, so a reader never sees half a file.
+void ReplaceFileWithBytes(const TPath &file, const char *data, size_t size)
 {
     const std::string target = file.Utf8();
     std::string temporary;
@@ -116,10 +119,9 @@ void TFile::SaveTextFile(const TPath &file, const TString &text)
     if (output.Get() < 0)
         ThrowFileError("Cannot create a file beside ", file, errno);
 
-    const std::string bytes = text.toUtf8();
     size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(output.Get(), bytes.data() + written, bytes.size() - written);
+    while (written < size) {
+        const ssize_t count = ::write(output.Get(), data + written, size - written);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
@@ -139,4 +141,17 @@ void TFile::SaveTextFile(const TPath &file, const TString &text)
         ::unlink(temporary.c_str());
         ThrowFileError("Cannot replace the file ", file, error);
     }
+}
+
+} // namespace
+
+void TFile::SaveTextFile(const TPath &file, const TString &text)
+{
+    const std::string bytes = text.toUtf8();
+    ReplaceFileWithBytes(file, bytes.data(), bytes.size());
+}
+
+void TFile::WriteUnsignedBinaryFile(const TPath &file, const std::vector<unsigned char> &bytes)
+{
+    ReplaceFileWithBytes(file, reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }

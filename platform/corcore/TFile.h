@@ -23,4 +23,6 @@ public:
     // temporary file beside it renamed over it), so a reader never sees half a file and a failed
     // write leaves the old one. A failure raises CorvaneException naming the file.
     static void SaveTextFile(const TPath &file, const TString &text);
+    // Writes the bytes as they are, replaced in one step as SaveTextFile does, with its failures.
+    static void WriteUnsignedBinaryFile(const TPath &file, const std::vector<unsigned char> &bytes);
 };

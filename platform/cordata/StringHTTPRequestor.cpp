@@ -1,13 +1,16 @@
 #include "platform/cordata/StringHTTPRequestor.h"
 
 #include "platform/corcore/AppConfig.h"
+#include "platform/corcore/ProgressMgr.h"
 #include "platform/corcore/TNetworkAccessManager.h"
 #include "platform/corcore/TNetworkProxy.h"
 #include "platform/cordata/CurlSupport.h"
+#include "platform/cordata/HTTPException.h"
 #include "platform/cordata/NetworkException.h"
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -232,6 +235,110 @@ HTTPRequestor::ResponseHeaders ParseHeaderLines(const std::string &text)
     return headers;
 }
 
+struct MimeDeleter
+{
+    void operator()(curl_mime *mime) const { curl_mime_free(mime); }
+};
+
+struct EscapedDeleter
+{
+    void operator()(char *text) const { curl_free(text); }
+};
+
+std::string EscapeForQuery(CURL *handle, const std::string &text)
+{
+    std::unique_ptr<char, EscapedDeleter> escaped(curl_easy_escape(handle, text.data(), static_cast<int>(text.size())));
+    if (!escaped)
+        throw CorvaneException(TString(u"Could not encode a request parameter."));
+    std::string result(escaped.get());
+    std::fill(escaped.get(), escaped.get() + result.size(), '\0');
+    return result;
+}
+
+struct WipedText
+{
+    std::string text;
+    ~WipedText() { CurlSupport::WipeString(text); }
+};
+
+// Fields first, in order, then the file parts, each read from its file while it is sent.
+std::unique_ptr<curl_mime, MimeDeleter> MakeForm(CURL *handle,
+    const std::vector<std::pair<std::string, std::string>> &fields,
+    const std::map<TString, HTTPRequestor::FileInfo> &files)
+{
+    std::unique_ptr<curl_mime, MimeDeleter> form(curl_mime_init(handle));
+    if (!form)
+        throw CorvaneException(TString(u"Could not build the request's form."));
+    for (const auto &[name, value] : fields) {
+        curl_mimepart *part = curl_mime_addpart(form.get());
+        if (!part || curl_mime_name(part, name.c_str()) != CURLE_OK ||
+            curl_mime_data(part, value.data(), value.size()) != CURLE_OK)
+            throw CorvaneException(TString(u"Could not build the request's form."));
+    }
+    for (const auto &[name, file] : files) {
+        curl_mimepart *part = curl_mime_addpart(form.get());
+        const std::string partName = name.toUtf8();
+        const std::string path = file.path.StdPath().string();
+        const std::string fileName = (file.fileName.isEmpty() ? name : file.fileName).toUtf8();
+        const std::string contentType =
+            (file.contentType.isEmpty() ? TString(u"application/octet-stream") : file.contentType).toUtf8();
+        if (!part || curl_mime_name(part, partName.c_str()) != CURLE_OK ||
+            curl_mime_filedata(part, path.c_str()) != CURLE_OK ||
+            curl_mime_filename(part, fileName.c_str()) != CURLE_OK ||
+            curl_mime_type(part, contentType.c_str()) != CURLE_OK)
+            throw CorvaneException(TString(u"Could not add the file part ") + name + u" to the request.");
+    }
+    return form;
+}
+
+bool StartsWithIgnoringCase(const TString &text, std::u16string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t index = 0; index < prefix.size(); ++index) {
+        char16_t letter = text[index];
+        if (letter >= u'A' && letter <= u'Z')
+            letter = static_cast<char16_t>(letter - u'A' + u'a');
+        if (letter != prefix[index])
+            return false;
+    }
+    return true;
+}
+
+// The server as a data-server address gives it: a host name or address, after "https://" for TLS.
+// Anything that would reach past the host (a path, user, port or query of its own) is refused, so
+// the request goes only where the port and path say.
+TString ServerBaseUrl(const TString &server, uint32_t port)
+{
+    TString scheme(u"http");
+    TString host = server;
+    if (StartsWithIgnoringCase(server, u"https://")) {
+        scheme = TString(u"https");
+        host = TString(server.substr(8));
+    } else if (StartsWithIgnoringCase(server, u"http://")) {
+        host = TString(server.substr(7));
+    }
+    if (host.empty() || port == 0 || port > 65535)
+        throw CorvaneException(TString(u"The server address or port is not valid."));
+    bool hasColon = false;
+    for (const char16_t letter : host) {
+        if (letter <= u' ' || letter == u'/' || letter == u'?' || letter == u'#' || letter == u'@' || letter == u'\\' ||
+            letter == 0x7F)
+            throw CorvaneException(TString(u"The server address is not a host name."));
+        hasColon = hasColon || letter == u':';
+    }
+    if (hasColon) {
+        const std::string bare = (host.front() == u'[' && host.back() == u']')
+            ? TString(host.substr(1, host.size() - 2)).toUtf8()
+            : host.toUtf8();
+        in6_addr address{};
+        if (inet_pton(AF_INET6, bare.c_str(), &address) != 1)
+            throw CorvaneException(TString(u"The server address is not a host name."));
+        host = TString(u"[") + TString::fromUtf8(bare) + u"]";
+    }
+    return scheme + u"://" + host + u":" + TString::number(static_cast<unsigned>(port));
+}
+
 } // namespace
 
 HTTPRequestor::Settings HTTPRequestor::GetSettings()
@@ -251,10 +358,58 @@ HTTPRequestor::HTTPRequestor(
     : m_url(url), m_verb(verb), m_body(std::move(body)), m_infiniteTimeout(infiniteTimeout)
 { }
 
+HTTPRequestor::HTTPRequestor(
+    const TString &server, uint32_t port, const TString &verb, const RequestInfo &info, InfiniteTimeout infiniteTimeout)
+    : m_verb(verb), m_infiniteTimeout(infiniteTimeout)
+{
+    if (info.url.empty() || info.url.front() != u'/')
+        throw CorvaneException(TString(u"The request path must start with a slash."));
+    if (verb != u"GET" && verb != u"POST")
+        throw CorvaneException(TString(u"A form request is sent with GET or POST only."));
+    m_url = ServerBaseUrl(server, port) + info.url;
+    // Parameters in a stable order, so a server (and a test) sees one form of each request.
+    std::map<TString, TString> ordered(info.parameters.begin(), info.parameters.end());
+    if (verb == u"GET") {
+        std::unique_ptr<CURL, EasyDeleter> escaper(curl_easy_init());
+        if (!escaper)
+            throw CorvaneException(TString(u"Could not create an HTTP transfer."));
+        std::string query;
+        for (const auto &[name, value] : ordered) {
+            std::string utf8Value = value.toUtf8();
+            query += (query.empty() ? "" : "&") + EscapeForQuery(escaper.get(), name.toUtf8()) + "=" +
+                EscapeForQuery(escaper.get(), utf8Value);
+            CurlSupport::WipeString(utf8Value);
+        }
+        if (!query.empty())
+            m_url += TString(u"?") + TString::fromUtf8(query);
+        CurlSupport::WipeString(query);
+        if (!info.files.empty())
+            throw CorvaneException(TString(u"A GET request sends no file parts."));
+    } else {
+        for (const auto &[name, value] : ordered)
+            m_formFields.emplace_back(name.toUtf8(), value.toUtf8());
+        m_formFiles = info.files;
+    }
+    m_isForm = true;
+    if (!info.accessToken.isEmpty())
+        m_headers[TString(u"Authorization")] = TString(u"Bearer ") + info.accessToken;
+    else if (info.networkSession && !info.networkSession->GetSessionId().isEmpty())
+        m_headers[TString(u"Cookie")] = TString(u"workgroup_session_id=") + info.networkSession->GetSessionId();
+}
+
 HTTPRequestor::~HTTPRequestor()
 {
     for (auto &entry : m_headers)
         std::fill(entry.second.begin(), entry.second.end(), u'\0');
+    for (auto &field : m_formFields)
+        CurlSupport::WipeString(field.second);
+    std::fill(m_url.begin(), m_url.end(), u'\0');
+}
+
+void HTTPRequestor::ExecuteWithProgress(const TString &progressText)
+{
+    ProgressMgr progress(progressText);
+    Execute();
 }
 
 void HTTPRequestor::SetHeaders(const RequestHeaders &headers)
@@ -291,7 +446,9 @@ void HTTPRequestor::ExecuteImpl()
         headerLines.reset(appended);
     }
 
-    const std::string url = m_url.toUtf8();
+    // The query string may hold a session id.
+    WipedText urlText{m_url.toUtf8()};
+    const std::string &url = urlText.text;
     const bool https = CurlSupport::IsHttpsUrl(m_url);
     UploadState upload;
     FileUploadState fileUpload;
@@ -303,7 +460,12 @@ void HTTPRequestor::ExecuteImpl()
     SetOption(curl, CURLOPT_NOSIGNAL, 1L);
     SetOption(curl, CURLOPT_HTTPHEADER, headerLines.get());
     SetOption(curl, CURLOPT_URL, url.c_str());
-    if (m_bodyFile)
+    std::unique_ptr<curl_mime, MimeDeleter> form;
+    if (m_isForm && m_verb == u"POST")
+        form = MakeForm(curl, m_formFields, m_formFiles);
+    if (form)
+        SetOption(curl, CURLOPT_MIMEPOST, form.get());
+    else if (m_bodyFile)
         ApplyBodyFile(curl, m_verb, *m_bodyFile, fileUpload);
     else
         ApplyVerb(curl, m_verb, m_body, upload);
@@ -362,6 +524,11 @@ BinaryHTTPRequestor::BinaryHTTPRequestor(
     : HTTPRequestor(url, verb, std::move(body), infiniteTimeout)
 { }
 
+BinaryHTTPRequestor::BinaryHTTPRequestor(
+    const TString &server, uint32_t port, const TString &verb, const RequestInfo &info, InfiniteTimeout infiniteTimeout)
+    : HTTPRequestor(server, port, verb, info, infiniteTimeout)
+{ }
+
 namespace {
 
 std::vector<uint8_t> Utf8Bytes(const TString &text)
@@ -377,11 +544,16 @@ StringHTTPRequestor::StringHTTPRequestor(
     : BinaryHTTPRequestor(url, verb, Utf8Bytes(body), infiniteTimeout)
 { }
 
+StringHTTPRequestor::StringHTTPRequestor(
+    const TString &server, uint32_t port, const TString &verb, const RequestInfo &info, InfiniteTimeout infiniteTimeout)
+    : BinaryHTTPRequestor(server, port, verb, info, infiniteTimeout)
+{ }
+
 TString StringHTTPRequestor::GetResult(bool throwOnHttpError)
 {
     const unsigned status = GetStatusCode();
-    if (throwOnHttpError && (status < 200 || status > 299))
-        throw CorvaneException(TString(u"The server answered with HTTP status ") + TString::number(status) + u".");
     const std::vector<uint8_t> &bytes = GetBinaryResult();
+    if (throwOnHttpError && (status < 200 || status > 299))
+        throw HTTPException(static_cast<long>(status), std::string(bytes.begin(), bytes.end()));
     return TString::fromUtf8(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
 }

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // One HTTP request of the platform, run to completion by Execute on the calling thread. Its
@@ -92,6 +94,9 @@ public:
     // be far larger than memory should hold); replaces the body given to the constructor.
     void SetBodyFile(const TPath &path);
 
+    // Execute under a progress scope with the text (the thread's progress factory shows it).
+    void ExecuteWithProgress(const TString &progressText);
+
     // Raises the failure the run ended with; otherwise the reply's status.
     unsigned GetStatusCode();
     const ResponseHeaders &GetHeaders() const { return m_responseHeaders; }
@@ -100,6 +105,13 @@ public:
 protected:
     // The verb is "GET", "POST", "PUT" or "DELETE"; a body is sent with POST and PUT only.
     HTTPRequestor(const TString &url, const TString &verb, std::vector<uint8_t> body, InfiniteTimeout infiniteTimeout);
+    // A form request to a server: the address is a host (http) or "https://" and a host, the
+    // request's url its path, sent as it is. GET carries the parameters in the query string, POST
+    // as a multipart form with the file parts. The access token goes as "Authorization: Bearer",
+    // else the network session as the cookie "workgroup_session_id". A server that is not a
+    // plain host raises CorvaneException.
+    HTTPRequestor(const TString &server, uint32_t port, const TString &verb, const RequestInfo &info,
+        InfiniteTimeout infiniteTimeout);
     void ExecuteImpl() override;
     const std::vector<uint8_t> &GetResultBytes() const { return m_result; }
 
@@ -108,6 +120,10 @@ private:
     TString m_verb;
     std::vector<uint8_t> m_body;
     std::optional<TPath> m_bodyFile;
+    // The form of a server request: fields in order, and the file parts.
+    std::vector<std::pair<std::string, std::string>> m_formFields;
+    std::map<TString, FileInfo> m_formFiles;
+    bool m_isForm = false;
     InfiniteTimeout m_infiniteTimeout;
     RequestHeaders m_headers;
     std::optional<std::chrono::milliseconds> m_connectTimeout;
@@ -122,6 +138,8 @@ class BinaryHTTPRequestor : public HTTPRequestor
 public:
     BinaryHTTPRequestor(
         const TString &url, const TString &verb, std::vector<uint8_t> body, InfiniteTimeout infiniteTimeout);
+    BinaryHTTPRequestor(const TString &server, uint32_t port, const TString &verb, const RequestInfo &info,
+        InfiniteTimeout infiniteTimeout);
 
     const std::vector<uint8_t> &GetBinaryResult() const { return GetResultBytes(); }
 };
@@ -131,8 +149,10 @@ class StringHTTPRequestor : public BinaryHTTPRequestor
 {
 public:
     StringHTTPRequestor(const TString &url, const TString &verb, const TString &body, InfiniteTimeout infiniteTimeout);
+    StringHTTPRequestor(const TString &server, uint32_t port, const TString &verb, const RequestInfo &info,
+        InfiniteTimeout infiniteTimeout);
 
     // The reply body as text (invalid UTF-8 becomes U+FFFD). With throwOnHttpError a status outside
-    // 200 to 299 raises CorvaneException instead.
+    // 200 to 299 raises HTTPException (with the status and the body) instead.
     TString GetResult(bool throwOnHttpError);
 };

@@ -8,7 +8,7 @@
 // between data servers and clients, so a name decodes back to its number.
 namespace DataSourceExceptionTypes {
 
-// The connection was lost; a layered channel is made again once.
+// The connection was lost; the layered protocol reconnects once on a fresh channel.
 constexpr int kLinkFailure = 1;
 // The server, data source, folder or version is refused.
 constexpr int kConnectFailure = 3;

@@ -141,6 +141,8 @@ WorkgroupConnection::~WorkgroupConnection()
     Wipe(m_sessionToken);
     Wipe(m_accessToken);
     Wipe(m_sessionId);
+    Wipe(m_dbPassword);
+    std::fill(m_serviceKey.begin(), m_serviceKey.end(), uint8_t(0));
 }
 
 void WorkgroupConnection::SetConnectTimeout(uint32_t milliseconds)
@@ -223,6 +225,8 @@ void WorkgroupConnection::ConnectWithRefreshToken(WorkgroupTokens &tokens, AuthT
     m_accessToken = tokens.accessToken;
     m_sessionId.clear();
     m_user = std::move(user);
+    if (!tokens.serverPod.isEmpty())
+        m_serverPod = tokens.serverPod;
 }
 
 void WorkgroupConnection::GetRefreshAndAccessTokens(WorkgroupTokens &tokens, AuthTarget, int)
@@ -231,6 +235,8 @@ void WorkgroupConnection::GetRefreshAndAccessTokens(WorkgroupTokens &tokens, Aut
     WorkgroupReplies::ReadTokenSet(Send(u"POST", TString(u"/auth/tokens"), BodyText(body), true), tokens);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_accessToken = tokens.accessToken;
+    if (!tokens.serverPod.isEmpty())
+        m_serverPod = tokens.serverPod;
 }
 
 bool WorkgroupConnection::RevokeRefreshToken(const TString &refreshToken, UseSSL, AuthTarget)

@@ -117,6 +117,27 @@ public:
     std::shared_ptr<WorkgroupUser> GetAuthenticatedUser() const;
     void SwitchSite(const TString &site);
 
+    // What a data-server request of the signed-in user carries. Signed in: the connection holds a
+    // session token.
+    bool IsConnected() const;
+    // The password sealed (CryptUtil) under the key the service shares with its data servers, which
+    // alone open it; a failure raises CorvaneException.
+    TString EncryptDBPassword(const TString &password) const;
+    // The keychain sealed under a fresh key; that key, sealed as EncryptDBPassword seals, goes to key.
+    TString EncryptKeychain(const TString &keychain, TString &key) const;
+    // The service password of the signed-in user for the service's data servers; empty when none.
+    TString GetDBPassword() const;
+    void SetDBPassword(const TString &password);
+    // The key shared with the service's data servers: made at random for each connection until the
+    // sign-in (or a test) installs the service's own.
+    void SetServiceKey(std::vector<uint8_t> key);
+    // The address of the server pod the tokens name, empty when none; with the server URL's host,
+    // the only host the connection's secrets may be sent to.
+    TString GetServerPod() const;
+    void SetServerPod(const TString &serverPod);
+    // Test seam: signs the connection in as the user with the token, without a server.
+    void SetSignedInForTesting(std::shared_ptr<WorkgroupUser> user, const TString &sessionToken);
+
     // Look-ups on the signed-in site; each answers null when the site has no such object.
     // The published data source of a URI.
     RefCntPtr<WorkgroupObject> GetPublishedDataSourceByUri(const TString &uri);
@@ -180,4 +201,7 @@ private:
     bool m_siteListAvailable = false;
     mutable std::mutex m_docVersionMutex;
     std::optional<VersionNumber> m_supportedServerDocVersion;
+    TString m_dbPassword;
+    TString m_serverPod;
+    mutable std::vector<uint8_t> m_serviceKey;
 };

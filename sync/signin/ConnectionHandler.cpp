@@ -231,6 +231,7 @@ void ConnectionHandler::LogOutWith(void (SecureStorage::*deleteCredentials)() co
 {
     EmitOnHub("OnClientLoggedOut");
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    WorkgroupConnection::SetSingleton(nullptr);
     CloseConnections();
     (m_secureStorage.get()->*deleteCredentials)();
 }

@@ -164,6 +164,8 @@ SAMLConnection::Ptr ConnectionHandler::SignIn(
                 UserCredentials::Create(SignInSecret(login->GetUserEmail()), SignInSecret(kPlaceholderPassword)));
             m_authorizationType = AuthorizationData::USER_CREDENTIALS;
         }
+        // The data-server channels of this process act for the signed-in user.
+        WorkgroupConnection::SetSingleton(connection);
         return std::make_shared<SAMLConnection>(siteDisplayName, std::make_unique<Connection>(login, connection));
     } catch (const CorvaneCancelException &) {
         throw;
@@ -193,6 +195,7 @@ SAMLConnection::Ptr ConnectionHandler::SignInWithRefreshToken(
         login->SetUserEmail(user ? user->GetEmail() : tokens.userEmail);
         login->SetAuthorization(TokensOf(tokens));
         m_authorizationType = AuthorizationData::AUTHORIZATION_TOKENS;
+        WorkgroupConnection::SetSingleton(connection);
         return std::make_shared<SAMLConnection>(
             credential.m_displayName, std::make_unique<Connection>(login, connection));
     } catch (const CorvaneException &exception) {

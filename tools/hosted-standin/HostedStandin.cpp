@@ -8,7 +8,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/asio/strand.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <iostream>
@@ -76,7 +78,8 @@ public:
 
         Accept(*runtime);
         Runtime *running = runtime.get();
-        runtime->thread = std::thread([running] { RunLoop(running->context); });
+        for (unsigned index = 0; index < std::max(1u, options.serverThreads); ++index)
+            runtime->threads.emplace_back([running] { RunLoop(running->context); });
         m_runtime = std::move(runtime);
         m_running = true;
         return m_port;
@@ -89,7 +92,8 @@ public:
             return;
         m_running = false;
         m_runtime->context.stop();
-        m_runtime->thread.join();
+        for (std::thread &thread : m_runtime->threads)
+            thread.join();
         // Destroying the io_context destroys the pending operations and with them every
         // connection, a silent one included.
         m_runtime.reset();
@@ -184,10 +188,10 @@ private:
     struct Runtime
     {
         net::ssl::context tls{net::ssl::context::tls_server};
-        net::io_context context{1};
+        net::io_context context;
         net::executor_work_guard<net::io_context::executor_type> work{context.get_executor()};
         net::ip::tcp::acceptor acceptor{context};
-        std::thread thread;
+        std::vector<std::thread> threads;
     };
 
     static void RunLoop(net::io_context &context)
@@ -220,13 +224,16 @@ private:
 
     void Accept(Runtime &runtime)
     {
-        runtime.acceptor.async_accept([this, &runtime](boost::system::error_code error, net::ip::tcp::socket socket) {
-            if (error == net::error::operation_aborted || !runtime.acceptor.is_open())
-                return;
-            if (!error)
-                ServeConnection(std::move(socket), runtime.tls, *this);
-            Accept(runtime);
-        });
+        // Each connection on a strand of its own: its stream, timer and handlers never run on two
+        // server threads at once.
+        runtime.acceptor.async_accept(net::make_strand(runtime.context),
+            [this, &runtime](boost::system::error_code error, net::ip::tcp::socket socket) {
+                if (error == net::error::operation_aborted || !runtime.acceptor.is_open())
+                    return;
+                if (!error)
+                    ServeConnection(std::move(socket), runtime.tls, *this);
+                Accept(runtime);
+            });
     }
 
     TestCertificateAuthority m_rootAuthority;

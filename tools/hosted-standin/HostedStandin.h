@@ -40,6 +40,9 @@ struct HostedStandinOptions
     bool seedDemoData = true;
     // Called on the server thread after each answer is chosen (the demo prints requests with it).
     std::function<void(const RecordedRequest &, unsigned status)> observer;
+    // Threads that serve connections. Reply functions that block (a front over a real server)
+    // need more than one, so that a request is answered while another one is still worked on.
+    unsigned serverThreads = 1;
 };
 
 // A loopback stand-in of the hosted service's side of the protocol, run in process. It listens on

@@ -241,8 +241,11 @@ private:
             m_keepAlive = false;
             m_wire = SerializeReply(ScriptedReply::ServiceError(500, ErrorIds::kInternalError, failure.what()), false);
         }
-        const bool drop = reply.dropAfterBytes.has_value();
-        const std::size_t byteCount = drop ? std::min(*reply.dropAfterBytes, m_wire.size()) : m_wire.size();
+        std::optional<std::size_t> dropAt = reply.dropAfterBytes;
+        if (reply.dropAfterBodyBytes && m_wire.size() >= reply.body.size())
+            dropAt = m_wire.size() - reply.body.size() + *reply.dropAfterBodyBytes;
+        const bool drop = dropAt.has_value();
+        const std::size_t byteCount = drop ? std::min(*dropAt, m_wire.size()) : m_wire.size();
         beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
         net::async_write(m_stream, net::buffer(m_wire.data(), byteCount),
             [self = this->shared_from_this(), drop](ErrorCode error, std::size_t) {

@@ -22,6 +22,7 @@ struct ScriptedReply
     std::string body;
     std::chrono::milliseconds delay{0}; // waited (without blocking other connections) before answering
     std::optional<std::size_t> dropAfterBytes; // close the connection after this many bytes of the reply
+    std::optional<std::size_t> dropAfterBodyBytes; // the same, counted from the start of the body
     bool neverAnswer = false; // read the request, then keep the connection silent
     bool lowerCaseHeaderNames = false; // every header name in lower case, as HTTP/2 sends them
     bool closeConnection = false; // "Connection: close" and no further request on it
