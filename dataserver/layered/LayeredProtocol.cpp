@@ -3,6 +3,7 @@
 #include "dataserver/layered/FileChannel.h"
 #include "dataserver/layered/SQLLayeredConnection.h"
 #include "dataserver/layered/SyncClientFileChannel.h"
+#include "dataserver/layered/WebChannel.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/Collation.h"
 #include "platform/corcore/DOM.h"
@@ -14,6 +15,8 @@
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/PathTransform.h"
+#include "platform/corcore/SessionContext.h"
+#include "platform/corcore/TNetworkSession.h"
 #include "platform/corcore/VersionNumber.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLTokens.h"
@@ -43,8 +46,6 @@ constexpr int kLayeredCustomizations[] = {322, 321};
 // Query text is logged only with this detail kind on: it can be long.
 constexpr auto kQueryTextDetail = static_cast<LogDetail::LogDetailEnums>(23);
 
-std::atomic<LayeredProtocol::WebChannelFactory> g_webChannelFactory{nullptr};
-
 void *g_dateTimeFormat = nullptr;
 
 boost::any *CreateDateTimeFormat(void *)
@@ -71,13 +72,13 @@ LayeredProtocolNs::Channel *MakeChannel(const AttributeMap &attributes)
     if (name == SQLLayeredConstants::channelFile)
         return new LayeredProtocolNs::FileChannel(attributes);
     if (name == SQLLayeredConstants::channelHTTP || name == SQLLayeredConstants::channelHTTPS) {
-        const LayeredProtocol::WebChannelFactory factory = g_webChannelFactory.load();
-        if (!factory)
-            ThrowLayeredFailure(kUnknownChannelText);
         // The prompt answers travel with each query, never with the session.
         AttributeMap webAttributes = attributes;
         webAttributes.erase(TString(DataConnectionAttrs::attrDatabaseVariables));
-        return factory(webAttributes);
+        // Outside a session (a desktop connection) the channel uses a network session of its own.
+        const RefCntPtr<TNetworkSession> session =
+            SessionContext::HasSessionContext() ? SessionContext::Get().GetWorkgroupSession() : nullptr;
+        return new LayeredProtocolNs::WebChannel(webAttributes, session);
     }
     if (name == SQLLayeredConstants::channelSyncClient)
         return new LayeredProtocolNs::SyncClientFileChannel(attributes);
@@ -93,9 +94,12 @@ const char16_t *const kErasedFromDataSourceRecord[] = {DataConnectionAttrs::attr
 
 } // namespace
 
-LayeredProtocol::LayeredProtocol(const AttributeMap &attributes) : Protocol(attributes)
+LayeredProtocol::LayeredProtocol(const AttributeMap &attributes) : LayeredProtocol(attributes, MakeChannel(attributes))
+{ }
+
+LayeredProtocol::LayeredProtocol(const AttributeMap &attributes, RefCntPtr<LayeredProtocolNs::Channel> channel)
+    : Protocol(attributes), m_channel(std::move(channel))
 {
-    m_channel = MakeChannel(GetConnectionInfo());
     // Only now: the channel keeps the attributes as the connection gave them.
     AttributeMap normalized = GetConnectionInfo();
     Protocol::NormalizeConnectionAttributes(normalized);
@@ -355,9 +359,4 @@ VersionNumber LayeredProtocol::GetSupportedDocVersion()
     if (const RefCntPtr<WorkgroupConnection> server = WorkgroupConnection::GetSingleton())
         return server->GetSupportedServerDocVersion();
     return VersionNumber(XMLTokens::versionCommon, u'.', u'-', 0);
-}
-
-void LayeredProtocol::SetWebChannelFactory(WebChannelFactory factory)
-{
-    g_webChannelFactory.store(factory);
 }

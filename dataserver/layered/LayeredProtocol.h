@@ -18,13 +18,12 @@ class VersionNumber;
 class LayeredProtocol : public Protocol
 {
 public:
-    // Makes a web channel from the attributes (without the database variables) for the calling
-    // thread's workgroup session; the web channel library installs it.
-    using WebChannelFactory = LayeredProtocolNs::Channel *(*)(const AttributeMap &attributes);
-
     // The channel named by SQLLayeredConstants::attrChannel is made at once; a missing or unknown
-    // channel is a DataSourceException (type 4).
+    // channel is a DataSourceException (type 4). A web channel (http, https) gets the attributes
+    // without the database variables and the calling thread's workgroup session (a fresh one outside a session).
     explicit LayeredProtocol(const AttributeMap &attributes);
+    // Serves through the given channel in place of the one the attributes name (tests script it).
+    LayeredProtocol(const AttributeMap &attributes, RefCntPtr<LayeredProtocolNs::Channel> channel);
     ~LayeredProtocol() override;
 
     const BaseDialect *GetBaseDialect() override;
@@ -64,8 +63,6 @@ public:
     static TString DateTimeSerializationFormat();
     // The document version the remote side is spoken to in: the signed-in server's, else ours.
     static VersionNumber GetSupportedDocVersion();
-
-    static void SetWebChannelFactory(WebChannelFactory factory);
 
     // The channel now serving (it changes only by a retry); for tests and diagnostics.
     const LayeredProtocolNs::Channel *GetChannel() const { return m_channel.get(); }

@@ -3,6 +3,7 @@
 // channel) and an inline SQLite connection (sync-client channel), rows compared with psql's and
 // sqlite3's.
 #include "dataserver/layered/LayeredProtocol.h"
+#include "dataserver/layered/WebChannel.h"
 #include "dataserver/server/DataServer.h"
 #include "dataserver/server/DataSession.h"
 
@@ -13,6 +14,8 @@
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LogImpl.h"
+#include "platform/corcore/TCertificate.h"
+#include "platform/corcore/TNetworkProxy.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLTokens.h"
@@ -24,19 +27,25 @@
 #include "platform/cordata/ProtocolPool.h"
 #include "platform/cordata/QueryCacheService.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/RawQuery.h"
+#include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/LogicalQueryXML.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/MetadataRecordFormatter.h"
 #include "platform/corquery/QueryFunction.h"
 #include "platform/corquery/QueryFunctionXML.h"
 #include "tests/platform/cormixins/TestOdbcProtocol.h"
+#include "tests/support/DataServerFront.h"
 #include "tests/support/DataServerReplies.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/DesktopDataSources.h"
+#include "tests/support/PostgresDefinition.h"
 #include "tests/support/PsqlRows.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XmlText.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -80,6 +89,15 @@ TString ProjectRestrictDocument(const std::vector<const char16_t *> &fields)
     return TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
 }
 
+// The layered class on the real protocol, as the connector providers will register it.
+void RegisterRealLayeredProtocol()
+{
+    Protocol::RegisterProtocol(
+        TString(SQLLayeredConstants::valueClassAttr),
+        [](const AttributeMap &attributes) -> RefCntPtr<IProtocol> { return new LayeredProtocol(attributes); },
+        &LayeredProtocol::NormalizeConnectionAttributes, nullptr, &ProtocolBase::MatchesConnectionAttr);
+}
+
 class LayeredEndToEnd : public ::testing::Test
 {
 protected:
@@ -95,10 +113,7 @@ protected:
     {
         LogImpl::Get().Open(TPath(m_folder / "log.txt"));
         LogImpl::Get().SetMinimalAcceptedSeverity(TString(u"debug"));
-        Protocol::RegisterProtocol(
-            TString(SQLLayeredConstants::valueClassAttr),
-            [](const AttributeMap &attributes) -> RefCntPtr<IProtocol> { return new LayeredProtocol(attributes); },
-            &LayeredProtocol::NormalizeConnectionAttributes, nullptr, &ProtocolBase::MatchesConnectionAttr);
+        RegisterRealLayeredProtocol();
         DataSession::InitializeDefaultContext(m_pool, m_cache);
         m_active = CorvaneCounters::ActiveSessions;
         m_inFlight = CorvaneCounters::SessionsInFlight;
@@ -362,7 +377,8 @@ TEST_F(LayeredEndToEndTempTables, AFilledTemporaryTableJoinsThePostgresTableAndE
     const TString sessionId = LookupString(
         SendToServer(u"create.xml", CreateRequest(definition.String())).attributes, TString(DataServer::attrSessionId));
     ASSERT_FALSE(sessionId.empty());
-    const std::vector<MetadataRecord> columns{TempTableColumn(u"id", DT_INTEGER), TempTableColumn(u"region", DT_STRING)};
+    const std::vector<MetadataRecord> columns{
+        TempTableColumn(u"id", DT_INTEGER), TempTableColumn(u"region", DT_STRING)};
     CreateTempTable(sessionId, columns);
 
     const TString inserter =
@@ -413,6 +429,107 @@ TEST_F(LayeredEndToEndTempTables, AFilledTemporaryTableJoinsThePostgresTableAndE
     for (const TString &session : {sessionId, otherId})
         EXPECT_EQ(
             SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), session}}).root, TString(u"result"));
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+}
+
+// Over loopback to the data-server front, whose sessions run on the real layered protocol too.
+constexpr const char *kLoopbackTable = "le2e_loopback";
+constexpr const char *kLoopbackDefinition = "le2e_loopback.cds";
+
+class LayeredLoopbackFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        curl_global_init(CURL_GLOBAL_ALL);
+        CorTest::RegisterDesktopDataSourcesOnce();
+        CorTest::PsqlRows("DROP TABLE IF EXISTS le2e_loopback; CREATE TABLE le2e_loopback (id integer, amount double "
+                          "precision, region text); INSERT INTO le2e_loopback SELECT g, (g % 89) * 2.5, CASE WHEN g % "
+                          "9 = 0 THEN NULL ELSE 'l' || (g % 4) END FROM generate_series(1, 10000) AS g");
+    }
+
+    static CorTest::DataServerFrontOptions FrontOptions()
+    {
+        CorTest::DataServerFrontOptions options;
+        options.directory = "/ds";
+        options.testLayeredProtocol = false;
+        return options;
+    }
+
+    void SetUp() override
+    {
+        RegisterRealLayeredProtocol();
+        // The served fields named as the in-process definition names them.
+        std::string definition = CorTest::PostgresTableDefinition(kLoopbackTable);
+        definition.insert(definition.rfind("</datasource>"),
+            "<column name='[id]' datatype='integer' role='dimension'/><column name='[amount]' datatype='real' "
+            "role='measure'/><column name='[region]' datatype='string' role='dimension'/>");
+        m_front.AddDefinition(kLoopbackDefinition, definition);
+        const std::filesystem::path stores = m_folder.StdPath() / "stores";
+        std::filesystem::create_directories(stores / "Root");
+        std::ofstream(stores / "Root" / "certificates.pem") << m_front.CaCertificatePem();
+        TCertificate::SetStoresFolderForTesting(TPath(stores));
+        TNetworkProxy::SetSystemProxySourceForTesting([](const TString &) { return TNetworkProxy(); });
+        m_active = CorvaneCounters::ActiveSessions;
+    }
+    void TearDown() override
+    {
+        TNetworkProxy::SetSystemProxySourceForTesting(nullptr);
+        TCertificate::SetStoresFolderForTesting(TPath());
+    }
+
+    // A layered connection's attributes naming the front's definition; small result pieces.
+    AttributeMap RemoteAttributes(const char16_t *channel) const
+    {
+        return AttributeMap{{TString(DataConnectionAttrs::attrClass), TString(SQLLayeredConstants::valueClassAttr)},
+            {TString(SQLLayeredConstants::attrChannel), TString(channel)},
+            {TString(DataConnectionAttrs::attrServer), TString(u"127.0.0.1")},
+            {TString(DataConnectionAttrs::attrPort), TString::number(static_cast<unsigned>(m_front.Port()))},
+            {TString(DataConnectionAttrs::attrDirectory), TString(u"/ds")},
+            {TString(DataConnectionAttrs::attrDatabase), TString::fromUtf8(kLoopbackDefinition)},
+            {TString(XMLTokens::attrSize), TString(u"4096")},
+            {TString(DataConnectionAttrs::attrDatabaseVariables), TString(u"<variables/>")}};
+    }
+
+    static constexpr const char *kSessionIdName = "session-id";
+
+    CorTest::TempDir m_folder;
+    CorTest::DataServerFront m_front{FrontOptions()};
+    std::int64_t m_active = 0;
+};
+
+class LayeredEndToEndOverLoopback : public LayeredLoopbackFixture, public ::testing::WithParamInterface<bool>
+{
+protected:
+    const char16_t *Channel() const
+    {
+        return GetParam() ? SQLLayeredConstants::channelHTTPS : SQLLayeredConstants::channelHTTP;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, LayeredEndToEndOverLoopback, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Https" : "Http"; });
+
+TEST_P(LayeredEndToEndOverLoopback, HttpAndHttpsOpenARemoteSessionWithoutTheDatabaseVariables)
+{
+    {
+        const RefCntPtr<LayeredProtocol> remote(new LayeredProtocol(RemoteAttributes(Channel())));
+        ASSERT_NE(dynamic_cast<const LayeredProtocolNs::WebChannel *>(remote->GetChannel()), nullptr);
+        EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active + 1);
+        // Normalised after the channel took its copy.
+        EXPECT_EQ(remote->GetConnectionInfo().count(TString(XMLTokens::attrSize)), 0u);
+    }
+    const std::vector<CorTest::DataServerFrontRequest> creates = m_front.RequestsFor("create.xml");
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(creates.front().tls, GetParam());
+    // The web channel took the attributes before normalising, without the database variables.
+    EXPECT_FALSE(creates.front().Has(TString(DataConnectionAttrs::attrDatabaseVariables).toUtf8()));
+    EXPECT_EQ(creates.front().Parameter("size"), "4096");
+    EXPECT_FALSE(creates.front().AnswerAttribute(kSessionIdName).empty());
+    // The remote session ended with the protocol.
+    const std::vector<CorTest::DataServerFrontRequest> deletes = m_front.RequestsFor("delete.xml");
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(deletes.front().Parameter(kSessionIdName), creates.front().AnswerAttribute(kSessionIdName));
     EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
 }
 

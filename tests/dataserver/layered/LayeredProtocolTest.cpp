@@ -1,6 +1,6 @@
-// The layered protocol over a scripted channel, made through the web channels' factory seam: the
-// channel choice, the retry rule, the data source record's rewrite, the fixed answers, the
-// normaliser and the clean-up at destruction.
+// The layered protocol over a scripted channel handed to it: the channel choice, the retry rule,
+// the data source record's rewrite, the fixed answers, the normaliser and the clean-up at
+// destruction.
 #include "dataserver/layered/LayeredProtocol.h"
 #include "dataserver/layered/SQLLayeredConnection.h"
 
@@ -12,6 +12,7 @@
 #include "platform/corcore/FileUtils.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/LookupTStr.h"
+#include "platform/corcore/TNetworkProxy.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/corcore/VersionNumber.h"
 #include "platform/corcore/XMLTokens.h"
@@ -26,7 +27,11 @@
 #include "platform/corsys/CorvaneException.h"
 #include "tests/support/TempDir.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <deque>
 #include <fstream>
@@ -45,7 +50,6 @@ struct ChannelScript
     std::vector<std::string> calls;
     int channelsMade = 0;
     int clones = 0;
-    AttributeMap attributesSeen;
     std::vector<MetadataRecord> records;
     std::set<TString> undroppable;
     std::vector<TString> dropped;
@@ -142,12 +146,6 @@ private:
     VersionNumber m_version{1, 2, 0};
 };
 
-Channel *MakeScriptedChannel(const AttributeMap &attributes)
-{
-    g_script->attributesSeen = attributes;
-    return new ScriptedChannel(0);
-}
-
 AttributeMap WebAttributes(const char16_t *channel = SQLLayeredConstants::channelHTTPS)
 {
     return {{TString(DataConnectionAttrs::attrClass), TString(SQLLayeredConstants::valueClassAttr)},
@@ -170,7 +168,6 @@ protected:
     void SetUp() override
     {
         g_script = &m_script;
-        LayeredProtocol::SetWebChannelFactory(&MakeScriptedChannel);
         // As the connector providers register the class: the protocol normalises through it.
         Protocol::RegisterProtocol(
             TString(SQLLayeredConstants::valueClassAttr),
@@ -180,7 +177,6 @@ protected:
     }
     void TearDown() override
     {
-        LayeredProtocol::SetWebChannelFactory(nullptr);
         g_script = nullptr;
         LogImpl::Get().Close();
         FeatureFlags::GetMutable().Disable(FeatureIds::kDataServerProtocol13);
@@ -189,7 +185,7 @@ protected:
 
     static RefCntPtr<LayeredProtocol> Make(const AttributeMap &attributes = WebAttributes())
     {
-        return RefCntPtr<LayeredProtocol>(new LayeredProtocol(attributes));
+        return RefCntPtr<LayeredProtocol>(new LayeredProtocol(attributes, new ScriptedChannel(0)));
     }
     static int Generation(const LayeredProtocol &protocol)
     {
@@ -208,44 +204,66 @@ protected:
     CorTest::TempDir m_folder;
 };
 
-TEST(LayeredProtocolChannelChoice, AMissingOrUnknownChannelIsRefusedWithItsTextAndType4)
+// A loopback port bound but not listening: a connection to it is refused at once.
+class RefusingLoopbackPort
+{
+public:
+    RefusingLoopbackPort()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            throw std::runtime_error("no loopback port");
+        m_port = ntohs(address.sin_port);
+    }
+    ~RefusingLoopbackPort() { ::close(m_socket); }
+    RefusingLoopbackPort(const RefusingLoopbackPort &) = delete;
+    RefusingLoopbackPort &operator=(const RefusingLoopbackPort &) = delete;
+    unsigned Port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    unsigned m_port = 0;
+};
+
+TEST(LayeredProtocolChannelChoice, AMissingOrUnknownChannelIsRefusedAndHttpOrHttpsReachForTheServer)
 {
     struct Case
     {
         const char *name;
         const char16_t *channel; // null: no channel attribute
-        uint32_t textId;
+        uint32_t textId; // 0: the web channel's own failure to reach the server
     };
     const Case cases[] = {{"missing", nullptr, 1232588887}, {"unknown", u"ftp", 990467934},
-        {"case differs", u"File", 990467934}, {"web without a web channel", u"https", 990467934}};
-    LayeredProtocol::SetWebChannelFactory(nullptr);
+        {"case differs", u"File", 990467934}, {"http", SQLLayeredConstants::channelHTTP, 0},
+        {"https", SQLLayeredConstants::channelHTTPS, 0}};
+    const RefusingLoopbackPort refusing;
+    TNetworkProxy::SetSystemProxySourceForTesting([](const TString &) { return TNetworkProxy(); });
     for (const Case &testCase : cases) {
-        AttributeMap attributes{
-            {TString(DataConnectionAttrs::attrClass), TString(SQLLayeredConstants::valueClassAttr)}};
+        AttributeMap attributes{{TString(DataConnectionAttrs::attrClass), TString(SQLLayeredConstants::valueClassAttr)},
+            {TString(DataConnectionAttrs::attrServer), TString(u"127.0.0.1")},
+            {TString(DataConnectionAttrs::attrPort), TString::number(refusing.Port())}};
         if (testCase.channel)
             attributes[TString(SQLLayeredConstants::attrChannel)] = TString(testCase.channel);
         try {
             LayeredProtocol protocol(attributes);
             ADD_FAILURE() << testCase.name << ": made a protocol";
         } catch (const DataSourceException &failure) {
+            EXPECT_TRUE(testCase.textId) << testCase.name << ": " << failure.GetMessage().toUtf8();
             EXPECT_EQ(failure.GetMessage(), LookupTStr(testCase.textId)) << testCase.name;
             EXPECT_FALSE(failure.GetMessage().empty()) << testCase.name;
             EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kGeneral) << testCase.name;
+        } catch (const CorvaneException &failure) {
+            // The web channel was made and could not reach the server: the requestor's own failure.
+            EXPECT_FALSE(testCase.textId) << testCase.name << ": " << failure.GetMessage().toUtf8();
+            EXPECT_NE(failure.GetMessage().toUtf8().find("127.0.0.1"), std::string::npos) << testCase.name;
         }
     }
-}
-
-TEST_F(LayeredProtocolScripted, HttpAndHttpsMakeAWebChannelThatNeverSeesTheDatabaseVariables)
-{
-    for (const char16_t *channel : {SQLLayeredConstants::channelHTTP, SQLLayeredConstants::channelHTTPS}) {
-        m_script.attributesSeen.clear();
-        const RefCntPtr<LayeredProtocol> protocol = Make(WebAttributes(channel));
-        EXPECT_EQ(m_script.attributesSeen.count(TString(DataConnectionAttrs::attrDatabaseVariables)), 0u);
-        // The channel got the attributes before normalising: the custom option is still there.
-        EXPECT_EQ(m_script.attributesSeen.count(TString(u"custom-option")), 1u);
-        EXPECT_EQ(protocol->GetConnectionInfo().count(TString(u"custom-option")), 0u);
-        EXPECT_EQ(protocol->GetConnectionAttribute(TString(SQLLayeredConstants::attrChannel)), TString(channel));
-    }
+    TNetworkProxy::SetSystemProxySourceForTesting(nullptr);
 }
 
 TEST_F(LayeredProtocolScripted, RetryingOperationsRunOnceMoreOnAFreshChannelAfterALinkFailure)
