@@ -97,6 +97,11 @@ inline constexpr const char16_t *valueQT_VariableValues = u"variable-values";
 inline constexpr const char16_t *attrVariable = u"variable";
 } // namespace ProtocolQueryAttributes
 
+// The platform's own data engine, whose dialect a layered connection stands on until it connects.
+namespace DataEngineConstants {
+inline constexpr const char16_t *valueClassAttr = u"dataengine";
+} // namespace DataEngineConstants
+
 // The generic ODBC connection class: any ODBC driver, its dialect detected from the driver.
 namespace GenericODBCConstants {
 inline constexpr const char16_t *valueClassAttr = u"genericodbc";

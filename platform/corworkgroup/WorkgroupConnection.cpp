@@ -1,6 +1,7 @@
 #include "platform/corworkgroup/WorkgroupConnection.h"
 
 #include "platform/corcore/StandInCallLog.h"
+#include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/HTTPException.h"
 #include "platform/cordata/StringHTTPRequestor.h"
 #include "platform/corsys/FileDescriptor.h"
@@ -417,6 +418,18 @@ namespace {
 std::mutex g_singletonMutex;
 RefCntPtr<WorkgroupConnection> g_singleton;
 } // namespace
+
+VersionNumber WorkgroupConnection::GetSupportedServerDocVersion() const
+{
+    std::lock_guard<std::mutex> lock(m_docVersionMutex);
+    return m_supportedServerDocVersion.value_or(VersionNumber(XMLTokens::versionCommon, u'.', u'-', 0));
+}
+
+void WorkgroupConnection::SetSupportedServerDocVersion(const VersionNumber &version)
+{
+    std::lock_guard<std::mutex> lock(m_docVersionMutex);
+    m_supportedServerDocVersion = version;
+}
 
 RefCntPtr<WorkgroupConnection> WorkgroupConnection::GetSingleton()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/corcore/VersionNumber.h"
 #include "platform/corsys/RefCntObject.h"
 #include "platform/corsys/TPath.h"
 #include "platform/corsys/TString.h"
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class HTTPRequestor;
@@ -153,6 +155,11 @@ public:
     // read whole into memory); answers the byte count the server received.
     std::uint64_t PublishExtract(const TString &dataSourceId, const TPath &extractFile, bool incremental);
 
+    // The newest data source document version the server reads; layered connections speak it to
+    // remote data servers. Ours (XMLTokens::versionCommon) until the server has told its own.
+    VersionNumber GetSupportedServerDocVersion() const;
+    void SetSupportedServerDocVersion(const VersionNumber &version);
+
     // The signed-in server connection of the process, empty unless one is installed.
     static RefCntPtr<WorkgroupConnection> GetSingleton();
     // Installs the process's server connection; an empty pointer removes it.
@@ -192,6 +199,8 @@ private:
     TString m_sessionId;
     std::shared_ptr<WorkgroupUser> m_user;
     bool m_siteListAvailable = false;
+    mutable std::mutex m_docVersionMutex;
+    std::optional<VersionNumber> m_supportedServerDocVersion;
     TString m_dbPassword;
     TString m_serverPod;
     mutable std::vector<uint8_t> m_serviceKey;

@@ -5,6 +5,7 @@
 #include "platform/corcore/CorvaneCounters.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "tests/dataserver/server/DataSessionRealFixture.h"
+#include "tests/support/DataServerReplies.h"
 #include "tests/support/PsqlRows.h"
 
 #include <cstdlib>
@@ -17,33 +18,11 @@ constexpr const char *kRowsTable = "dsrv_rows";
 constexpr const char *kRowsSql = "SELECT id, amount, label FROM dsrv_rows ORDER BY id";
 constexpr std::size_t kRowCount = 10000;
 
-struct Reply
-{
-    TString document;
-    TString root;
-    AttributeMap attributes;
-    TString detail;
-    std::vector<MetadataRecord> records;
-};
+using Reply = CorTest::DataServerReply;
 
 Reply Send(const char16_t *operation, const AttributeMap &request)
 {
-    Reply reply;
-    reply.document = DataServer::Dispatch(TString(operation), request);
-    DOM document;
-    EXPECT_TRUE(document.SetFromXMLString(reply.document)) << reply.document.toUtf8();
-    const DOMElement *root = document.GetDocumentElement();
-    if (!root)
-        return reply;
-    reply.root = root->GetName();
-    reply.attributes = root->GetAttributes();
-    if (const DOMElement *detail = root->GetElement(TString(XMLTokens::tagDetail)))
-        reply.detail = detail->GetText();
-    if (reply.root == u"result") {
-        for (const DOMElement *element : root->GetChildren())
-            reply.records.push_back(MetadataRecordFormatter::Parse(*element));
-    }
-    return reply;
+    return CorTest::SendToDataServer(operation, request);
 }
 
 TString Attribute(const Reply &reply, const char16_t *name)

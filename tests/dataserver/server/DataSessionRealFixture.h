@@ -21,6 +21,7 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/MetadataRecordFormatter.h"
+#include "tests/support/DataServerReplies.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestLayeredProtocol.h"
@@ -75,26 +76,14 @@ inline TString AnswerAttribute(const TString &answer, const char16_t *name)
 // The records as a client sends them ("prepare.xml", "createTable.xml").
 inline TString MetadataDocument(const std::vector<MetadataRecord> &records)
 {
-    XMLStringFormatter formatter;
-    formatter.OutputHeader();
-    {
-        XMLFormatter::Indenter list(formatter, TString(MetadataRecordFormatter::tagMetadataRecords));
-        MetadataRecordFormatter(formatter, XMLOutputContext(), false).FormatAll(records);
-    }
-    return formatter.GetOutput();
+    return CorTest::MetadataRecordsDocument(records);
 }
 
 // One block as a client writes it for "insertData.xml".
 inline std::vector<unsigned char> Block(
     const std::vector<MetadataRecord> &columns, const std::vector<RefCntPtr<Tuple>> &rows)
 {
-    BinaryTupleWriter writer(VersionNumber(3, 0, 0), columns);
-    writer.SetFlags(BinaryTupleWriter::FLAG_REAL_PRECISION);
-    Message message;
-    writer.WriteHeader(message);
-    for (const RefCntPtr<Tuple> &row : rows)
-        writer.WriteTuple(message, row);
-    return message.bytes();
+    return CorTest::InsertDataBlock(columns, rows);
 }
 
 class Fixture : public ::testing::Test

@@ -1,0 +1,536 @@
+// The data server's operations on the real layered protocol, registered for the layered class as
+// the connector providers will register it: a definition file over the PostgreSQL fixture (file
+// channel) and an inline SQLite connection (sync-client channel), rows compared with psql's and
+// sqlite3's.
+#include "dataserver/layered/LayeredProtocol.h"
+#include "dataserver/layered/WebChannel.h"
+#include "dataserver/server/DataServer.h"
+#include "dataserver/server/DataSession.h"
+
+#include "platform/corcore/AppConfig.h"
+#include "platform/corcore/AppOptions.h"
+#include "platform/corcore/Base64.h"
+#include "platform/corcore/CorvaneCounters.h"
+#include "platform/corcore/DOM.h"
+#include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/LogImpl.h"
+#include "platform/corcore/TCertificate.h"
+#include "platform/corcore/TNetworkProxy.h"
+#include "platform/corcore/Tuple.h"
+#include "platform/corcore/XMLFormatter.h"
+#include "platform/corcore/XMLTokens.h"
+#include "platform/cordata/BinaryTupleReader.h"
+#include "platform/cordata/BinaryTupleWriter.h"
+#include "platform/cordata/Message.h"
+#include "platform/cordata/NamespaceEditor.h"
+#include "platform/cordata/Protocol.h"
+#include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/QueryCacheService.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/RawQuery.h"
+#include "platform/cordatamodel/TupleSource.h"
+#include "platform/corquery/LogicalQueryXML.h"
+#include "platform/corquery/MetadataRecord.h"
+#include "platform/corquery/MetadataRecordFormatter.h"
+#include "platform/corquery/QueryFunction.h"
+#include "platform/corquery/QueryFunctionXML.h"
+#include "tests/platform/cormixins/TestOdbcProtocol.h"
+#include "tests/support/DataServerFront.h"
+#include "tests/support/DataServerReplies.h"
+#include "tests/support/DbFixtures.h"
+#include "tests/support/DesktopDataSources.h"
+#include "tests/support/PostgresDefinition.h"
+#include "tests/support/PsqlRows.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XmlText.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace LayeredEndToEndTests {
+
+constexpr int kEndToEndRows = 10000;
+
+using ServerReply = CorTest::DataServerReply;
+
+ServerReply SendToServer(const char16_t *operation, const AttributeMap &request)
+{
+    return CorTest::SendToDataServer(operation, request);
+}
+
+TString RecordsDocument(const std::vector<MetadataRecord> &records)
+{
+    return CorTest::MetadataRecordsDocument(records);
+}
+
+QueryExpressionRef EndToEndField(const char16_t *name)
+{
+    return new IdentifierQueryExpression(FieldName::ParseUnquoted(TString(name)));
+}
+
+// Project over the served relation, restricted to the projected fields: the shape a layered
+// connection sends.
+TString ProjectRestrictDocument(const std::vector<const char16_t *> &fields)
+{
+    QueryBindings bindings;
+    std::vector<FieldName> names;
+    for (const char16_t *field : fields) {
+        bindings.push_back({FieldName::ParseUnquoted(TString(field)), EndToEndField(field)});
+        names.push_back(FieldName::ParseUnquoted(TString(field)));
+    }
+    QueryFunctionRef table = new RelationQueryFunction();
+    QueryFunctionRef project = new ProjectQueryFunction(table, bindings);
+    RestrictQueryFunction restrict(project, names, 0);
+    XMLStringFormatter formatter{TString(), TString()};
+    QueryFunctionFormatter(formatter).Format(restrict);
+    return TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
+}
+
+// The layered class on the real protocol, as the connector providers will register it.
+void RegisterRealLayeredProtocol()
+{
+    Protocol::RegisterProtocol(
+        TString(SQLLayeredConstants::valueClassAttr),
+        [](const AttributeMap &attributes) -> RefCntPtr<IProtocol> { return new LayeredProtocol(attributes); },
+        &LayeredProtocol::NormalizeConnectionAttributes, nullptr, &ProtocolBase::MatchesConnectionAttr);
+}
+
+class LayeredEndToEnd : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CorTest::RegisterDesktopDataSourcesOnce();
+        CorTest::PsqlRows("DROP TABLE IF EXISTS le2e_orders; CREATE TABLE le2e_orders (id integer, amount double "
+                          "precision, region text); INSERT INTO le2e_orders SELECT g, (g % 97) * 1.5, CASE WHEN g % "
+                          "10 = 0 THEN NULL ELSE 'r' || (g % 3) END FROM generate_series(1, 10000) AS g");
+    }
+
+    void SetUp() override
+    {
+        LogImpl::Get().Open(TPath(m_folder / "log.txt"));
+        LogImpl::Get().SetMinimalAcceptedSeverity(TString(u"debug"));
+        RegisterRealLayeredProtocol();
+        DataSession::InitializeDefaultContext(m_pool, m_cache);
+        m_active = CorvaneCounters::ActiveSessions;
+        m_inFlight = CorvaneCounters::SessionsInFlight;
+    }
+    void TearDown() override
+    {
+        DataSession::ReleaseDefaultContext();
+        LogImpl::Get().Close();
+        LogImpl::Get().SetMinimalAcceptedSeverity(TString());
+    }
+
+    std::string Log()
+    {
+        LogImpl::Get().Close();
+        const std::string text = CorTest::ReadFile(m_folder / "log.txt");
+        LogImpl::Get().Open(TPath(m_folder / "log.txt"));
+        return text;
+    }
+
+    TPath WriteDefinition()
+    {
+        const auto postgres = CorTest::PostgresFixture::Load();
+        const std::string definition = "<?xml version='1.0' encoding='utf-8'?>\n<datasource name='le2e' version='18.1'>"
+                                       "<connection class='genericodbc' odbc-driver='" +
+            CorTest::XmlAttributeText(CorTest::OdbcFixture::Load().postgresDriver) + "' server='" + postgres.host +
+            "' port='" + std::to_string(postgres.port) + "' database='" + postgres.database + "' username='" +
+            CorTest::XmlAttributeText(postgres.user) +
+            "' odbc-connect-string-extras='BoolsAsChar=0'>"
+            "<relation name='le2e_orders' table='[public].[le2e_orders]' type='table'/></connection>"
+            "<column name='[id]' datatype='integer' role='dimension'/>"
+            "<column name='[amount]' datatype='real' role='measure'/>"
+            "<column name='[region]' datatype='string' role='dimension'/></datasource>";
+        std::ofstream(m_folder / "orders.cds", std::ios::binary) << definition;
+        return TPath(m_folder / "orders.cds");
+    }
+
+    static TString Keychain()
+    {
+        const auto postgres = CorTest::PostgresFixture::Load();
+        return TString::fromUtf8("<keychain><credential class='genericodbc' server='" + postgres.host + "' port='" +
+            std::to_string(postgres.port) + "' password='" + CorTest::XmlAttributeText(postgres.password) +
+            "'/></keychain>");
+    }
+
+    // create.xml as a 1.2 client sends it, wire format 3.
+    static AttributeMap CreateRequest(const TString &dataSource)
+    {
+        return AttributeMap{{TString(DataSession::attrDataServerVersion), TString(u"1.2")},
+            {TString(DataSession::attrWireFormat), TString(u"3")}, {TString(XMLTokens::attrDatasource), dataSource},
+            {TString(u"keychain"), Keychain()}};
+    }
+
+    // The data source's columns, as "metadata.xml" answers them.
+    static std::vector<MetadataRecord> ServedColumns(const TString &sessionId)
+    {
+        const ServerReply metadata = SendToServer(u"metadata.xml", {{TString(DataServer::attrSessionId), sessionId}});
+        EXPECT_EQ(metadata.root, TString(u"result")) << metadata.detail.toUtf8();
+        std::vector<MetadataRecord> columns;
+        for (const MetadataRecord &record : metadata.records) {
+            if (record.GetClass() == MetadataRecordClass::Column)
+                columns.push_back(record);
+        }
+        return columns;
+    }
+
+    // prepare.xml, then results.dat of the given size until "all": the rows as text.
+    std::vector<std::string> PrepareAndRead(const TString &sessionId, const TString &query,
+        const std::vector<MetadataRecord> &columns, const AttributeMap &perRequest = AttributeMap())
+    {
+        AttributeMap prepareRequest = perRequest;
+        prepareRequest[TString(DataServer::attrSessionId)] = sessionId;
+        prepareRequest[TString(DataServer::attrQuery)] = query;
+        prepareRequest[TString(MetadataRecordFormatter::tagMetadataRecords)] = RecordsDocument(columns);
+        const ServerReply prepared = SendToServer(u"prepare.xml", prepareRequest);
+        EXPECT_EQ(prepared.root, TString(u"result")) << prepared.detail.toUtf8();
+        const TString queryId = LookupString(prepared.attributes, TString(XMLTokens::attrId));
+        const RefCntPtr<DataServer> server = DataServer::GetInstance();
+        const BinaryTupleReader reader(prepared.records);
+        std::vector<std::string> rows;
+        for (std::size_t blocks = 0; blocks <= static_cast<std::size_t>(kEndToEndRows); ++blocks) {
+            const ServerReply results = SendToServer(u"results.dat",
+                {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId},
+                    {TString(XMLTokens::attrSize), TString(u"4096")}});
+            EXPECT_EQ(results.root, TString(u"result")) << results.detail.toUtf8();
+            if (results.root != u"result")
+                break;
+            const RefCntPtr<QueryResult> block = server->GetQueryResult(queryId);
+            if (!block) {
+                ADD_FAILURE() << "no block stored";
+                break;
+            }
+            std::vector<RefCntPtr<Tuple>> blockRows;
+            reader.ReadTuples(block->m_bytes.data(), block->m_bytes.size(), blockRows);
+            for (const RefCntPtr<Tuple> &row : blockRows)
+                rows.push_back(CorTest::RowText(*row));
+            if (LookupString(results.attributes, TString(XMLTokens::attrAll)) == u"true")
+                break;
+        }
+        const ServerReply released = SendToServer(
+            u"release.xml", {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId}});
+        EXPECT_EQ(released.root, TString(u"result")) << released.detail.toUtf8();
+        EXPECT_FALSE(server->GetQueryResult(queryId));
+        return rows;
+    }
+
+    CorTest::TempDir m_folder;
+    RefCntPtr<ProtocolPool> m_pool = ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 8, 0);
+    std::shared_ptr<QueryCacheService> m_cache = QueryCacheService::MakeNew(16, 100, true);
+    std::int64_t m_active = 0;
+    std::int64_t m_inFlight = 0;
+};
+
+TEST_F(LayeredEndToEnd, ADefinitionOfAPostgresTableServesThePsqlRowsAndLeavesNoSessionNorPassword)
+{
+    const ServerReply created = SendToServer(u"create.xml", CreateRequest(WriteDefinition().String()));
+    ASSERT_EQ(created.root, TString(u"result")) << created.detail.toUtf8();
+    EXPECT_EQ(LookupString(created.attributes, TString(DataSession::attrWireFormat)), TString(u"3.0.0"));
+    const TString sessionId = LookupString(created.attributes, TString(DataServer::attrSessionId));
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active + 1);
+    // The session's protocol went back to the pool between the operations.
+    ASSERT_GE(m_pool->GetPooledCount(), 1u);
+
+    const std::vector<std::string> rows =
+        PrepareAndRead(sessionId, ProjectRestrictDocument({u"id", u"amount", u"region"}), ServedColumns(sessionId));
+    const std::vector<std::string> psql = CorTest::PsqlRows("SELECT id, amount, region FROM le2e_orders");
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kEndToEndRows));
+    EXPECT_EQ(
+        std::multiset<std::string>(rows.begin(), rows.end()), std::multiset<std::string>(psql.begin(), psql.end()));
+
+    EXPECT_EQ(SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+    EXPECT_EQ(CorvaneCounters::SessionsInFlight, m_inFlight);
+    // Every protocol the session borrowed is back in the pool.
+    EXPECT_EQ(m_pool->GetIdleCount(), m_pool->GetPooledCount());
+    const std::string log = Log();
+    EXPECT_NE(log.find("LayeredProtocol"), std::string::npos);
+    EXPECT_EQ(log.find(CorTest::PostgresFixture::Load().password), std::string::npos) << "a password was logged";
+}
+
+TEST_F(LayeredEndToEnd, AnInlineSqliteConnectionServesTheSqliteRows)
+{
+    const std::filesystem::path database = m_folder / "inline.sqlite";
+    CorTest::SqliteRows(database,
+        "CREATE TABLE inline_items (id INTEGER, label VARCHAR(20)); INSERT INTO inline_items VALUES (1, 'one'), (2, "
+        "NULL), (3, 'th''ree')");
+    const AttributeMap connection = OdbcProtocolTesting::GenericSqliteAttributes(database);
+    XMLStringFormatter encoder{TString(), TString()};
+    encoder.OpenElement(TString(u"sqlproxy"));
+    XMLFormatter::AttributeList list(connection.begin(), connection.end());
+    encoder.OutputTag(TString(XMLTokens::tagConnection), list);
+    encoder.CloseElement();
+    AttributeMap request = CreateRequest(TString());
+    request.erase(TString(u"keychain"));
+    request[TString(SQLLayeredConstants::attrEncodedConnection)] = encoder.GetOutput();
+    // The relation travels with each request; the query is the connection's own SQL.
+    const AttributeMap relation{{TString(SQLLayeredConstants::attrEncodedRelation),
+        TString(u"<sqlproxy><relation type='table' name='items' table='[inline_items]'/></sqlproxy>")}};
+    const ServerReply created = SendToServer(u"create.xml", request);
+    ASSERT_EQ(created.root, TString(u"result")) << created.detail.toUtf8();
+    const TString sessionId = LookupString(created.attributes, TString(DataServer::attrSessionId));
+
+    const std::vector<std::string> rows = PrepareAndRead(sessionId, TString(u"SELECT id, label FROM inline_items"),
+        {MetadataRecord(MetadataRecordClass::Column, TString(u"id"), 0, DT_INTEGER),
+            MetadataRecord(MetadataRecordClass::Column, TString(u"label"), 0, DT_STRING)},
+        relation);
+    const std::vector<std::string> sqlite = CorTest::SqliteRows(database, "SELECT id, label FROM inline_items");
+    EXPECT_EQ(
+        std::multiset<std::string>(rows.begin(), rows.end()), std::multiset<std::string>(sqlite.begin(), sqlite.end()));
+    EXPECT_EQ(SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+}
+
+MetadataRecord TempTableColumn(const char16_t *name, DataType type)
+{
+    MetadataRecord column(MetadataRecordClass::Column, TString(name), 0, type);
+    column.SetRemoteName(TString(name));
+    column.SetRemoteAlias(TString(u"X_") + TString(name));
+    return column;
+}
+
+// A column of a query's answer, by the name the query binds (the session binds it by its alias).
+MetadataRecord ResultColumn(const char16_t *name, DataType type)
+{
+    MetadataRecord column(MetadataRecordClass::Column, TString(name), 0, type);
+    column.SetRemoteName(TString(name));
+    column.SetRemoteAlias(TString(name));
+    return column;
+}
+
+// One block as "data-binary" carries it for "insertData.xml".
+TString InsertBlock(const std::vector<MetadataRecord> &columns, const std::vector<RefCntPtr<Tuple>> &rows)
+{
+    const std::vector<unsigned char> bytes = CorTest::InsertDataBlock(columns, rows);
+    return Base64Encode(std::vector<std::uint8_t>(bytes.begin(), bytes.end())).front();
+}
+
+TString LogicalQueryDocument(const LogicalQuery::LogicalOpRef &op)
+{
+    XMLStringFormatter formatter{TString(), TString()};
+    LogicalQuery::QueryFormatter(formatter).Format(LogicalQuery::LogicalQuery(op, {}));
+    return TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
+}
+
+QueryExpressionRef EndToEndCall(const char16_t *name, std::vector<QueryExpressionRef> arguments)
+{
+    return new FunctionCallQueryExpression(TString(name), std::move(arguments));
+}
+
+class LayeredEndToEndTempTables : public LayeredEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        LayeredEndToEnd::SetUp();
+        AppOptions::Map options;
+        options.SetOptionValue(TString(corvane::appoptions::kDataserverTempTablesEnabled), TString(u"true"));
+        options.SetOptionValue(TString(corvane::appoptions::kDataserverTempTablesAPIEnabled), TString(u"true"));
+        AppConfig::GetInstance().SetAppOptions(options);
+        // The join of a temporary table with the served relation runs in logical-query mode.
+        FeatureFlags::GetMutable().Enable(FeatureIds::kLogicalQueryTempTables);
+    }
+    void TearDown() override
+    {
+        FeatureFlags::GetMutable().Disable(FeatureIds::kLogicalQueryTempTables);
+        AppConfig::GetInstance().SetAppOptions(AppOptions::Map());
+        LayeredEndToEnd::TearDown();
+    }
+
+    static ServerReply OnTable(const char16_t *operation, const TString &sessionId, AttributeMap request = {})
+    {
+        request[TString(DataServer::attrSessionId)] = sessionId;
+        request[TString(DataConnectionAttrs::attrTablename)] = TString(u"#labels");
+        return SendToServer(operation, request);
+    }
+
+    static void CreateTempTable(const TString &sessionId, const std::vector<MetadataRecord> &columns)
+    {
+        using namespace LogicalQuery;
+        const auto top0 = std::make_shared<TopNLogicalOp>(
+            std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"sqlproxy"))), 0);
+        const ServerReply created = OnTable(u"createTable.xml", sessionId,
+            {{TString(DataServer::attrQuery), LogicalQueryDocument(top0)},
+                {TString(MetadataRecordFormatter::tagMetadataRecords), RecordsDocument(columns)}});
+        ASSERT_EQ(created.root, TString(u"result")) << created.detail.toUtf8();
+    }
+
+    static std::vector<TString> TempTableColumnNames(const TString &sessionId)
+    {
+        const ServerReply metadata = OnTable(u"metadata.xml", sessionId);
+        std::vector<TString> names;
+        for (const MetadataRecord &record : metadata.records)
+            names.push_back(record.GetRemoteName());
+        return names;
+    }
+};
+
+TEST_F(LayeredEndToEndTempTables, AFilledTemporaryTableJoinsThePostgresTableAndEachSessionSeesOnlyItsOwn)
+{
+    using namespace LogicalQuery;
+    const TPath definition = WriteDefinition();
+    const TString sessionId = LookupString(
+        SendToServer(u"create.xml", CreateRequest(definition.String())).attributes, TString(DataServer::attrSessionId));
+    ASSERT_FALSE(sessionId.empty());
+    const std::vector<MetadataRecord> columns{
+        TempTableColumn(u"id", DT_INTEGER), TempTableColumn(u"region", DT_STRING)};
+    CreateTempTable(sessionId, columns);
+
+    const TString inserter =
+        LookupString(OnTable(u"makeDataInserter.xml", sessionId).attributes, TString(DataSession::attrDataInserterId));
+    ASSERT_FALSE(inserter.empty());
+    const std::vector<RefCntPtr<Tuple>> rows{
+        new Tuple({DataValue(7), DataValue(GetUnknownCollation(), TString(u"seven"))}),
+        new Tuple({DataValue(9001), DataValue(GetUnknownCollation(), TString(u"it's 9001"))}),
+        new Tuple({DataValue(20000), DataValue(GetUnknownCollation(), TString(u"none"))})};
+    const ServerReply inserted = OnTable(u"insertData.xml", sessionId,
+        {{TString(DataSession::attrDataInserterId), inserter}, {TString(u"data-binary"), InsertBlock(columns, rows)}});
+    ASSERT_EQ(inserted.root, TString(u"result")) << inserted.detail.toUtf8();
+    const ServerReply committed =
+        OnTable(u"commitInsertData.xml", sessionId, {{TString(DataSession::attrDataInserterId), inserter}});
+    ASSERT_EQ(committed.root, TString(u"result")) << committed.detail.toUtf8();
+
+    // The join as SQL joins the two tables.
+    const auto join = std::make_shared<JoinLogicalOp>(
+        std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"sqlproxy"))),
+        std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"#labels"))), QueryJoinType::Inner,
+        std::vector<LogicalExpRef>{EndToEndCall(u"=", {EndToEndField(u"id"), EndToEndField(u"X_id")})});
+    const auto project = std::make_shared<ProjectLogicalOp>(join,
+        QueryBindings{{FieldName::ParseUnquoted(TString(u"id")), EndToEndField(u"id")},
+            {FieldName::ParseUnquoted(TString(u"label")), EndToEndField(u"X_region")},
+            {FieldName::ParseUnquoted(TString(u"amount")), EndToEndField(u"amount")}});
+    const std::vector<std::string> joined = PrepareAndRead(sessionId, LogicalQueryDocument(project),
+        {ResultColumn(u"id", DT_INTEGER), ResultColumn(u"label", DT_STRING), ResultColumn(u"amount", DT_REAL)});
+    const std::vector<std::string> psql =
+        CorTest::PsqlRows("SELECT o.id, t.label, o.amount FROM le2e_orders o JOIN (VALUES (7, 'seven'), (9001, "
+                          "'it''s 9001'), (20000, 'none')) AS t(id, label) ON o.id = t.id");
+    EXPECT_EQ(
+        std::multiset<std::string>(joined.begin(), joined.end()), std::multiset<std::string>(psql.begin(), psql.end()));
+
+    // A second session with equal attributes sees none of it, and keeps its own.
+    const TString otherId = LookupString(
+        SendToServer(u"create.xml", CreateRequest(definition.String())).attributes, TString(DataServer::attrSessionId));
+    ASSERT_FALSE(otherId.empty());
+    EXPECT_NE(OnTable(u"metadata.xml", otherId).root, TString(u"result"));
+    CreateTempTable(otherId, {TempTableColumn(u"code", DT_STRING)});
+    EXPECT_EQ(TempTableColumnNames(otherId), std::vector<TString>{TString(u"code")});
+    EXPECT_EQ(TempTableColumnNames(sessionId), (std::vector<TString>{TString(u"id"), TString(u"region")}));
+
+    // Dropped and re-created with other columns: the metadata names the new ones.
+    EXPECT_EQ(OnTable(u"dropTable.xml", sessionId).root, TString(u"result"));
+    CreateTempTable(sessionId, {TempTableColumn(u"id", DT_INTEGER), TempTableColumn(u"extra", DT_REAL)});
+    EXPECT_EQ(TempTableColumnNames(sessionId), (std::vector<TString>{TString(u"id"), TString(u"extra")}));
+
+    for (const TString &session : {sessionId, otherId})
+        EXPECT_EQ(
+            SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), session}}).root, TString(u"result"));
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+}
+
+// Over loopback to the data-server front, whose sessions run on the real layered protocol too.
+constexpr const char *kLoopbackTable = "le2e_loopback";
+constexpr const char *kLoopbackDefinition = "le2e_loopback.cds";
+
+class LayeredLoopbackFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        curl_global_init(CURL_GLOBAL_ALL);
+        CorTest::RegisterDesktopDataSourcesOnce();
+        CorTest::PsqlRows("DROP TABLE IF EXISTS le2e_loopback; CREATE TABLE le2e_loopback (id integer, amount double "
+                          "precision, region text); INSERT INTO le2e_loopback SELECT g, (g % 89) * 2.5, CASE WHEN g % "
+                          "9 = 0 THEN NULL ELSE 'l' || (g % 4) END FROM generate_series(1, 10000) AS g");
+    }
+
+    static CorTest::DataServerFrontOptions FrontOptions()
+    {
+        CorTest::DataServerFrontOptions options;
+        options.directory = "/ds";
+        options.testLayeredProtocol = false;
+        return options;
+    }
+
+    void SetUp() override
+    {
+        RegisterRealLayeredProtocol();
+        // The served fields named as the in-process definition names them.
+        std::string definition = CorTest::PostgresTableDefinition(kLoopbackTable);
+        definition.insert(definition.rfind("</datasource>"),
+            "<column name='[id]' datatype='integer' role='dimension'/><column name='[amount]' datatype='real' "
+            "role='measure'/><column name='[region]' datatype='string' role='dimension'/>");
+        m_front.AddDefinition(kLoopbackDefinition, definition);
+        const std::filesystem::path stores = m_folder.StdPath() / "stores";
+        std::filesystem::create_directories(stores / "Root");
+        std::ofstream(stores / "Root" / "certificates.pem") << m_front.CaCertificatePem();
+        TCertificate::SetStoresFolderForTesting(TPath(stores));
+        TNetworkProxy::SetSystemProxySourceForTesting([](const TString &) { return TNetworkProxy(); });
+        m_active = CorvaneCounters::ActiveSessions;
+    }
+    void TearDown() override
+    {
+        TNetworkProxy::SetSystemProxySourceForTesting(nullptr);
+        TCertificate::SetStoresFolderForTesting(TPath());
+    }
+
+    // A layered connection's attributes naming the front's definition; small result pieces.
+    AttributeMap RemoteAttributes(const char16_t *channel) const
+    {
+        return AttributeMap{{TString(DataConnectionAttrs::attrClass), TString(SQLLayeredConstants::valueClassAttr)},
+            {TString(SQLLayeredConstants::attrChannel), TString(channel)},
+            {TString(DataConnectionAttrs::attrServer), TString(u"127.0.0.1")},
+            {TString(DataConnectionAttrs::attrPort), TString::number(static_cast<unsigned>(m_front.Port()))},
+            {TString(DataConnectionAttrs::attrDirectory), TString(u"/ds")},
+            {TString(DataConnectionAttrs::attrDatabase), TString::fromUtf8(kLoopbackDefinition)},
+            {TString(XMLTokens::attrSize), TString(u"4096")},
+            {TString(DataConnectionAttrs::attrDatabaseVariables), TString(u"<variables/>")}};
+    }
+
+    static constexpr const char *kSessionIdName = "session-id";
+
+    CorTest::TempDir m_folder;
+    CorTest::DataServerFront m_front{FrontOptions()};
+    std::int64_t m_active = 0;
+};
+
+class LayeredEndToEndOverLoopback : public LayeredLoopbackFixture, public ::testing::WithParamInterface<bool>
+{
+protected:
+    const char16_t *Channel() const
+    {
+        return GetParam() ? SQLLayeredConstants::channelHTTPS : SQLLayeredConstants::channelHTTP;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, LayeredEndToEndOverLoopback, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Https" : "Http"; });
+
+TEST_P(LayeredEndToEndOverLoopback, HttpAndHttpsOpenARemoteSessionWithoutTheDatabaseVariables)
+{
+    {
+        const RefCntPtr<LayeredProtocol> remote(new LayeredProtocol(RemoteAttributes(Channel())));
+        ASSERT_NE(dynamic_cast<const LayeredProtocolNs::WebChannel *>(remote->GetChannel()), nullptr);
+        EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active + 1);
+        // Normalised after the channel took its copy.
+        EXPECT_EQ(remote->GetConnectionInfo().count(TString(XMLTokens::attrSize)), 0u);
+    }
+    const std::vector<CorTest::DataServerFrontRequest> creates = m_front.RequestsFor("create.xml");
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(creates.front().tls, GetParam());
+    // The web channel took the attributes before normalising, without the database variables.
+    EXPECT_FALSE(creates.front().Has(TString(DataConnectionAttrs::attrDatabaseVariables).toUtf8()));
+    EXPECT_EQ(creates.front().Parameter("size"), "4096");
+    EXPECT_FALSE(creates.front().AnswerAttribute(kSessionIdName).empty());
+    // The remote session ended with the protocol.
+    const std::vector<CorTest::DataServerFrontRequest> deletes = m_front.RequestsFor("delete.xml");
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(deletes.front().Parameter(kSessionIdName), creates.front().AnswerAttribute(kSessionIdName));
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+}
+
+} // namespace LayeredEndToEndTests
