@@ -8,7 +8,7 @@
 
 namespace {
 
-using Column = BinaryTupleWriter::Column;
+using WireColumn = BinaryTupleWriter::Column;
 
 constexpr int64_t kMicrosPerDay = 86400LL * 1000000LL;
 
@@ -76,7 +76,7 @@ TString TypeText(DataType type)
     return TString::number(static_cast<int>(type));
 }
 
-uint32_t ReadHeader(BlockCursor &cursor, const std::vector<Column> &columns)
+uint32_t ReadHeader(BlockCursor &cursor, const std::vector<WireColumn> &columns)
 {
     const unsigned char *magic = cursor.Take(sizeof BinaryTupleWriter::kMagic, u"the header");
     if (std::memcmp(magic, BinaryTupleWriter::kMagic, sizeof BinaryTupleWriter::kMagic) != 0)
@@ -131,7 +131,7 @@ DateTime ReadInstant(BlockCursor &cursor, int64_t micros)
     }
 }
 
-DataValue ReadValue(BlockCursor &cursor, const Column &column, uint32_t flags)
+DataValue ReadValue(BlockCursor &cursor, const WireColumn &column, uint32_t flags)
 {
     switch (column.type) {
     case DT_INTEGER:
@@ -180,7 +180,7 @@ DataValue ReadValue(BlockCursor &cursor, const Column &column, uint32_t flags)
     }
 }
 
-RefCntPtr<Tuple> ReadTuple(BlockCursor &cursor, const std::vector<Column> &columns, uint32_t flags)
+RefCntPtr<Tuple> ReadTuple(BlockCursor &cursor, const std::vector<WireColumn> &columns, uint32_t flags)
 {
     if (flags & BinaryTupleWriter::FLAG_ROW_MARKERS) {
         if (cursor.U8(u"a tuple") != BinaryTupleWriter::kRowMarker)
@@ -188,7 +188,7 @@ RefCntPtr<Tuple> ReadTuple(BlockCursor &cursor, const std::vector<Column> &colum
     }
     std::vector<DataValue> values;
     values.reserve(columns.size());
-    for (const Column &column : columns) {
+    for (const WireColumn &column : columns) {
         const uint8_t tag = cursor.U8(u"a tuple");
         if (tag == BinaryTupleWriter::kTagSpecial) {
             const uint8_t kind = cursor.U8(u"a tuple");
