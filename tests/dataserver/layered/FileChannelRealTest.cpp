@@ -38,6 +38,7 @@
 #include "platform/corquery/QueryFunctionXML.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/DesktopDataSources.h"
+#include "tests/support/OpenLogFile.h"
 #include "tests/support/PsqlRows.h"
 #include "tests/support/RecordedEvents.h"
 #include "tests/support/TempDir.h"
@@ -178,13 +179,7 @@ protected:
         LogImpl::Get().SetMinimalAcceptedSeverity(TString());
     }
 
-    std::string Log()
-    {
-        LogImpl::Get().Close();
-        const std::string text = CorTest::ReadFile(m_folder / "log.txt");
-        LogImpl::Get().Open(TPath(m_folder / "log.txt"));
-        return text;
-    }
+    std::string Log() { return CorTest::ReadOpenLogFile(m_folder / "log.txt"); }
 
     TPath Write(const std::string &name, const std::string &content)
     {

@@ -40,6 +40,7 @@
 #include "tests/support/DataServerReplies.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/DesktopDataSources.h"
+#include "tests/support/OpenLogFile.h"
 #include "tests/support/PostgresDefinition.h"
 #include "tests/support/PsqlRows.h"
 #include "tests/support/TempDir.h"
@@ -125,13 +126,7 @@ protected:
         LogImpl::Get().SetMinimalAcceptedSeverity(TString());
     }
 
-    std::string Log()
-    {
-        LogImpl::Get().Close();
-        const std::string text = CorTest::ReadFile(m_folder / "log.txt");
-        LogImpl::Get().Open(TPath(m_folder / "log.txt"));
-        return text;
-    }
+    std::string Log() { return CorTest::ReadOpenLogFile(m_folder / "log.txt"); }
 
     TPath WriteDefinition()
     {

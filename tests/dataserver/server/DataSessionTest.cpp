@@ -25,6 +25,7 @@
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/QueryFunction.h"
 #include "tests/platform/corcore/TaskTestSupport.h"
+#include "tests/support/OpenLogFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestLayeredProtocol.h"
 #include "tests/support/TextCount.h"
@@ -115,9 +116,7 @@ protected:
     // What was logged since the last call.
     std::string Log()
     {
-        LogImpl::Get().Close();
-        const std::string text = CorTest::ReadFile(m_folder / "log.txt");
-        LogImpl::Get().Open(TPath(m_folder / "log.txt"));
+        const std::string text = CorTest::ReadOpenLogFile(m_folder / "log.txt");
         return text.substr(std::exchange(m_logRead, text.size()));
     }
 

@@ -8,6 +8,7 @@
 #include "platform/cordatamodel/ResourceGovernorException.h"
 #include "platform/corsys/CorvaneException.h"
 #include "tests/platform/corcore/TaskTestSupport.h"
+#include "tests/support/OpenLogFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextCount.h"
 
@@ -64,13 +65,7 @@ protected:
         ServerWaitHandler::AttachToThread();
     }
 
-    std::string Log()
-    {
-        LogImpl::Get().Close();
-        const std::string text = CorTest::ReadFile(m_folder / "log.txt");
-        LogImpl::Get().Open(TPath(m_folder / "log.txt"));
-        return text;
-    }
+    std::string Log() { return CorTest::ReadOpenLogFile(m_folder / "log.txt"); }
 
     static AsyncTask::Future<void> RunOnPool(std::function<void()> body)
     {
