@@ -234,7 +234,7 @@ TEST(ListModelBadInput, ARepeatedUriKeepsItsLastRecordInOneRowAndANamelessEntryI
     EXPECT_FALSE(model.Contains(TString(u"nameless")));
 }
 
-TEST(ListModelBadInput, NotificationsAndClearingForAnUnknownUriChangeNothingAndEmitNothing)
+TEST(ListModelBadInput, NotificationsForAnUnknownUriChangeNothingAndClearingItsErrorNoLongerThrows)
 {
     DataSourceListModel model;
     model.SetDataSourceCollection(CollectionOf({{"known", "known"}}));

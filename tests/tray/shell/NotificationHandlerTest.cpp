@@ -6,6 +6,8 @@
 
 #include "tests/tray/shell/ListTrayFixture.h"
 
+#include <QAction>
+
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <condition_variable>
@@ -170,7 +172,7 @@ TEST_F(NotificationHandlerTable, WhileQuittingOnlyTheWorkflowLogAndTheSkippedRes
     EXPECT_EQ(static_cast<int>(application->GetServerState()), 0);
 }
 
-TEST_F(NotificationHandlerTable, AQuitWhoseStopBlocksIsEndedByTheWatchdogAndACompletedQuitLeavesNone)
+TEST_F(NotificationHandlerTable, AQuitWhoseStopBlocksTheGuiThreadIsStillEndedByTheWatchdogArmedBeforeIt)
 {
     auto *handler = dynamic_cast<DataSyncNotificationHandler *>(application->GetNotificationHandler().get());
     std::promise<void> expired;
@@ -224,4 +226,19 @@ TEST_F(NotificationHandlerTable, AHangingStopEndsTheRealProcessWithExitCodeNineA
         ::testing::ExitedWithCode(9), "");
     ::unsetenv("COR_QUIT_LOG_DIR");
     EXPECT_NE(CorTest::ReadFile(logFile).find("Failed to quit Corvane Online sync client"), std::string::npos);
+}
+
+TEST_F(NotificationHandlerTable, WithTheServiceStoppedARefreshTurnsTheRunAsServiceEntryOffUntilItEnds)
+{
+    PublishAndLoad({"orders"});
+    QAction *runAsService = application->GetTray()->GetRunAsServiceAction();
+    ASSERT_NE(runAsService, nullptr);
+    EmitFromWorker([&] { Q_EMIT hub->OnDataSourceRefreshStarted(kOrders, GetUtcNow()); });
+    EXPECT_FALSE(runAsService->isEnabled());
+    EmitFromWorker([&] { Q_EMIT hub->OnDataSourceRefreshCompleted(kOrders, GetUtcNow()); });
+    EXPECT_TRUE(runAsService->isEnabled());
+    EmitFromWorker([&] { Q_EMIT hub->OnDataSourceRemoteQueryStarted(kOrders, GetUtcNow()); });
+    EXPECT_FALSE(runAsService->isEnabled());
+    EmitFromWorker([&] { Q_EMIT hub->OnDataSourceRemoteQueryFailed(kOrders, GetUtcNow(), 3); });
+    EXPECT_TRUE(runAsService->isEnabled());
 }
