@@ -78,6 +78,12 @@ TString DisplayName()
     return TString(kClientDisplayName);
 }
 
+DataSyncApplication::ActionsFactory &TestActionsFactory()
+{
+    static DataSyncApplication::ActionsFactory factory;
+    return factory;
+}
+
 } // namespace
 
 void DataSyncApplication::OnAccessibilityUpdate(QAccessibleEvent *event)
@@ -206,7 +212,12 @@ void DataSyncApplication::Initialize()
 
         m_dataSourceListModel = std::make_shared<DataSourceListModel>();
         m_windowHost = std::make_unique<ApplicationWindowHost>(this);
-        m_dataSourceActions = std::make_shared<DataSourceActions>(this);
+        ActionsFactory actionsFactory;
+        {
+            std::lock_guard<std::mutex> lock(SeamMutex());
+            actionsFactory = TestActionsFactory();
+        }
+        m_dataSourceActions = actionsFactory ? actionsFactory(this) : std::make_shared<DataSourceActions>(this);
         handler->SetDataSourceActions(m_dataSourceActions);
         handler->SetDataSourceListModel(m_dataSourceListModel);
         ConnectSignals(m_notificationHandler);
@@ -379,6 +390,12 @@ void DataSyncApplication::SetClientFactoryForTesting(ClientFactory factory)
 {
     std::lock_guard<std::mutex> lock(SeamMutex());
     TestClientFactory() = std::move(factory);
+}
+
+void DataSyncApplication::SetActionsFactoryForTesting(ActionsFactory factory)
+{
+    std::lock_guard<std::mutex> lock(SeamMutex());
+    TestActionsFactory() = std::move(factory);
 }
 
 void DataSyncApplication::ShowCriticalMessage(const TString &text)

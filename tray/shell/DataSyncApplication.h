@@ -110,9 +110,13 @@ public:
     using ClientFactory = std::function<std::shared_ptr<IDataSyncClient>(std::shared_ptr<IDataSyncNotificationHandler>,
         std::shared_ptr<WorkgroupStartable>, std::shared_ptr<DataSyncSvcStateAndControl>)>;
     static void SetClientFactoryForTesting(ClientFactory factory);
+    // Test seam: the data source actions' factory (in place of the actions themselves).
+    using ActionsFactory = std::function<std::shared_ptr<DataSourceActions>(DataSyncApplication *)>;
+    static void SetActionsFactoryForTesting(ActionsFactory factory);
     // The critical message box: the single button Ok, no default button, window-modal.
     static void ShowCriticalMessage(const TString &text);
     void SetCreatedAtForTesting(const Time &createdAt) { m_createdAt = createdAt; }
+    void SetServerStateForTesting(DataSyncServerState state) { m_serverState = state; }
 
     bool notify(QObject *receiver, QEvent *event) override;
     void OnAnotherInstanceStarted() override;

@@ -1,0 +1,137 @@
+#include "tray/shell/DataSourceListModel.h"
+
+#include "sync/core/Time.h"
+#include "tools/hosted-standin/ServiceRoutes.h"
+
+#include "tests/tray/shell/ListTrayFixture.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <optional>
+
+using namespace VizoRuze;
+using CorTest::ListTrayFixture;
+
+namespace {
+
+std::string ListServiceTime(int secondsFromNow)
+{
+    return TimeToString(GetUtcNow() + boost::posix_time::seconds(secondsFromNow)).toUtf8();
+}
+
+class ListModelService : public ListTrayFixture
+{
+protected:
+    // A data source assigned to the client, published that many seconds ago (none: never).
+    void PublishAt(const std::string &uri, std::optional<int> publishedSecondsAgo)
+    {
+        CorStandin::PublishedDataSource dataSource;
+        dataSource.siteUri = CorStandin::Demo::kSiteUri;
+        dataSource.uri = uri;
+        dataSource.name = uri + " name";
+        if (publishedSecondsAgo) {
+            dataSource.firstPublishedAt = ListServiceTime(-*publishedSecondsAgo);
+            dataSource.lastPublishedAt = ListServiceTime(-*publishedSecondsAgo);
+        }
+        dataSource.nextRefreshAt = ListServiceTime(600);
+        dataSource.databaseClass = "postgres";
+        dataSource.definition = CorTest::PlainDefinition();
+        service->Standin().Model().AddDataSource(dataSource);
+        service->Standin().Model().AssignDataSource(CorStandin::Demo::kSiteUri, "client", uri);
+        service->StoreCredentials(uri, "reader", "secret");
+    }
+
+    // The next reply of the client's list, as the service would send it.
+    void ScriptList(const std::string &entries)
+    {
+        service->Standin().Script("GET",
+            std::string(CorStandin::kRemoteAgentBasePath) + "/sites/*/remoteagents/*/datasources",
+            CorStandin::ScriptedReply::Json(200, "{\"datasources\": [" + entries + "]}"));
+    }
+
+    static std::string Entry(const std::string &uri, const std::string &name, const std::string &nextRefreshAt)
+    {
+        std::string entry = "{\"datasourceId\": 1, \"datasourceUri\": \"" + uri + "\"";
+        if (!name.empty())
+            entry += ", \"datasourceName\": \"" + name + "\"";
+        return entry + ", \"nextRefreshType\": \"FULL\", \"nextRefreshAt\": \"" + nextRefreshAt + "\"}";
+    }
+};
+
+} // namespace
+
+TEST_F(ListModelService, ACheckpointReportsNewNamesElseThoseRecentlyPublishedOrNeverPublished)
+{
+    PublishAt("old", 7200);
+    PublishAt("recent", 30);
+    PublishAt("unpublished", std::nullopt);
+    model->SetCreatedAtForTesting(GetUtcNow());
+    model->InitializeIfNeeded();
+    EXPECT_EQ(model->GetLoadState(), 1);
+    ASSERT_EQ(model->GetRowCount(), 3);
+
+    std::vector<TString> names;
+    model->CheckpointComplete(names);
+    EXPECT_EQ(model->GetLoadState(), 2);
+    EXPECT_EQ(names, (std::vector<TString>{TString(u"recent name"), TString(u"unpublished name")}));
+
+    PublishAt("added", 7200);
+    model->CheckpointComplete(names);
+    EXPECT_EQ(names, (std::vector<TString>{TString(u"added name")}));
+
+    // Nothing new since: the recently published ones again, relative to the model's creation.
+    model->SetCreatedAtForTesting(GetUtcNow() - boost::posix_time::hours(3));
+    model->CheckpointComplete(names);
+    EXPECT_EQ(names,
+        (std::vector<TString>{
+            TString(u"added name"), TString(u"old name"), TString(u"recent name"), TString(u"unpublished name")}));
+}
+
+TEST_F(ListModelService, AReloadWhereOnlyTheNextRefreshChangedUpdatesItemsAndSwapsTheList)
+{
+    PublishAt("a", 7200);
+    PublishAt("b", 7200);
+    ScriptList(Entry("a", "a", "2030-01-01T00:00:00") + "," + Entry("b", "b", "2030-01-01T00:00:00"));
+    service->dataSources->DownloadDataSources();
+    EXPECT_EQ(model->RefreshList(), ListChanged);
+    model->SetViewUpToDate();
+    EXPECT_EQ(model->RefreshList(), Unchanged);
+    EXPECT_TRUE(model->IsViewUpToDate());
+
+    ScriptList(Entry("a", "a", "2030-01-01T00:00:00") + "," + Entry("b", "b", "2031-06-01T00:00:00"));
+    service->dataSources->DownloadDataSources();
+    EXPECT_EQ(model->RefreshList(), ItemsUpdated);
+    EXPECT_FALSE(model->IsViewUpToDate());
+}
+
+TEST_F(ListModelService, AListRepeatingAUriOrMissingANameShowsEachUriOnceAndSkipsTheNameless)
+{
+    PublishAt("twice", 7200);
+    ScriptList(Entry("twice", "first", "2030-01-01T00:00:00") + "," + Entry("nameless", "", "2030-01-01T00:00:00") +
+        "," + Entry("twice", "second", "2030-01-01T00:00:00"));
+    model->InitializeIfNeeded();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"twice 0"}));
+    DataSourceItem item;
+    ASSERT_TRUE(model->CopyItemIfExists(0, item));
+    EXPECT_EQ(item.m_name.toUtf8(), "second");
+}
+
+TEST_F(ListModelService, AClientThatIsNotRegisteredGivesAnEmptyModel)
+{
+    PublishAt("a", 7200);
+    service->dataSources->DownloadDataSources();
+    struct Unregistered : CorTest::ListEngine
+    {
+        bool IsClientRegistered() override { return false; }
+    };
+    auto unregistered = std::make_shared<Unregistered>();
+    unregistered->handler = service->dataSources;
+    ClientAdmin::ResetInstanceForTesting();
+    const std::shared_ptr<ClientAdmin> other = ClientAdmin::CreateInstance(unregistered.get());
+    DataSourceListModel fresh;
+    EXPECT_EQ(fresh.GetRowCount(), 0);
+    EXPECT_EQ(fresh.RefreshList(), Unchanged);
+    EXPECT_NE(service->Log().Text().find("VizoRuze client is not logged in, stop initializing data source list."),
+        std::string::npos);
+    ClientAdmin::ResetInstanceForTesting();
+}

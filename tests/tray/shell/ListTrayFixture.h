@@ -1,0 +1,143 @@
+#pragma once
+
+#include "tray/shell/DataSourceActions.h"
+#include "tray/shell/DataSourceListModel.h"
+#include "tray/shell/DataSyncApplication.h"
+#include "tray/shell/TrayIconMenu.h"
+
+#include "platform/corcore/AppConfig.h"
+#include "sync/config/DataSyncConfiguration.h"
+#include "sync/hub/ClientAdmin.h"
+
+#include "tests/support/IdleEngine.h"
+#include "tests/support/TempDir.h"
+#include "tests/sync/refresh/RefreshTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSystemTrayIcon>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace CorTest {
+
+// The engine facade the tray sees: registered, with Refresh's data source handler over the stand-in.
+class ListEngine : public IdleEngine
+{
+public:
+    bool IsClientRegistered() override { return true; }
+    std::shared_ptr<VizoRuze::DataSourceHandler> GetDataSourceHandler() override { return handler; }
+    void Stop() override
+    {
+        if (onStop)
+            onStop();
+    }
+
+    std::shared_ptr<VizoRuze::DataSourceHandler> handler;
+    std::function<void()> onStop;
+};
+
+// The actions as the handler and the state display reach them, each call recorded.
+class RecordingActions : public VizoRuze::DataSourceActions
+{
+public:
+    using DataSourceActions::DataSourceActions;
+    void StopServiceForUnauthorizedClient() override { calls.push_back("StopServiceForUnauthorizedClient"); }
+    void OnClientUnauthorizedNotified(int errorType) override
+    {
+        calls.push_back("OnClientUnauthorizedNotified " + std::to_string(errorType));
+    }
+    void OnDataSourceRefreshCompleted() override { calls.push_back("OnDataSourceRefreshCompleted"); }
+    void OnWorkflowCompleted(TString workflowID, bool firstTime) override
+    {
+        calls.push_back("OnWorkflowCompleted " + workflowID.toUtf8() + (firstTime ? " first" : ""));
+    }
+
+    std::vector<std::string> calls;
+};
+
+// The application object over the stand-in's list: its engine owns the hub, its actions record.
+class ListTrayFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        eventFolder = std::make_unique<ScopedEnv>("CORSYNC_EVENT_DIR", (folders.Path().StdPath() / "events").c_str());
+        AppConfig::GetInstance().SetAppOptions(AppOptions::Map());
+        AppConfig::GetInstance().SetUserRepositoryDir(TPath(folders.Path().StdPath() / "repository"));
+        service = std::make_unique<RefreshEnvironment>();
+        const auto lookup = VizoRuze::ClientAdmin::GetInstance()->GetCredentialLookup();
+        VizoRuze::ClientAdmin::ResetInstanceForTesting();
+        hub = VizoRuze::ClientAdmin::CreateInstance(engine.get());
+        hub->SetCredentialLookup(lookup);
+        engine->handler = service->dataSources;
+        VizoRuze::DataSyncApplication::SetClientFactoryForTesting([this](auto, auto, auto) { return engine; });
+        VizoRuze::DataSyncApplication::SetActionsFactoryForTesting([this](VizoRuze::DataSyncApplication *owner) {
+            auto made = std::make_shared<RecordingActions>(owner);
+            actions = made.get();
+            return made;
+        });
+        application = VizoRuze::DataSyncApplication::GetInstance();
+        ASSERT_FALSE(application->IsDoNotRun());
+        application->CreateTrayMenu();
+        application->CreateTrayIcon();
+        model = application->GetDataSourceListModel();
+    }
+
+    void TearDown() override
+    {
+        model.reset();
+        if (VizoRuze::DataSyncApplication::GetExistingInstance())
+            VizoRuze::DataSyncApplication::DestroyInstance();
+        VizoRuze::DataSyncApplication::SetClientFactoryForTesting({});
+        VizoRuze::DataSyncApplication::SetActionsFactoryForTesting({});
+        hub.reset();
+        service.reset();
+        VizoRuze::ClientAdmin::ResetInstanceForTesting();
+        VizoRuze::DataSyncConfiguration::ResetInstanceForTesting();
+    }
+
+    // Publishes data sources with stored credentials (no warning), then loads the list.
+    void PublishAndLoad(const std::vector<std::string> &uris)
+    {
+        for (const std::string &uri : uris) {
+            service->Publish(uri, PlainDefinition(), 600);
+            service->StoreCredentials(uri, "reader", "secret");
+        }
+        model->InitializeIfNeeded();
+        ASSERT_EQ(model->GetRowCount(), static_cast<int>(uris.size()));
+    }
+
+    // "name status running warning" of every row, in row order.
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> rows;
+        VizoRuze::DataSourceItem item;
+        for (int row = 0; model->CopyItemIfExists(row, item); ++row)
+            rows.push_back(item.m_uri.toUtf8() + " " + std::to_string(item.m_status) +
+                (item.m_inProgress ? " running" : "") + (item.m_hasWarning ? " warning" : ""));
+        return rows;
+    }
+
+    uint32_t ShownPicture() const { return static_cast<uint32_t>(application->GetTray()->GetShownPicture()); }
+    std::string ToolTip() const { return application->GetTrayIcon()->toolTip().toStdString(); }
+
+    TempDir folders;
+    std::unique_ptr<ScopedEnv> eventFolder;
+    std::unique_ptr<RefreshEnvironment> service;
+    std::shared_ptr<ListEngine> engine = std::make_shared<ListEngine>();
+    std::shared_ptr<VizoRuze::ClientAdmin> hub;
+    VizoRuze::DataSyncApplication *application = nullptr;
+    RecordingActions *actions = nullptr;
+    std::shared_ptr<VizoRuze::DataSourceListModel> model;
+};
+
+} // namespace CorTest

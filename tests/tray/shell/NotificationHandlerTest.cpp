@@ -1,0 +1,244 @@
+#include "tray/shell/DataSyncNotificationHandler.h"
+
+#include "platform/corcore/LookupTStr.h"
+#include "sync/records/DataSourceRefreshError.h"
+#include "tray/shell/TrayIconMenu.h"
+
+#include "tests/tray/shell/ListTrayFixture.h"
+
+#include <QAction>
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+using namespace VizoRuze;
+using CorTest::ListTrayFixture;
+
+namespace {
+
+const TString kOrders(u"orders");
+
+std::shared_ptr<DataSourceRefreshError> RecordWithArguments(std::vector<TString> arguments)
+{
+    return std::make_shared<DataSourceRefreshError>(
+        41, arguments, TString(u"%1 %2"), TString(u"%1 %2"), TString(u"orders name"), kOrders, 0, 7, GetUtcNow());
+}
+
+// Emits on the hub from a worker thread, as the engine does, and delivers the queued calls.
+void EmitFromWorker(const std::function<void()> &emit)
+{
+    std::thread(emit).join();
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+}
+
+class NotificationHandlerTable : public ListTrayFixture
+{ };
+
+} // namespace
+
+TEST_F(NotificationHandlerTable, EachHubSignalFromAWorkerReachesTheModelTheActionsAndTheTray)
+{
+    PublishAndLoad({"orders", "stock"});
+    ClientAdmin *from = hub.get();
+    const Time at = boost::posix_time::time_from_string("2024-03-01 08:30:00");
+    const TString refreshFailedText = LookupTStr(1323273288);
+    struct Case
+    {
+        const char *label;
+        std::function<void()> before;
+        std::function<void()> emit;
+        std::vector<std::string> rows;
+        std::vector<std::string> calls;
+        int state;
+        uint32_t picture;
+        std::string toolTip;
+    };
+    const std::string name = "Corvane Online sync client";
+    const std::vector<Case> cases = {
+        {"refresh started", {}, [&] { Q_EMIT from->OnDataSourceRefreshStarted(kOrders, at); },
+            {"orders 0 running", "stock 0"}, {}, 1, kTrayIconBusy, name},
+        {"refresh completed", {}, [&] { Q_EMIT from->OnDataSourceRefreshCompleted(kOrders, at); },
+            {"orders 0", "stock 0"}, {"OnDataSourceRefreshCompleted"}, 2, kTrayIconNormal, name},
+        {"refresh failed without a record", {}, [&] { Q_EMIT from->OnDataSourceRefreshFailed(kOrders, at, 3); },
+            {"orders 3 warning", "stock 0"}, {}, 13, kTrayIconError, LookupTStr(966828495).toUtf8()},
+        {"refresh failed, a record of no argument",
+            [&] { service->dataSources->SetRefreshError(kOrders, RecordWithArguments({})); },
+            [&] { Q_EMIT from->OnDataSourceRefreshFailed(kOrders, at, 4); }, {"orders 4 warning", "stock 0"}, {}, 13,
+            kTrayIconError, LookupTStr(1011863086).toUtf8()},
+        {"refresh failed, a record of one argument",
+            [&] { service->dataSources->SetRefreshError(kOrders, RecordWithArguments({TString(u"first")})); },
+            [&] { Q_EMIT from->OnDataSourceRefreshFailed(kOrders, at, 5); }, {"orders 5 warning", "stock 0"}, {}, 13,
+            kTrayIconError, LookupTStr(1011863086).toUtf8()},
+        {"refresh failed, a record of two arguments",
+            [&] {
+                service->dataSources->SetRefreshError(
+                    kOrders, RecordWithArguments({TString(u"first"), TString(u"second")}));
+            },
+            [&] { Q_EMIT from->OnDataSourceRefreshFailed(kOrders, at, 6); }, {"orders 6 warning", "stock 0"}, {}, 13,
+            kTrayIconError, LookupTStr(1011863086).toUtf8()},
+        {"skipped for reason 1", [&] { service->dataSources->ClearRefreshError(kOrders); },
+            [&] { Q_EMIT from->OnScheduledRefreshSkipped(kOrders, at, ScheduledRefreshSkippedReason(1)); },
+            {"orders 6 warning", "stock 0"}, {}, 13, kTrayIconError, LookupTStr(1011863086).toUtf8()},
+        {"skipped for reason 2", {},
+            [&] { Q_EMIT from->OnScheduledRefreshSkipped(kOrders, at, ScheduledRefreshSkippedReason(2)); },
+            {"orders 6 warning", "stock 0"}, {}, 13, kTrayIconError, LookupTStr(1011863086).toUtf8()},
+        {"live query started", {}, [&] { Q_EMIT from->OnDataSourceRemoteQueryStarted(TString(u"stock"), at); },
+            {"orders 6 warning", "stock 0 running"}, {}, 14, kTrayIconError, LookupTStr(1011863086).toUtf8()},
+        {"live query completed", {}, [&] { Q_EMIT from->OnDataSourceRemoteQueryCompleted(TString(u"stock"), at); },
+            {"orders 6 warning", "stock 0"}, {}, 15, kTrayIconError, LookupTStr(1011863086).toUtf8()},
+        {"refresh completed clears the flag", {}, [&] { Q_EMIT from->OnDataSourceRefreshCompleted(kOrders, at); },
+            {"orders 0", "stock 0"}, {"OnDataSourceRefreshCompleted"}, 2, kTrayIconNormal, name},
+        {"live query failed", {}, [&] { Q_EMIT from->OnDataSourceRemoteQueryFailed(TString(u"stock"), at, 8); },
+            {"stock 8 warning", "orders 0"}, {}, 13, kTrayIconError, LookupTStr(158412928).toUtf8()},
+        {"unknown data source", {}, [&] { Q_EMIT from->OnDataSourceRefreshStarted(TString(u"nowhere"), at); },
+            {"stock 8 warning", "orders 0"}, {}, 1, kTrayIconError, LookupTStr(158412928).toUtf8()},
+        {"unauthorized", {}, [&] { Q_EMIT from->OnClientGotUnauthorized(); }, {"stock 8 warning", "orders 0"},
+            {"OnClientUnauthorizedNotified 5", "StopServiceForUnauthorizedClient"}, 9, kTrayIconError,
+            LookupTStr(1835325306).toUtf8()},
+        {"not found", {}, [&] { Q_EMIT from->OnClientNotFound(); }, {"stock 8 warning", "orders 0"},
+            {"OnClientUnauthorizedNotified 3", "StopServiceForUnauthorizedClient"}, 9, kTrayIconError,
+            LookupTStr(1835325306).toUtf8()},
+        {"missing token", {}, [&] { Q_EMIT from->OnMissingAuthToken(); }, {"stock 8 warning", "orders 0"},
+            {"OnClientUnauthorizedNotified 27", "StopServiceForUnauthorizedClient"}, 9, kTrayIconError,
+            LookupTStr(1835325306).toUtf8()},
+        {"workflow update", {}, [&] { Q_EMIT from->OnWorkflowUpdate(TString(u"wf-1"), WorkflowStatus::Complete); },
+            {"stock 8 warning", "orders 0"}, {"OnWorkflowCompleted wf-1 first"}, 9, kTrayIconError,
+            LookupTStr(1835325306).toUtf8()},
+    };
+
+    auto *handler = dynamic_cast<DataSyncNotificationHandler *>(application->GetNotificationHandler().get());
+    ASSERT_NE(handler, nullptr);
+    std::vector<std::string> states;
+    QObject::connect(
+        handler, &DataSyncNotificationHandler::OnStateChanged, handler, [&states](DataSyncServerState state, TString) {
+            // The stand-in's connection reports (5, 6, 7) come at their own times.
+            if (state < kServerStateClientConnectionUp || state > kServerStateInternetChanged)
+                states.push_back(std::to_string(state));
+        });
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.label);
+        if (row.before)
+            row.before();
+        actions->calls.clear();
+        EmitFromWorker(row.emit);
+        EXPECT_EQ(Rows(), row.rows);
+        EXPECT_EQ(actions->calls, row.calls);
+        EXPECT_EQ(static_cast<int>(application->GetServerState()), row.state);
+        EXPECT_EQ(ShownPicture(), row.picture);
+        EXPECT_EQ(ToolTip(), row.toolTip);
+    }
+
+    EXPECT_EQ(
+        states, (std::vector<std::string>{"1", "2", "3", "3", "3", "3", "14", "15", "2", "16", "1", "9", "9", "9"}));
+
+    // A forced quit from the engine quits the application and silences the handler.
+    EmitFromWorker([&] { Q_EMIT from->OnForceToQuitSyncClient(); });
+    EXPECT_TRUE(application->IsQuitting());
+    EXPECT_TRUE(handler->IsQuitting());
+    EXPECT_FALSE(handler->IsQuitWatchdogArmed());
+}
+
+TEST_F(NotificationHandlerTable, ARecordOfTwoArgumentsPassesTheSecondAsTheMessageAndOneArgumentNone)
+{
+    PublishAndLoad({"orders"});
+    DataSourceItem item;
+    for (const auto &[arguments, expected] : std::vector<std::pair<std::vector<TString>, std::string>>{
+             {{TString(u"first"), TString(u"second")}, "second"}, {{TString(u"first")}, ""}}) {
+        service->dataSources->SetRefreshError(kOrders, RecordWithArguments(arguments));
+        EmitFromWorker([&] { Q_EMIT hub->OnDataSourceRefreshFailed(kOrders, GetUtcNow(), 3); });
+        ASSERT_TRUE(model->CopyItemIfExists(0, item));
+        EXPECT_EQ(item.m_errorMessage.toUtf8(), expected);
+        EXPECT_EQ(item.m_refreshErrorType, 7u);
+    }
+}
+
+TEST_F(NotificationHandlerTable, WhileQuittingOnlyTheWorkflowLogAndTheSkippedResetStillAct)
+{
+    PublishAndLoad({"orders"});
+    auto *handler = dynamic_cast<DataSyncNotificationHandler *>(application->GetNotificationHandler().get());
+    handler->SetQuitting(true);
+    EmitFromWorker([&] {
+        Q_EMIT hub->OnDataSourceRefreshStarted(kOrders, GetUtcNow());
+        Q_EMIT hub->OnClientGotUnauthorized();
+        Q_EMIT hub->OnWorkflowUpdate(TString(u"wf"), WorkflowStatus::Started);
+    });
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"orders 0"}));
+    EXPECT_EQ(actions->calls, (std::vector<std::string>{"OnWorkflowCompleted wf first"}));
+    EXPECT_EQ(static_cast<int>(application->GetServerState()), 0);
+}
+
+TEST_F(NotificationHandlerTable, AQuitWhoseStopBlocksTheGuiThreadIsStillEndedByTheWatchdogArmedBeforeIt)
+{
+    auto *handler = dynamic_cast<DataSyncNotificationHandler *>(application->GetNotificationHandler().get());
+    std::promise<void> expired;
+    std::shared_future<void> expiredSeen = expired.get_future().share();
+    DataSyncNotificationHandler::SetQuitWatchdogForTesting(
+        std::chrono::milliseconds(100), [&expired] { expired.set_value(); });
+    // The blocking Stop is released only by the watchdog's expiry, off the GUI thread.
+    engine->onStop = [expiredSeen] { expiredSeen.wait(); };
+    handler->OnQuitNotified();
+    EXPECT_EQ(expiredSeen.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_FALSE(handler->IsQuitWatchdogArmed());
+    EXPECT_TRUE(handler->IsQuitting());
+    DataSyncNotificationHandler::SetQuitWatchdogForTesting(std::chrono::milliseconds(30000), {});
+}
+
+TEST_F(NotificationHandlerTable, AQuitThatCompletesCancelsTheWatchdog)
+{
+    auto *handler = dynamic_cast<DataSyncNotificationHandler *>(application->GetNotificationHandler().get());
+    bool fired = false;
+    DataSyncNotificationHandler::SetQuitWatchdogForTesting(
+        std::chrono::milliseconds(30000), [&fired] { fired = true; });
+    bool stopped = false;
+    engine->onStop = [&stopped] { stopped = true; };
+    handler->OnQuitNotified();
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(handler->IsQuitWatchdogArmed());
+    EXPECT_FALSE(fired);
+    DataSyncNotificationHandler::SetQuitWatchdogForTesting(std::chrono::milliseconds(30000), {});
+}
+
+TEST_F(NotificationHandlerTable, AHangingStopEndsTheRealProcessWithExitCodeNineAndTheWarning)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The death test's child runs this test again: it takes the parent's folder from the environment.
+    CorTest::TempDir ownFolder;
+    if (!std::getenv("COR_QUIT_LOG_DIR"))
+        ::setenv("COR_QUIT_LOG_DIR", ownFolder.Path().StdPath().c_str(), 1);
+    const std::filesystem::path logFolder = std::getenv("COR_QUIT_LOG_DIR");
+    const std::filesystem::path logFile = logFolder / "CorSyncClient" / "quit.log";
+    EXPECT_EXIT(
+        {
+            Logger::ResetForTesting();
+            AppConfig::GetInstance().SetLogDefaultDir(TPath(logFolder));
+            Logger::Init(TString(u"quit.log"), TString(u"info"), TString());
+            DataSyncNotificationHandler::SetQuitWatchdogForTesting(std::chrono::milliseconds(200), {});
+            std::promise<void> never;
+            std::shared_future<void> forever = never.get_future().share();
+            engine->onStop = [forever] { forever.wait(); };
+            dynamic_cast<DataSyncNotificationHandler *>(application->GetNotificationHandler().get())->OnQuitNotified();
+        },
+        ::testing::ExitedWithCode(9), "");
+    ::unsetenv("COR_QUIT_LOG_DIR");
+    EXPECT_NE(CorTest::ReadFile(logFile).find("Failed to quit Corvane Online sync client"), std::string::npos);
+}
+
+TEST_F(NotificationHandlerTable, WithTheServiceStoppedARefreshTurnsTheRunAsServiceEntryOffUntilItEnds)
+{
+    PublishAndLoad({"orders"});
+    QAction *runAsService = application->GetTray()->GetRunAsServiceAction();
+    ASSERT_NE(runAsService, nullptr);
+    EmitFromWorker([&] { Q_EMIT hub->OnDataSourceRefreshStarted(kOrders, GetUtcNow()); });
+    EXPECT_FALSE(runAsService->isEnabled());
+    EmitFromWorker([&] { Q_EMIT hub->OnDataSourceRefreshCompleted(kOrders, GetUtcNow()); });
+    EXPECT_TRUE(runAsService->isEnabled());
+    EmitFromWorker([&] { Q_EMIT hub->OnDataSourceRemoteQueryStarted(kOrders, GetUtcNow()); });
+    EXPECT_FALSE(runAsService->isEnabled());
+    EmitFromWorker([&] { Q_EMIT hub->OnDataSourceRemoteQueryFailed(kOrders, GetUtcNow(), 3); });
+    EXPECT_TRUE(runAsService->isEnabled());
+}
