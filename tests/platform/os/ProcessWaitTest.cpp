@@ -9,8 +9,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -143,7 +145,13 @@ TEST(TrayRestartProcessApi, CreateProcessHandsTheChildItsArgumentsEnvironmentAnd
         Os::CreateProcess({"sleep", "30"}, true, &child, {"CORSYNC_PROCESS_TEST=child", "CORSYNC_ELEVATED=1"},
             folder.StdPath().string()));
     const std::string proc = "/proc/" + std::to_string(child);
-    const std::string environment = CorTest::ReadFile(proc + "/environ");
+    // Read once the child's new program is in place: while it is being set up the file reads empty.
+    std::string environment;
+    for (int attempt = 0; attempt < 500 && environment.empty(); ++attempt) {
+        environment = CorTest::ReadFile(proc + "/environ");
+        if (environment.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_NE(std::string::npos, environment.find(std::string("CORSYNC_PROCESS_TEST=child") + '\0'));
     EXPECT_EQ(std::string::npos, environment.find("CORSYNC_PROCESS_TEST=parent")) << "set over, not beside";
     EXPECT_NE(std::string::npos, environment.find(std::string("CORSYNC_ELEVATED=1") + '\0'));

@@ -7,7 +7,6 @@
 #include "sync/core/Logger.h"
 #include "tray/shell/TSingleApplication.h"
 
-#include "tests/support/OpenLogFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +104,12 @@ protected:
     {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::unsetenv("CORSYNC_ELEVATED");
-        VizoRuze::Logger::Init(TString(kLogName), TString(), TString());
+        // Once per process: the logger is opened once, and the suites of one program share it.
+        static const bool logOpened = [] {
+            VizoRuze::Logger::Init(TString(kLogName), TString(), TString());
+            return true;
+        }();
+        (void)logOpened;
     }
 
     void SetUp() override
@@ -149,10 +153,9 @@ protected:
         });
     }
 
-    static std::string LogText()
-    {
-        return ReadOpenLogFile(VizoRuze::Logger::GetLogFilePath(TString(kLogName)).StdPath());
-    }
+    // Read as it is, not closed and opened again: the restart task logs on its own thread meanwhile,
+    // and a line written while the log is closed is lost. Every line is flushed as it is written.
+    static std::string LogText() { return ReadFile(VizoRuze::Logger::GetLogFilePath(TString(kLogName)).StdPath()); }
 
     // How often the part was logged since the test began.
     size_t LoggedSinceStart(const std::string &part) const

@@ -83,7 +83,15 @@ public:
 
     bool ChildEnvironmentHas(const std::string &variable) const
     {
-        for (const std::string &entry : CorTest::ReadNulSeparated("/proc/" + std::to_string(*child) + "/environ")) {
+        // While the child's program is being set up the file reads empty.
+        std::vector<std::string> entries;
+        CorTest::AwaitProcessState(
+            [&] {
+                entries = CorTest::ReadNulSeparated("/proc/" + std::to_string(*child) + "/environ");
+                return !entries.empty();
+            },
+            10s);
+        for (const std::string &entry : entries) {
             if (entry == variable)
                 return true;
         }
