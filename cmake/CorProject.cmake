@@ -3,7 +3,7 @@
 # Test code (the test programs, their support libraries and the loopback stand-ins) is most of the
 # tree's compile time, and at -O2 with full debug information most of that went on optimising it.
 # It compiles at -Og with line tables: what it tests is in the libraries, which keep the build
-# type's level, and a failing test still names its file and line. (-Og compiles the stand-in's
+# type's optimisation, and a failing test still names its file and line. (-Og compiles the stand-in's
 # WebSocket session and the test batches 10-25 % faster than -O1.) The sanitizer build keeps one
 # level throughout. (A precompiled header shared by the test programs was measured too: through
 # the compile cache it cost about what it saved, so there is none.)
