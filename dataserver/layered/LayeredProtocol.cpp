@@ -193,7 +193,11 @@ RefCntPtr<TupleSource> LayeredProtocol::RunQueryImpl(const RawQuery &query, cons
 {
     if (IsDetailTagOn(kQueryTextDetail))
         Protocol::LogCommand(query.GetQueryString(), AttributeMap());
-    return WithOneRetry([&](LayeredProtocolNs::Channel &channel) { return channel.RunQuery(query, columns); });
+    return WithOneRetry([&](LayeredProtocolNs::Channel &channel) {
+        // As for metadata: the query is compiled against the served dialect.
+        channel.Connect();
+        return channel.RunQuery(query, columns);
+    });
 }
 
 void LayeredProtocol::ReadMetadataImpl(const RawQuery &, std::vector<MetadataRecord> &)
@@ -203,7 +207,12 @@ void LayeredProtocol::ReadMetadataImpl(const RawQuery &, std::vector<MetadataRec
 
 void LayeredProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records)
 {
-    WithOneRetry([&](LayeredProtocolNs::Channel &channel) { channel.ReadMetadata(attributes, records); });
+    // The data source record states the served dialect, which a channel knows only once connected;
+    // a protocol the pool made after another session closed the shared one has not been.
+    WithOneRetry([&](LayeredProtocolNs::Channel &channel) {
+        channel.Connect();
+        channel.ReadMetadata(attributes, records);
+    });
     RewriteDataSourceRecords(attributes, records);
 }
 
