@@ -15,4 +15,6 @@ public:
     virtual TString GetClass() const = 0;
     // The connection's name in its data source ("name" attribute).
     virtual TString GetName() const = 0;
+    // The server the connection names, else its database or file.
+    virtual TString GetServerName() const = 0;
 };
