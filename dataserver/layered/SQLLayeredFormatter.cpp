@@ -53,13 +53,11 @@ void ApplyPublicAddress(AttributeMap &attributes)
 }
 
 // The variables a layered connection writes into its element; null for none.
-RefCntPtr<const Database_VariablesCollection_DataModel> VariablesToWrite(
-    const IDataConnectionModel &connection, bool includeSecureInfo)
+DBVariablesRef VariablesToWrite(const IDataConnectionModel &connection, bool includeSecureInfo)
 {
-    const auto *layered = dynamic_cast<const SQLLayeredConnection *>(&connection);
-    if (!layered)
+    if (!connection.IsLayered())
         return nullptr;
-    const RefCntPtr<const Database_VariablesCollection_DataModel> variables = layered->GetVariables();
+    const DBVariablesRef &variables = connection.GetVariables();
     if (!variables || variables->GetVariableCount() == 0)
         return nullptr;
     if (includeSecureInfo)
@@ -101,8 +99,7 @@ void SQLLayeredFormatter::OutputConnection(
     }
     ApplyPublicAddress(attributes);
 
-    const RefCntPtr<const Database_VariablesCollection_DataModel> variables =
-        context.GetTargetDocumentVersion() >= VariablesDocumentVersion()
+    const DBVariablesRef variables = context.GetTargetDocumentVersion() >= VariablesDocumentVersion()
         ? VariablesToWrite(connection, formatter.GetIncludeSecureInfo())
         : nullptr;
     if (!variables) {

@@ -1,5 +1,6 @@
 // The connection element of the layered class: what its writer leaves out or rewrites, how it is
 // listed for display, what its parser reads back, and the round trip through a definition.
+#include "dataserver/layered/SQLLayeredConnection.h"
 #include "dataserver/layered/SQLLayeredFormatter.h"
 #include "dataserver/layered/SQLLayeredParser.h"
 
@@ -245,6 +246,55 @@ TEST(LayeredElement, APersistedCopyLeavesEveryPromptUnansweredAndKeepsTheSetting
     EXPECT_EQ(DBVariablesDataModelBuilder::ToXMLString(*original, true),
         DBVariablesDataModelBuilder::ToXMLString(*PromptAndSetting(), true))
         << "the connection's own collection changed";
+}
+
+// Variables inside the element: only a layered connection's, only from document version 9.1.0,
+// and without secure information with every prompt unanswered.
+TEST(LayeredElement, VariablesAreWrittenInsideTheElementFromNineOneOnAndPromptAnswersOnlyWithSecureInformation)
+{
+    struct Case
+    {
+        const char *name;
+        VersionNumber version;
+        bool secure;
+        bool variablesWritten;
+    };
+    const Case cases[] = {{"9.0.0", VersionNumber(9, 0, 0), true, false},
+        {"9.1.0 without secure information", VersionNumber(9, 1, 0), false, true},
+        {"9.1.0 with secure information", VersionNumber(9, 1, 0), true, true}};
+    RefCntPtr<SQLLayeredConnection> layered(new SQLLayeredConnection(WebConnection()));
+    layered->SetVariables(PromptAndSetting());
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        XMLDomFormatter output;
+        DataConnectionFormatter formatter(output, testCase.secure);
+        XMLOutputContext context;
+        context.SetTargetDocumentVersion(testCase.version);
+        SQLLayeredFormatter::OutputConnection(formatter, *layered, context);
+        ASSERT_EQ(output.GetOpenElementCount(), 1);
+        output.CloseElement();
+        const DOMElement &element = *output.GetDOM().GetDocumentElement();
+        EXPECT_EQ(element.GetAttributes(), WrittenAttributes(*layered, testCase.secure, nullptr, testCase.version));
+        ASSERT_EQ(element.GetChild(TString(XMLTokens::tagVariables)) != nullptr, testCase.variablesWritten);
+        if (!testCase.variablesWritten)
+            continue;
+        DataConnection read(element.GetAttributes());
+        SQLLayeredParser::ParseConnection(element, read);
+        ASSERT_TRUE(read.GetVariables());
+        const DBVariableRef prompt =
+            DBVariablesDataModelBuilder::FindVariable(TString(u"g-region"), *read.GetVariables());
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(prompt->IsPromptResponded(), testCase.secure);
+        EXPECT_EQ(prompt->GetCurrentValues().size(), testCase.secure ? 1u : 0u);
+    }
+    // Variables of another class's connection are never written.
+    DataConnection other(WebConnection());
+    other.SetVariables(PromptAndSetting());
+    XMLDomFormatter output;
+    DataConnectionFormatter formatter(output, true);
+    SQLLayeredFormatter::OutputConnection(formatter, other, XMLOutputContext());
+    output.CloseElement();
+    EXPECT_EQ(output.GetDOM().GetDocumentElement()->GetChildCount(), 0u);
 }
 
 RefCntPtr<DataConnection> MakeLayeredElementTestConnection(const AttributeMap &attributes)
