@@ -100,7 +100,7 @@ public:
     // The server's own version text; empty when not connected.
     virtual TString GetServerVersionString() const;
     // The server the connection names (server attribute), else its database or file.
-    virtual TString GetServerName() const;
+    TString GetServerName() const override;
 
     const BaseDialect *GetBaseDialect() const { return m_baseDialect; }
 
@@ -155,6 +155,9 @@ public:
     static ConnectDialogConfig DialogConfig() { return ConnectDialogConfig(); }
     // A connection without a server: a file, or the local machine.
     static bool IsLocalConnection(const AttributeMap &attributes);
+    // A protocol for the attributes from the calling thread's session pool, else a new one of their
+    // class. protocolId: 0 or the id of the caller's last protocol; set to the id handed out.
+    static ProtocolRef BorrowProtocol(const AttributeMap &attributes, std::uint32_t &protocolId);
 
 protected:
     // The protocol to use: the current one unless reconnecting, else one from the session's pool
