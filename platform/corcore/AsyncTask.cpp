@@ -1,6 +1,7 @@
 #include "platform/corcore/AsyncTask.h"
 
 #include "platform/corcore/LogImpl.h"
+#include "platform/corcore/TSystem.h"
 
 #include <algorithm>
 #include <deque>
@@ -176,6 +177,13 @@ public:
 private:
     int m_previous;
 };
+
+// A deferred state taken by a waiter on the main thread, run as a mode-1 launch would run it.
+bool RunDeferredElsewhere(const std::shared_ptr<SharedStateBase> &state)
+{
+    auto runner = [state] { state->Run(false); };
+    return ScheduleOnThreadPool(runner, kLaunchPoolOrThread) || RunOnDedicatedThread(runner);
+}
 
 using ReadyCallbacks = std::map<std::uint64_t, std::function<void()>>;
 
@@ -433,8 +441,12 @@ void WrappedFutureBase::Wait()
     if (!m_state)
         throw InvalidFutureException();
     if (m_state->TryTakingDeferredOwnership()) {
-        m_state->Run(true);
-        return;
+        // The main thread never runs a deferred task itself: it is launched again as a pool task
+        // (else on a thread of its own) and waited for, so that the windows' thread only waits.
+        if (!TSystem::IsDesktopMainThread() || !RunDeferredElsewhere(m_state)) {
+            m_state->Run(true);
+            return;
+        }
     }
     m_state->Wait();
 }

@@ -61,7 +61,11 @@ const Row kRows[] = {
     {663406428, u"The sync service keeps refreshing your data sources while this program is closed."},
     {674294203, u"The data source was removed from Corvane Online."},
     {675930575, u"A setting of the sync client is not valid."},
+    {676888896, u"The sync client could not restart as administrator to run continuously. It keeps running as before."},
     {689573755, u"The data source's parameters could not be resolved."},
+    {699516465,
+        u"The sync client could not restart as administrator to stop running continuously. It keeps running as "
+        u"before."},
     {704743770, u"Cancel"},
     {715996747, u"Only the owner of the sync client can report its errors."},
     {721830265, u"Live query"},

@@ -2,6 +2,9 @@
 
 #include "platform/corcore/FileUtils.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -48,6 +51,12 @@ void TSystem::SetSleepForTesting(std::function<void(std::uint32_t milliseconds)>
 {
     std::lock_guard<std::mutex> lock(SleepMutex());
     TestSleep() = std::move(sleep);
+}
+
+bool TSystem::IsDesktopMainThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
 }
 
 std::uint64_t TSystem::ThreadID()

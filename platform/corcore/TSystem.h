@@ -19,6 +19,8 @@ public:
     // The machine's name as other machines know it: the host name up to its first dot (the
     // client registers under it). Empty when the system names none.
     static TString ComputerName();
+    // Whether the caller runs on the Qt main thread (the thread of the application object).
+    static bool IsDesktopMainThread();
     // Blocks the calling thread for the time.
     static void Sleep(std::uint32_t milliseconds);
     // Test seam: called in place of the wait; an empty function puts the real wait back.

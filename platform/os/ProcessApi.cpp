@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +194,24 @@ void ReapInBackground(pid_t child)
     }).detach();
 }
 
+std::atomic<bool> s_elevationDeclined{false};
+
+// This process's environment with the "NAME=value" entries set over it.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string> &overrides)
+{
+    std::vector<std::string> variables;
+    for (char **entry = environ; entry && *entry; ++entry) {
+        const std::string variable(*entry);
+        const std::string name = variable.substr(0, variable.find('='));
+        const bool replaced = std::any_of(overrides.begin(), overrides.end(),
+            [&name](const std::string &entry) { return entry.compare(0, name.size() + 1, name + "=") == 0; });
+        if (!replaced)
+            variables.push_back(variable);
+    }
+    variables.insert(variables.end(), overrides.begin(), overrides.end());
+    return variables;
+}
+
 } // namespace
 
 int GetLastError()
@@ -334,7 +353,7 @@ intptr_t ShellExecuteOpen(const TPath &path)
     const std::vector<std::string> arguments =
         program ? std::vector<std::string>{target} : std::vector<std::string>{"xdg-open", target};
     ProcessId child = 0;
-    if (const int result = SpawnProgram(arguments, !program, &child); result != 0) {
+    if (const int result = CreateProcess(arguments, !program, &child); result != 0) {
         SetLastError(result);
         return kShellNoAssociation;
     }
@@ -342,7 +361,8 @@ intptr_t ShellExecuteOpen(const TPath &path)
     return 42;
 }
 
-int SpawnProgram(const std::vector<std::string> &arguments, bool searchPath, ProcessId *child)
+int CreateProcess(const std::vector<std::string> &arguments, bool searchPath, ProcessId *child,
+    const std::vector<std::string> &environment, const std::string &directory)
 {
     if (arguments.empty())
         return EINVAL;
@@ -351,14 +371,52 @@ int SpawnProgram(const std::vector<std::string> &arguments, bool searchPath, Pro
     for (std::string &argument : copies)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables = ChildEnvironment(environment);
+    std::vector<char *> envp;
+    for (std::string &variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    if (const int result = ::posix_spawn_file_actions_init(&actions); result != 0)
+        return result;
+    int result = directory.empty() ? 0 : ::posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     pid_t spawned = 0;
-    const int result = searchPath ? ::posix_spawnp(&spawned, argv[0], nullptr, nullptr, argv.data(), environ)
-                                  : ::posix_spawn(&spawned, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (result == 0) {
+        result = searchPath ? ::posix_spawnp(&spawned, argv[0], &actions, nullptr, argv.data(), envp.data())
+                            : ::posix_spawn(&spawned, argv[0], &actions, nullptr, argv.data(), envp.data());
+    }
+    ::posix_spawn_file_actions_destroy(&actions);
     if (result != 0)
         return result;
     ReapInBackground(spawned);
     *child = spawned;
     return 0;
+}
+
+void SetElevationDeclinedForTesting(bool declined)
+{
+    s_elevationDeclined = declined;
+}
+
+bool ShellExecuteRunAs(
+    void * /*ownerWindow*/, const TPath &file, const std::vector<TString> &parameters, const TPath &directory)
+{
+    if (s_elevationDeclined) {
+        SetLastError(ECANCELED);
+        return false;
+    }
+    std::vector<std::string> arguments{file.Utf8()};
+    for (const TString &parameter : parameters)
+        arguments.push_back(parameter.toUtf8());
+    ProcessId child = 0;
+    const int result = CreateProcess(arguments, false, &child, {"CORSYNC_ELEVATED=1"}, directory.Utf8());
+    SetLastError(result);
+    return result == 0;
+}
+
+bool RunElevated(const TPath &file, const std::vector<TString> &parameters)
+{
+    return ShellExecuteRunAs(nullptr, file, parameters, TPath());
 }
 
 bool TerminateProcess(HANDLE process, unsigned exitCode)

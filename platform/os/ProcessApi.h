@@ -75,9 +75,25 @@ bool GetTokenInformation(HANDLE token, int informationClass, void *buffer, uint3
 // else kShellFileNotFound or kShellNoAssociation with the last error set.
 intptr_t ShellExecuteOpen(const TPath &path);
 
-// Starts a program from an argument vector, never through a shell, and reaps it in the background
-// once it ends. searchPath looks a name without '/' up in PATH. 0 and the child's id, or the error.
-int SpawnProgram(const std::vector<std::string> &arguments, bool searchPath, ProcessId *child);
+// Starts a program from an argument vector, never through a shell or a joined command line, so each
+// argument reaches the child whole; the child is reaped in the background once it ends. searchPath
+// looks a name without '/' up in PATH. The child gets this process's environment with the
+// "NAME=value" entries of environment set over it, and, when directory is not empty, that working
+// folder. 0 and the child's id, or the error.
+int CreateProcess(const std::vector<std::string> &arguments, bool searchPath, ProcessId *child,
+    const std::vector<std::string> &environment = {}, const std::string &directory = {});
+
+// The elevated start (the shell's "runas" verb): the program file with its arguments, one argument
+// each, and CORSYNC_ELEVATED=1 in its environment, so that the elevation stand-in answers
+// "elevated" in it; a non-empty directory is its working folder. It does not wait for the program.
+// False, with the last error set, when the program cannot be started or the prompt is declined.
+bool ShellExecuteRunAs(
+    void *ownerWindow, const TPath &file, const std::vector<TString> &parameters, const TPath &directory);
+// ShellExecuteRunAs with no owner window and no directory.
+bool RunElevated(const TPath &file, const std::vector<TString> &parameters);
+// Test seam: true makes every elevated start fail as a declined prompt does (ECANCELED, Windows'
+// ERROR_CANCELLED).
+void SetElevationDeclinedForTesting(bool declined);
 
 // Ends a process with the exit code; for the own process it does not return.
 bool TerminateProcess(HANDLE process, unsigned exitCode);

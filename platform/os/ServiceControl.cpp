@@ -332,7 +332,7 @@ int StartChild(QJsonObject &service, const std::vector<TString> &arguments)
     for (const TString &argument : arguments)
         argv.push_back(argument.toUtf8());
     ProcessId child = 0;
-    if (SpawnProgram(argv, false, &child) != 0)
+    if (CreateProcess(argv, false, &child) != 0)
         return ERROR_SERVICE_FILE_NOT_FOUND;
     char state = '?';
     uint64_t startTime = 0;

@@ -303,9 +303,9 @@ bool DataSourceActions::IsUserInAdministratorsGroup()
     return false;
 }
 
-void DataSourceActions::RestartElevated(bool)
+void DataSourceActions::RestartElevated(bool startService)
 {
-    NoteReached(u"RestartElevated");
+    m_application->RestartElevated(startService);
 }
 
 bool DataSourceActions::ConfirmQuit(bool refreshRunning)
@@ -458,18 +458,25 @@ void DataSourceActions::OnProcessWorkflow()
         return;
     }
     QMetaObject::invokeMethod(m_application, "ShowTrayIcon", Qt::DirectConnection);
-    QMetaObject::invokeMethod(m_application, "TrayIconActivated", Qt::DirectConnection,
-        Q_ARG(QSystemTrayIcon::ActivationReason, QSystemTrayIcon::Unknown));
+    ActivateTrayIcon();
 }
 
 void DataSourceActions::OnRestartToStartSvc()
 {
-    NoteReached(u"OnRestartToStartSvc");
+    RunAsService();
+    ActivateTrayIcon();
 }
 
 void DataSourceActions::OnRestartToStopSvc()
 {
-    NoteReached(u"OnRestartToStopSvc");
+    StopRunAsService();
+    ActivateTrayIcon();
+}
+
+void DataSourceActions::ActivateTrayIcon()
+{
+    QMetaObject::invokeMethod(m_application, "TrayIconActivated", Qt::DirectConnection,
+        Q_ARG(QSystemTrayIcon::ActivationReason, QSystemTrayIcon::Unknown));
 }
 
 void DataSourceActions::OnWorkflowCompleted(TString, bool firstTime)
@@ -508,8 +515,7 @@ void DataSourceActions::OnBalloonIsClicked()
 {
     if (m_balloon)
         m_balloon->FadeOutToHide();
-    QMetaObject::invokeMethod(m_application, "TrayIconActivated", Qt::DirectConnection,
-        Q_ARG(QSystemTrayIcon::ActivationReason, QSystemTrayIcon::Unknown));
+    ActivateTrayIcon();
 }
 
 void DataSourceActions::DoCrashApp()

@@ -118,6 +118,8 @@ protected:
         QMessageBox::StandardButton defaultButton);
     // The critical box of a failed engine call over the list window.
     void ShowFailure(const TString &text);
+    // Opens what a click on the tray icon opens.
+    void ActivateTrayIcon();
 
     DataSyncApplication *m_application;
     // Made after the base, so that the window can reach this object's getters.

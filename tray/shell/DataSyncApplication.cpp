@@ -37,6 +37,7 @@
 #include "tray/shell/DataSyncClientStartable.h"
 #include "tray/shell/DataSyncNotificationHandler.h"
 #include "tray/shell/DataSyncSvcStateAndControl.h"
+#include "tray/shell/PeriodicRestart.h"
 #include "tray/shell/TrayIconMenu.h"
 #include "tray/signin/ErrorTexts.h"
 
@@ -102,6 +103,7 @@ void Invoke(QObject *target, const char *slot)
 
 DataSyncApplication::DataSyncApplication()
     : TSingleApplication(GetSingleInstanceName(DisplayName().toQString()), s_noArguments, nullptr)
+    , m_periodicRestart(std::make_unique<PeriodicRestart>(*this))
     , m_createdAt(GetUtcNow())
 {
     SetApplicationIdentity();
@@ -116,6 +118,7 @@ DataSyncApplication::DataSyncApplication()
 DataSyncApplication::~DataSyncApplication()
 {
     RestartTimer.stop();
+    m_periodicRestart.reset();
     m_tray.reset();
     m_trayDelegate.reset();
     m_svcStateAndControl.reset();
@@ -291,8 +294,13 @@ int DataSyncApplication::Run()
     SetApplicationStyle(language);
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
     ApplyWorkflowMaxIntervalOption();
-    m_restartTimeouts = 0;
     connect(&RestartTimer, &QTimer::timeout, this, &DataSyncApplication::OnTimeout);
+    try {
+        m_periodicRestart->StartTimer(RestartTimer, DataSyncConfiguration::GetInstance()->GetDataSyncRestartInterval());
+    } catch (const DataSyncException &exception) {
+        Logger::LogError(
+            TString(u"No periodic restart: the configuration could not be read: ") + exception.GetMessage());
+    }
     CreateTrayMenu();
     CreateTrayIcon();
     connect(GetTrayIcon(), &QSystemTrayIcon::activated, this, &DataSyncApplication::TrayIconActivated);
@@ -553,7 +561,7 @@ void DataSyncApplication::OnStateChanged(VizoRuze::DataSyncServerState state, TS
 
 void DataSyncApplication::OnTimeout()
 {
-    ++m_restartTimeouts;
+    m_periodicRestart->OnTimeout();
 }
 
 void DataSyncApplication::OnStarted()

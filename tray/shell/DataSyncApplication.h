@@ -29,6 +29,7 @@ class IDataSyncClient;
 class IDataSyncNotificationHandler;
 class ITrayIconDelegate;
 class ApplicationWindowHost;
+class PeriodicRestart;
 class TrayIconMenu;
 class WorkgroupStartable;
 
@@ -152,13 +153,13 @@ private:
     bool m_doNotRun = false;
     DataSyncServerState m_serverState = kServerStateNone;
     QTimer RestartTimer;
-    int m_restartTimeouts = 0;
+    // The restart timer's count of timeouts and its restart task.
+    std::unique_ptr<PeriodicRestart> m_periodicRestart;
     bool m_refreshing = false;
     bool m_firstShow = true;
     int m_uiState = 0;
     bool m_quitting = false;
     Time m_createdAt;
-    bool m_restartTaskStarted = false;
 
     static DataSyncApplication *s_instance;
 };

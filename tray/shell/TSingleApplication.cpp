@@ -1,6 +1,8 @@
 #include "tray/shell/TSingleApplication.h"
 
 #include "platform/corcore/AppConfig.h"
+#include "platform/corcore/LookupTStr.h"
+#include "platform/cordesktopui/TMessageBox.h"
 #include "platform/corsys/TFormatString.h"
 #include "platform/os/NamedEvent.h"
 #include "platform/os/PrivateSockets.h"
@@ -10,6 +12,7 @@
 #include "sync/startup/ProcessException.h"
 #include "sync/startup/ProcessHelpers.h"
 #include "tray/core/SingleInstanceMessage.h"
+#include "tray/shell/TrayRestart.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>
@@ -32,6 +35,11 @@ constexpr int kMinimumRestartInterval = 60;
 constexpr int kDefaultRestartInterval = 86400;
 
 std::atomic<int> s_readTimeoutForTesting{0};
+std::atomic<int> s_parentWaitForTesting{0};
+
+// The critical boxes of a failed elevated restart: starting, or stopping, the service mode.
+constexpr uint32_t kStartServiceElevatedFailedText = 676888896;
+constexpr uint32_t kStopServiceElevatedFailedText = 699516465;
 
 void LogInfo(const char16_t *text)
 {
@@ -155,10 +163,37 @@ bool TSingleApplication::IsRestarting()
     return m_restartLaunched;
 }
 
-void TSingleApplication::SetRestartLaunched(bool launched)
+void TSingleApplication::Restart()
 {
-    std::lock_guard<std::mutex> lock(m_restartMutex);
-    m_restartLaunched = launched;
+    {
+        std::lock_guard<std::mutex> lock(m_restartMutex);
+        if (m_restartLaunched)
+            return;
+        LogInfo(u"Restart - launching child process.");
+        m_restartLaunched = TrayRestart::LaunchChildProcess(m_restartInterval, m_restartIntervalSet);
+        if (m_restartLaunched)
+            return;
+    }
+    Logger::LogError(TString(u"Restart - failed to launch child process."));
+}
+
+void TSingleApplication::RestartElevated(bool startService)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_restartMutex);
+        if (m_restartLaunched)
+            return;
+        LogInfo(u"RestartElevated - launching child process as admin");
+        m_restartLaunched =
+            TrayRestart::LaunchElevatedChildProcess(m_restartInterval, m_restartIntervalSet, startService);
+        if (m_restartLaunched)
+            return;
+    }
+    Logger::LogError(TString(u"RestartElevated - failed to launch child process."));
+    // After the mutex: the box runs an event loop, in which a child's hello must find it free.
+    TMessageBox::Show(nullptr,
+        LookupTStr(startService ? kStartServiceElevatedFailedText : kStopServiceElevatedFailedText),
+        QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton, Qt::WindowModal);
 }
 
 QString TSingleApplication::GetServerSocketPath(const QString &serverName)
@@ -170,6 +205,11 @@ QString TSingleApplication::GetServerSocketPath(const QString &serverName)
 void TSingleApplication::SetReadTimeoutForTesting(int milliseconds)
 {
     s_readTimeoutForTesting = milliseconds;
+}
+
+void TSingleApplication::SetParentWaitForTesting(int milliseconds)
+{
+    s_parentWaitForTesting = milliseconds;
 }
 
 void TSingleApplication::CheckExistingInstance(int parentId)
@@ -225,8 +265,10 @@ void TSingleApplication::CheckExistingInstance(int parentId)
     socket.abort();
     if (waitForParent) {
         LogInfo(u"Restart: child instance is waiting for the other instance to quit gracefully.");
+        const uint32_t waitMilliseconds =
+            s_parentWaitForTesting > 0 ? static_cast<uint32_t>(s_parentWaitForTesting.load()) : kParentWaitMilliseconds;
         for (int wait = 0; wait < kParentWaits; ++wait) {
-            if (Os::WaitForSingleObject(parent.Get(), kParentWaitMilliseconds) == Os::kWaitObject0) {
+            if (Os::WaitForSingleObject(parent.Get(), waitMilliseconds) == Os::kWaitObject0) {
                 m_hasTakenOver = true;
                 CreatePipe();
                 return;

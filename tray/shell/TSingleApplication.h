@@ -38,7 +38,16 @@ public:
     int GetElevatedMode() const { return m_elevatedMode; }
     int GetRestartInterval() const { return m_restartInterval; }
     bool IsRestartIntervalSet() const { return m_restartIntervalSet; }
+    // True once a restart child was started; never cleared, so a process restarts at most once.
     bool IsRestarting();
+
+    // Starts a new instance of this program that takes over from this one (its hello makes this
+    // instance quit). A call after a successful one does nothing; a failed start is logged and a
+    // later call may try again. Callable from any thread.
+    void Restart();
+    // As Restart, but the new instance starts as administrator, asked to start (true) or stop the
+    // service mode. A failed or declined start shows the critical box. On the main thread only.
+    void RestartElevated(bool startService);
 
     const TString &GetCommandLineUrl() const { return m_commandLineUrl; }
     const TString &GetCommandLineWorkflow() const { return m_commandLineWorkflow; }
@@ -55,10 +64,9 @@ public:
     static QString GetServerSocketPath(const QString &serverName);
     // Test seam: a shorter read time-out; 0 puts kReadTimeoutMilliseconds back.
     static void SetReadTimeoutForTesting(int milliseconds);
-
-protected:
-    // The restart of Part "restart" sets this under the mutex once its child runs.
-    void SetRestartLaunched(bool launched);
+    // Test seam: each of the restart child's ten waits for its parent to end lasts this long
+    // instead of 1000 ms; 0 puts 1000 ms back.
+    static void SetParentWaitForTesting(int milliseconds);
 
 private Q_SLOTS:
     void OnNewInstanceConnection();

@@ -1,5 +1,6 @@
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ModalBoxWatcher.h"
 #include "tests/support/QtWait.h"
 #include "tests/support/Screenshots.h"
 
@@ -105,23 +106,9 @@ TEST(UiStandinsDialogs, TheRealBoxIsShownOnTheDisplayAndAnsweredByAClick)
 {
     bool screenshotTaken = false;
     QString shownText;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!QApplication::activeModalWidget())
-            return;
-        poll.stop();
-        ClickButtonOfModalBox(QMessageBox::Ok, &screenshotTaken, &shownText);
-    });
-    poll.start();
-    // A click that never lands must not hold the test forever.
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    giveUp.start(std::chrono::seconds(20));
+    // A click that never lands must not hold the test forever: the watcher closes the box then.
+    CorTest::ModalBoxWatcher watcher(
+        [&](QMessageBox *) { ClickButtonOfModalBox(QMessageBox::Ok, &screenshotTaken, &shownText); });
     const QMessageBox::StandardButton answer =
         TMessageBox::Show(nullptr, TString(u"The sync client cannot reach the notification area."),
             QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton, Qt::WindowModal);

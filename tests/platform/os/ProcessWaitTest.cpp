@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 Os::ProcessId SpawnSleeper()
 {
     Os::ProcessId child = 0;
-    EXPECT_EQ(0, Os::SpawnProgram({"sleep", "30"}, true, &child));
+    EXPECT_EQ(0, Os::CreateProcess({"sleep", "30"}, true, &child));
     return child;
 }
 
@@ -128,4 +129,38 @@ TEST(TrayApplicationTaskBar, TheEnvironmentNamesTheEdgeAndTheRectangle)
     EXPECT_NE(0u, Os::SHAppBarMessage(Os::kAbmGetTaskbarPos, &data));
     EXPECT_EQ(Os::kAbeRight, data.edge);
     Os::SetTaskBarSourceForTesting({});
+}
+
+// The child gets every argument whole, the environment with the given entries set over this
+// process's own, and the working folder; the elevated start adds CORSYNC_ELEVATED=1 and fails, as
+// a declined prompt does, through its seam.
+TEST(TrayRestartProcessApi, CreateProcessHandsTheChildItsArgumentsEnvironmentAndFolder)
+{
+    CorTest::TempDir folder;
+    CorTest::ScopedEnv inherited("CORSYNC_PROCESS_TEST", "parent");
+    Os::ProcessId child = 0;
+    ASSERT_EQ(0,
+        Os::CreateProcess({"sleep", "30"}, true, &child, {"CORSYNC_PROCESS_TEST=child", "CORSYNC_ELEVATED=1"},
+            folder.StdPath().string()));
+    const std::string proc = "/proc/" + std::to_string(child);
+    const std::string environment = CorTest::ReadFile(proc + "/environ");
+    EXPECT_NE(std::string::npos, environment.find(std::string("CORSYNC_PROCESS_TEST=child") + '\0'));
+    EXPECT_EQ(std::string::npos, environment.find("CORSYNC_PROCESS_TEST=parent")) << "set over, not beside";
+    EXPECT_NE(std::string::npos, environment.find(std::string("CORSYNC_ELEVATED=1") + '\0'));
+    EXPECT_EQ(std::filesystem::canonical(folder.StdPath()), std::filesystem::read_symlink(proc + "/cwd"));
+    Os::HANDLE process = Os::OpenProcess(child);
+    ASSERT_NE(nullptr, process);
+    Os::TerminateProcess(process, static_cast<unsigned>(-1));
+    EXPECT_EQ(Os::kWaitObject0, Os::WaitForSingleObject(process, 10000));
+    Os::CloseHandle(process);
+
+    EXPECT_EQ(ENOENT, Os::CreateProcess({(folder.StdPath() / "missing").string()}, false, &child));
+    EXPECT_NE(0, Os::CreateProcess({"sleep", "1"}, true, &child, {}, (folder.StdPath() / "missing").string()));
+
+    Os::SetElevationDeclinedForTesting(true);
+    EXPECT_FALSE(Os::RunElevated(TPath(u"/bin/true"), {}));
+    EXPECT_EQ(ECANCELED, Os::GetLastError());
+    Os::SetElevationDeclinedForTesting(false);
+    EXPECT_TRUE(Os::RunElevated(TPath(u"/bin/true"), {TString(u"a b")}));
+    EXPECT_FALSE(Os::RunElevated(TPath(u"/nonexistent/program"), {}));
 }

@@ -100,6 +100,8 @@ class WatchedActions : public VizoRuze::DataSourceActions
 public:
     using VizoRuze::DataSourceActions::DataSourceActions;
     void StopService() override { calls.push_back("StopService"); }
+    void RunAsService() override { calls.push_back("RunAsService"); }
+    void StopRunAsService() override { calls.push_back("StopRunAsService"); }
     bool IsServiceRunning() override { return serviceRunning; }
     void OnDisplayBalloon(const std::vector<TString> &newDataSources, bool firstTime) override
     {

@@ -627,6 +627,26 @@ TEST_F(DataSourceActions, AHandedOverWorkflowIsFollowedOnlyForARegisteredClientO
     }
 }
 
+TEST_F(DataSourceActions, AnElevatedStartSwitchesTheServiceModeAsAskedThenOpensTheList)
+{
+    Q_EMIT hub->OnClientLoggedIn();
+    struct Case
+    {
+        const char *slot;
+        const char *call;
+    };
+    for (const Case &testCase :
+        {Case{"OnRestartToStartSvc", "RunAsService"}, Case{"OnRestartToStopSvc", "StopRunAsService"}}) {
+        SCOPED_TRACE(testCase.slot);
+        actions->calls.clear();
+        QMetaObject::invokeMethod(actions, testCase.slot, Qt::QueuedConnection);
+        ASSERT_TRUE(CorTest::WaitUntil([this] { return actions->GetListDialog().isVisible(); }, 5s));
+        EXPECT_EQ(actions->calls, std::vector<std::string>{testCase.call});
+        actions->GetListDialog().reject();
+        Settle();
+    }
+}
+
 class DataSourceActionsCrash : public ActionsFixture
 {
 protected:
