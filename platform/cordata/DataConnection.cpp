@@ -2,8 +2,10 @@
 
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/SessionContext.h"
+#include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/ClassRegistry.h"
 #include "platform/cordata/ConnectionSecrets.h"
+#include "platform/cordata/NamespaceUtils.h"
 #include "platform/cordata/Protocol.h"
 #include "platform/cordata/SecretRedaction.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -29,6 +31,12 @@ bool HoldsSecret(const std::vector<TString> &messages, const std::vector<TString
             return true;
     }
     return false;
+}
+
+// Null outside a session and in a session without a pool.
+RefCntPtr<ProtocolPool> CallingSessionProtocolPool()
+{
+    return SessionContext::HasSessionContext() ? SessionContext::Get().GetProtocolPool() : RefCntPtr<ProtocolPool>();
 }
 
 } // namespace
@@ -139,17 +147,21 @@ ProtocolRef DataConnection::ConnectImpl(bool reconnect)
     if (!reconnect && IsConnected())
         return std::move(m_protocol);
 
-    RefCntPtr<ProtocolPool> pool =
-        SessionContext::HasSessionContext() ? SessionContext::Get().GetProtocolPool() : RefCntPtr<ProtocolPool>();
+    const RefCntPtr<ProtocolPool> pool = CallingSessionProtocolPool();
     if (m_protocol) {
         // A reconnect replaces a link that is no longer trusted: nobody may borrow it again.
         if (pool)
             pool->CloseProtocol(m_protocol.GetProtocolId());
         m_protocol.reset();
     }
-    if (pool)
-        return pool->GetProtocol(m_attributes, m_protocolId);
-    return ProtocolRef(Protocol::NewProtocol(m_attributes));
+    return BorrowProtocol(m_attributes, m_protocolId);
+}
+
+ProtocolRef DataConnection::BorrowProtocol(const AttributeMap &attributes, std::uint32_t &protocolId)
+{
+    if (const RefCntPtr<ProtocolPool> pool = CallingSessionProtocolPool())
+        return pool->GetProtocol(attributes, protocolId);
+    return ProtocolRef(Protocol::NewProtocol(attributes));
 }
 
 RefCntPtr<DataConnection> DataConnection::CloneImpl() const
@@ -234,4 +246,53 @@ bool DataConnection::DataConnectionRegistered(const TString &className)
 bool DataConnection::IsLocalConnection(const AttributeMap &attributes)
 {
     return LookupString(attributes, DataConnectionAttrs::attrServer).trimmed().empty();
+}
+
+const std::set<int> &DataConnection::GetSupportedAggTypes() const
+{
+    static const std::set<int> none;
+    return m_baseDialect ? m_baseDialect->GetSupportedAggTypes() : none;
+}
+
+const VersionNumber &DataConnection::GetQueryVersion() const
+{
+    static const VersionNumber none(0, 0, 0);
+    return none;
+}
+
+const Expression::FunctionSet &DataConnection::GetFunctionSet() const
+{
+    static const Expression::FunctionSet none;
+    return m_baseDialect ? m_baseDialect->GetFunctionSet() : none;
+}
+
+bool DataConnection::SupportsFunction(
+    const TString &name, const std::function<bool(const Expression::Function &)> &test) const
+{
+    return m_baseDialect && m_baseDialect->SupportsFunction(name, test);
+}
+
+void DataConnection::EnumerateVariableSelectionValues(DBVariableRef &variable)
+{
+    COR_CHECK(variable);
+    ::EnumerateVariableSelectionValues(*this, *variable);
+}
+
+DataValue DataConnection::GetServerTime() const
+{
+    return DataValue(IProtocol::Now());
+}
+
+void DataConnection::ValidateConnectPrompt() const
+{
+    if (GetConnectionAttribute(DataConnectionAttrs::attrDeferConnectPromptValidation) ==
+        DataConnectionAttrs::valueYesAttr)
+        return;
+    const DBVariablesRef &variables = GetVariables();
+    if (!variables || !DatabaseVariableHelpers::HasUnrespondedPrompt(*variables))
+        return;
+    DataSourceException unanswered(
+        TString(u"The connection's prompt must be answered before it connects."), DataSourceExceptionTypes::kGeneral);
+    unanswered.SetConnectionName(GetName());
+    throw unanswered;
 }

@@ -5,13 +5,21 @@
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/SQLRelation.h"
 
+#include <list>
 #include <map>
 #include <set>
 #include <vector>
 
+class DataSourceException;
 class IProtocol;
+class LiteralQuery;
 class MetadataRecord;
+class ProtocolState;
+class QueryExpression;
+class QueryFunction;
+class QueryTableSpace;
 class SQLDialect;
+class SQLQuery;
 class TupleSource;
 
 // A connection that reads relations with SQL: the dialect its queries are written in and the
@@ -69,6 +77,13 @@ public:
     protected:
         // Names the relation's columns and appends them.
         void AddColumns(const SQLRelation &relation, std::vector<MetadataRecord> columns);
+        // Reads the records the attributes ask for through the protocol, or, when it is null, the
+        // connection's open protocol; a connection that keeps none borrows one for the call (from
+        // the session's pool, else a new one of its class).
+        static void ReadMetadataThroughProtocol(const SQLConnection &connection, const AttributeMap &attributes,
+            std::vector<MetadataRecord> &records, IProtocol *protocol);
+        // Names the reader's connection in a failure that names none yet.
+        void PreprocessDataSourceException(DataSourceException &failure) const;
         const SQLConnection &m_connection;
         std::vector<MetadataRecord> &m_records;
         std::set<QualifiedName> m_localNames;
@@ -79,6 +94,9 @@ public:
     // (type 4).
     virtual void ReadMetadata(std::vector<MetadataRecord> &records) const;
 
+    // True for a class whose relation must be set before its metadata can be read.
+    virtual bool RequiresRelationSettingBeforeReading() const { return false; }
+
     // Every row of a table of the connected connection, streamed (SELECT * of its quoted name).
     virtual RefCntPtr<TupleSource> ReadTable(const QualifiedName &table);
     // Every row of a query written in the connection's SQL.
@@ -86,6 +104,28 @@ public:
 
     // A dialect of the identifier quote alone, for connections without a dialect of their own.
     SQLDialect QuotingDialect() const;
+
+    // The connection's metadata as the platform loads it: the records ReadMetadata gives, in place
+    // of the list's contents.
+    virtual void LoadMetadata(std::list<MetadataRecord> &records);
+    // A temporary table of the connection's session; the classes that make none refuse (type 5).
+    virtual void DropTable(const QualifiedName &name);
+    // The expression, and the query function into the query's text, as the connection's server
+    // reads them; the classes that compile queries otherwise refuse (type 5).
+    virtual TString FormatQueryExpression(
+        RefCntPtr<const QueryExpression> expression, bool forDisplay, RefCntPtr<ProtocolState> state) const;
+    virtual void FormatQueryFunction(SQLQuery &query, RefCntPtr<QueryFunction> function,
+        const QueryTableSpace &tableSpace, RefCntPtr<ProtocolState> state, const QualifiedName &name) const;
+    // The server's current time, with the class's query for it where it has one; the argument is
+    // that query's text where the class writes one in SQL. GetServerTime by default.
+    virtual DataValue ComputeServerTime(const char16_t *sql) const;
+    // A temporary table defined by the query, or by its columns alone; then rows into it. The
+    // classes that make none refuse (type 5).
+    virtual void CreateTableImpl(
+        const QualifiedName &name, const LiteralQuery &query, const std::vector<MetadataRecord> &columns);
+    virtual void CreateTableImpl(const QualifiedName &name, const std::vector<MetadataRecord> &columns);
+    virtual void InsertDataImpl(const QualifiedName &name, const std::vector<MetadataRecord> &columns,
+        RefCntPtr<TupleSource> rows, const AttributeMap &attributes);
 
 protected:
     RefCntPtr<DataConnection> CloneImpl() const override;
