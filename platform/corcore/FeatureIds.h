@@ -21,4 +21,11 @@ constexpr FeatureId kDataServerProtocol13 = 464490177;
 constexpr FeatureId kLogicalQueryTempTables = 1974895090;
 // The file channel reads query functions through the legacy logical-query parser.
 constexpr FeatureId kLegacyQueryFunctionParser = 472894750;
+// The layered and remote-domain providers are registered, after the other connectors' ones; with
+// it off only a few providers are.
+constexpr FeatureId kLayeredProviders = 945637208;
+constexpr FeatureId kSharepointListsProvider = 453972478;
+// Salesforce and layered connections may join a federated data source.
+constexpr FeatureId kSalesforceFederation = 1153958114;
+constexpr FeatureId kLayeredFederation = 460078004;
 } // namespace FeatureIds

@@ -14,6 +14,16 @@ TString LookupTStr(uint32_t stringId)
     return TString(found->text);
 }
 
+TString LookupTStr(uint32_t stringId, const TString &argument)
+{
+    return QualifiedDisplayText(LookupTStr(stringId), argument);
+}
+
+TString QualifiedDisplayText(const TString &text, const TString &argument)
+{
+    return text + u" (" + argument + u")";
+}
+
 TFormatString LookupTFmtStr(uint32_t stringId)
 {
     return TFormatString(LookupTStr(stringId));

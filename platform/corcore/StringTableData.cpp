@@ -49,6 +49,8 @@ const Row kRows[] = {
     {436022999, u"The request to open the data source file does not name the data server version the client speaks."},
     {464423250, u"The database's certificate was not trusted."},
     {472798486, u"The sync client keeps the data sources of one site refreshed. Choose the site this computer serves."},
+    {492484766, u"Username and Password"},
+    {509738278, u"VNode"},
     {519863159, u"The sync client has no permission to publish this data source."},
     {524050366, u"The data source's custom query failed."},
     {526330741, u"The database reported an error while the data was read."},
@@ -77,6 +79,7 @@ const Row kRows[] = {
     {746863693, u"The site is locked. Ask the site's administrator."},
     {767099414, u"No refresh scheduled"},
     {767443226, u"The sync client could not connect to Corvane Online."},
+    {772903810, u"Integrated Authentication"},
     {802234693, u"floating-point number"},
     {803253676, u"Waiting for the data server"},
     {834846996, u"Only the owner of the sync client can read its schedules."},
@@ -181,6 +184,7 @@ const Row kRows[] = {
     {2118763633, u"Sites:"},
     {2131137881, u"The query of the data source failed."},
     {2132878155, u"The name of this computer holds characters a sync client name cannot have."},
+    {2141211083, u"Corvane Server"},
     {2146545522, u"incremental refresh"},
 };
 

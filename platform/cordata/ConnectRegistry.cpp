@@ -4,6 +4,13 @@
 
 namespace Connect {
 
+Provider::~Provider() = default;
+
+bool Provider::HasReservedTrait() const
+{
+    return false;
+}
+
 Registry &Registry::Instance()
 {
     static Registry registry;

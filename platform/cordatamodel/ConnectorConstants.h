@@ -1,8 +1,9 @@
 #pragma once
 
 // The connection classes of the desktop connectors, as data source files and the connector
-// registries name them. Each value lives here once; a connector that is not built here still has
-// its class so that files naming it are read and refused by name.
+// registries name them, and the values of their authentication attribute
+// (DataConnectionAttrs::attrAuthentication). Each value lives here once; a connector that is not
+// built here still has its class so that files naming it are read and refused by name.
 namespace AccessConstants {
 inline constexpr const char16_t *valueClassAttr = u"msaccess";
 } // namespace AccessConstants
@@ -38,6 +39,8 @@ inline constexpr const char16_t *valueClassAttr = u"greenplum";
 } // namespace GreenplumConstants
 namespace HanaConstants {
 inline constexpr const char16_t *valueClassAttr = u"hana";
+inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
+inline constexpr const char16_t *valueAuthUsernamePassword = u"username-password";
 } // namespace HanaConstants
 namespace MonetDBConstants {
 inline constexpr const char16_t *valueClassAttr = u"monetdb";
@@ -50,36 +53,46 @@ inline constexpr const char16_t *valueClassAttr = u"mysql";
 } // namespace MySQLConstants
 namespace NetezzaConstants {
 inline constexpr const char16_t *valueClassAttr = u"netezza";
+inline constexpr const char16_t *valueDefaultPort = u"5480";
 } // namespace NetezzaConstants
 namespace OracleConstants {
 inline constexpr const char16_t *valueClassAttr = u"oracle";
+inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
+inline constexpr const char16_t *valueRDBMSAuthAttr = u"rdbms";
 } // namespace OracleConstants
 namespace ParAccelConstants {
 inline constexpr const char16_t *valueClassAttr = u"paraccel";
 } // namespace ParAccelConstants
 namespace PostgreSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"postgres";
+inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
+inline constexpr const char16_t *valueAuthUsernameAndPassword = u"username-password";
 } // namespace PostgreSQLConstants
 namespace RedShiftConstants {
 inline constexpr const char16_t *valueClassAttr = u"redshift";
 } // namespace RedShiftConstants
 namespace SQLServerConstants {
 inline constexpr const char16_t *valueClassAttr = u"sqlserver";
+inline constexpr const char16_t *valueSSPIAttr = u"sspi";
 } // namespace SQLServerConstants
 namespace SalesforceConstants {
 inline constexpr const char16_t *valueClassAttr = u"salesforce";
 } // namespace SalesforceConstants
 namespace SapBWConstants {
 inline constexpr const char16_t *valueClassAttr = u"sapbw";
+inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
+inline constexpr const char16_t *valueAuthUsernameAndPassword = u"username-password";
 } // namespace SapBWConstants
 namespace SybaseIQConstants {
 inline constexpr const char16_t *valueClassAttr = u"sybaseiq";
+inline constexpr const char16_t *valueIntegratedAuth = u"integrated";
 } // namespace SybaseIQConstants
 namespace TeradataConstants {
 inline constexpr const char16_t *valueClassAttr = u"teradata";
 } // namespace TeradataConstants
 namespace VectorWiseConstants {
 inline constexpr const char16_t *valueClassAttr = u"vectorwise";
+inline constexpr const char16_t *valueVNode = u"vnode";
 } // namespace VectorWiseConstants
 namespace VerticaConstants {
 inline constexpr const char16_t *valueClassAttr = u"vertica";
@@ -89,6 +102,11 @@ inline constexpr const char16_t *valueClassAttr = u"odata4";
 } // namespace OData4Constants
 namespace SharepointListsConstants {
 inline constexpr const char16_t *valueClassAttr = u"sharepointlists";
+inline constexpr const char16_t *valueAuthNone = u"none";
+inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
+inline constexpr const char16_t *valueAuthUsernamePassword = u"username-password";
+inline constexpr const char16_t *valueAuthForms = u"forms";
+inline constexpr const char16_t *valueAuthThirdPartySSO = u"third-party-sso";
 } // namespace SharepointListsConstants
 namespace ODataConstants {
 inline constexpr const char16_t *valueClassAttr = u"odata";
@@ -101,6 +119,15 @@ inline constexpr const char16_t *valueClassAttr = u"hortonworkshadoophive";
 } // namespace HortonWorksConstants
 namespace HiveConstants {
 inline constexpr const char16_t *valueClassAttr = u"hive";
+inline constexpr const char16_t *valueAuthNone = u"none";
+inline constexpr const char16_t *valueAuthKerberos = u"kerberos";
+inline constexpr const char16_t *valueAuthUserName = u"username";
+inline constexpr const char16_t *valueAuthUsernameAndPassword = u"username-password";
+inline constexpr const char16_t *valueAuthHDIEmulator = u"hdi-emulator";
+inline constexpr const char16_t *valueAuthHDIService = u"hdi-service";
+inline constexpr const char16_t *valueAuthHTTP = u"http";
+inline constexpr const char16_t *valueAuthHTTPS = u"https";
+inline constexpr const char16_t *valueAuthSSL = u"ssl";
 } // namespace HiveConstants
 namespace AuroraConstants {
 inline constexpr const char16_t *valueClassAttr = u"aurora";
@@ -125,9 +152,19 @@ inline constexpr const char16_t *valueClassAttr = u"maprhadoophive";
 } // namespace MapRConstants
 namespace SparkConstants {
 inline constexpr const char16_t *valueClassAttr = u"spark";
+inline constexpr const char16_t *valueAuthNone = u"none";
+inline constexpr const char16_t *valueAuthKerberos = u"kerberos";
+inline constexpr const char16_t *valueAuthUserName = u"username";
+inline constexpr const char16_t *valueAuthUsernameAndPassword = u"username-password";
+inline constexpr const char16_t *valueAuthHDIEmulator = u"hdi-emulator";
+inline constexpr const char16_t *valueAuthHDIService = u"hdi-service";
+inline constexpr const char16_t *valueAuthHTTP = u"http";
+inline constexpr const char16_t *valueAuthHTTPS = u"https";
+inline constexpr const char16_t *valueAuthSSL = u"ssl";
 } // namespace SparkConstants
 namespace PrestoConstants {
 inline constexpr const char16_t *valueClassAttr = u"presto";
+inline constexpr const char16_t *valueAuthUserName = u"username";
 } // namespace PrestoConstants
 namespace SplunkConstants {
 inline constexpr const char16_t *valueClassAttr = u"splunk";
@@ -144,6 +181,18 @@ inline constexpr const char16_t *valueClassAttr = u"marklogic";
 namespace ProgressOpenEdgeConstants {
 inline constexpr const char16_t *valueClassAttr = u"progress-openedge";
 } // namespace ProgressOpenEdgeConstants
+namespace EssbaseConstants {
+inline constexpr const char16_t *valueClassAttr = u"essbase";
+} // namespace EssbaseConstants
+namespace CompositeConstants {
+inline constexpr const char16_t *valueClassAttr = u"composite";
+inline constexpr const char16_t *valueAuthKerberos = u"kerberos";
+inline constexpr const char16_t *valueAuthLDAP = u"ldap";
+} // namespace CompositeConstants
+namespace GeminiConstants {
+inline constexpr const char16_t *attrGeminiExcelLocation = u"excel-location";
+inline constexpr const char16_t *valueLocalExcelAttr = u"localExcel";
+} // namespace GeminiConstants
 
 // The file-database driver key of an Access connection.
 namespace JetConstants {

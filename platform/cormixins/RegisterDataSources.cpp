@@ -8,9 +8,28 @@
 #include "platform/cordata/TextConnection.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cormixins/DesktopConnectorProvider.h"
 #include "platform/cormixins/GenericODBCConnection.h"
 
 std::atomic<RegisterDataSources *> RegisterDataSources::extraDataSources{nullptr};
+
+namespace {
+
+struct DesktopConnectorClass
+{
+    const char16_t *connectionClass;
+    const char16_t *displayName;
+};
+
+// The classes the platform describes with providers of its own; the catalogue wraps each.
+constexpr DesktopConnectorClass kDesktopConnectorClasses[] = {
+    {EssbaseConstants::valueClassAttr, u"Essbase"},
+    {FirebirdConstants::valueClassAttr, u"Firebird"},
+    {NetezzaConstants::valueClassAttr, u"Netezza"},
+    {SalesforceConstants::valueClassAttr, u"Salesforce"},
+};
+
+} // namespace
 
 void RegisterDataSources::RegisterProviders(Connect::IRegistry &)
 { }
@@ -66,4 +85,8 @@ void RegisterDesktopDataSources::RegisterAll()
         Protocol::RegisterProtocol(TString(textClass), &TextConnection::ConstructProtocol, nullptr, nullptr, nullptr);
         DataConnection::AddKnownDataConnection(TString(textClass));
     }
+
+    for (const DesktopConnectorClass &desktopClass : kDesktopConnectorClasses)
+        Connect::Registry::Instance().RegisterProvider(TString(desktopClass.connectionClass),
+            new Connect::DesktopConnectorProvider(TString(desktopClass.displayName)));
 }

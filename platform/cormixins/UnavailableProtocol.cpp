@@ -20,6 +20,7 @@ constexpr FamilyText kFamilies[] = {
     {ProtocolFamily::OLEDBForOLAP, u"OLE DB for OLAP", u"the OLE DB for OLAP providers of Windows"},
     {ProtocolFamily::OracleClient, u"Oracle client", u"the Oracle client library"},
     {ProtocolFamily::Excel, u"Excel", u"a local installation of Excel"},
+    {ProtocolFamily::DesktopConnector, u"desktop connector", u"the client libraries of this connection class"},
 };
 
 const FamilyText &TextOf(ProtocolFamily family)

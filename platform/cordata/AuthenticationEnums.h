@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/corsys/TString.h"
+
+#include <map>
+#include <utility>
+
+// The platform's ways of signing in to a database. The numbers are the platform's; a connection
+// selects one by the value it stores in its authentication attribute.
+namespace AuthenticationEnums {
+enum AuthOption : int {
+    // The database's own sign-in.
+    AuthDatabase = 0,
+    AuthIntegrated = 2,
+    AuthSSPI = 3,
+    AuthLDAP = 5,
+    AuthVNode = 6,
+    AuthNone = 8,
+    AuthKerberos = 9,
+    AuthIntegratedWindows = 10,
+    AuthUserName = 11,
+    AuthUserNamePassword = 12,
+    AuthSSL = 13,
+    AuthHDIEmulator = 14,
+    AuthHDIService = 15,
+    AuthHTTP = 16,
+    AuthHTTPS = 17,
+    AuthForms = 21,
+    AuthThirdPartySSO = 22,
+};
+} // namespace AuthenticationEnums
+
+// A connector's sign-in options in ascending option order: the attribute value that selects each,
+// then its display text (empty where it has none).
+using AuthOptionMap = std::map<AuthenticationEnums::AuthOption, std::pair<TString, TString>>;

@@ -1,0 +1,357 @@
+// The provider template's answers, and the providers that wrap the platform's own after start-up
+// registration.
+#include "connectors/infrastructure/DelegatingProviders.h"
+#include "connectors/infrastructure/RegisterProProviders.h"
+#include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/LookupTStr.h"
+#include "platform/cordata/DataSourceInfoProvider.h"
+#include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cormixins/DesktopConnectorProvider.h"
+#include "tests/connectors/infrastructure/ProviderAnswers.h"
+#include "tests/connectors/infrastructure/ProviderTestClasses.h"
+#include "tests/support/DesktopDataSources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace connector_provider_test {
+using namespace ProviderTesting;
+using ProviderAnswers::AddressOf;
+using ProviderAnswers::FunctionText;
+using ProviderAnswers::kOperations;
+using ProviderAnswers::Operation;
+// Instances whose derived defaults are steered by specialised answers below.
+using NonRelationalProvider = FullProvider<2, 11>;
+} // namespace connector_provider_test
+
+namespace Connect {
+template<>
+bool connector_provider_test::NonRelationalProvider::IsRelational() const
+{
+    return false;
+}
+template<>
+bool connector_provider_test::NonRelationalProvider::CanInstantiateProtocol() const
+{
+    return false;
+}
+} // namespace Connect
+
+namespace connector_provider_test {
+
+const std::vector<Connect::ExecutableType> kExecutables = {Connect::ExecutableDesktop, Connect::ExecutableServer,
+    Connect::ExecutableDataServer, Connect::ExecutableSyncClient};
+
+TEST(ConnectorProviderTemplate, AnswersItsDefaultsAndDerivesGroupAndAuthFromTheConnectionType)
+{
+    struct Row
+    {
+        int type;
+        RefCntPtr<Connect::Provider> provider;
+        Connect::UIGroup group;
+        bool mayNeedAuth;
+    };
+    const Row rows[] = {
+        {0, new FullProvider<0>(), Connect::UIGroupOther, false},
+        {1, new FullProvider<1>(), Connect::UIGroupFile, false},
+        {2, new FullProvider<2>(), Connect::UIGroupServer, true},
+        {3, new FullProvider<3>(), Connect::UIGroupServer, true},
+        {4, new FullProvider<4>(), Connect::UIGroupServer, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.type);
+        const Connect::Provider &provider = *row.provider;
+        EXPECT_EQ(provider.GetConnectionType(), row.type);
+        EXPECT_EQ(provider.GetUIGroupPreference(), row.group);
+        EXPECT_EQ(provider.MayNeedAuth(), row.mayNeedAuth);
+
+        EXPECT_TRUE(provider.CanInstantiateProtocol());
+        EXPECT_TRUE(provider.CanParticipateInFederatedConnection());
+        EXPECT_TRUE(provider.GetDefaultPortNumber().empty());
+        EXPECT_TRUE(provider.GetShortCode().empty());
+        EXPECT_EQ(provider.GetUISortPreference(), Connect::UISortByName);
+        EXPECT_EQ(AddressOf(provider.GetSimpleDialectFunc()), AddressOf(&TestConnection::GetDialectForVersion));
+        EXPECT_EQ(provider.GetFullDialectFunc(), nullptr);
+        EXPECT_EQ(AddressOf(provider.GetDriverEnumerator()), AddressOf(&TestProtocol::EnumerateSupportedDrivers));
+        EXPECT_EQ(AddressOf(provider.GetParserFunc()), AddressOf(&TestParser::ParseConnection));
+        EXPECT_EQ(provider.GetDataUploader(), nullptr);
+        EXPECT_EQ(provider.GetDataDownloader(), nullptr);
+        EXPECT_EQ(AddressOf(provider.GetBitnessDetector()), AddressOf(&Protocol::DetectDriverBitness));
+        EXPECT_EQ(provider.GetCollationConstructor(), nullptr);
+        EXPECT_EQ(AddressOf(provider.GetConnectionMatcher()), AddressOf(&ProtocolBase::MatchesConnectionAttr));
+        EXPECT_EQ(AddressOf(provider.GetConnectionNormalizer()), AddressOf(&TestProtocol::NormalizeConnectionInfo));
+        EXPECT_EQ(provider.GetDatabaseConstructor(), nullptr);
+        EXPECT_EQ(AddressOf(provider.GetDatabaseOperator()), AddressOf(&ProtocolBase::ConfigureDatabase));
+        EXPECT_EQ(provider.GetDatabaseDestructor(), nullptr);
+        EXPECT_EQ(provider.GetExtDestructor(), nullptr);
+        EXPECT_EQ(AddressOf(provider.GetConnectionValidator()), AddressOf(&TestFormatter::ValidateConnectionImpl));
+        EXPECT_EQ(
+            AddressOf(provider.GetKeychainAttributeExtractor()), AddressOf(&TestConnection::ExtractKeychainAttributes));
+        EXPECT_EQ(provider.GetExtractValidator(), nullptr);
+        EXPECT_EQ(AddressOf(provider.GetDataPropertyFormatter()), AddressOf(&TestFormatter::FormatProperties));
+        EXPECT_EQ(AddressOf(provider.GetTableNameFormatter()), AddressOf(&DataClassFormatter::FormatTableName));
+        EXPECT_EQ(AddressOf(provider.GetConnectionGetFiles()), AddressOf(&DataClassFormatter::GetConnectionFiles));
+        EXPECT_EQ(AddressOf(provider.GetConnectionFormatter()), AddressOf(&DataClassFormatter::OutputConnection));
+        EXPECT_EQ(AddressOf(provider.GetResolveConnectionFunc()), AddressOf(&DataClassFormatter::ResolveConnection));
+        EXPECT_EQ(
+            AddressOf(provider.GetNormaliseConnectionFunc()), AddressOf(&DataClassFormatter::NormaliseConnection));
+        EXPECT_EQ(provider.GetMigrationQuery(), nullptr);
+        EXPECT_EQ(provider.GetMigratorFunction(), nullptr);
+        EXPECT_EQ(provider.GetAttributeTranslator(), nullptr);
+        EXPECT_TRUE(provider.GetSupportedAuthOptions().empty());
+        EXPECT_TRUE(provider.IntegratedAuthAttr().empty());
+        EXPECT_EQ(provider.GetMustImpersonateValidator(), nullptr);
+        EXPECT_EQ(provider.GetTempDatabaseGenerator(), nullptr);
+        EXPECT_FALSE(provider.IsExtractOnly());
+        EXPECT_TRUE(provider.SupportsAuxiliaryFeature());
+        EXPECT_TRUE(provider.IsRelational());
+        for (Connect::ExecutableType executable : kExecutables)
+            EXPECT_TRUE(provider.IsExternalProtocolSupported(executable));
+        EXPECT_FALSE(provider.HasReservedTrait());
+        EXPECT_TRUE(provider.ShouldBuildPresModel());
+        EXPECT_TRUE(provider.SupportsInitialSQL());
+        EXPECT_TRUE(provider.SupportsTabbedAuthDialog());
+    }
+}
+
+TEST(ConnectorProviderTemplate, FactoriesMakeTheArgumentClassesUnconnected)
+{
+    CountingProtocol::ResetCounters();
+    const FullProvider<2> provider;
+    const AttributeMap attributes{{DataConnectionAttrs::attrServer, TString(u"db.example")}};
+
+    RefCntPtr<DataConnection> connection = provider.GetDataConnectionConstructor()(attributes);
+    ASSERT_TRUE(connection);
+    EXPECT_NE(dynamic_cast<TestConnection *>(connection.get()), nullptr);
+    EXPECT_EQ(connection->GetRefCount(), 1);
+    EXPECT_EQ(connection->GetConnectionAttribute(TString(DataConnectionAttrs::attrServer)), u"db.example");
+
+    const auto configFactory = provider.GetConnectionConfigFactory();
+    ASSERT_TRUE(configFactory);
+    auto infoProvider = std::make_shared<const DataSourceInfoProvider>();
+    RefCntPtr<DSConnectionConfig> config = configFactory(nullptr, infoProvider, TString(u"leaf"));
+    ASSERT_TRUE(config);
+    EXPECT_NE(dynamic_cast<TestConfig *>(config.get()), nullptr);
+    EXPECT_EQ(config->GetName(), u"leaf");
+    EXPECT_EQ(config->GetConnectionType(), DSConnectionConfig::ConnectionTypeWeb);
+    // The configuration holds the one copy; the factory kept none of its by-value arguments.
+    EXPECT_EQ(infoProvider.use_count(), 2);
+    config.reset();
+    EXPECT_EQ(infoProvider.use_count(), 1);
+
+    RefCntPtr<IProtocol> protocol = provider.GetProtocolConstructor()(attributes);
+    ASSERT_TRUE(protocol);
+    EXPECT_NE(dynamic_cast<TestProtocol *>(protocol.get()), nullptr);
+    EXPECT_EQ(protocol->GetRefCount(), 1);
+    protocol.reset();
+    EXPECT_EQ(CountingProtocol::GetCounters().constructed, 1);
+    EXPECT_EQ(CountingProtocol::GetCounters().destroyed, 1);
+}
+
+TEST(ConnectorProviderTemplate, EmptyArgumentsAndMissingStaticsGiveNoFunction)
+{
+    const EmptyArgumentsProvider<12> provider;
+    EXPECT_FALSE(provider.GetConnectionConfigFactory());
+    EXPECT_EQ(provider.GetParserFunc(), nullptr);
+    EXPECT_EQ(provider.GetDriverEnumerator(), nullptr);
+    EXPECT_EQ(provider.GetKeychainAttributeExtractor(), nullptr);
+    EXPECT_EQ(AddressOf(provider.GetSimpleDialectFunc()), AddressOf(&PlainConnection::GetDialectForVersion));
+    EXPECT_EQ(AddressOf(provider.GetConnectionNormalizer()), AddressOf(&PlainProtocol::NormalizeConnectionInfo));
+}
+
+TEST(ConnectorProviderTemplate, DerivedDefaultsFollowASpecialisedAnswer)
+{
+    const NonRelationalProvider provider;
+    EXPECT_FALSE(provider.CanParticipateInFederatedConnection());
+    for (Connect::ExecutableType executable : kExecutables)
+        EXPECT_FALSE(provider.IsExternalProtocolSupported(executable));
+    EXPECT_FALSE(provider.ShouldBuildPresModel());
+    EXPECT_TRUE(provider.MayNeedAuth());
+}
+
+TEST(ConnectorProviderTemplate, DescribeLooksTheDisplayNameUpWithAndWithoutTheArgument)
+{
+    const FullProvider<2> provider;
+    EXPECT_EQ(provider.Describe(TString()), LookupTStr(kTestNameId));
+    EXPECT_EQ(provider.Describe(TString()), u"Corvane Server");
+    EXPECT_EQ(provider.Describe(TString(u"Sales")), LookupTStr(kTestNameId, TString(u"Sales")));
+    EXPECT_EQ(provider.Describe(TString(u"Sales")), u"Corvane Server (Sales)");
+    EXPECT_EQ((FullProvider<2, 4818579>().Describe(TString())), LookupTStr(4818579));
+}
+
+using OwnAnswers = std::map<std::string, std::string>;
+
+OwnAnswers CommonOwnAnswers(const char *shortCode)
+{
+    return {{"GetShortCode", std::string(shortCode) + ";"}, {"GetConnectionConfigFactory", "type 2"},
+        {"SupportsAuxiliaryFeature", "yes"}, {"HasReservedTrait", "no"}};
+}
+
+OwnAnswers With(OwnAnswers answers, const OwnAnswers &more)
+{
+    for (const auto &answer : more)
+        answers[answer.first] = answer.second;
+    return answers;
+}
+
+class ConnectorProviderDelegating : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CorTest::RegisterDesktopDataSourcesOnce();
+        FeatureFlags::GetMutable().Enable(FeatureIds::kLayeredProviders);
+        static const bool registered = [] {
+            Connect::RegisterProProviders(
+                Connect::Registry::Instance(), FeatureFlags::Get().IsOn(FeatureIds::kLayeredProviders));
+            return true;
+        }();
+        (void)registered;
+    }
+    void TearDown() override
+    {
+        FeatureFlags::GetMutable().Disable(FeatureIds::kLayeredProviders);
+        FeatureFlags::GetMutable().Disable(FeatureIds::kSalesforceFederation);
+    }
+};
+
+TEST_F(ConnectorProviderDelegating, EachWrapsThePlatformProviderAnswersItsOwnRowsAndForwardsTheRest)
+{
+    struct Row
+    {
+        const char16_t *connectionClass;
+        const char *displayName;
+        OwnAnswers own;
+        std::function<bool(const Connect::Provider &)> isItsClass;
+        std::function<bool(const DSConnectionConfig &)> isItsConfig;
+    };
+    const Row rows[] = {
+        {EssbaseConstants::valueClassAttr, "Essbase", CommonOwnAnswers("ESSB"),
+            [](const Connect::Provider &p) { return dynamic_cast<const Connect::EssbaseProvider *>(&p) != nullptr; },
+            [](const DSConnectionConfig &c) { return dynamic_cast<const EssbaseConnectionConfig *>(&c) != nullptr; }},
+        {FirebirdConstants::valueClassAttr, "Firebird",
+            With(CommonOwnAnswers("FBRD"),
+                {{"GetUIGroupPreference", "2"}, {"MayNeedAuth", "yes"}, {"SupportsTabbedAuthDialog", "yes"}}),
+            [](const Connect::Provider &p) { return dynamic_cast<const Connect::FirebirdProvider *>(&p) != nullptr; },
+            [](const DSConnectionConfig &c) { return dynamic_cast<const FirebirdConnectionConfig *>(&c) != nullptr; }},
+        {NetezzaConstants::valueClassAttr, "Netezza",
+            With(CommonOwnAnswers("NTZA"), {{"GetDefaultPortNumber", "5480"}, {"SupportsInitialSQL", "yes"}}),
+            [](const Connect::Provider &p) { return dynamic_cast<const Connect::NetezzaProvider *>(&p) != nullptr; },
+            [](const DSConnectionConfig &c) { return dynamic_cast<const NetezzaConnectionConfig *>(&c) != nullptr; }},
+        {SalesforceConstants::valueClassAttr, "Salesforce",
+            With(CommonOwnAnswers("SFDC"),
+                {{"CanParticipateInFederatedConnection", "no"}, {"SupportsTabbedAuthDialog", "no"}}),
+            [](const Connect::Provider &p) { return dynamic_cast<const Connect::SalesforceProvider *>(&p) != nullptr; },
+            [](const DSConnectionConfig &c) {
+                return dynamic_cast<const SalesforceConnectionConfig *>(&c) != nullptr;
+            }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(TString(row.connectionClass).toUtf8());
+        RefCntPtr<Connect::Provider> provider =
+            Connect::Registry::Instance().FindProvider(TString(row.connectionClass));
+        ASSERT_TRUE(provider);
+        ASSERT_TRUE(row.isItsClass(*provider));
+        const auto &delegating = dynamic_cast<const Connect::ProviderDelegate &>(*provider);
+        const RefCntPtr<Connect::Provider> &wrapped = delegating.GetWrappedProvider();
+        ASSERT_NE(dynamic_cast<const Connect::DesktopConnectorProvider *>(wrapped.get()), nullptr);
+        EXPECT_EQ(wrapped->Describe(TString()).toUtf8(), row.displayName);
+
+        for (const Operation &operation : kOperations) {
+            SCOPED_TRACE(operation.name);
+            const auto own = row.own.find(operation.name);
+            if (own == row.own.end())
+                EXPECT_EQ(operation.answer(*provider), operation.answer(*wrapped));
+            else
+                EXPECT_EQ(operation.answer(*provider), own->second);
+        }
+        RefCntPtr<DSConnectionConfig> config = provider->GetConnectionConfigFactory()(nullptr, nullptr, TString());
+        EXPECT_TRUE(row.isItsConfig(*config));
+    }
+}
+
+TEST_F(ConnectorProviderDelegating, OwnAnswersDifferFromThePlatformsWhereTheyAreTheirOwn)
+{
+    RefCntPtr<Connect::Provider> netezza =
+        Connect::Registry::Instance().FindProvider(TString(NetezzaConstants::valueClassAttr));
+    const auto &wrapped = *dynamic_cast<const Connect::ProviderDelegate &>(*netezza).GetWrappedProvider();
+    EXPECT_TRUE(wrapped.GetDefaultPortNumber().empty());
+    EXPECT_FALSE(wrapped.SupportsInitialSQL());
+    EXPECT_FALSE(wrapped.SupportsAuxiliaryFeature());
+    EXPECT_TRUE(wrapped.GetShortCode().empty());
+
+    RefCntPtr<Connect::Provider> salesforce =
+        Connect::Registry::Instance().FindProvider(TString(SalesforceConstants::valueClassAttr));
+    EXPECT_FALSE(salesforce->CanParticipateInFederatedConnection());
+    FeatureFlags::GetMutable().Enable(FeatureIds::kSalesforceFederation);
+    EXPECT_TRUE(salesforce->CanParticipateInFederatedConnection());
+    EXPECT_TRUE(salesforce->SupportsTabbedAuthDialog() !=
+        dynamic_cast<const Connect::ProviderDelegate &>(*salesforce).GetWrappedProvider()->SupportsTabbedAuthDialog());
+}
+
+TEST_F(ConnectorProviderDelegating, TheForwardedProtocolConstructorRefusesAsAnUnavailableFamily)
+{
+    RefCntPtr<Connect::Provider> firebird =
+        Connect::Registry::Instance().FindProvider(TString(FirebirdConstants::valueClassAttr));
+    const AttributeMap attributes{{DataConnectionAttrs::attrClass, TString(FirebirdConstants::valueClassAttr)}};
+    try {
+        firebird->GetProtocolConstructor()(attributes);
+        FAIL() << "a protocol was made";
+    } catch (const DataSourceException &failure) {
+        EXPECT_EQ(failure.GetType(), UnavailableProtocol::kExceptionType);
+        EXPECT_NE(failure.GetMessage().toUtf8().find("client libraries"), std::string::npos) << failure.what();
+    }
+}
+
+TEST(ConnectorProviderRegistration, ASecondRunWrapsThePlatformProviderAgainNotTheFirstWrap)
+{
+    Connect::Registry registry;
+    const RefCntPtr<Connect::Provider> platformProviders[] = {
+        new Connect::DesktopConnectorProvider(TString(u"Essbase")),
+        new Connect::DesktopConnectorProvider(TString(u"Firebird")),
+        new Connect::DesktopConnectorProvider(TString(u"Netezza")),
+        new Connect::DesktopConnectorProvider(TString(u"Salesforce")),
+    };
+    const char16_t *classes[] = {EssbaseConstants::valueClassAttr, FirebirdConstants::valueClassAttr,
+        NetezzaConstants::valueClassAttr, SalesforceConstants::valueClassAttr};
+    for (std::size_t index = 0; index < 4; ++index)
+        registry.RegisterProvider(TString(classes[index]), platformProviders[index]);
+
+    Connect::RegisterProProviders(registry, true);
+    Connect::RegisterProProviders(registry, true);
+    for (std::size_t index = 0; index < 4; ++index) {
+        RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(classes[index]));
+        const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
+        ASSERT_NE(delegating, nullptr);
+        EXPECT_EQ(delegating->GetWrappedProvider(), platformProviders[index]);
+    }
+}
+
+TEST(ConnectorProviderRegistration, AClassWithoutAPlatformProviderIsALogicFailureAndOffRegistersNone)
+{
+    Connect::Registry registry;
+    Connect::RegisterProProviders(registry, false);
+    EXPECT_TRUE(registry.GetConnectionClasses().empty());
+
+    EXPECT_THROW(Connect::RegisterProProviders(registry, true), LogicException);
+    EXPECT_TRUE(registry.GetConnectionClasses().empty());
+
+    // The classes before the missing one are wrapped already; the failure stops the run there.
+    registry.RegisterProvider(
+        TString(EssbaseConstants::valueClassAttr), new Connect::DesktopConnectorProvider(TString(u"Essbase")));
+    registry.RegisterProvider(
+        TString(FirebirdConstants::valueClassAttr), new Connect::DesktopConnectorProvider(TString(u"Firebird")));
+    EXPECT_THROW(Connect::RegisterProProviders(registry, true), LogicException);
+    EXPECT_NE(dynamic_cast<Connect::EssbaseProvider *>(
+                  registry.FindProvider(TString(EssbaseConstants::valueClassAttr)).get()),
+        nullptr);
+    EXPECT_NE(dynamic_cast<Connect::FirebirdProvider *>(
+                  registry.FindProvider(TString(FirebirdConstants::valueClassAttr)).get()),
+        nullptr);
+    EXPECT_FALSE(registry.FindProvider(TString(NetezzaConstants::valueClassAttr)));
+}
+
+} // namespace connector_provider_test
