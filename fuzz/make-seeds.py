@@ -347,6 +347,18 @@ seed("single_instance_frame", "over-cap", (64 * 1024 + 2).to_bytes(4, "big") + b
 seed("single_instance_frame", "at-cap", frame("U" * (32 * 1024)))
 seed("single_instance_frame", "trailing-bytes", frame("URL=a") + frame("URL=b"))
 
+# The service pipes: a stream of frames, each one JSON text; the first two bytes choose the cuts.
+seed("service_pipe_frames", "handshake-answer", frame('{"ipc-notification": 1}'))
+seed("service_pipe_frames", "two-frames", frame('{"ipc-notification": 2, "ipc-dataSourceUri": "u"}')
+     + frame('{"ipc-notification": 3, "ipc-dataSourceUri": "u"}'))
+seed("service_pipe_frames", "frame-and-part", frame('{"ipc-notification": 6}') + frame('{"ipc-notification": 7}')[:9])
+seed("service_pipe_frames", "null-and-empty", b"\xff\xff\xff\xff\x00\x00\x00\x00")
+seed("service_pipe_frames", "odd-count", frame('{"ipc-notification": 8}') + b"\x00\x00\x00\x05abcde")
+seed("service_pipe_frames", "oversize", (64 * 1024 * 1024 + 2).to_bytes(4, "big") + b"\x00A" * 16)
+seed("service_pipe_frames", "over-small-limit", frame("0123456789"))
+seed("service_pipe_frames", "astral", frame('{"ipc-dataSourceUri": "\U0001F600"}'))
+seed("service_pipe_frames", "large-20000-frames", frame('{"ipc-notification": 12}') * 20000)
+
 # Answer documents of a remote data server as the web channel reads them for their exception.
 EXCEPTION = ("<exception name='failed' type='General'><details><detail>d1</detail><detail>d2</detail></details>"
              "<query>SELECT 1</query><datasource name='ds' caption='Sales' extra='x'/>"

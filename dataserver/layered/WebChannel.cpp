@@ -127,6 +127,42 @@ TString CutForLog(const TString &text)
     return TString(text.substr(0, kLoggedAnswerChars)) + u"…";
 }
 
+// An answer as it may be logged: every "session-id" value, quoted or not, becomes its short hash.
+// The answer was refused, so it is read as text, not as XML.
+TString WithSessionIdsHashed(const TString &answer)
+{
+    const std::u16string_view name(kSessionIdAttr);
+    TString logged;
+    size_t copied = 0;
+    for (size_t at = answer.find(name); at != TString::npos; at = answer.find(name, at)) {
+        size_t position = at + name.size();
+        while (position < answer.size() && (answer[position] == u' ' || answer[position] == u'\t'))
+            ++position;
+        if (position >= answer.size() || answer[position] != u'=') {
+            at = position;
+            continue;
+        }
+        ++position;
+        while (position < answer.size() && (answer[position] == u' ' || answer[position] == u'\t'))
+            ++position;
+        const bool quoted = position < answer.size() && (answer[position] == u'\'' || answer[position] == u'"');
+        const char16_t quote = quoted ? answer[position] : u'\0';
+        const size_t valueStart = quoted ? position + 1 : position;
+        size_t valueEnd = valueStart;
+        while (valueEnd < answer.size() &&
+            (quoted ? answer[valueEnd] != quote
+                    : !(answer[valueEnd] == u' ' || answer[valueEnd] == u'\t' || answer[valueEnd] == u'\n' ||
+                          answer[valueEnd] == u'\r' || answer[valueEnd] == u'>' || answer[valueEnd] == u'/')))
+            ++valueEnd;
+        logged.append(answer, copied, valueStart - copied);
+        logged += WebChannel::SessionTag(TString(answer.substr(valueStart, valueEnd - valueStart)));
+        copied = valueEnd;
+        at = valueEnd;
+    }
+    logged.append(answer, copied, TString::npos);
+    return logged;
+}
+
 // The routing id goes into the path as it is: a plain segment only.
 bool IsPlainPathSegment(const TString &segment)
 {
@@ -506,7 +542,7 @@ DOMElement &WebChannel::CheckAnswer(
 
 void WebChannel::ThrowMalformedResponse(const TString &answer) const
 {
-    LogMessage(TLog::Warning, TString(u"WebChannel: malformed answer: ") + CutForLog(answer));
+    LogMessage(TLog::Warning, TString(u"WebChannel: malformed answer: ") + CutForLog(WithSessionIdsHashed(answer)));
     throw DataSourceException(
         TString(u"Malformed response from Corvane Data Server."), DataSourceExceptionTypes::kLinkFailure);
 }

@@ -98,6 +98,10 @@ public:
     static const VersionNumber &ClientQueryVersion();
     static const VersionNumber &ClientWireFormat();
 
+    // A short hash of a session id, which is a capability and never logged whole: "#" and the first
+    // 12 hex digits of its SHA-256.
+    static TString SessionTag(const TString &sessionId);
+
 private:
     // How a request runs: on the calling thread, through the task service, or as a background task
     // the calling thread waits for.
@@ -144,8 +148,6 @@ private:
     // Whether the hosted service's access token and service password may go with this channel's
     // requests: HTTPS to the signed-in connection's host or server pod.
     bool MaySendServiceCredentials() const;
-    // A short hash of a session id, which is a capability and never logged whole.
-    static TString SessionTag(const TString &sessionId);
 
     VersionNumber m_serverVersion;
     AttributeMap m_attr;

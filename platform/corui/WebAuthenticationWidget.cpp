@@ -1,8 +1,8 @@
 #include "platform/corui/WebAuthenticationWidget.h"
 
+#include "platform/corcore/LoopbackHost.h"
 #include "platform/corcore/TSslTrust.h"
 
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,14 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-bool IsLoopbackHost(const QString &host)
-{
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 // Every request of the page: https with the client's trust, plain http only to this machine (the
 // tests' servers); anything else is never sent.

@@ -43,6 +43,8 @@ check "$platform_without_widgets sync dataserver connectors" "QtWidgets|QWidget|
 check "$platform_without_widgets sync dataserver connectors" "platform/(corwidgets|cordesktopui|corui)/" "a widget stand-in included below the tray"
 # The tray's own names and messages are shared with the service, which has no windows.
 check "tray/core" "QtWidgets|QWidget|QApplication|QDialog|QSystemTrayIcon|QMessageBox|QMenu|QAction|QStyle|platform/(corwidgets|cordesktopui|corui)/|tray/shell/" "Qt Widgets or the shell in the tray's shared library"
+# The service pipes' library is the service's too: Qt Core and Network only.
+check "tray/ipc" "QtWidgets|QtGui|QWidget|QApplication|QGuiApplication|QDialog|QSystemTrayIcon|QMessageBox|QMenu|QAction|QStyle|QPixmap|QImage|QIcon|platform/(corwidgets|cordesktopui|corui)/" "Qt Gui or Widgets in the service pipes' library"
 
 # One library's folder and the folders it may include inside its layer: the libraries it links,
 # directly or through them.
@@ -117,10 +119,12 @@ check_inside sync engine "install service refresh monitors livequery registratio
 check_inside dataserver layered ""
 check_inside dataserver server "layered"
 
-# The tray: core (shared with the service) < dialogs (the windows' frame) < signin < shell.
-check_inside tray core ""
-check_inside tray dialogs "core"
-check_inside tray signin "dialogs core"
-check_inside tray shell "signin dialogs core"
+# The tray: ipc (the local sockets, Qt Core and Network only) < core (shared with the service) <
+# dialogs (the windows' frame) < signin < shell.
+check_inside tray ipc ""
+check_inside tray core "ipc"
+check_inside tray dialogs "core ipc"
+check_inside tray signin "dialogs core ipc"
+check_inside tray shell "signin dialogs core ipc"
 
 exit $status

@@ -4,6 +4,7 @@
 #include "dataserver/server/DataSession.h"
 #include "platform/corcore/Base64.h"
 #include "platform/corcore/DOM.h"
+#include "platform/corcore/TUUID.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/ProtocolPool.h"
@@ -27,6 +28,7 @@ constexpr const char *kResultsDocument = "results.dat";
 constexpr const char *kCreateDocument = "create.xml";
 constexpr const char *kRoutingIdAttribute = "routing-id";
 constexpr const char *kFileSuffix = "-file";
+constexpr const char *kSessionIdAttribute = "session-id";
 
 // A refusal by the front itself, before the data server is asked.
 struct FrontRefusal
@@ -237,7 +239,9 @@ std::vector<DataServerFrontRequest> DataServerFront::RequestsFor(const std::stri
 
 std::size_t DataServerFront::CountOf(const std::string &document) const
 {
-    return RequestsFor(document).size();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<std::size_t>(std::count_if(m_requests.begin(), m_requests.end(),
+        [&document](const DataServerFrontRequest &request) { return request.document == document; }));
 }
 
 void DataServerFront::ClearRequests()
@@ -273,6 +277,21 @@ void DataServerFront::Keep(DataServerFrontRequest record)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.push_back(std::move(record));
     m_recorded.notify_all();
+}
+
+std::string DataServerFront::ServerSessionId(const std::string &frontId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_serverSessionIds.find(frontId);
+    return found == m_serverSessionIds.end() ? frontId : found->second;
+}
+
+std::string DataServerFront::IssueSessionId(const std::string &serverId)
+{
+    const std::string frontId = "front-" + TUUID::CreateUUID().ToString(0).toUtf8();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_serverSessionIds[frontId] = serverId;
+    return frontId;
 }
 
 CorStandin::ScriptedReply DataServerFront::Answer(const CorStandin::RecordedRequest &request)
@@ -345,7 +364,7 @@ CorStandin::ScriptedReply DataServerFront::Serve(const CorStandin::RecordedReque
         }
     }
     for (const MultipartPart &part : fileParts) {
-        record.fileParts.push_back(MultipartPart{part.name, part.fileName, part.contentType, {}});
+        record.fileParts.push_back(part);
         record.filePartSizes.push_back(part.data.size());
     }
     if (script && script->body) {
@@ -359,6 +378,16 @@ CorStandin::ScriptedReply DataServerFront::Serve(const CorStandin::RecordedReque
     AttributeMap attributes;
     for (const auto &[name, value] : record.parameters)
         attributes[TString::fromUtf8(name)] = TString::fromUtf8(value);
+    std::string frontSessionId;
+    std::string serverSessionId;
+    const auto sessionId = attributes.find(TString(kSessionIdAttribute));
+    if (m_options.ownSessionIds && sessionId != attributes.end()) {
+        frontSessionId = sessionId->second.toUtf8();
+        serverSessionId = ServerSessionId(frontSessionId);
+        // The server's other ids may be made from its session id (a query's): mapped both ways too.
+        for (auto &[name, value] : attributes)
+            value.replace(TString::fromUtf8(frontSessionId), TString::fromUtf8(serverSessionId));
+    }
     if (!fileParts.empty()) {
         const fs::path folder = m_uploads / std::to_string(request.sequence);
         fs::create_directories(folder);
@@ -406,21 +435,33 @@ CorStandin::ScriptedReply DataServerFront::Serve(const CorStandin::RecordedReque
 
     const TString answer = DataServer::Dispatch(TString::fromUtf8(record.document), attributes);
     DOM document;
-    if (IsExceptionDocument(answer, document))
-        return XmlReply(500, answer);
+    const bool exception = IsExceptionDocument(answer, document);
+    if (create && m_options.ownSessionIds && !exception && document.GetDocumentElement()) {
+        serverSessionId = document.GetDocumentElement()->GetAttribute(TString(kSessionIdAttribute)).toUtf8();
+        if (!serverSessionId.empty())
+            frontSessionId = IssueSessionId(serverSessionId);
+    }
+    const auto xmlAnswer = [&](unsigned status) {
+        TString mapped = answer;
+        if (!serverSessionId.empty() && serverSessionId != frontSessionId)
+            mapped.replace(TString::fromUtf8(serverSessionId), TString::fromUtf8(frontSessionId));
+        return XmlReply(status, mapped);
+    };
+    if (exception)
+        return xmlAnswer(500);
     if (record.document == kResultsDocument) {
         const DOMElement *root = document.GetDocumentElement();
         const TString queryId = root ? root->GetAttribute(TString(XMLTokens::attrId)) : TString();
         const RefCntPtr<QueryResult> block = DataServer::GetInstance()->GetQueryResult(queryId);
         if (!block)
-            return XmlReply(500, answer);
+            return xmlAnswer(500);
         CorStandin::ScriptedReply reply;
         reply.status = root->GetAttribute(TString(XMLTokens::attrAll)) == u"true" ? 200 : 202;
         reply.headers = {{"Content-Type", "application/octet-stream"}};
         reply.body.assign(block->m_bytes.begin(), block->m_bytes.end());
         return reply;
     }
-    CorStandin::ScriptedReply reply = XmlReply(200, answer);
+    CorStandin::ScriptedReply reply = xmlAnswer(200);
     std::string routingId;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

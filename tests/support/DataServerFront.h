@@ -52,7 +52,7 @@ struct DataServerFrontRequest
     // The parameters as received (secrets still encrypted) and as dispatched.
     std::map<std::string, std::string> parameters;
     std::map<std::string, std::string> dispatched;
-    std::vector<MultipartPart> fileParts; // name, file name, content type; data only its size
+    std::vector<MultipartPart> fileParts; // as sent, data included (an insert's tuple block)
     std::vector<std::size_t> filePartSizes;
     unsigned status = 0;
     std::size_t answerBytes = 0;
@@ -83,6 +83,9 @@ struct DataServerFrontOptions
     // Added to every "create.xml" before dispatch (the layered class's test protocol reads them).
     std::map<std::string, std::string> sessionAttributes;
     unsigned serverThreads = 6;
+    // The front answers session ids of its own and maps them to the data server's, as a gateway
+    // would: the data server behind it logs its ids, which then tell nothing of what the client holds.
+    bool ownSessionIds = false;
 };
 
 // How the web channel's secrets open: a password sealed under the service key (EncryptDBPassword)
@@ -132,6 +135,9 @@ private:
         const std::optional<DataServerFrontScript> &script);
     std::optional<DataServerFrontScript> TakeScript(const std::string &document);
     void Keep(DataServerFrontRequest record);
+    // With ownSessionIds: the server's id for the front's, or the id itself when the front made none.
+    std::string ServerSessionId(const std::string &frontId) const;
+    std::string IssueSessionId(const std::string &serverId);
 
     DataServerFrontOptions m_options;
     TempDir m_definitions;
@@ -142,6 +148,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_recorded;
     std::string m_routingId;
+    std::map<std::string, std::string> m_serverSessionIds; // the front's session id to the server's
     std::map<std::string, std::deque<DataServerFrontScript>> m_scripts;
     std::vector<DataServerFrontRequest> m_requests;
 

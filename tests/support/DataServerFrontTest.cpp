@@ -233,6 +233,8 @@ TEST_F(DataServerFrontReal, RefusesFormsBeyondItsLimitsWith400AndPassesTheRestOn
     ASSERT_EQ(inserts.size(), 4u);
     EXPECT_NE(inserts.back().dispatched.at("data-file").find(std::string("data") + "-file"), std::string::npos);
     EXPECT_EQ(inserts.back().filePartSizes, std::vector<std::size_t>{3});
+    ASSERT_EQ(inserts.back().fileParts.size(), 1u);
+    EXPECT_EQ(inserts.back().fileParts[0].data, "abc");
 
     // An empty form reaches the server, which misses its session id.
     const FrontHttpAnswer broken = FrontRequest(front, false, "/dataserver/insertData.xml", {});

@@ -1,7 +1,9 @@
-// A process of another user at the single-instance socket: run as root, it drops to the user
+// A process of another user at one of the tray's local sockets: run as root, it drops to the user
 // nobody (65534), keeping CAP_DAC_OVERRIDE when its second argument is 1, connects to the socket
-// named by its first argument and sends a URL. Exit 0: connected and sent; 2: could not connect;
-// 1: could not become the other user. It dies with the test that started it.
+// named by its first argument and sends a URL. With a third argument "listen" it serves that socket
+// instead: it accepts one connection, sends it a frame and keeps it until the other end closes.
+// Exit 0: connected (or served) and sent; 2: could not connect (or listen); 1: could not become the
+// other user. It dies with the test that started it.
 #include <grp.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -33,8 +35,9 @@ bool KeepOnlyDacOverride(bool keep)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 1;
+    const bool serve = argc == 4 && std::strcmp(argv[3], "listen") == 0;
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const bool keep = std::strcmp(argv[2], "1") == 0;
     if (::prctl(PR_SET_KEEPCAPS, 1) != 0 || ::setgroups(0, nullptr) != 0 ||
@@ -42,12 +45,23 @@ int main(int argc, char **argv)
         return 1;
     if (!KeepOnlyDacOverride(keep) || ::geteuid() != kOtherUser)
         return 1;
-    const int connection = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    int connection = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, argv[1], sizeof(address.sun_path) - 1);
-    if (::connect(connection, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
+    if (serve) {
+        ::unlink(argv[1]);
+        if (::bind(connection, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0 ||
+            ::listen(connection, 1) != 0)
+            return 2;
+        const int accepted = ::accept(connection, nullptr, nullptr);
+        ::close(connection);
+        if (accepted < 0)
+            return 2;
+        connection = accepted;
+    } else if (::connect(connection, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
         return 2;
+    }
     // "URL=intruder" as the single-instance message.
     const std::u16string text = u"URL=intruder";
     std::string frame = {0, 0, 0, static_cast<char>(text.size() * 2)};
@@ -55,10 +69,13 @@ int main(int argc, char **argv)
         frame.push_back(static_cast<char>(unit >> 8));
         frame.push_back(static_cast<char>(unit & 0xFF));
     }
-    if (::send(connection, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size()))
+    // A client may drop the connection before the frame goes out; a server's frame is what is lost.
+    const bool sent =
+        ::send(connection, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
+    if (!sent && !serve)
         return 2;
     char byte = 0;
-    // The server drops the connection unread.
+    // The other end drops the connection unread.
     while (::recv(connection, &byte, 1, 0) > 0) { }
     ::close(connection);
     return 0;

@@ -1,29 +1,17 @@
 #include "tray/core/SingleInstanceMessage.h"
 
+#include "tests/tray/ipc/FrameBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace VizoRuze;
 
-namespace {
-
-QByteArray LengthThen(quint32 length, const QByteArray &rest)
-{
-    QByteArray bytes(4, '\0');
-    bytes[0] = char(length >> 24);
-    bytes[1] = char(length >> 16);
-    bytes[2] = char(length >> 8);
-    bytes[3] = char(length);
-    return bytes + rest;
-}
-
-} // namespace
-
 TEST(SingleInstanceFrameReader, TheWireFormIsABigEndianByteCountThenUtf16BigEndian)
 {
     const QByteArray frame = EncodeSingleInstanceMessage(QStringLiteral("URL=x"));
-    EXPECT_EQ(LengthThen(10, QByteArray("\0U\0R\0L\0=\0x", 10)), frame);
+    EXPECT_EQ(CorTest::FrameLengthThen(10, QByteArray("\0U\0R\0L\0=\0x", 10)), frame);
     EXPECT_EQ(QByteArray("\xff\xff\xff\xff", 4), EncodeSingleInstanceMessage(QString()));
 }
 
@@ -40,14 +28,14 @@ TEST(SingleInstanceFrameReader, FramesAreReadWholeOrNotAtAll)
     const QByteArray url = EncodeSingleInstanceMessage(QStringLiteral("URL=x"));
     const Case cases[] = {
         {"url", url, State::Complete, QStringLiteral("URL=x")},
-        {"empty string", LengthThen(0, {}), State::Complete, QStringLiteral("")},
+        {"empty string", CorTest::FrameLengthThen(0, {}), State::Complete, QStringLiteral("")},
         {"null string", QByteArray("\xff\xff\xff\xff", 4), State::Complete, QString()},
         {"nothing", QByteArray(), State::NeedMore, QString()},
         {"one byte", QByteArray(1, '\0'), State::NeedMore, QString()},
-        {"length only", LengthThen(10, {}), State::NeedMore, QString()},
+        {"length only", CorTest::FrameLengthThen(10, {}), State::NeedMore, QString()},
         {"cut text", url.left(url.size() - 1), State::NeedMore, QString()},
-        {"odd byte count", LengthThen(3, "abc"), State::Refused, QString()},
-        {"beyond the cap", LengthThen(64 * 1024 + 2, "\0A"), State::Refused, QString()},
+        {"odd byte count", CorTest::FrameLengthThen(3, "abc"), State::Refused, QString()},
+        {"beyond the cap", CorTest::FrameLengthThen(64 * 1024 + 2, "\0A"), State::Refused, QString()},
         {"at the cap", EncodeSingleInstanceMessage(QString(32 * 1024, QLatin1Char('U'))), State::Complete,
             QString(32 * 1024, QLatin1Char('U'))},
         {"a second frame after", url + EncodeSingleInstanceMessage(QStringLiteral("URL=y")), State::Complete,
@@ -75,7 +63,7 @@ TEST(SingleInstanceFrameReader, AFrameInPiecesArrivesWhole)
 TEST(SingleInstanceFrameReader, ALengthBeyondTheCapIsRefusedBeforeItsBytesArrive)
 {
     SingleInstanceFrameReader reader;
-    EXPECT_EQ(SingleInstanceFrameReader::State::Refused, reader.Append(LengthThen(0x7FFFFFFE, {})));
+    EXPECT_EQ(SingleInstanceFrameReader::State::Refused, reader.Append(CorTest::FrameLengthThen(0x7FFFFFFE, {})));
     EXPECT_EQ(0u, reader.BufferedBytes()) << "nothing of a refused message is kept";
     EXPECT_EQ(SingleInstanceFrameReader::State::Refused, reader.Append(QByteArray(1000, 'x')));
     EXPECT_EQ(0u, reader.BufferedBytes());

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "tray/ipc/DataStreamFrames.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
 
-// The one message a starting instance writes to the running one: a QString in QDataStream's Qt 5.2
-// form (a 4-byte big-endian byte count, 0xFFFFFFFF for the null string, then UTF-16 big-endian).
+// The one message a starting instance writes to the running one: one data-stream frame
+// (tray/ipc/DataStreamFrames.h).
 namespace VizoRuze {
 
 QByteArray EncodeSingleInstanceMessage(const QString &text);
@@ -29,10 +31,10 @@ public:
     State GetState() const { return m_state; }
     // The message once Complete (the null string for 0xFFFFFFFF).
     const QString &Text() const { return m_text; }
-    size_t BufferedBytes() const { return static_cast<size_t>(m_buffer.size()); }
+    size_t BufferedBytes() const { return m_frames.BufferedBytes(); }
 
 private:
-    QByteArray m_buffer;
+    DataStreamFrameReader m_frames{kMaxMessageBytes};
     QString m_text;
     State m_state = State::NeedMore;
 };

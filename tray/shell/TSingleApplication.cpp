@@ -12,6 +12,7 @@
 #include "sync/startup/ProcessException.h"
 #include "sync/startup/ProcessHelpers.h"
 #include "tray/core/SingleInstanceMessage.h"
+#include "tray/ipc/PrivateLocalSockets.h"
 #include "tray/shell/TrayRestart.h"
 
 #include <QCoreApplication>
@@ -63,11 +64,6 @@ bool IsThisProgramOfThisUser(Os::HANDLE parent)
     } catch (const ProcessException &) {
         return false;
     }
-}
-
-bool ConnectedToThisUser(QLocalSocket &socket)
-{
-    return socket.socketDescriptor() >= 0 && Os::PrivateSockets::PeerIsSameUser(int(socket.socketDescriptor()));
 }
 
 // One connection's message as it arrives: whole, refused or cut off by the time-out or the peer.
@@ -198,8 +194,7 @@ void TSingleApplication::RestartElevated(bool startService)
 
 QString TSingleApplication::GetServerSocketPath(const QString &serverName)
 {
-    return QString::fromStdString(
-        Os::PrivateSockets::SocketPathFor(Os::NamedEvent::GetBaseFolder(), serverName.toStdString()));
+    return PrivateSocketPath(serverName);
 }
 
 void TSingleApplication::SetReadTimeoutForTesting(int milliseconds)
@@ -229,7 +224,7 @@ void TSingleApplication::CheckExistingInstance(int parentId)
     QLocalSocket socket;
     socket.connectToServer(socketPath, QIODevice::ReadWrite);
     bool connected = socket.waitForConnected(kConnectMilliseconds);
-    if (connected && !ConnectedToThisUser(socket)) {
+    if (connected && !PeerIsThisUser(socket)) {
         Logger::LogError(TString(u"The single-instance server runs as another user; it is not used."));
         socket.abort();
         connected = false;
@@ -286,17 +281,10 @@ void TSingleApplication::CreatePipe()
     LogInfo(u"Creating the pipe.");
     m_localServer = new QLocalServer(this);
     connect(m_localServer, &QLocalServer::newConnection, this, &TSingleApplication::OnNewInstanceConnection);
-    // Only this user may connect; the folder is private as well, and each peer is checked.
-    m_localServer->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString socketPath = GetServerSocketPath(m_serverName);
-    if (m_localServer->listen(socketPath))
+    // Only this user may connect and each peer is checked; a socket in use is a dead instance's, since
+    // nobody answered within the connect time.
+    if (ListenPrivately(*m_localServer, m_serverName))
         return;
-    if (m_localServer->serverError() == QAbstractSocket::AddressInUseError) {
-        // A dead instance's socket: nobody answered within the connect time.
-        QLocalServer::removeServer(socketPath);
-        if (m_localServer->listen(socketPath))
-            return;
-    }
     Logger::LogError(
         TString(u"The single-instance server cannot listen: ") + TString::fromQString(m_localServer->errorString()));
 }
@@ -315,7 +303,7 @@ void TSingleApplication::OnNewInstanceConnection()
         QLocalSocket *socket = m_localServer->nextPendingConnection();
         if (!socket)
             return;
-        if (!ConnectedToThisUser(*socket)) {
+        if (!PeerIsThisUser(*socket)) {
             Logger::LogError(TString(u"A single-instance connection of another user was dropped."));
             socket->abort();
             socket->deleteLater();

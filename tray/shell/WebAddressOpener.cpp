@@ -1,24 +1,12 @@
 #include "tray/shell/WebAddressOpener.h"
 
+#include "platform/corcore/LoopbackHost.h"
 #include "sync/core/Logger.h"
 
 #include <QDesktopServices>
-#include <QHostAddress>
 #include <QUrl>
 
 namespace VizoRuze {
-
-namespace {
-
-bool IsLoopbackHost(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-} // namespace
 
 bool IsOpenableWebAddress(const QString &address)
 {

@@ -11,6 +11,7 @@
 #include "platform/corcore/DateTime.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/FeatureIds.h"
+#include "platform/corcore/LogImpl.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/QualifiedName.h"
 #include "platform/corcore/TCertificate.h"
@@ -34,9 +35,12 @@
 #include "platform/corworkgroup/WorkgroupConnection.h"
 #include "platform/os/CredentialManager.h"
 #include "tests/support/DataServerFront.h"
+#include "tests/support/OpenLogFile.h"
 #include "tests/support/PostgresDefinition.h"
 #include "tests/support/PsqlRows.h"
 #include "tests/support/TempDir.h"
+
+#include <QCryptographicHash>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -705,6 +709,103 @@ TEST_F(WebChannelReal, SendsTheTokenAndServicePasswordOnlyOverHttpsToTheServiceH
         }
     }
     FeatureFlags::GetMutable().Disable(FeatureIds::kOnlineTokenSignIn);
+}
+
+// "#" and the first 12 hex digits of the id's SHA-256, as the channel logs a session.
+std::string WebSessionHash(const std::string &sessionId)
+{
+    return "#" +
+        QCryptographicHash::hash(QByteArray::fromStdString(sessionId), QCryptographicHash::Sha256)
+            .toHex()
+            .left(12)
+            .toStdString();
+}
+
+// A session id is a capability and the address with its path tells where to use it: a session run
+// through the front over HTTP and HTTPS, with a server failure, an answer that echoes the session id
+// and a refused create answer on the way, leaves only the short hash in the log. The front issues
+// ids of its own, so the lines of the data server behind it, which name the server's ids, do not
+// count.
+TEST_F(WebChannelReal, LogsASessionOnlyByItsShortHashAndNeverItsIdOrAddress)
+{
+    CorTest::DataServerFrontOptions options = FrontOptions();
+    options.ownSessionIds = true;
+    CorTest::DataServerFront front(options);
+    front.AddDefinition(kWebDefinition, CorTest::PostgresTableDefinition(kWebTable));
+    front.SetRoutingId("pod-3");
+    TrustCertificate(front.CaCertificatePem());
+    const std::filesystem::path logFile = m_folder.StdPath() / "web-channel.log";
+    struct OpenLog
+    {
+        explicit OpenLog(const std::filesystem::path &file)
+        {
+            LogImpl::Get().Open(TPath(file));
+            LogImpl::Get().SetMinimalAcceptedSeverity(TString(u"debug"));
+            LogImpl::Get().SetDetail(TString(u"all"));
+        }
+        ~OpenLog()
+        {
+            LogImpl::Get().Close();
+            LogImpl::Get().SetMinimalAcceptedSeverity(TString());
+            LogImpl::Get().SetDetail(TString());
+        }
+    } openLog(logFile);
+
+    std::vector<std::string> echoedIds;
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "https" : "http");
+        AttributeMap attributes = Attributes(tls);
+        attributes[DataConnectionAttrs::attrPort] = TString::number(static_cast<unsigned>(front.Port()));
+        RefCntPtr<WebChannel> channel = Open(attributes);
+        channel->Connect();
+        const std::vector<MetadataRecord> columns = TableColumns(*channel);
+        RefCntPtr<TupleSource> source =
+            channel->RunQuery(RawQuery(TString(u"SELECT id, label FROM web_channel_rows WHERE id <= 5 ORDER BY id"),
+                                  false, false, false, true),
+                columns);
+        EXPECT_EQ(ChannelRows(*source).size(), 5u);
+        source.reset();
+        int64_t current = 0, estimate = 0, lower = 0, upper = 0;
+        channel->GetProgress(current, estimate, lower, upper);
+
+        const std::string sessionId = LookupString(channel->GetRequestAttributes(), TString(u"session-id")).toUtf8();
+        ASSERT_EQ(sessionId.rfind("front-", 0), 0u) << sessionId;
+        echoedIds.push_back(sessionId);
+        CorTest::DataServerFrontScript failing;
+        failing.status = 500;
+        failing.body = ExceptionDocument("General", "remote failure");
+        front.Script("metadata.xml", failing);
+        CorTest::DataServerFrontScript echoing;
+        echoing.body = "<?xml version='1.0'?><result session-id=\"" + sessionId + "\"><broken";
+        front.Script("metadata.xml", echoing);
+        for (const char16_t *table : {u"failing", u"echoing"}) {
+            std::vector<MetadataRecord> records;
+            EXPECT_THROW(
+                channel->ReadMetadata(AttributeMap{{DataConnectionAttrs::attrTablename, TString(table)}}, records),
+                DataSourceException);
+        }
+    }
+    CorTest::DataServerFrontScript refused;
+    refused.body = "<?xml version='1.0'?><result session-id='refused-session-7' routing-id='a/b'/>";
+    front.Script("create.xml", refused);
+    AttributeMap attributes = Attributes(false);
+    attributes[DataConnectionAttrs::attrPort] = TString::number(static_cast<unsigned>(front.Port()));
+    EXPECT_THROW(Open(attributes), DataSourceException);
+    EXPECT_TRUE(front.WaitForCount("delete.xml", 2, std::chrono::seconds(30)));
+
+    const std::string log = CorTest::ReadOpenLogFile(logFile);
+    ASSERT_FALSE(log.empty());
+    for (const std::string &sessionId : echoedIds) {
+        EXPECT_NE(log.find("ACTION: Created new dataserver session: " + WebSessionHash(sessionId)), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find(sessionId), std::string::npos) << log;
+    }
+    EXPECT_NE(log.find(WebSessionHash("refused-session-7")), std::string::npos) << log;
+    EXPECT_EQ(log.find("refused-session-7"), std::string::npos) << log;
+    for (const std::string &address : {"127.0.0.1:" + std::to_string(front.Port()), std::string("/dataserver/"),
+             std::string("pod-3/"), std::string("http://"), std::string("https://")}) {
+        EXPECT_EQ(log.find(address), std::string::npos) << address << "\n" << log;
+    }
 }
 
 TEST_F(WebChannelReal, VerifiesTheServerAgainstTheTrustedCaOnly)

@@ -2,12 +2,14 @@
 // data-server front and the PostgreSQL fixture behind it: rows compared with psql's, the server's
 // temporary-table sink read back, and the front scripted to cut, spoil or empty a block.
 #include "dataserver/layered/DataServerQFTempTableState.h"
+#include "dataserver/layered/VectorTupleSource.h"
 #include "dataserver/layered/WebChannel.h"
 #include "dataserver/layered/WebChannelProxyDataInserter.h"
 #include "dataserver/layered/WebTupleSource.h"
 #include "dataserver/server/DataServer.h"
 #include "platform/corcore/TNetworkSession.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/RawQuery.h"
 #include "platform/corquery/QueryFunction.h"
 #include "tests/dataserver/server/DataSessionRealFixture.h"
 #include "tests/support/DataServerFront.h"
@@ -80,17 +82,21 @@ protected:
         return options;
     }
 
-    void SetUp() override
+    AttributeMap ChannelAttributes() const
     {
-        m_front.AddDefinition(kPipelineDefinition, CorTest::PostgresTableDefinition(kPipelineTable));
-        const AttributeMap attributes{{TString(DataConnectionAttrs::attrServer), TString(u"127.0.0.1")},
+        return AttributeMap{{TString(DataConnectionAttrs::attrServer), TString(u"127.0.0.1")},
             {TString(DataConnectionAttrs::attrPort), TString::number(m_front.Port())},
             {TString(DataConnectionAttrs::attrDirectory), TString(u"/ds")},
             {TString(SQLLayeredConstants::attrChannel), TString(SQLLayeredConstants::channelHTTP)},
             {TString(DataConnectionAttrs::attrDatabase), TString::fromUtf8(kPipelineDefinition)},
             // Small pieces: a query of 10,000 rows comes in many blocks.
             {TString(XMLTokens::attrSize), TString(u"4096")}};
-        m_channel = new WebChannel(attributes, RefCntPtr<TNetworkSession>());
+    }
+
+    void SetUp() override
+    {
+        m_front.AddDefinition(kPipelineDefinition, CorTest::PostgresTableDefinition(kPipelineTable));
+        m_channel = new WebChannel(ChannelAttributes(), RefCntPtr<TNetworkSession>());
         m_sessionId = LookupString(m_channel->GetRequestAttributes(), TString(DataServer::attrSessionId));
         ASSERT_FALSE(m_sessionId.empty());
     }
@@ -303,12 +309,14 @@ protected:
         return new WebChannelProxyDataInserter(m_channel, kPipelineTempTable, inserterId, m_columns, Writer());
     }
 
-    // The rows the server's sink holds for the temporary table.
-    std::vector<std::string> SinkRows()
+    // The rows the server's sink holds for the temporary table (of the fixture's session by default).
+    std::vector<std::string> SinkRows(TString sessionId = TString())
     {
-        const RefCntPtr<DataSession> session = DataServer::GetInstance()->LockSession(m_sessionId);
+        if (sessionId.empty())
+            sessionId = m_sessionId;
+        const RefCntPtr<DataSession> session = DataServer::GetInstance()->LockSession(sessionId);
         const TString contextId = session->GetSessionContext()->GetSessionId();
-        DataServer::GetInstance()->UnlockSession(m_sessionId);
+        DataServer::GetInstance()->UnlockSession(sessionId);
         const RefCntPtr<TuplesQueryFunction> table = DataServerQFTempTableState::GetInstance()->GetTempTable(
             contextId, QualifiedName::ParseUnquoted(kPipelineTempTable));
         std::vector<std::string> rows;
@@ -405,6 +413,51 @@ TEST_F(WebInserterReal, SendsWhenTheBufferReachesTheThresholdAndTheRestInFinish)
         EXPECT_EQ(InsertCounts(), row.counts);
         EXPECT_EQ(m_front.CountOf("commitInsertData.xml"), 1u);
         EXPECT_EQ(SinkRows(), sent);
+    }
+}
+
+// The channel's own inserter writes its blocks in the wire format agreed at session creation, with
+// flags 5 (reals with precision and scale) from 2.0.0 on and 3 before: the block's header says which.
+TEST_F(WebInserterReal, TheChannelsInserterSendsFlags5FromWireFormat2AndFlags3Before)
+{
+    const struct
+    {
+        const char *wireFormat;
+        uint32_t flags;
+    } cases[] = {{"3.0.0", 5}, {"2.0.0", 5}, {"1.0.0", 3}};
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.wireFormat);
+        m_front.ClearRequests();
+        AttributeMap attributes = ChannelAttributes();
+        attributes[TString(u"wire-format")] = TString::fromUtf8(row.wireFormat);
+        const RefCntPtr<WebChannel> channel = new WebChannel(attributes, RefCntPtr<TNetworkSession>());
+        const QualifiedName table = QualifiedName::ParseUnquoted(kPipelineTempTable);
+        const RawQuery topZero(TString(u"SELECT 1 AS id, 'a' AS name WHERE 1 = 0"), false, false, false, true);
+        ASSERT_TRUE(channel->CreateTable(table, m_columns, &topZero));
+        const std::vector<RefCntPtr<Tuple>> rows{Row(1, 3), Row(2, 5), Row(3, 0)};
+        const RefCntPtr<TupleSink> inserter =
+            channel->MakeDataInserter(table, m_columns, new VectorTupleSource(m_columns, rows));
+        std::vector<std::string> sent;
+        for (const RefCntPtr<Tuple> &tuple : rows) {
+            sent.push_back(CorTest::RowText(*tuple));
+            inserter->AddTuple(tuple);
+        }
+        inserter->Finish();
+
+        const auto inserts = m_front.RequestsFor("insertData.xml");
+        ASSERT_EQ(inserts.size(), 1u);
+        ASSERT_EQ(inserts[0].fileParts.size(), 1u);
+        const std::string &block = inserts[0].fileParts[0].data;
+        ASSERT_GE(block.size(), 14u);
+        const auto u16At = [&block](std::size_t offset) {
+            return static_cast<unsigned>(static_cast<unsigned char>(block[offset])) |
+                static_cast<unsigned>(static_cast<unsigned char>(block[offset + 1])) << 8;
+        };
+        EXPECT_EQ(block.substr(0, 4), "CVTB");
+        EXPECT_EQ(VersionNumber(u16At(4), u16At(6), u16At(8)), VersionNumber(TString::fromUtf8(row.wireFormat)));
+        EXPECT_EQ(u16At(10) | u16At(12) << 16, row.flags);
+        EXPECT_EQ(inserts[0].AnswerAttribute("tuple-count"), "3");
+        EXPECT_EQ(SinkRows(LookupString(channel->GetRequestAttributes(), TString(DataServer::attrSessionId))), sent);
     }
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/corsys/TString.h"
+#include "sync/core/Time.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The service pipes' wire names, which the tray program and the sync service both read and write:
+// the JSON keys and request kinds (every message is one JSON object in one data-stream frame).
+namespace VizoRuze::ServicePipe {
+
+inline constexpr char16_t kNotificationPipeSuffix[] = u"-svcNotifPipe";
+
+inline constexpr char16_t kRequestKey[] = u"ipc-client-request";
+inline constexpr char16_t kHandshakeRequest[] = u"ipc-client-service-handshake";
+inline constexpr char16_t kGetStateRequest[] = u"ipc-client-get-state";
+inline constexpr char16_t kDownloadDataSourcesRequest[] = u"ipc-client-download-datasources";
+inline constexpr char16_t kRefreshDataSourceRequest[] = u"ipc-client-refresh-datasource";
+inline constexpr char16_t kDataSourceUriKey[] = u"ipc-dataSourceUri";
+// Misspelt on the wire, and so here.
+inline constexpr char16_t kRefreshTypeKey[] = u"ipc-refesh-type";
+inline constexpr char16_t kTimeDurationKey[] = u"ipc-time-duration";
+inline constexpr char16_t kNotificationKey[] = u"ipc-notification";
+inline constexpr char16_t kCreationTimeKey[] = u"ipc-creationTime";
+inline constexpr char16_t kErrorTypeKey[] = u"ipc-errorType";
+inline constexpr char16_t kRefreshErrorKey[] = u"ipc-dataSourceRefreshErrorObj";
+inline constexpr char16_t kDataSourceCollectionKey[] = u"ipc-dataSource-collection";
+inline constexpr char16_t kInternetStateKey[] = u"ipc-internet-state";
+inline constexpr char16_t kSkippedReasonKey[] = u"ipc-skippedReason";
+
+// A frame's text is JSON of at most kMaxJsonTextBytes UTF-8 bytes, which is at most twice that in
+// UTF-16: a longer frame is no message of ours.
+std::size_t MaxFrameBytes();
+
+// {"ipc-client-request": kind}: the handshake, get state and download requests.
+TString MakeRequest(const char16_t *kind);
+// The refresh request: its kind, the URI, the refresh type (0 full, 1 incremental) and how long the
+// service may take, in the members' order.
+TString MakeRefreshRequest(const TString &uri, int32_t refreshType, const Duration &timeout);
+
+} // namespace VizoRuze::ServicePipe
