@@ -140,6 +140,9 @@ TEST_F(DelegateEdit, OpensTheDialogTheItemNeedsByClassKindAndAuthentication)
         {"sspi on the kerberos class, single", "conntest-kerberos",
             SingleDocument("conntest-kerberos", "authentication='sspi'"),
             "credentials ds [" + LookupTStr(207316258).toUtf8() + "]"},
+        // A definition that cannot be read has no connections: the single path, asking for credentials.
+        {"definition with a parse error", "cortest-server", "<datasource version='18.1'><connection",
+            "credentials ds [" + LookupTStr(207316258).toUtf8() + "]"},
         // The one connection that still needs credentials gets their text, and with it the error mark.
         {"several connections in definition order", "federated",
             FederatedDocument({{"s", "S", "cortest-server", "authentication='SSPI'"},

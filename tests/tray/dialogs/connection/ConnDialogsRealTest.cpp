@@ -2,10 +2,12 @@
 // home (read back by a second process) and the PostgreSQL fixture through the generic ODBC class.
 #include "platform/corcore/LookupTStr.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/corui/CorvaneFileDialog.h"
 #include "sync/hosted/UserCredentials.h"
 #include "sync/refresh/DataSourceHandler.h"
 #include "tray/dialogs/connection/DataSourceConnActions.h"
 #include "tray/dialogs/connection/DataSourceCredentialsDialog.h"
+#include "tray/dialogs/connection/DataSourceEditPathDialog.h"
 #include "tray/dialogs/connection/TabbedDataSourceConnDialog.h"
 
 #include "tests/support/DbFixtures.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,29 @@ TEST_F(ConnDialogsOverTheHandler, TabbedSaveStoresTheChangedPageForItsConnection
     dialog.OnClickedSave();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(ReadBackInAnotherProcess("fed", "a"), "user=leaf-user\npassword=leaf-pw\n");
+}
+
+TEST_F(ConnDialogsOverTheHandler, AChosenFileIsStoredForItsConnectionAndACancelledChoiceStoresNothing)
+{
+    const VizoRuze::DataConnectionID sheet(TString(u"sheet.1"), TString(u"Sheet"));
+    std::vector<TString> answers{TString(), TString(u"/srv/Übersicht/q2.xlsx")};
+    CorvaneFileDialog::SetChooserForTesting(
+        [&answers](int32_t, const std::vector<int32_t> &, const TString &, const TPath &, QWidget *) {
+            const TString answer = answers.front();
+            answers.erase(answers.begin());
+            return TPath(answer);
+        });
+    DataSourceEditPathWidget page(
+        TString(u"files"), sheet, TString(u"Workbook"), TString(u"/srv/q1.xlsx"), TString(), &actions);
+    page.GetForm().m_btnSelectFile->click();
+    EXPECT_FALSE(page.ApplyChanges()) << "a cancelled chooser is no change";
+    EXPECT_TRUE(environment.dataSources->GetConfiguredFilePath(TString(u"files"), sheet).IsEmpty());
+    page.GetForm().m_btnSelectFile->click();
+    EXPECT_TRUE(page.ApplyChanges());
+    CorvaneFileDialog::SetChooserForTesting(nullptr);
+    EXPECT_EQ(environment.dataSources->GetConfiguredFilePath(TString(u"files"), sheet).String(),
+        TString(u"/srv/Übersicht/q2.xlsx"));
+    EXPECT_EQ(actions.GetConnectionFilePath(TString(u"files"), sheet).String(), TString(u"/srv/Übersicht/q2.xlsx"));
 }
 
 TEST_F(ConnDialogsOverTheHandler, AgainstPostgresTheRightPasswordPassesAndAWrongOneShowsTheFailureText)

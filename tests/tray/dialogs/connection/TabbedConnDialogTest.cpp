@@ -151,6 +151,22 @@ TEST_F(TabbedConnDialog, TwoPagesOfOneNameGiveOneEntryFromTheLater)
     EXPECT_EQ(actions.tests[0].at("a").user, "later");
 }
 
+TEST_F(TabbedConnDialog, AConnectionWithoutANameIsTestedAndStoredUnderTheEmptyName)
+{
+    PageSpec unnamed = kCredentialsA;
+    unnamed.name = u"";
+    Build({unnamed, kFileB});
+    UserField(0)->setText(QStringLiteral("nameless"));
+    dialog->OnTestConnectionClicked();
+    ASSERT_EQ(actions.tests.size(), 1u);
+    EXPECT_EQ(actions.tests[0].at("").user, "nameless");
+    dialog->show();
+    dialog->OnClickedSave();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(actions.credentialStores.size(), 1u);
+    EXPECT_EQ(actions.credentialStores[0], (MemoryConnActions::Key{"ds", ""}));
+}
+
 struct SaveCase
 {
     const char *name;
