@@ -304,6 +304,19 @@ def frame(text):
 
 
 # The first two bytes also choose where the target cuts the input into pieces.
+CLAIM = "corvane-online-sync:///marketing/claimScheduleForDatasource/"
+seed("claim_url", "named-site", CLAIM + "orders")
+seed("claim_url", "default-site", "corvane-online-sync:////claimScheduleForDatasource/orders")
+seed("claim_url", "query-and-fragment", CLAIM + "a?b#c")
+seed("claim_url", "encoded-slash", CLAIM + "a%2Fb c")
+seed("claim_url", "dot", CLAIM + ".")
+seed("claim_url", "dot-dot", CLAIM + "..")
+seed("claim_url", "four-segments", CLAIM + "orders/extra")
+seed("claim_url", "second-triple-slash", CLAIM + "x///y")
+seed("claim_url", "scheme-case", "Corvane-online-sync:///marketing/claimScheduleForDatasource/orders")
+seed("claim_url", "two-slashes", "corvane-online-sync://marketing/claimScheduleForDatasource/orders")
+seed("claim_url", "non-ascii", CLAIM + "caf\u00e9-\U0001f600")
+seed("claim_url", "large-slashes", CLAIM + "/" * SIBLINGS)
 seed("single_instance_frame", "url", frame("URL=corvane-online-sync:///claimScheduleForDatasource?id=1"))
 seed("single_instance_frame", "workflow", frame("Workflow=w-17"))
 seed("single_instance_frame", "restart-hello", frame("4242"))

@@ -2,6 +2,8 @@
 #include "tests/support/TestProcess.h"
 
 #include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTest>
 
 #include <cstdlib>
 #include <exception>
@@ -104,6 +106,17 @@ bool PrepareGuiTestProcess()
     }
     PointLogsIntoTemporaryFolder();
     return true;
+}
+
+::testing::AssertionResult WaitUntilTrayIconIsEmbedded(const QSystemTrayIcon &icon)
+{
+    const QRect trayHost = TrayHostGeometry();
+    if (QTest::qWaitFor([&icon, trayHost] { return trayHost.contains(icon.geometry().center()); }, 5000))
+        return ::testing::AssertionSuccess();
+    const QRect at = icon.geometry();
+    return ::testing::AssertionFailure() << "the tray host at " << trayHost.x() << "," << trayHost.y() << " "
+                                         << trayHost.width() << "x" << trayHost.height()
+                                         << " did not embed the icon, which is at " << at.x() << "," << at.y();
 }
 
 } // namespace CorTest

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+class QSystemTrayIcon;
+
 // The X display a widget test runs on, started by a CTest fixture (tests/support/display,
 // cor_use_display_fixture): an Xvfb with the tray host trayer, or a bare Xvfb without any tray.
 // Load() throws std::runtime_error when the fixture's facts are missing, so that a test whose
@@ -39,5 +43,9 @@ QString RunXdotool(const QStringList &arguments);
 
 // The geometry of the tray host's panel, found through xdotool; empty when trayer shows none.
 QRect TrayHostGeometry();
+
+// Waits until the tray host has embedded the visible icon (its centre lies in the host's panel);
+// false, with the geometries in the message, when it has not within five seconds.
+::testing::AssertionResult WaitUntilTrayIconIsEmbedded(const QSystemTrayIcon &icon);
 
 } // namespace CorTest

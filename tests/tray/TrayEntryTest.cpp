@@ -143,6 +143,11 @@ TEST(TrayApplicationSlots, EverySlotInvokedByNameExistsWithItsArgumentTypes)
         {&DataSourceActions::staticMetaObject, "OnProcessWorkflow()"},
         {&DataSourceActions::staticMetaObject, "OnRestartToStartSvc()"},
         {&DataSourceActions::staticMetaObject, "OnRestartToStopSvc()"},
+        {&DataSourceActions::staticMetaObject, "OnClientUnauthorizedNotified(int)"},
+        {&DataSourceActions::staticMetaObject, "OnServerLostNotificatified()"},
+        {&DataSourceActions::staticMetaObject, "OnDataSourceRefreshCompleted()"},
+        {&DataSourceActions::staticMetaObject, "OnWorkflowCompleted(TString,bool)"},
+        {&DataSourceActions::staticMetaObject, "OnDisplayBalloon(std::vector<TString>,bool)"},
         {&DataSyncNotificationHandler::staticMetaObject, "OnQuitNotified()"},
     };
     for (const Case &testCase : cases) {

@@ -8,8 +8,6 @@
 #include "tray/shell/DataSyncApplication.h"
 #include "tray/signin/ErrorTexts.h"
 
-#include <QMetaObject>
-
 namespace VizoRuze {
 
 namespace {
@@ -26,9 +24,9 @@ ApplicationTrayDelegate::ApplicationTrayDelegate(DataSyncApplication *applicatio
 
 void ApplicationTrayDelegate::QuitApplication()
 {
-    // The actions will ask for confirmation first.
-    LogReached(u"QuitApplication");
-    QMetaObject::invokeMethod(m_application, "Quit", Qt::AutoConnection);
+    // The actions ask first.
+    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
+        actions->QuitApplication();
 }
 
 void ApplicationTrayDelegate::LogoutClient()
@@ -39,7 +37,8 @@ void ApplicationTrayDelegate::LogoutClient()
 
 void ApplicationTrayDelegate::OpenHelp()
 {
-    LogReached(u"OpenHelp");
+    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
+        actions->OpenHelp();
 }
 
 void ApplicationTrayDelegate::RunAsService()
@@ -49,7 +48,8 @@ void ApplicationTrayDelegate::RunAsService()
 
 void ApplicationTrayDelegate::DoCrashApp()
 {
-    LogReached(u"DoCrashApp");
+    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
+        actions->DoCrashApp();
 }
 
 void ApplicationTrayDelegate::StartService()

@@ -6,10 +6,9 @@ namespace VizoRuze {
 
 class DataSyncApplication;
 
-// The tray icon's calls on the application object and its data source actions. Where the sign-in
-// controller, the actions and the error texts are not built yet, the call is a placeholder: it logs
-// that it was reached (information level, "Tray: <operation>"), and the queries answer as for a
-// client with no sign-in interface up.
+// The tray icon's calls on the application object and its data source actions. The service entries
+// are placeholders until the service link exists: they log that they were reached (information
+// level, "Tray: <operation>").
 class ApplicationTrayDelegate : public ITrayIconDelegate
 {
 public:

@@ -5,10 +5,13 @@
 #include "tray/shell/DataSourceItem.h"
 #include "tray/signin/DataSyncLogin.h"
 
+#include <QMessageBox>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class BalloonTipBox;
 class DataSourceConnWidget;
 class DataSourceCredentialsDialog;
 class DataSourceEditPathDialog;
@@ -19,13 +22,17 @@ class TabbedDataSourceConnDialog;
 
 namespace VizoRuze {
 
+class DataSourceHandler;
 class DataSourceListDialog;
 class DataSyncApplication;
 
-// The user's actions on data sources, over the sign-in controller, as far as the application
-// object, the notification handler, the list window and its rows invoke them: the list window is
-// real, each other action only logs that it was reached. The actions are virtual so that a test
-// can watch them.
+// The user's actions on data sources, over the sign-in controller: the list window, the data
+// source operations of the windows (credentials, file paths, tests, the page address, refresh and
+// removal, from its base), the questions around quitting and logging out, the reactions to an unauthorized client
+// and a lost server, the balloon of new data sources, and the custom URL or workflow a second
+// instance hands over. Everything runs on the Qt main thread; a refresh, a list download and the
+// follow-up of a workflow run as background tasks that come back only through queued invocations.
+// The actions are virtual so that a test can watch them.
 class DataSourceActions : public ::DataSyncLogin, public ::DataSourceConnActions
 {
     Q_OBJECT
@@ -35,13 +42,15 @@ public:
     ~DataSourceActions() override;
 
     DataSourceListDialog &GetListDialog() { return *m_listDialog; }
+    BalloonTipBox *GetBalloon() const { return m_balloon.get(); }
 
     // Sets the list window's header and shows it (hides it when shown); false when the server
-    // state does not allow the list.
+    // state does not allow the list. A hidden window reloads the list first.
     virtual bool ShowDataSourceList(const TString &headerText);
     // No question box of an action and no data source dialog is open.
     virtual bool NoDialogIsOpen();
     virtual void OpenHelp();
+    // Starts the refresh in the background and returns at once.
     virtual void RefreshDataSource(const TString &uri, uint32_t refreshType);
     // The web address of the data source's page.
     virtual const TString &GetDataSourceUrl(const TString &uri);
@@ -54,15 +63,30 @@ public:
     virtual bool ShowTabbedConnectionDialog(
         const DataSourceItem &item, const std::vector<std::shared_ptr<::DataSourceConnWidget>> &records);
     virtual void ShowDetailErrorDialog(const TString &errorText);
+    // Asks, then removes the data source at the service and from the list.
     virtual void RemoveDataSource(const TString &uri);
+    // The list model's reload from the engine, then a list download in the background.
+    void ReloadDataSourceList();
+
     // Whether the sync service runs (the service control's answer).
     virtual bool IsServiceRunning();
     virtual void StopServiceForUnauthorizedClient();
+    virtual void StopService();
     virtual void RunAsService();
     virtual void StopRunAsService();
     virtual bool IsUserInAdministratorsGroup();
     // Starts the program again as administrator, asked to start (true) or stop the service mode.
     virtual void RestartElevated(bool startService);
+
+    // The question before quitting: an information box while the service runs, a warning while a
+    // refresh runs, else a question. True for Ok or Yes.
+    bool ConfirmQuit(bool refreshRunning);
+    // The debug menu's crash: logs its line and ends the process by an access violation.
+    void DoCrashApp();
+
+    // IDataSyncLoginDelegate: both ask first.
+    void QuitApplication() override;
+    void LogoutClient() override;
 
     // A dismissed sign-in dialog ends the requests that showed it.
     void OnLoginDialogDismissed() override;
@@ -72,18 +96,32 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     virtual void OnClientUnauthorizedNotified(int errorType);
+    virtual void OnServerLostNotificatified();
     virtual void OnDataSourceRefreshCompleted();
     virtual void OnProcessCustomURL();
     virtual void OnProcessWorkflow();
     virtual void OnRestartToStartSvc();
     virtual void OnRestartToStopSvc();
     virtual void OnWorkflowCompleted(TString workflowID, bool firstTime);
+    virtual void OnDisplayBalloon(const std::vector<TString> &newDataSources, bool firstTime);
+    virtual void OnBalloonIsClicked();
+    virtual void OnForceToDismissUINotified();
 
 protected:
+    // The engine's data source handler; the platform's logic exception when there is none.
+    std::shared_ptr<DataSourceHandler> Handler() const;
+    // A box over the list window.
+    QMessageBox::StandardButton Ask(uint32_t textId, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton);
+    // The critical box of a failed engine call over the list window.
+    void ShowFailure(const TString &text);
+
     DataSyncApplication *m_application;
-    TString m_dataSourceUrl;
     // Made after the base, so that the window can reach this object's getters.
     std::unique_ptr<DataSourceListDialog> m_listDialog;
+    std::unique_ptr<BalloonTipBox> m_balloon;
+    TString m_dataSourceUrl;
+    bool m_busy = false;
     // The dialogs keep pointers to these copies for as long as they live.
     DataSourceItem m_credentialsItem;
     DataSourceItem m_editPathItem;

@@ -44,6 +44,12 @@ public:
     const TString &GetCommandLineWorkflow() const { return m_commandLineWorkflow; }
     void ClearCommandLineUrl() { m_commandLineUrl.clear(); }
     void ClearCommandLineWorkflow() { m_commandLineWorkflow.clear(); }
+    // Test seam: the URL and workflow as a start would have handed them over.
+    void SetCommandLineForTesting(const TString &url, const TString &workflow)
+    {
+        m_commandLineUrl = url;
+        m_commandLineWorkflow = workflow;
+    }
 
     // The socket path the server of that name listens on.
     static QString GetServerSocketPath(const QString &serverName);

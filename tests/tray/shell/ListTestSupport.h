@@ -51,6 +51,12 @@ public:
     TString dataSourceUrl;
 
     bool NoDialogIsOpen() override { return noDialogIsOpen; }
+    // The window as the tests fill it: no reload from the idle engine before it shows.
+    bool ShowDataSourceList(const TString &headerText) override
+    {
+        GetListDialog().SetHeader(headerText.toQString());
+        return GetListDialog().ShowDialog();
+    }
     void OpenHelp() override { calls.push_back("OpenHelp"); }
     void RefreshDataSource(const TString &uri, uint32_t refreshType) override
     {
@@ -165,9 +171,7 @@ public:
         application->CreateTrayIcon();
         application->ShowTrayIcon();
         // The list is placed next to the icon: wait until the tray host has embedded it.
-        const QRect trayHost = TrayHostGeometry();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this, trayHost] { return trayHost.contains(application->GetTrayIcon()->geometry().center()); }, 5000));
+        ASSERT_TRUE(WaitUntilTrayIconIsEmbedded(*application->GetTrayIcon()));
         actions = std::make_unique<RecordingListActions>(application);
     }
 

@@ -61,6 +61,29 @@ public:
     std::vector<std::string> calls;
 };
 
+// The stand-in environment's hub replaced by one that the engine owns, with the same credential
+// lookup.
+inline std::shared_ptr<VizoRuze::ClientAdmin> MakeEngineHub(VizoRuze::IDataSyncClient *engine)
+{
+    const auto lookup = VizoRuze::ClientAdmin::GetInstance()->GetCredentialLookup();
+    VizoRuze::ClientAdmin::ResetInstanceForTesting();
+    std::shared_ptr<VizoRuze::ClientAdmin> hub = VizoRuze::ClientAdmin::CreateInstance(engine);
+    hub->SetCredentialLookup(lookup);
+    return hub;
+}
+
+// Publishes data sources with stored credentials (no warning), then loads the list.
+inline void PublishAndLoadList(
+    RefreshEnvironment &service, VizoRuze::DataSourceListModel &model, const std::vector<std::string> &uris)
+{
+    for (const std::string &uri : uris) {
+        service.Publish(uri, PlainDefinition(), 600);
+        service.StoreCredentials(uri, "reader", "secret");
+    }
+    model.InitializeIfNeeded();
+    ASSERT_EQ(model.GetRowCount(), static_cast<int>(uris.size()));
+}
+
 // The application object over the stand-in's list: its engine owns the hub, its actions record.
 class ListTrayFixture : public ::testing::Test
 {
@@ -74,10 +97,7 @@ protected:
         AppConfig::GetInstance().SetAppOptions(AppOptions::Map());
         AppConfig::GetInstance().SetUserRepositoryDir(TPath(folders.Path().StdPath() / "repository"));
         service = std::make_unique<RefreshEnvironment>();
-        const auto lookup = VizoRuze::ClientAdmin::GetInstance()->GetCredentialLookup();
-        VizoRuze::ClientAdmin::ResetInstanceForTesting();
-        hub = VizoRuze::ClientAdmin::CreateInstance(engine.get());
-        hub->SetCredentialLookup(lookup);
+        hub = MakeEngineHub(engine.get());
         engine->handler = service->dataSources;
         VizoRuze::DataSyncApplication::SetClientFactoryForTesting([this](auto, auto, auto) { return engine; });
         VizoRuze::DataSyncApplication::SetActionsFactoryForTesting([this](VizoRuze::DataSyncApplication *owner) {
@@ -105,16 +125,7 @@ protected:
         VizoRuze::DataSyncConfiguration::ResetInstanceForTesting();
     }
 
-    // Publishes data sources with stored credentials (no warning), then loads the list.
-    void PublishAndLoad(const std::vector<std::string> &uris)
-    {
-        for (const std::string &uri : uris) {
-            service->Publish(uri, PlainDefinition(), 600);
-            service->StoreCredentials(uri, "reader", "secret");
-        }
-        model->InitializeIfNeeded();
-        ASSERT_EQ(model->GetRowCount(), static_cast<int>(uris.size()));
-    }
+    void PublishAndLoad(const std::vector<std::string> &uris) { PublishAndLoadList(*service, *model, uris); }
 
     // "name status running warning" of every row, in row order.
     std::vector<std::string> Rows() const
