@@ -47,10 +47,10 @@ check "tray/core" "QtWidgets|QWidget|QApplication|QDialog|QSystemTrayIcon|QMessa
 # One library's folder and the folders it may include inside its layer: the libraries it links,
 # directly or through them.
 check_inside() {
-    local layer=$1 folder=$2 allowed=$3
+    local layer=$1 folder=$2 allowed=$3 skipped=${4:-}
     [ -d "$layer/$folder" ] || return
     local hits
-    hits=$(grep -rnoE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$layer/[a-z]+/" \
+    hits=$(grep -rnoE --include='*.h' --include='*.cpp' ${skipped:+--exclude-dir=$skipped} "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$layer/[a-z]+/" \
         "$layer/$folder" | while IFS= read -r hit; do
         local included=${hit##*\"$layer/}
         included=${included%/}
@@ -119,7 +119,10 @@ check_inside dataserver server "layered"
 
 # The tray: core (shared with the service) < dialogs (the windows' frame) < signin < shell.
 check_inside tray core ""
-check_inside tray dialogs "core"
+check_inside tray dialogs "core" connection
+# The connection dialogs (tray/dialogs/connection) sit above the sign-in, whose error texts they
+# show; from the shell they read only the list's header-only item record.
+check_inside tray dialogs/connection "signin dialogs core shell"
 check_inside tray signin "dialogs core"
 check_inside tray shell "signin dialogs core"
 
