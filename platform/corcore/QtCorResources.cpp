@@ -29,6 +29,7 @@ struct PictureRow
 const PictureRow kPictures[] = {
     {81971517, ":/corres/pictures/tray-warning.svg"},
     {256316245, ":/corres/pictures/spinner-refresh.gif"},
+    {273476992, ":/corres/pictures/dialog-close-hover.svg"},
     {530662162, ":/corres/pictures/row-schedule-hover.svg"},
     {547466197, ":/corres/pictures/header-menu.svg"},
     {646275932, ":/corres/pictures/warning.svg"},
@@ -41,6 +42,7 @@ const PictureRow kPictures[] = {
     {1418920816, ":/corres/pictures/tray-normal.svg"},
     {1507853290, ":/corres/pictures/dialog-close.svg"},
     {1600374579, ":/corres/pictures/live-query.svg"},
+    {1677593630, ":/corres/pictures/warning.svg"},
     {1688513418, ":/corres/pictures/header-menu-hover.svg"},
     {1709965891, ":/corres/pictures/row-refresh-normal.svg"},
     {1903407037, ":/corres/pictures/spinner-live-query.gif"},

@@ -49,10 +49,10 @@ check "tray/ipc" "QtWidgets|QtGui|QWidget|QApplication|QGuiApplication|QDialog|Q
 # One library's folder and the folders it may include inside its layer: the libraries it links,
 # directly or through them.
 check_inside() {
-    local layer=$1 folder=$2 allowed=$3
+    local layer=$1 folder=$2 allowed=$3 skipped=${4:-}
     [ -d "$layer/$folder" ] || return
     local hits
-    hits=$(grep -rnoE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$layer/[a-z]+/" \
+    hits=$(grep -rnoE --include='*.h' --include='*.cpp' ${skipped:+--exclude-dir=$skipped} "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$layer/[a-z]+/" \
         "$layer/$folder" | while IFS= read -r hit; do
         local included=${hit##*\"$layer/}
         included=${included%/}
@@ -120,11 +120,13 @@ check_inside dataserver layered ""
 check_inside dataserver server "layered"
 
 # The tray: ipc (the local sockets, Qt Core and Network only) < core (shared with the service) <
-# dialogs (the windows' frame) < signin < shell.
+# dialogs (the windows' frame) < signin < dialogs/connection (the connection dialogs, which show the
+# sign-in's error texts) < shell.
 check_inside tray ipc ""
 check_inside tray core "ipc"
-check_inside tray dialogs "core ipc"
+check_inside tray dialogs "core ipc" connection
 check_inside tray signin "dialogs core ipc"
+check_inside tray dialogs/connection "signin dialogs core ipc"
 check_inside tray shell "signin dialogs core ipc"
 
 exit $status

@@ -30,6 +30,17 @@ void DialogFrame::RequireDelegate(const void *delegate, const char *sourceFile, 
         ThrowLogicException(TString::fromUtf8(sourceFile), line, TString(message));
 }
 
+QPalette DialogFrame::WhitePalette(const QPalette &base)
+{
+    QPalette palette = base;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (const QPalette::ColorRole role :
+            {QPalette::Button, QPalette::Midlight, QPalette::Base, QPalette::Window, QPalette::AlternateBase})
+            palette.setColor(group, role, QColor(255, 255, 255));
+    }
+    return palette;
+}
+
 QString DialogFrame::LinkLabelText(const QString &text, bool styled)
 {
     const QString style = styled ? QStringLiteral(" style=\"%1\"").arg(QLatin1String(DialogStyles::kLink)) : QString();

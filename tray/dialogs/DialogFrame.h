@@ -3,6 +3,7 @@
 #include "platform/cordesktopui/CorvaneDialog.h"
 #include "platform/corwidgets/TIcon.h"
 
+#include <QPalette>
 #include <QString>
 
 #include <cstdint>
@@ -64,6 +65,8 @@ public:
     bool IsActionInProgress() const { return m_actionInProgress; }
     IDataSyncLoginDelegate *GetLoginDelegate() const { return m_loginDelegate; }
 
+    // The palette with white Button, Midlight, Base, Window and AlternateBase in every colour group.
+    static QPalette WhitePalette(const QPalette &base);
     // The text inside an anchor to the dummy target, link-coloured when styled.
     static QString LinkLabelText(const QString &text, bool styled);
 

@@ -7,18 +7,20 @@
 #include "platform/corsys/TStringMetaType.h"
 #include "platform/corui/BalloonTipBox.h"
 #include "platform/corwidgets/WaitCursor.h"
-#include "sync/config/DataConnectionID.h"
 #include "sync/config/DataSourceRefreshSettings.h"
 #include "sync/core/DataSyncException.h"
 #include "sync/core/Logger.h"
-#include "sync/core/SecureString.h"
 #include "sync/hosted/UriBuilder.h"
-#include "sync/hosted/UserCredentials.h"
 #include "sync/hub/ClientAdmin.h"
 #include "sync/hub/IDataSyncClient.h"
 #include "sync/records/ClientLoginInformation.h"
 #include "sync/refresh/DataSourceHandler.h"
 #include "tray/core/CustomUrl.h"
+#include "tray/dialogs/connection/DataSourceCredentialsDialog.h"
+#include "tray/dialogs/connection/DataSourceEditPathDialog.h"
+#include "tray/dialogs/connection/DataSourceViewCredentialsDialog.h"
+#include "tray/dialogs/connection/DataSyncDetailErrorDialog.h"
+#include "tray/dialogs/connection/TabbedDataSourceConnDialog.h"
 #include "tray/shell/DataSourceListDialog.h"
 #include "tray/shell/DataSourceListModel.h"
 #include "tray/shell/DataSyncApplication.h"
@@ -68,16 +70,20 @@ TString ActionFailureText(const DataSyncException &exception)
     return DataSyncApplication::GetErrorTypeText(static_cast<int32_t>(exception.GetCategory()));
 }
 
-SecureString::Ptr SecureTypedText(const QString &typed)
+// The engine's data source handler, asked afresh for every call.
+::DataSourceConnActions::HandlerGetter HandlerOf(DataSyncApplication *application)
 {
-    TString text = TString::fromQString(typed);
-    return SecureString::Make(text);
+    return [application]() -> std::shared_ptr<IDataSourceHandler> {
+        const std::shared_ptr<IDataSyncClient> client = application ? application->GetDataSyncClient() : nullptr;
+        return client ? client->GetDataSourceHandler() : nullptr;
+    };
 }
 
 } // namespace
 
 DataSourceActions::DataSourceActions(DataSyncApplication *application)
     : ::DataSyncLogin(ApplicationHooks(application))
+    , ::DataSourceConnActions(HandlerOf(application))
     , m_application(application)
     , m_listDialog(std::make_unique<DataSourceListDialog>(this, nullptr))
 {
@@ -89,6 +95,12 @@ DataSourceActions::DataSourceActions(DataSyncApplication *application)
 
 DataSourceActions::~DataSourceActions()
 {
+    // The tabbed dialog is a child of the list window: it goes first.
+    m_tabbedConnDialog.reset();
+    m_detailErrorDialog.reset();
+    m_credentialsDialog.reset();
+    m_editPathDialog.reset();
+    m_viewCredentialsDialog.reset();
     m_balloon.reset();
     m_listDialog.reset();
 }
@@ -134,8 +146,15 @@ bool DataSourceActions::ShowDataSourceList(const TString &headerText)
 
 bool DataSourceActions::NoDialogIsOpen()
 {
-    // The data source dialogs come with the connection dialogs; until then only the questions count.
-    return !m_busy;
+    if (m_busy)
+        return false;
+    const QWidget *dialogs[] = {m_tabbedConnDialog.get(), m_detailErrorDialog.get(), m_credentialsDialog.get(),
+        m_editPathDialog.get(), m_viewCredentialsDialog.get()};
+    for (const QWidget *dialog : dialogs) {
+        if (dialog && dialog->isVisible())
+            return false;
+    }
+    return true;
 }
 
 void DataSourceActions::OpenHelp()
@@ -174,9 +193,45 @@ const TString &DataSourceActions::GetDataSourceUrl(const TString &uri)
     return m_dataSourceUrl;
 }
 
-void DataSourceActions::ShowDetailErrorDialog(const TString &)
+bool DataSourceActions::ShowCredentialsDialog(const DataSourceItem &item, const TString &errorText)
 {
-    NoteReached(u"ShowDetailErrorDialog");
+    m_credentialsDialog.reset();
+    m_credentialsItem = item;
+    m_credentialsDialog = std::make_unique<::DataSourceCredentialsDialog>(&m_credentialsItem, errorText, this, nullptr);
+    return m_listDialog->ExecDialog(m_credentialsDialog.get());
+}
+
+bool DataSourceActions::ShowEditPathDialog(const DataSourceItem &item, const TString &errorText)
+{
+    m_editPathDialog.reset();
+    m_editPathItem = item;
+    m_editPathDialog = std::make_unique<::DataSourceEditPathDialog>(&m_editPathItem, errorText, this, nullptr);
+    return m_listDialog->ExecDialog(m_editPathDialog.get());
+}
+
+void DataSourceActions::ShowViewCredentialsDialog(
+    const TString &uri, const TString &dataSourceText, const TString &databaseText)
+{
+    m_viewCredentialsDialog.reset();
+    m_viewCredentialsDialog = std::make_unique<::DataSourceViewCredentialsDialog>(
+        uri.toQString(), dataSourceText.toQString(), databaseText.toQString(), this, nullptr);
+    m_listDialog->ExecDialog(m_viewCredentialsDialog.get());
+}
+
+bool DataSourceActions::ShowTabbedConnectionDialog(
+    const DataSourceItem &item, const std::vector<std::shared_ptr<::DataSourceConnWidget>> &records)
+{
+    m_tabbedConnDialog.reset();
+    m_tabbedConnDialog = std::make_unique<::TabbedDataSourceConnDialog>(item.m_name, &records, m_listDialog.get());
+    m_tabbedConnDialog->AddTabs();
+    return m_listDialog->ExecDialog(m_tabbedConnDialog.get());
+}
+
+void DataSourceActions::ShowDetailErrorDialog(const TString &errorText)
+{
+    m_detailErrorDialog.reset();
+    m_detailErrorDialog = std::make_unique<::DataSyncDetailErrorDialog>(this, errorText, nullptr);
+    m_listDialog->ExecDialog(m_detailErrorDialog.get());
 }
 
 void DataSourceActions::RemoveDataSource(const TString &uri)
@@ -219,56 +274,6 @@ void DataSourceActions::OnDataSourceRefreshCompleted()
             // The engine tells the hub of a lost or unauthorized client itself.
         }
     });
-}
-
-DataSourceActions::Credentials DataSourceActions::GetDataSourceCredentials(const TString &uri)
-{
-    return Handler()->LoadDataSourceCredentials(uri, true);
-}
-
-DataSourceActions::Credentials DataSourceActions::GetConnectionCredentials(
-    const TString &uri, const DataConnectionID &connection)
-{
-    return Handler()->LoadConnectionCredentials(uri, connection, true);
-}
-
-void DataSourceActions::SetDataSourceCredentials(const TString &uri, const QString &userName, const QString &password)
-{
-    Handler()->SaveDataSourceCredentials(
-        uri, UserCredentials::MakeUnique(SecureTypedText(userName), SecureTypedText(password)));
-}
-
-void DataSourceActions::SetConnectionCredentials(
-    const TString &uri, const DataConnectionID &connection, const QString &userName, const QString &password)
-{
-    Handler()->SaveConnectionCredentials(
-        uri, connection, UserCredentials::MakeUnique(SecureTypedText(userName), SecureTypedText(password)));
-}
-
-void DataSourceActions::SetDataSourceFilePath(const TString &uri, const QString &path)
-{
-    Handler()->SetDataSourceFilePath(uri, TPath(TString::fromQString(path)));
-}
-
-void DataSourceActions::SetConnectionFilePath(
-    const TString &uri, const DataConnectionID &connection, const QString &path)
-{
-    Handler()->SetConnectionFilePath(uri, connection, TPath(TString::fromQString(path)));
-}
-
-bool DataSourceActions::TestDataSourceCredentials(const TString &uri, Credentials credentials)
-{
-    return Handler()->TestConnection(uri, std::move(credentials));
-}
-
-bool DataSourceActions::TestDataSourceConnection(const TString &uri)
-{
-    return TestDataSourceCredentials(uri, GetDataSourceCredentials(uri));
-}
-
-bool DataSourceActions::TestConnection(const TString &uri, IDataSourceHandler::CredentialsByConnection credentials)
-{
-    return Handler()->TestConnection(uri, std::move(credentials));
 }
 
 bool DataSourceActions::IsServiceRunning()

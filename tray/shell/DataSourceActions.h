@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/corsys/TPath.h"
 #include "platform/corsys/TString.h"
-#include "sync/refresh/IDataSourceHandler.h"
+#include "tray/core/DataSourceItem.h"
+#include "tray/dialogs/connection/DataSourceConnActions.h"
 #include "tray/signin/DataSyncLogin.h"
 
 #include <QMessageBox>
@@ -12,30 +12,32 @@
 #include <vector>
 
 class BalloonTipBox;
+class DataSourceConnWidget;
+class DataSourceCredentialsDialog;
+class DataSourceEditPathDialog;
+class DataSourceViewCredentialsDialog;
+class DataSyncDetailErrorDialog;
 class QWidget;
+class TabbedDataSourceConnDialog;
 
 namespace VizoRuze {
 
-class DataConnectionID;
 class DataSourceHandler;
 class DataSourceListDialog;
 class DataSyncApplication;
-class UserCredentials;
 
 // The user's actions on data sources, over the sign-in controller: the list window, the data
 // source operations of the windows (credentials, file paths, tests, the page address, refresh and
-// removal), the questions around quitting and logging out, the reactions to an unauthorized client
+// removal, from its base), the questions around quitting and logging out, the reactions to an unauthorized client
 // and a lost server, the balloon of new data sources, and the custom URL or workflow a second
 // instance hands over. Everything runs on the Qt main thread; a refresh, a list download and the
 // follow-up of a workflow run as background tasks that come back only through queued invocations.
 // The actions are virtual so that a test can watch them.
-class DataSourceActions : public ::DataSyncLogin
+class DataSourceActions : public ::DataSyncLogin, public ::DataSourceConnActions
 {
     Q_OBJECT
 
 public:
-    using Credentials = std::unique_ptr<UserCredentials>;
-
     explicit DataSourceActions(DataSyncApplication *application);
     ~DataSourceActions() override;
 
@@ -52,24 +54,19 @@ public:
     virtual void RefreshDataSource(const TString &uri, uint32_t refreshType);
     // The web address of the data source's page.
     virtual const TString &GetDataSourceUrl(const TString &uri);
+    // The connection and error dialogs over the list window, each replacing the one shown before;
+    // true when the dialog was accepted.
+    virtual bool ShowCredentialsDialog(const DataSourceItem &item, const TString &errorText);
+    virtual bool ShowEditPathDialog(const DataSourceItem &item, const TString &errorText);
+    virtual void ShowViewCredentialsDialog(
+        const TString &uri, const TString &dataSourceText, const TString &databaseText);
+    virtual bool ShowTabbedConnectionDialog(
+        const DataSourceItem &item, const std::vector<std::shared_ptr<::DataSourceConnWidget>> &records);
     virtual void ShowDetailErrorDialog(const TString &errorText);
     // Asks, then removes the data source at the service and from the list.
     virtual void RemoveDataSource(const TString &uri);
     // The list model's reload from the engine, then a list download in the background.
     void ReloadDataSourceList();
-
-    // The data source operations of the connection dialogs: each takes the engine's handler afresh
-    // and lets its exceptions pass.
-    Credentials GetDataSourceCredentials(const TString &uri);
-    Credentials GetConnectionCredentials(const TString &uri, const DataConnectionID &connection);
-    void SetDataSourceCredentials(const TString &uri, const QString &userName, const QString &password);
-    void SetConnectionCredentials(
-        const TString &uri, const DataConnectionID &connection, const QString &userName, const QString &password);
-    void SetDataSourceFilePath(const TString &uri, const QString &path);
-    void SetConnectionFilePath(const TString &uri, const DataConnectionID &connection, const QString &path);
-    bool TestDataSourceCredentials(const TString &uri, Credentials credentials);
-    bool TestDataSourceConnection(const TString &uri);
-    bool TestConnection(const TString &uri, IDataSourceHandler::CredentialsByConnection credentials);
 
     // Whether the sync service runs (the service control's answer).
     virtual bool IsServiceRunning();
@@ -127,6 +124,14 @@ protected:
     std::unique_ptr<BalloonTipBox> m_balloon;
     TString m_dataSourceUrl;
     bool m_busy = false;
+    // The dialogs keep pointers to these copies for as long as they live.
+    DataSourceItem m_credentialsItem;
+    DataSourceItem m_editPathItem;
+    std::unique_ptr<::DataSourceCredentialsDialog> m_credentialsDialog;
+    std::unique_ptr<::DataSourceEditPathDialog> m_editPathDialog;
+    std::unique_ptr<::DataSourceViewCredentialsDialog> m_viewCredentialsDialog;
+    std::unique_ptr<::DataSyncDetailErrorDialog> m_detailErrorDialog;
+    std::unique_ptr<::TabbedDataSourceConnDialog> m_tabbedConnDialog;
 };
 
 } // namespace VizoRuze

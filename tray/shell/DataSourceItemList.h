@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tray/shell/DataSourceItem.h"
+#include "tray/core/DataSourceItem.h"
 
 #include <cstdint>
 #include <map>

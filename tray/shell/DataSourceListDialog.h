@@ -2,8 +2,8 @@
 
 #include "platform/corsys/TString.h"
 #include "platform/corwidgets/TIcon.h"
+#include "tray/core/DataSourceItem.h"
 #include "tray/dialogs/DialogFrame.h"
-#include "tray/shell/DataSourceItem.h"
 
 #include <QPointer>
 

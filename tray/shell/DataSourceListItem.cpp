@@ -7,7 +7,7 @@
 #include "sync/records/DataConnectionRefreshError.h"
 #include "sync/records/DataSourceRefreshError.h"
 #include "sync/refresh/DataSourceHandler.h"
-#include "tray/shell/DataSourceItem.h"
+#include "tray/core/DataSourceItem.h"
 #include "tray/shell/DataSourceListModel.h"
 #include "tray/shell/DataSourceStyledItemDelegate.h"
 #include "tray/shell/DataSyncApplication.h"
@@ -771,8 +771,7 @@ void DataSourceListItem::OnLiveQuerySpinningIconCheck()
 void DataSourceListItem::OnHidingExpandingItemDetail()
 {
     if (!m_isLiveQuery && m_delegate->NeedsConnectionFix(m_index)) {
-        // Fixing credentials and file paths opens the connection dialogs, which are not here yet.
-        qDebug().noquote() << QStringLiteral("Edit requested: ") + m_dataSourceUri.toQString();
+        m_delegate->Edit(m_index);
         return;
     }
     if (IsDetailHidden()) {
@@ -799,7 +798,7 @@ void DataSourceListItem::OnRemoveButtonClicked()
 
 void DataSourceListItem::OnEditButtonClicked()
 {
-    qDebug().noquote() << QStringLiteral("Edit requested: ") + m_dataSourceUri.toQString();
+    m_delegate->Edit(m_index);
 }
 
 void DataSourceListItem::OnRefreshButtonClicked()

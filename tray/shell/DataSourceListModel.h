@@ -2,7 +2,7 @@
 
 #include "platform/corsys/TString.h"
 #include "sync/core/Time.h"
-#include "tray/shell/DataSourceItem.h"
+#include "tray/core/DataSourceItem.h"
 
 #include <QAbstractTableModel>
 #include <QString>

@@ -1,13 +1,19 @@
 #include "tray/shell/DataSourceStyledItemDelegate.h"
 
+#include "platform/corcore/LookupTStr.h"
+#include "sync/config/DataConnectionID.h"
+#include "sync/definitions/DataSourceConnection.h"
 #include "sync/definitions/DataSourceDefinition.h"
 #include "sync/hub/IDataSyncClient.h"
 #include "sync/records/DataConnectionRefreshError.h"
 #include "sync/records/DataSource.h"
 #include "sync/records/DataSourceRefreshError.h"
 #include "sync/refresh/DataSourceHandler.h"
+#include "tray/core/DataSourceItem.h"
+#include "tray/dialogs/TextFitting.h"
+#include "tray/dialogs/connection/ConnDialogSupport.h"
+#include "tray/dialogs/connection/DataSourceConnWidget.h"
 #include "tray/shell/DataSourceActions.h"
-#include "tray/shell/DataSourceItem.h"
 #include "tray/shell/DataSourceListItem.h"
 #include "tray/shell/DataSourceListModel.h"
 #include "tray/shell/DataSyncApplication.h"
@@ -23,6 +29,10 @@ namespace VizoRuze {
 namespace {
 
 const QRect kParkedGeometry(10000, 10000, 0, 0);
+// The texts a connection dialog shows without a refresh error of the engine.
+constexpr uint32_t kBlockingFilePathText = 598414448;
+constexpr uint32_t kRefreshAlreadyRunningText = 1572202054;
+constexpr uint32_t kCredentialsNeededText = 207316258;
 
 // Refresh error types of a missing file that a refresh can still get past.
 bool IsPassableFilePathErrorType(uint32_t type)
@@ -283,11 +293,131 @@ void DataSourceStyledItemDelegate::ClearForceRefreshError(const QModelIndex &ind
         m_model->ClearItemError(item.m_uri);
 }
 
+QWidget *DataSourceStyledItemDelegate::ListWindow() const
+{
+    return m_tableView ? m_tableView->window() : nullptr;
+}
+
+bool DataSourceStyledItemDelegate::UsesWindowsAuthentication(const TString &uri) const
+{
+    if (m_windowsAuthenticationLookup)
+        return m_windowsAuthenticationLookup(uri);
+    const DataSyncApplication *application = DataSyncApplication::GetExistingInstance();
+    const std::shared_ptr<IDataSyncClient> client = application ? application->GetDataSyncClient() : nullptr;
+    const std::shared_ptr<DataSourceHandler> handler = client ? client->GetDataSourceHandler() : nullptr;
+    return handler && handler->UsesWindowsAuthentication(uri);
+}
+
+void DataSourceStyledItemDelegate::SetWindowsAuthenticationLookupForTesting(WindowsAuthenticationLookup lookup)
+{
+    m_windowsAuthenticationLookup = std::move(lookup);
+}
+
+void DataSourceStyledItemDelegate::Edit(const QModelIndex &index)
+{
+    DataSourceItem item;
+    if (!CopyItem(index, item) || !m_actions)
+        return;
+    if (!item.m_definition || item.m_definition->IsSingleConnection()) {
+        EditSingleConnection(index);
+        return;
+    }
+    ConnDialogSupport::ReportEngineErrors(ListWindow(), [&] {
+        m_connWidgets.clear();
+        for (const std::shared_ptr<DataSourceConnection> &connection : item.m_definition->GetConnections()) {
+            // The connector registry names a class by its class attribute.
+            m_connWidgets.push_back(std::make_shared<::DataSourceConnWidget>(connection->GetClass(),
+                connection->GetConnectionId(), connection->GetAttributes(), item.m_uri, item.m_databaseName,
+                GetConnectionErrorText(index, connection->GetConnectionId()), m_actions));
+        }
+        if (m_actions->ShowTabbedConnectionDialog(item, m_connWidgets))
+            UpdateWarningAfterEdit(index);
+    });
+}
+
+void DataSourceStyledItemDelegate::EditSingleConnection(const QModelIndex &index)
+{
+    DataSourceItem item;
+    if (!CopyItem(index, item) || !m_actions)
+        return;
+    ConnDialogSupport::ReportEngineErrors(ListWindow(), [&] {
+        const TString errorText = GetConnectionErrorText(index, DataConnectionID());
+        if (item.m_isFileBased) {
+            if (m_actions->ShowEditPathDialog(item, errorText))
+                UpdateWarningAfterEdit(index);
+            return;
+        }
+        if (UsesWindowsAuthentication(item.m_uri)) {
+            m_actions->ShowViewCredentialsDialog(item.m_uri, item.m_databaseName, item.m_databaseName);
+            return;
+        }
+        if (m_actions->ShowCredentialsDialog(item, errorText))
+            UpdateWarningAfterEdit(index);
+    });
+}
+
+TString DataSourceStyledItemDelegate::GetConnectionErrorText(
+    const QModelIndex &index, const DataConnectionID &connection) const
+{
+    DataSourceItem item;
+    if (!CopyItem(index, item) || !item.m_hasWarning)
+        return TString();
+    const bool single = !item.m_definition || item.m_definition->IsSingleConnection();
+    const auto withTime = [&item](const TString &text) {
+        return item.m_errorTimeText.empty() ? text : item.m_errorTimeText + u" - " + text;
+    };
+    if (const std::shared_ptr<DataSourceRefreshError> refreshError = GetEngineRefreshError(item.m_uri)) {
+        if (const auto connectionError = refreshError->FindConnectionError(connection))
+            return ErrorText(item.m_status, connectionError->GetErrorType());
+        return single ? withTime(ErrorText(item.m_status, item.m_refreshErrorType)) : TString();
+    }
+    if (IsBlockingFilePathError(index))
+        return LookupTStr(kBlockingFilePathText);
+    if (item.m_definition && item.m_definition->HasStoredCredentials()) {
+        if (item.m_status == DataSourceItem::ForceRefreshFailedStatus)
+            return LookupTStr(kRefreshAlreadyRunningText);
+        if (item.m_status == DataSourceItem::CredentialsMissingStatus)
+            return TString();
+        return withTime(ErrorText(item.m_status, item.m_refreshErrorType));
+    }
+    if (single || item.m_definition->IsMissingCredentials(connection))
+        return LookupTStr(kCredentialsNeededText);
+    return TString();
+}
+
+void DataSourceStyledItemDelegate::UpdateWarningAfterEdit(const QModelIndex &index)
+{
+    DataSourceItem item;
+    if (!CopyItem(index, item))
+        return;
+    const int row = index.row();
+    const std::shared_ptr<DataSourceRefreshError> refreshError = GetEngineRefreshError(item.m_uri);
+    const bool credentialsNowStored = item.m_status == DataSourceItem::CredentialsMissingStatus && !refreshError &&
+        item.m_definition && item.m_definition->RequiresCredentials() && item.m_definition->HasStoredCredentials();
+    if (item.m_definition && !item.m_definition->IsSingleConnection()) {
+        if (credentialsNowStored)
+            m_model->ClearWarning(row);
+        return;
+    }
+    if (item.m_isFileBased) {
+        m_model->ClearWarningIfFileBased(row);
+        return;
+    }
+    if (credentialsNowStored)
+        m_model->ClearWarning(row);
+    m_model->ClearWarningIfCredentialsStored(row);
+}
+
 void DataSourceStyledItemDelegate::Refresh(const QModelIndex &index)
 {
     DataSourceItem item;
     if (!CopyItem(index, item) || !m_actions)
         return;
+    if (CredentialsMissing(item)) {
+        m_actions->ShowCredentialsDialog(item, TString());
+        UpdateWarningAfterEdit(index);
+        return;
+    }
     m_actions->RefreshDataSource(item.m_uri, static_cast<uint32_t>(item.m_nextRefreshType));
 }
 
@@ -296,6 +426,11 @@ void DataSourceStyledItemDelegate::OpenSchedule(const QModelIndex &index)
     DataSourceItem item;
     if (!CopyItem(index, item) || !m_actions)
         return;
+    if (CredentialsMissing(item)) {
+        m_actions->ShowCredentialsDialog(item, GetConnectionErrorText(index, DataConnectionID()));
+        UpdateWarningAfterEdit(index);
+        return;
+    }
     OpenWebAddress(m_actions->GetDataSourceUrl(item.m_uri).toQString());
 }
 
@@ -403,63 +538,12 @@ TString DataSourceStyledItemDelegate::ErrorText(int status, uint32_t refreshErro
 TString DataSourceStyledItemDelegate::ElideToBox(
     const TString &text, int width, int height, const QFontMetrics &metrics)
 {
-    if (width <= 0 || height <= 0)
-        return TString();
-    const int lineSpacing = metrics.lineSpacing();
-    const int fitting = lineSpacing > 0 ? height / lineSpacing : 0;
-    QStringList lines;
-    const QString blank = QStringLiteral(" ");
-    for (const QString &part : text.toQString().split(QLatin1Char('\n'))) {
-        if (metrics.horizontalAdvance(part) < width) {
-            lines << part;
-            continue;
-        }
-        QString current;
-        for (const QString &word : part.split(QLatin1Char(' '))) {
-            if (!current.isEmpty() && metrics.horizontalAdvance(current + blank + word) >= width) {
-                lines << current;
-                current.clear();
-            }
-            current = current.isEmpty() ? word : current + blank + word;
-        }
-        lines << current;
-    }
-    const bool dropped = lines.size() > fitting;
-    while (lines.size() > fitting)
-        lines.removeLast();
-    for (QString &line : lines)
-        line = metrics.elidedText(line, Qt::ElideRight, width);
-    if (dropped && !lines.isEmpty())
-        lines.last() += QStringLiteral("...");
-    return TString::fromQString(lines.join(blank));
+    return TextFitting::ElideToBox(text, width, height, metrics);
 }
 
 TString DataSourceStyledItemDelegate::WrapToolTip(TString text, int maxWidth)
 {
-    const QFontMetrics metrics(QToolTip::font());
-    QString remaining = text.toQString();
-    QString result;
-    while (!remaining.isEmpty()) {
-        // A prefix's width grows with its length, so a remaining text no wider than the limit has
-        // no prefix wider than it either; this keeps a long text from being measured prefix by prefix.
-        if (metrics.horizontalAdvance(remaining) <= maxWidth)
-            break;
-        int prefixLength = remaining.size() == 1 ? 1 : 2;
-        while (prefixLength < remaining.size() && metrics.horizontalAdvance(remaining.left(prefixLength)) <= maxWidth)
-            ++prefixLength;
-        const int lastCharacter = prefixLength - 1;
-        const int lastBlank = remaining.lastIndexOf(QLatin1Char(' '), lastCharacter);
-        const int breakAt = lastBlank >= 1 ? lastBlank : lastCharacter;
-        // A single character wider than the limit: breaking before it would take nothing and never
-        // end, so it stays on its line.
-        if (breakAt == 0)
-            break;
-        result += remaining.left(breakAt) + QLatin1Char('\n');
-        remaining = remaining.at(breakAt) == QLatin1Char(' ') ? remaining.mid(breakAt + 1) : remaining.mid(breakAt);
-        if (breakAt >= remaining.size())
-            break;
-    }
-    return TString::fromQString(result + remaining);
+    return TextFitting::WrapToolTip(std::move(text), maxWidth);
 }
 
 } // namespace VizoRuze

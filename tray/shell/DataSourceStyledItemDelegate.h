@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class DataSourceConnWidget;
 class QFontMetrics;
 class QTableView;
 
 namespace VizoRuze {
 
+class DataConnectionID;
 class DataSourceActions;
 class DataSourceListItem;
 class DataSourceListModel;
@@ -38,6 +41,7 @@ public:
 
     using Clock = std::function<Time()>;
     using RefreshErrorLookup = std::function<std::shared_ptr<DataSourceRefreshError>(const TString &uri)>;
+    using WindowsAuthenticationLookup = std::function<bool(const TString &uri)>;
 
     // The model is the application's; a test may hand in its own.
     explicit DataSourceStyledItemDelegate(
@@ -75,17 +79,29 @@ public:
     // The engine's last refresh error of the data source; none without an engine.
     std::shared_ptr<DataSourceRefreshError> GetEngineRefreshError(const TString &uri) const;
 
-    // The row buttons.
+    // The row buttons. Edit opens the connection dialog the item needs: the tabbed one for several
+    // connections, else by EditSingleConnection; both show an engine failure over the list window.
+    void Edit(const QModelIndex &index);
+    void EditSingleConnection(const QModelIndex &index);
     void Refresh(const QModelIndex &index);
     void OpenSchedule(const QModelIndex &index);
     void ShowErrorDetails(const QModelIndex &index);
     void Remove(const QModelIndex &index);
+
+    // The text a connection dialog shows above its fields (empty without a warning).
+    TString GetConnectionErrorText(const QModelIndex &index, const DataConnectionID &connection) const;
+    // After a connection dialog: clears the row's warning when what it lacked is now there.
+    void UpdateWarningAfterEdit(const QModelIndex &index);
+    // The records of the last tabbed connection dialog.
+    const std::vector<std::shared_ptr<::DataSourceConnWidget>> &GetConnWidgets() const { return m_connWidgets; }
 
     // The progress texts' clock: the engine's UTC now unless a test sets one (null puts it back).
     Time Now() const;
     void SetClockForTesting(Clock clock);
     // The engine's refresh errors as a test gives them (null asks the engine again).
     void SetRefreshErrorLookupForTesting(RefreshErrorLookup lookup);
+    // The handler's Windows-authentication answer as a test gives it (null asks the engine again).
+    void SetWindowsAuthenticationLookupForTesting(WindowsAuthenticationLookup lookup);
 
     // The same questions of an item copy the caller holds; a missing definition has neither.
     static bool HasParseError(const DataSourceItem &item);
@@ -128,6 +144,8 @@ public Q_SLOTS:
 
 private:
     bool CopyItem(const QModelIndex &index, DataSourceItem &item) const;
+    bool UsesWindowsAuthentication(const TString &uri) const;
+    QWidget *ListWindow() const;
     void StartRunning();
     void StopRunning();
     static void Park(DataSourceListItem *item);
@@ -142,6 +160,8 @@ private:
     int32_t m_defaultItemHeight = 0;
     Clock m_clock;
     RefreshErrorLookup m_refreshErrorLookup;
+    WindowsAuthenticationLookup m_windowsAuthenticationLookup;
+    std::vector<std::shared_ptr<::DataSourceConnWidget>> m_connWidgets;
 };
 
 } // namespace VizoRuze

@@ -21,18 +21,6 @@ constexpr uint32_t kCannotConnectText = 39881734;
 constexpr uint32_t kCheckConnectionText = 1725134186;
 constexpr uint32_t kTryAgainText = 1924689142;
 
-// White in every colour group for the roles the form sets.
-QPalette WhitePalette(const QPalette &base)
-{
-    QPalette palette = base;
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        for (const QPalette::ColorRole role :
-            {QPalette::Button, QPalette::Midlight, QPalette::Base, QPalette::Window, QPalette::AlternateBase})
-            palette.setColor(group, role, QColor(255, 255, 255));
-    }
-    return palette;
-}
-
 } // namespace
 
 void DataSyncServerLostDialog::Form::setupUi(QDialog *dialog)
@@ -43,7 +31,7 @@ void DataSyncServerLostDialog::Form::setupUi(QDialog *dialog)
     dialog->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     dialog->setMinimumSize(362, 0);
     dialog->setBaseSize(367, 0);
-    dialog->setPalette(WhitePalette(dialog->palette()));
+    dialog->setPalette(DialogFrame::WhitePalette(dialog->palette()));
     dialog->setFont(QFont(QStringLiteral("Verdana")));
     dialog->setModal(true);
     dialog->setAutoFillBackground(true);

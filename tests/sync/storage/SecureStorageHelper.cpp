@@ -2,6 +2,7 @@
 // on the same store ($CORSYNC_CREDENTIAL_DIR).
 #include "sync/storage/SecureStorage.h"
 
+#include "sync/config/DataConnectionID.h"
 #include "sync/core/DataSyncException.h"
 #include "sync/hosted/UserCredentials.h"
 #include "sync/records/ClientLoginInformation.h"
@@ -24,6 +25,17 @@ int main(int argc, char **argv)
             const auto credentials = storage.LoadDataSourceCredentials(TString(u"ds1"), false);
             std::printf("client=%s\n", login->GetClientName().toUtf8().c_str());
             std::printf("password=%s\n", credentials ? credentials->GetPassword().Get().toUtf8().c_str() : "");
+            return 0;
+        }
+        if (mode == "credentials" && (argc == 4 || argc == 5)) {
+            const TString uri = TString::fromUtf8(argv[3]);
+            const auto credentials = argc == 5 ? storage.LoadDataConnectionCredentialsForConnection(uri,
+                                                     DataConnectionID(TString::fromUtf8(argv[4]), TString()), false)
+                                               : storage.LoadDataSourceCredentials(uri, false);
+            if (!credentials)
+                return 3;
+            std::printf("user=%s\npassword=%s\n", credentials->GetUserName().Get().toUtf8().c_str(),
+                credentials->GetPassword().Get().toUtf8().c_str());
             return 0;
         }
         if (mode == "write" && argc == 5) {

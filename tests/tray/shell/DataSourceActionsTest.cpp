@@ -3,7 +3,7 @@
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corui/BalloonTipBox.h"
 #include "sync/core/DataSyncException.h"
-#include "tray/shell/DataSourceItem.h"
+#include "tray/core/DataSourceItem.h"
 #include "tray/shell/TrayIconMenu.h"
 #include "tray/signin/DataSyncServerLostDialog.h"
 

@@ -1,0 +1,222 @@
+#pragma once
+
+#include "platform/cordata/DSConnectionConfig.h"
+#include "platform/cordata/DataConnectionAuthentication.h"
+#include "platform/cordata/DataSource.h"
+#include "platform/cordoc/AutoTempFile.h"
+#include "sync/core/DataSyncException.h"
+#include "sync/core/SecureString.h"
+#include "sync/core/Time.h"
+#include "sync/definitions/DataSourceDefinition.h"
+#include "sync/hosted/UserCredentials.h"
+#include "tray/core/DataSourceItem.h"
+#include "tray/dialogs/connection/DataSourceConnActions.h"
+
+#include <QString>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CorTest {
+
+// The classes the connection tests name: "conntest-server" signs in with credentials (its
+// integrated value is "sspi", as SQL Server's), "conntest-kerberos" with the integrated value
+// "kerberos", "conntest-file" reads a file.
+inline void RegisterConnTestClasses()
+{
+    const auto factory = [](int connectionType) {
+        return [connectionType](RefCntPtr<const DataSource> dataSource,
+                   std::shared_ptr<const DataSourceInfoProvider> infoProvider, const TString &name) {
+            RefCntPtr<DSConnectionConfig> config(new DSConnectionConfig(dataSource, infoProvider, name));
+            config->SetConnectionType(connectionType);
+            return config;
+        };
+    };
+    DSConnectionConfig::sConnectionConfigFactory.Register(
+        TString(u"conntest-server"), factory(DSConnectionConfig::ConnectionTypeServer));
+    DSConnectionConfig::sConnectionConfigFactory.Register(
+        TString(u"conntest-kerberos"), factory(DSConnectionConfig::ConnectionTypeServer));
+    DSConnectionConfig::sConnectionConfigFactory.Register(
+        TString(u"conntest-file"), factory(DSConnectionConfig::ConnectionTypeFile));
+    DataConnectionAuthentication::sIntegratedAuthAttrs.Register(TString(u"conntest-server"), TString(u"sspi"));
+    DataConnectionAuthentication::sIntegratedAuthAttrs.Register(TString(u"conntest-kerberos"), TString(u"kerberos"));
+}
+
+// A definition read from the document text.
+inline std::shared_ptr<VizoRuze::DataSourceDefinition> DefinitionOf(const std::string &uri, const std::string &document)
+{
+    TempFileProperties properties;
+    properties.extension = TString(u".cds");
+    auto file = std::make_shared<AutoTempFile>(properties);
+    std::ofstream(file->GetPath().StdPath()) << document;
+    return std::make_shared<VizoRuze::DataSourceDefinition>(TString::fromUtf8(uri), file, VizoRuze::GetUtcNow());
+}
+
+// A connection element of the class with its attributes (XML attribute text, e.g. "dbname='a'").
+inline std::string ConnectionElement(const std::string &connectionClass, const std::string &attributes)
+{
+    return "<connection class='" + connectionClass + "' " + attributes + ">";
+}
+
+// A definition of one connection.
+inline std::string SingleDocument(const std::string &connectionClass, const std::string &attributes)
+{
+    return "<?xml version='1.0' encoding='utf-8' ?>\n<datasource version='18.1'>" +
+        ConnectionElement(connectionClass, attributes) +
+        "<relation name='orders' table='[orders]' type='table' /></connection></datasource>";
+}
+
+struct NamedConnection
+{
+    std::string name;
+    std::string caption;
+    std::string connectionClass;
+    std::string attributes;
+};
+
+// A federated definition over the named connections, in this order.
+inline std::string FederatedDocument(const std::vector<NamedConnection> &connections)
+{
+    std::string named;
+    for (const NamedConnection &connection : connections)
+        named += "<named-connection caption='" + connection.caption + "' name='" + connection.name + "'>" +
+            ConnectionElement(connection.connectionClass, connection.attributes) + "</connection></named-connection>";
+    return "<?xml version='1.0' encoding='utf-8' ?>\n<datasource version='18.1'><connection class='federated'>"
+           "<named-connections>" +
+        named +
+        "</named-connections><relation name='orders' table='[orders]' type='table' /></connection></datasource>";
+}
+
+// The data source's actions kept in memory: stored credentials and paths by data source and
+// connection, every store and test recorded (a test map by its content), tests answered as told,
+// and an engine failure raised by the next call when one is set.
+class MemoryConnActions : public DataSourceConnActions
+{
+public:
+    struct Stored
+    {
+        std::string user;
+        std::string password;
+    };
+    using Key = std::pair<std::string, std::string>;
+
+    MemoryConnActions() : DataSourceConnActions(nullptr) { }
+
+    std::unique_ptr<VizoRuze::UserCredentials> GetDataSourceCredentials(const TString &uri) override
+    {
+        return Load({uri.toUtf8(), ""});
+    }
+    std::unique_ptr<VizoRuze::UserCredentials> GetConnectionCredentials(
+        const TString &uri, const VizoRuze::DataConnectionID &connection) override
+    {
+        return Load({uri.toUtf8(), connection.GetName().toUtf8()});
+    }
+    void SetDataSourceCredentials(const TString &uri, const QString &userName, const QString &password) override
+    {
+        Store({uri.toUtf8(), ""}, userName, password);
+    }
+    void SetConnectionCredentials(const TString &uri, const VizoRuze::DataConnectionID &connection,
+        const QString &userName, const QString &password) override
+    {
+        Store({uri.toUtf8(), connection.GetName().toUtf8()}, userName, password);
+    }
+    void SetDataSourceFilePath(const TString &uri, const TString &path) override
+    {
+        RaiseIfAsked();
+        pathStores.push_back({uri.toUtf8(), ""});
+        paths[{uri.toUtf8(), ""}] = path.toUtf8();
+    }
+    void SetConnectionFilePath(
+        const TString &uri, const VizoRuze::DataConnectionID &connection, const TString &path) override
+    {
+        RaiseIfAsked();
+        pathStores.push_back({uri.toUtf8(), connection.GetName().toUtf8()});
+        paths[{uri.toUtf8(), connection.GetName().toUtf8()}] = path.toUtf8();
+    }
+    bool TestDataSourceCredentials(const TString &uri, std::unique_ptr<VizoRuze::UserCredentials> credentials) override
+    {
+        RaiseIfAsked();
+        tests.push_back({{"", {credentials->GetUserName().Get().toUtf8(), credentials->GetPassword().Get().toUtf8()}}});
+        testedUris.push_back(uri.toUtf8());
+        return testAnswer;
+    }
+    bool TestDataSourceConnection(const TString &uri) override
+    {
+        ++storedCredentialTests;
+        return DataSourceConnActions::TestDataSourceConnection(uri);
+    }
+    bool TestConnection(const TString &uri, const ConnectionCredentialsMap &credentials) override
+    {
+        RaiseIfAsked();
+        std::map<std::string, Stored> content;
+        for (const auto &[name, value] : credentials)
+            content[name.toUtf8()] = {value->GetUserName().Get().toUtf8(), value->GetPassword().Get().toUtf8()};
+        tests.push_back(content);
+        testedUris.push_back(uri.toUtf8());
+        return testAnswer;
+    }
+    TPath GetDataSourceFilePath(const TString &uri) override { return PathOf({uri.toUtf8(), ""}); }
+    TPath GetConnectionFilePath(const TString &uri, const VizoRuze::DataConnectionID &connection) override
+    {
+        return PathOf({uri.toUtf8(), connection.GetName().toUtf8()});
+    }
+
+    std::map<Key, Stored> credentials;
+    std::vector<Key> credentialStores;
+    std::map<Key, std::string> paths;
+    std::vector<Key> pathStores;
+    std::vector<std::map<std::string, Stored>> tests;
+    std::vector<std::string> testedUris;
+    int storedCredentialTests = 0;
+    bool testAnswer = true;
+    // The category of the engine failure the next store or test raises (0: none).
+    uint32_t failNextWithCategory = 0;
+
+private:
+    void RaiseIfAsked()
+    {
+        if (!failNextWithCategory)
+            return;
+        const uint32_t category = failNextWithCategory;
+        failNextWithCategory = 0;
+        throw VizoRuze::DataSyncException(category, TString(u"engine refused"));
+    }
+    std::unique_ptr<VizoRuze::UserCredentials> Load(const Key &key)
+    {
+        const auto found = credentials.find(key);
+        if (found == credentials.end())
+            return VizoRuze::UserCredentials::MakeEmpty();
+        return VizoRuze::UserCredentials::MakeUnique(
+            VizoRuze::SecureString::MakeFromCopy(TString::fromUtf8(found->second.user)),
+            VizoRuze::SecureString::MakeFromCopy(TString::fromUtf8(found->second.password)));
+    }
+    void Store(const Key &key, const QString &userName, const QString &password)
+    {
+        RaiseIfAsked();
+        credentialStores.push_back(key);
+        credentials[key] = {userName.toStdString(), password.toStdString()};
+    }
+    TPath PathOf(const Key &key) const
+    {
+        const auto found = paths.find(key);
+        return found == paths.end() ? TPath() : TPath(TString::fromUtf8(found->second));
+    }
+};
+
+// A list item of a data source with its definition.
+inline VizoRuze::DataSourceItem ItemOf(const std::string &uri, const std::string &name, const std::string &database,
+    std::shared_ptr<VizoRuze::DataSourceDefinition> definition)
+{
+    VizoRuze::DataSourceItem item;
+    item.m_uri = TString::fromUtf8(uri);
+    item.m_name = TString::fromUtf8(name);
+    item.m_databaseName = TString::fromUtf8(database);
+    item.m_definition = std::move(definition);
+    return item;
+}
+
+} // namespace CorTest

@@ -1,0 +1,229 @@
+#include "tray/dialogs/connection/TabbedDataSourceConnDialog.h"
+
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/corsys/CorvaneException.h"
+#include "platform/corwidgets/TIcon.h"
+#include "tray/dialogs/connection/DataSourceCredentialsDialog.h"
+
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/QtWait.h"
+#include "tests/support/Screenshots.h"
+#include "tests/tray/dialogs/connection/ConnDialogTestSupport.h"
+
+#include <QDialogButtonBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using CorTest::MemoryConnActions;
+
+struct PageSpec
+{
+    const char16_t *name;
+    const char16_t *caption;
+    const char16_t *connectionClass;
+    const char16_t *authentication;
+    const char16_t *error;
+};
+
+class TabbedConnDialog : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { CorTest::RegisterConnTestClasses(); }
+
+    void Build(std::initializer_list<PageSpec> pages)
+    {
+        for (const PageSpec &page : pages) {
+            AttributeMap attributes;
+            attributes[DataConnectionAttrs::attrClass] = page.connectionClass;
+            attributes[DataConnectionAttrs::attrAuthentication] = page.authentication;
+            attributes[DataConnectionAttrs::attrDatabase] = u"warehouse";
+            attributes[DataConnectionAttrs::attrFilename] = u"/data/sheet.xlsx";
+            records.push_back(std::make_shared<DataSourceConnWidget>(TString(page.connectionClass),
+                VizoRuze::DataConnectionID(TString(page.name), TString(page.caption)), attributes, TString(u"ds"),
+                TString(u"sales"), TString(page.error), &actions));
+        }
+        dialog = std::make_unique<TabbedDataSourceConnDialog>(TString(u"Combined"), &records);
+        dialog->AddTabs();
+    }
+
+    void Select(int row)
+    {
+        const auto &form = dialog->GetTabbedWidget()->GetForm();
+        form.m_tabs->selectionModel()->setCurrentIndex(
+            form.m_tabs->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    }
+
+    QLineEdit *UserField(int row)
+    {
+        auto *page = dynamic_cast<DataSourceCredentialsWidget *>(records[static_cast<size_t>(row)]->m_widget);
+        return page ? const_cast<QLineEdit *>(page->GetForm().m_edtUsername) : nullptr;
+    }
+
+    MemoryConnActions actions;
+    CorTest::MessageBoxRecorder boxes;
+    DataSourceConnWidgetList records;
+    std::unique_ptr<TabbedDataSourceConnDialog> dialog;
+};
+
+const PageSpec kCredentialsA{u"a", u"Orders db", u"conntest-server", u"username-password", u"Sign-in refused."};
+const PageSpec kFileB{u"b", u"Sheet", u"conntest-file", u"", u""};
+const PageSpec kViewC{u"c", u"Warehouse", u"conntest-server", u"SSPI", u""};
+const PageSpec kCredentialsD{u"d", u"Archive db with a caption far too long for its tab", u"conntest-server", u"", u""};
+
+TEST_F(TabbedConnDialog, TabsFollowTheDefinitionWithTheErrorIconAndTheTestLinkOnlyOnTestablePages)
+{
+    Build({kCredentialsA, kFileB, kViewC, kCredentialsD});
+    TabbedWidget &widget = *dialog->GetTabbedWidget();
+    const auto &form = widget.GetForm();
+    const QAbstractItemModel *model = form.m_tabs->model();
+    ASSERT_EQ(model->rowCount(), 4);
+    const char *captions[] = {"Orders db", "Sheet", "Warehouse", "Archive db with a caption far too long for its tab"};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(model->index(row, 0).data(TabbedAuthenticationTabModel::kSubtitleRole).toString().toStdString(),
+            captions[row]);
+        EXPECT_EQ(model->index(row, 0).data(Qt::DecorationRole).isValid(), row == 0) << row;
+        EXPECT_EQ(form.m_tabContent->widget(row), records[static_cast<size_t>(row)]->m_widget->AsQWidget());
+    }
+    EXPECT_TRUE(model->index(0, 0).data(Qt::DecorationRole).canConvert<TIcon>());
+    EXPECT_EQ(model->index(1, 0).data(Qt::DisplayRole).toString().toStdString(), "conntest-file");
+    EXPECT_FALSE(model->index(0, 0).data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(widget.GetCurrentRow(), 0);
+    EXPECT_EQ(form.m_tabContent->currentIndex(), 0);
+
+    dialog->show();
+    ASSERT_TRUE(CorTest::WaitUntil([this] { return dialog->isVisible(); }, 5s));
+    EXPECT_FALSE(form.m_testConnectionButton->isHidden());
+    CorTest::SaveWindowScreenshot(dialog.get(), QStringLiteral("tabbed-credentials"));
+    Select(1);
+    EXPECT_EQ(form.m_tabContent->currentIndex(), 1);
+    EXPECT_TRUE(form.m_testConnectionButton->isHidden()) << "a file page has no test";
+    CorTest::SaveWindowScreenshot(dialog.get(), QStringLiteral("tabbed-file"));
+    dialog->OnTestConnectionClicked();
+    EXPECT_TRUE(actions.tests.empty());
+    Select(2);
+    EXPECT_FALSE(form.m_testConnectionButton->isHidden());
+    CorTest::SaveWindowScreenshot(dialog.get(), QStringLiteral("tabbed-view"));
+    // Choosing a page in the stack selects its tab.
+    const_cast<QStackedWidget *>(form.m_tabContent)->setCurrentIndex(3);
+    EXPECT_EQ(widget.GetCurrentRow(), 3);
+    form.m_quitButton->click();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+TEST_F(TabbedConnDialog, TestSendsEveryCredentialPageAndTestsTheSelectedOneWithTheTypedValues)
+{
+    actions.credentials[{"ds", "c"}] = {"view-user", "view-pw"};
+    actions.credentials[{"ds", "a"}] = {"a-user", "a-pw"};
+    Build({kCredentialsA, kFileB, kViewC, kCredentialsD});
+    Select(3);
+    UserField(3)->setText(QStringLiteral("typed-d"));
+    dialog->OnTestConnectionClicked();
+    ASSERT_EQ(actions.tests.size(), 1u) << "only the selected page tests";
+    const auto &map = actions.tests[0];
+    ASSERT_EQ(map.size(), 3u) << "the file page gives none";
+    EXPECT_EQ(map.at("a").password, "a-pw");
+    EXPECT_EQ(map.at("c").user, "view-user");
+    EXPECT_EQ(map.at("d").user, "typed-d");
+    EXPECT_EQ(boxes.Requests().size(), 1u);
+}
+
+TEST_F(TabbedConnDialog, TwoPagesOfOneNameGiveOneEntryFromTheLater)
+{
+    PageSpec first = kCredentialsA;
+    PageSpec second = kCredentialsD;
+    second.name = u"a";
+    Build({first, second});
+    UserField(1)->setText(QStringLiteral("later"));
+    dialog->OnTestConnectionClicked();
+    ASSERT_EQ(actions.tests.size(), 1u);
+    ASSERT_EQ(actions.tests[0].size(), 1u);
+    EXPECT_EQ(actions.tests[0].at("a").user, "later");
+}
+
+TEST_F(TabbedConnDialog, AConnectionWithoutANameIsTestedAndStoredUnderTheEmptyName)
+{
+    PageSpec unnamed = kCredentialsA;
+    unnamed.name = u"";
+    Build({unnamed, kFileB});
+    UserField(0)->setText(QStringLiteral("nameless"));
+    dialog->OnTestConnectionClicked();
+    ASSERT_EQ(actions.tests.size(), 1u);
+    EXPECT_EQ(actions.tests[0].at("").user, "nameless");
+    dialog->show();
+    dialog->OnClickedSave();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(actions.credentialStores.size(), 1u);
+    EXPECT_EQ(actions.credentialStores[0], (MemoryConnActions::Key{"ds", ""}));
+}
+
+struct SaveCase
+{
+    const char *name;
+    bool withView;
+    std::vector<int> typedRows;
+    QDialog::DialogCode result;
+    size_t stores;
+};
+
+TEST_F(TabbedConnDialog, SaveRunsEveryPageAndAcceptsWhenAnyStored)
+{
+    const SaveCase cases[] = {
+        {"nothing changed", false, {}, QDialog::Rejected, 0},
+        {"a view page accepts unchanged", true, {}, QDialog::Accepted, 0},
+        {"both credential pages changed", false, {0, 2}, QDialog::Accepted, 2},
+    };
+    for (const SaveCase &row : cases) {
+        SCOPED_TRACE(row.name);
+        actions = MemoryConnActions();
+        actions.credentials[{"ds", "a"}] = {"u", "p"};
+        actions.credentials[{"ds", "d"}] = {"u", "p"};
+        records.clear();
+        if (row.withView)
+            Build({kCredentialsA, kFileB, kCredentialsD, kViewC});
+        else
+            Build({kCredentialsA, kFileB, kCredentialsD});
+        for (const int typed : row.typedRows)
+            UserField(typed)->setText(QStringLiteral("changed"));
+        dialog->show();
+        Q_EMIT dialog->GetTabbedWidget()->success();
+        EXPECT_EQ(dialog->result(), row.result);
+        EXPECT_EQ(actions.credentialStores.size(), row.stores);
+    }
+}
+
+TEST_F(TabbedConnDialog, AnEmptyListTestsNothingAndSaveRejects)
+{
+    Build({});
+    EXPECT_EQ(dialog->GetTabbedWidget()->GetCurrentRow(), -1);
+    dialog->OnTestConnectionClicked();
+    EXPECT_TRUE(actions.tests.empty());
+    dialog->show();
+    dialog->OnClickedSave();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_TRUE(boxes.Requests().empty());
+}
+
+TEST_F(TabbedConnDialog, TheModelRefusesRowsOutsideItsListAndTabsAreOneSize)
+{
+    Build({kCredentialsA});
+    TabbedAuthenticationTabModel *model = dialog->GetTabbedWidget()->GetTabModel();
+    EXPECT_THROW(model->data(QModelIndex(), Qt::DisplayRole), LogicException);
+    QStandardItemModel larger(3, 1);
+    EXPECT_THROW(model->data(larger.index(2, 0), Qt::DisplayRole), LogicException);
+    EXPECT_EQ(model->rowCount(model->index(0, 0)), 0);
+    TabbedAuthenticationWidgetTabDelegate tabDelegate;
+    EXPECT_EQ(tabDelegate.sizeHint(QStyleOptionViewItem(), model->index(0, 0)), QSize(150, 80));
+}
+
+} // namespace

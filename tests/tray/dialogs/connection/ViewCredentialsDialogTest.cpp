@@ -1,0 +1,72 @@
+#include "tray/dialogs/connection/DataSourceViewCredentialsDialog.h"
+
+#include "platform/corcore/LookupTStr.h"
+#include "platform/corsys/CorvaneException.h"
+#include "tray/signin/ErrorTexts.h"
+
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/QtWait.h"
+#include "tests/support/Screenshots.h"
+#include "tests/tray/dialogs/connection/ConnDialogTestSupport.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using CorTest::MemoryConnActions;
+
+TEST(ViewCredentialsDialog, NamesTheSourceTestsWithTheStoredCredentialsAndOkAccepts)
+{
+    CorTest::MessageBoxRecorder boxes;
+    MemoryConnActions actions;
+    actions.credentials[{"ds", ""}] = {"DOMAIN\\user", "stored-pw"};
+    DataSourceViewCredentialsDialog dialog(
+        QStringLiteral("ds"), QStringLiteral("Orders"), QStringLiteral("sales"), &actions);
+    const auto &form = dialog.GetForm();
+    EXPECT_EQ(form.m_title->text(), LookupTStr(1763033500).toQString());
+    EXPECT_EQ(form.m_lblDataSource->text(), LookupTStr(1826413962).toQString() + QStringLiteral(":"));
+    EXPECT_EQ(form.m_lblUsesWindowsAuth->text(), LookupTStr(609807861).toQString());
+    EXPECT_EQ(form.m_DataSourceName->text().toStdString(), "Orders");
+    EXPECT_EQ(form.m_DatabaseName->text().toStdString(), "sales");
+    EXPECT_TRUE(form.m_DatabaseName->toolTip().isEmpty());
+
+    Q_EMIT form.m_testConnectionButton->linkActivated(QString::fromLatin1(DialogFrame::kLinkLabelTarget));
+    EXPECT_EQ(actions.storedCredentialTests, 1);
+    ASSERT_EQ(actions.tests.size(), 1u);
+    EXPECT_EQ(actions.tests[0].at("").password, "stored-pw") << "the stored credentials, nothing typed";
+    actions.failNextWithCategory = 8;
+    Q_EMIT form.m_testConnectionButton->linkActivated(QString::fromLatin1(DialogFrame::kLinkLabelTarget));
+    ASSERT_EQ(boxes.Requests().size(), 2u);
+    EXPECT_EQ(boxes.Requests()[0].text, LookupTStr(597130566));
+    EXPECT_EQ(boxes.Requests()[1].text, ErrorTexts::GetErrorTypeText(8)) << "one box with the engine's text";
+    EXPECT_EQ(boxes.Requests()[1].icon, QMessageBox::Critical);
+
+    dialog.ShowDialog();
+    ASSERT_TRUE(CorTest::WaitUntil([&dialog] { return dialog.isVisible(); }, 5s));
+    EXPECT_TRUE(dialog.isVisible()) << "the test leaves the dialog open";
+    CorTest::SaveWindowScreenshot(&dialog, QStringLiteral("view-credentials"));
+    form.m_buttonBox->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(ViewCredentialsDialog, EmptyAndLongValuesAndTheCloseButton)
+{
+    MemoryConnActions actions;
+    const QString longName = QStringLiteral("A database name that cannot fit into the value label of this view");
+    DataSourceViewCredentialsDialog dialog(QStringLiteral("ds"), QString(), longName, &actions);
+    EXPECT_TRUE(dialog.GetForm().m_DataSourceName->text().isEmpty());
+    EXPECT_TRUE(dialog.GetForm().m_DataSourceName->toolTip().isEmpty());
+    EXPECT_NE(dialog.GetForm().m_DatabaseName->text(), longName);
+    EXPECT_EQ(dialog.GetForm().m_DatabaseName->toolTip(), longName);
+    dialog.ShowDialog();
+    dialog.GetForm().m_quitButton->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_THROW(DataSourceViewCredentialsDialog(QString(), QString(), QString(), nullptr), LogicException);
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/corsys/TString.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QEvent;
+class QFrame;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMargins;
+class QObject;
+class QPushButton;
+class QString;
+class QVBoxLayout;
+class QWidget;
+
+namespace VizoRuze {
+class UserCredentials;
+} // namespace VizoRuze
+
+// What the connection dialogs and their pages share: texts, the engine-error rule, the test's
+// outcome box, the elision and error-text rules and the test link that is a link only under the
+// pointer.
+namespace ConnDialogSupport {
+
+inline constexpr uint32_t kDataSourceCaption = 1826413962;
+inline constexpr uint32_t kDatabaseCaption = 1008953691;
+inline constexpr uint32_t kUserNameCaption = 1353094826;
+inline constexpr uint32_t kPasswordCaption = 1653785463;
+inline constexpr uint32_t kTestLinkText = 114344633;
+inline constexpr uint32_t kTestSucceededText = 597130566;
+inline constexpr uint32_t kTestFailedText = 1723146068;
+inline constexpr uint32_t kCloseHoverIcon = 273476992;
+// The page heading's font number.
+inline constexpr int kHeadingFont = 30;
+// The tool tip of a fitted error text breaks into lines this wide.
+inline constexpr int kErrorToolTipWidth = 350;
+// The colour band behind an error text.
+inline constexpr char kErrorBandStyle[] = "background-color:#FBD9BF;";
+inline constexpr char kErrorLabelStyle[] =
+    " padding: 1px; QToolTip { border: 1px solid #B2B2B2; background-color: white; color: black}";
+inline constexpr char kBorderlessGroupBox[] = "QGroupBox { border: 0px solid #B2B2B2; }";
+
+// Form pieces the connection forms share. A layout with its object name, spacing and margins.
+QVBoxLayout *MakeColumn(QWidget *parent, const char *objectName, int spacing, const QMargins &margins);
+// A label with its object name.
+QLabel *MakeNamedLabel(QWidget *parent, const char *objectName);
+// The dialog header in the group box: the title, then the flat 23 x 23 close button.
+void MakeHeader(QGroupBox *header, QHBoxLayout *&layout, QLabel *&title, QPushButton *&quitButton);
+// A page's frame: the page's own layout holds the outer frame, which holds the overall group box.
+QGroupBox *MakePageFrame(QWidget *page, QFrame *&frame);
+// The error band inside its group box: the styled frame with its layout and the word-wrapped,
+// left-aligned error label.
+void MakeStatusBand(
+    QGroupBox *group, const QMargins &margins, int spacing, QFrame *&frame, QVBoxLayout *&layout, QLabel *&errorString);
+
+// The logic exception "delegate cannot be NULL" naming the caller's file and line.
+void RequireDelegate(const void *delegate, const char *sourceFile, int line);
+
+// Runs an engine call. A web-response failure shows the service's text, any other engine failure
+// the text of its category, in a critical box over the parent; then false. Other exceptions pass.
+bool ReportEngineErrors(QWidget *parent, const std::function<void()> &call);
+// A connection test under the wait cursor (held until its box is closed): the success or failure
+// box, or the engine failure's box; the test's outcome, false after a failure.
+bool RunConnectionTest(QWidget *parent, const std::function<bool()> &test);
+
+// Elided at the right to the label's width, with the full text as tool tip when elided; an empty
+// text changes nothing.
+void ShowElided(QLabel *label, const QString &text);
+// Fitted into the label's maximum size, with the whole text as a wrapped tool tip when it did not
+// fit; an empty text changes nothing.
+void ShowErrorText(QLabel *label, const TString &text);
+
+// The test link: a plain text until the pointer is over it; the watcher filters its events.
+void InstallTestLink(QLabel *label, QObject *watcher);
+// The link's hover: the text as a link while the pointer is over it, plain again when it leaves.
+void FollowTestLinkHover(QLabel *label, QEvent *event);
+
+// The stored credentials into the fields, each only when it is not empty.
+void FillCredentialFields(QLineEdit *userName, QLineEdit *password, const VizoRuze::UserCredentials *stored);
+// New credentials from typed texts, moved into secure strings at once.
+std::unique_ptr<VizoRuze::UserCredentials> TypedCredentials(const QString &userName, const QString &password);
+
+} // namespace ConnDialogSupport

@@ -1,0 +1,59 @@
+#include "tray/dialogs/connection/DataSourceConnWidget.h"
+
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "sync/records/DataSource.h"
+#include "tray/dialogs/connection/DataSourceConnActions.h"
+#include "tray/dialogs/connection/DataSourceCredentialsDialog.h"
+#include "tray/dialogs/connection/DataSourceEditPathDialog.h"
+#include "tray/dialogs/connection/DataSourceViewCredentialsDialog.h"
+
+#include <QChar>
+
+DataSourceConnWidget::DataSourceConnWidget(const TString &connectionTypeCaption,
+    const VizoRuze::DataConnectionID &connectionId, const AttributeMap &attributes, const TString &dataSourceUri,
+    const TString &databaseName, const TString &errorText, DataSourceConnActions *delegate)
+    : m_dataSourceUri(dataSourceUri)
+    , m_databaseName(databaseName)
+    , m_errorText(errorText)
+    , m_connectionId(connectionId)
+    , m_connectionTypeCaption(connectionTypeCaption)
+    , m_noError(errorText.empty())
+{
+    CreateConnWidget(attributes, delegate);
+}
+
+DataSourceConnWidget::~DataSourceConnWidget() = default;
+
+bool DataSourceConnWidget::IsSSPIAuthentication(const TString &authentication)
+{
+    const TString sspi(SQLServerConstants::valueSSPIAttr);
+    if (authentication.size() != sspi.size())
+        return false;
+    for (size_t position = 0; position < sspi.size(); ++position) {
+        if (QChar(authentication[position]).toUpper() != QChar(sspi[position]).toUpper())
+            return false;
+    }
+    return true;
+}
+
+void DataSourceConnWidget::CreateConnWidget(const AttributeMap &attributes, DataSourceConnActions *delegate)
+{
+    const TString connectionClass = LookupString(attributes, DataConnectionAttrs::attrClass);
+    if (VizoRuze::DataSource::IsFileBasedConnectionClass(connectionClass)) {
+        // Without a delegate the page refuses to be made; nothing is asked of the engine first.
+        TString path = delegate ? delegate->GetConnectionFilePath(m_dataSourceUri, m_connectionId).String() : TString();
+        if (path.empty())
+            path = LookupString(attributes, DataConnectionAttrs::attrFilename);
+        m_widget = new DataSourceEditPathWidget(
+            m_dataSourceUri, m_connectionId, m_connectionTypeCaption, path, m_errorText, delegate, nullptr);
+        return;
+    }
+    const QString database = LookupString(attributes, DataConnectionAttrs::attrDatabase).toQString();
+    if (IsSSPIAuthentication(LookupString(attributes, DataConnectionAttrs::attrAuthentication))) {
+        m_widget = new DataSourceViewCredentialsWidget(
+            m_dataSourceUri.toQString(), m_connectionId, m_connectionTypeCaption, database, delegate, nullptr);
+        return;
+    }
+    m_widget = new DataSourceCredentialsWidget(m_dataSourceUri.toQString(), m_connectionId,
+        m_connectionTypeCaption.toQString(), database, m_errorText, delegate, nullptr);
+}

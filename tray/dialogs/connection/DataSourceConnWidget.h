@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/cordata/AttributeMap.h"
+#include "platform/corsys/TString.h"
+#include "sync/config/DataConnectionID.h"
+
+class DataSourceConnActions;
+class IDataSourceConnWidget;
+
+// One connection of a multi-connection data source, as its tab shows it, with the editing page
+// made for it: the file path for a file-based class, the read-only view for the SQL Server SSPI
+// method, the credentials otherwise. The page is not the record's: the tabbed dialog's page stack
+// owns it, and a copy of the record refers to the same page.
+class DataSourceConnWidget
+{
+public:
+    DataSourceConnWidget(const TString &connectionTypeCaption, const VizoRuze::DataConnectionID &connectionId,
+        const AttributeMap &attributes, const TString &dataSourceUri, const TString &databaseName,
+        const TString &errorText, DataSourceConnActions *delegate);
+    DataSourceConnWidget(const DataSourceConnWidget &) = default;
+    DataSourceConnWidget &operator=(const DataSourceConnWidget &) = default;
+    virtual ~DataSourceConnWidget();
+
+    // The authentication value names the SSPI method: the whole text equal, ignoring letter case.
+    static bool IsSSPIAuthentication(const TString &authentication);
+
+    IDataSourceConnWidget *m_widget = nullptr;
+    TString m_dataSourceUri;
+    TString m_databaseName;
+    TString m_errorText;
+    VizoRuze::DataConnectionID m_connectionId;
+    TString m_connectionTypeCaption;
+    bool m_noError = true;
+
+private:
+    void CreateConnWidget(const AttributeMap &attributes, DataSourceConnActions *delegate);
+};

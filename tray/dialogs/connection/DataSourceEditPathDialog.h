@@ -1,0 +1,147 @@
+#pragma once
+
+#include "platform/corsys/TPath.h"
+#include "sync/config/DataConnectionID.h"
+#include "tray/dialogs/DialogFrame.h"
+#include "tray/dialogs/connection/IDataSourceConnWidget.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class DataSourceConnActions;
+class QDialogButtonBox;
+class QFrame;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace VizoRuze {
+struct DataSourceItem;
+} // namespace VizoRuze
+
+// The file a file-based data source reads: the path in use, a chooser for another, and Save,
+// enabled once a file was chosen.
+class DataSourceEditPathDialog : public DialogFrame
+{
+    Q_OBJECT
+
+public:
+    struct Form
+    {
+        void setupUi(QDialog *dialog);
+
+        QFrame *m_frame;
+        QGroupBox *m_overallGroupBox;
+        QGroupBox *m_headerGroup;
+        QHBoxLayout *horizontalLayout;
+        QLabel *m_title;
+        QPushButton *m_quitButton;
+        QGroupBox *m_statusGroup;
+        QFrame *m_statusFrame;
+        QVBoxLayout *verticalLayout;
+        QLabel *m_errorString;
+        QGroupBox *m_contentBox;
+        QVBoxLayout *verticalLayout_2;
+        QGroupBox *m_selectionGroup;
+        QWidget *widget;
+        QHBoxLayout *m_dataFileLayout;
+        QLabel *m_lblDataFile;
+        QLineEdit *m_edtDataFile;
+        QPushButton *m_btnSelectFile;
+        QDialogButtonBox *m_buttonBox;
+    };
+
+    // The chooser's file context and the file types it offers for a path's extension (compared
+    // exactly, without the dot); 0 closes every list.
+    static constexpr int32_t kFileContext = 2;
+    static std::vector<int32_t> FileChoicesFor(const TPath &path);
+
+    DataSourceEditPathDialog(const VizoRuze::DataSourceItem *item, const TString &errorText,
+        DataSourceConnActions *delegate, QWidget *parent = nullptr);
+    ~DataSourceEditPathDialog() override;
+
+    QSize sizeHint() const override;
+    virtual void ShowDialog();
+    const Form &GetForm() const { return *m_ui; }
+    const TString &GetCurrentPath() const { return m_currentPath; }
+
+public Q_SLOTS:
+    void OnBtnClicked_SaveFile();
+    void OnBtnClicked_SelectFile();
+
+private:
+    // The first connection of a federated definition with connections, else the data source.
+    VizoRuze::DataConnectionID PathScope() const;
+    void ShowPath(const TString &path);
+    void CollapseStatusArea();
+
+    const VizoRuze::DataSourceItem *m_item;
+    TString m_currentPath;
+    TString m_newPath;
+    std::unique_ptr<Form> m_ui;
+    DataSourceConnActions *m_delegate;
+};
+
+// The same choice as one page of the tabbed dialog, for one file-based connection.
+class DataSourceEditPathWidget : public QWidget, public IDataSourceConnWidget
+{
+    Q_OBJECT
+
+public:
+    struct Form
+    {
+        void setupUi(QWidget *widget);
+
+        QFrame *m_frame;
+        QGroupBox *m_overallGroupBox;
+        QVBoxLayout *verticalLayout_3;
+        QGroupBox *m_statusGroup;
+        QFrame *m_statusFrame;
+        QVBoxLayout *verticalLayout;
+        QLabel *m_errorString;
+        QGroupBox *m_contentBox;
+        QVBoxLayout *verticalLayout_2;
+        QLabel *m_lblConnDescription;
+        QLabel *m_lblDataFile;
+        QGroupBox *m_selectionGroup;
+        QHBoxLayout *horizontalLayout;
+        QLineEdit *m_edtDataFile;
+        QPushButton *m_btnSelectFile;
+    };
+
+    DataSourceEditPathWidget(const TString &dataSourceUri, const VizoRuze::DataConnectionID &connectionId,
+        const TString &connectionTypeCaption, const TString &currentPath, const TString &errorText,
+        DataSourceConnActions *delegate, QWidget *parent = nullptr);
+    ~DataSourceEditPathWidget() override;
+
+    Q_INVOKABLE QWidget *AsQWidget() override { return this; }
+    bool ApplyChanges() override;
+    bool TestConnection(const ConnectionCredentialsMap &) override { return false; }
+    bool CanTestConnection() override { return false; }
+    // A file page has no credentials: asking is a programming error.
+    std::unique_ptr<VizoRuze::UserCredentials> GetTypedCredentials() override;
+    bool ProvidesCredentials() override { return false; }
+
+    QSize sizeHint() const override;
+    const Form &GetForm() const { return *m_ui; }
+    const TString &GetSelectedPath() const { return m_selectedPath; }
+
+public Q_SLOTS:
+    void OnBtnClicked_SelectFile();
+
+private:
+    void ShowPath(const TString &path);
+
+    TString m_dataSourceUri;
+    VizoRuze::DataConnectionID m_connectionId;
+    TString m_initialPath;
+    TString m_selectedPath;
+    std::unique_ptr<Form> m_ui;
+    DataSourceConnActions *m_delegate;
+};
