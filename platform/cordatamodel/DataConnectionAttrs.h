@@ -115,9 +115,3 @@ inline constexpr const char16_t *valueClassAttr = u"dataengine";
 namespace GenericODBCConstants {
 inline constexpr const char16_t *valueClassAttr = u"genericodbc";
 } // namespace GenericODBCConstants
-
-// The authentication value of an SQL Server connection that signs in with integrated Windows
-// authentication; the connection dialogs compare with it ignoring case.
-namespace SQLServerConstants {
-inline constexpr const char16_t *valueSSPIAttr = u"sspi";
-} // namespace SQLServerConstants

@@ -1,5 +1,6 @@
 #include "tray/dialogs/connection/DataSourceConnWidget.h"
 
+#include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "sync/records/DataSource.h"
 #include "tray/dialogs/connection/DataSourceConnActions.h"
