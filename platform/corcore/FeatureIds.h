@@ -21,4 +21,8 @@ constexpr FeatureId kDataServerProtocol13 = 464490177;
 constexpr FeatureId kLogicalQueryTempTables = 1974895090;
 // The file channel reads query functions through the legacy logical-query parser.
 constexpr FeatureId kLegacyQueryFunctionParser = 472894750;
+// Layered queries keep the rows they give inline: no temporary tables are made for them.
+constexpr FeatureId kLayeredNoTempTableRewrite = 1351396197;
+// Layered metadata takes captions and hidden flags from the published data source.
+constexpr FeatureId kLayeredEnhancedMetadata = 733725765;
 } // namespace FeatureIds
