@@ -2,8 +2,10 @@
 
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/SessionContext.h"
+#include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/ClassRegistry.h"
 #include "platform/cordata/ConnectionSecrets.h"
+#include "platform/cordata/NamespaceUtils.h"
 #include "platform/cordata/Protocol.h"
 #include "platform/cordata/SecretRedaction.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -249,4 +251,53 @@ bool DataConnection::DataConnectionRegistered(const TString &className)
 bool DataConnection::IsLocalConnection(const AttributeMap &attributes)
 {
     return LookupString(attributes, DataConnectionAttrs::attrServer).trimmed().empty();
+}
+
+const std::set<int> &DataConnection::GetSupportedAggTypes() const
+{
+    static const std::set<int> none;
+    return m_baseDialect ? m_baseDialect->GetSupportedAggTypes() : none;
+}
+
+const VersionNumber &DataConnection::GetQueryVersion() const
+{
+    static const VersionNumber none(0, 0, 0);
+    return none;
+}
+
+const Expression::FunctionSet &DataConnection::GetFunctionSet() const
+{
+    static const Expression::FunctionSet none;
+    return m_baseDialect ? m_baseDialect->GetFunctionSet() : none;
+}
+
+bool DataConnection::SupportsFunction(
+    const TString &name, const std::function<bool(const Expression::Function &)> &test) const
+{
+    return m_baseDialect && m_baseDialect->SupportsFunction(name, test);
+}
+
+void DataConnection::EnumerateVariableSelectionValues(DBVariableRef &variable)
+{
+    COR_CHECK(variable);
+    ::EnumerateVariableSelectionValues(*this, *variable);
+}
+
+DataValue DataConnection::GetServerTime() const
+{
+    return DataValue(IProtocol::Now());
+}
+
+void DataConnection::ValidateConnectPrompt() const
+{
+    if (GetConnectionAttribute(DataConnectionAttrs::attrDeferConnectPromptValidation) ==
+        DataConnectionAttrs::valueYesAttr)
+        return;
+    const DBVariablesRef &variables = GetVariables();
+    if (!variables || !DatabaseVariableHelpers::HasUnrespondedPrompt(*variables))
+        return;
+    DataSourceException unanswered(
+        TString(u"The connection's prompt must be answered before it connects."), DataSourceExceptionTypes::kGeneral);
+    unanswered.SetConnectionName(GetName());
+    throw unanswered;
 }

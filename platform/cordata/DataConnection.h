@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/corcore/Collation.h"
+#include "platform/corcore/DataValue.h"
 #include "platform/corcore/DateTime.h"
 #include "platform/corcore/VersionNumber.h"
 #include "platform/cordata/ClassRegistry.h"
@@ -10,6 +11,7 @@
 #include "platform/cordatamodel/DatabaseVariables.h"
 #include "platform/corsys/RefCntObject.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +22,10 @@
 class BaseDialect;
 class DataConnection;
 class MetadataRecord;
+namespace Expression {
+class FunctionSet;
+struct Function;
+} // namespace Expression
 
 // How a connection class's dialect and connect dialog are found.
 using ConnectionFactory = RefCntPtr<DataConnection> (*)(const AttributeMap &attributes);
@@ -107,15 +113,33 @@ public:
     Collation GetDefaultCollation() const { return m_defaultCollation.value_or(GetUnknownCollation()); }
 
     // The connection's database variables (prompts and input parameters); null when it has none.
-    const DBVariablesRef &GetVariables() const { return m_variables; }
-    void SetVariables(DBVariablesRef variables) { m_variables = std::move(variables); }
+    const DBVariablesRef &GetVariables() const override { return m_variables; }
     void SetBaseDialect(const BaseDialect *dialect) { m_baseDialect = dialect; }
+    const std::set<int> &GetSupportedAggTypes() const override;
+    bool IsLayered() const override { return false; }
+    const VersionNumber &GetQueryVersion() const override;
 
     // When the data the connection reads was last brought up to date; known only to connections
     // whose class records it (an extract's), none otherwise.
-    bool HasDataUpdateTime() const { return m_dataUpdateTime.has_value(); }
-    DateTime GetDataUpdateTime() const { return m_dataUpdateTime.value_or(DateTime()); }
-    void SetDataUpdateTime(const DateTime &time) { m_dataUpdateTime = time; }
+    virtual bool HasDataUpdateTime() const { return m_dataUpdateTime.has_value(); }
+    virtual DateTime GetDataUpdateTime() const { return m_dataUpdateTime.value_or(DateTime()); }
+    virtual void SetDataUpdateTime(const DateTime &time) { m_dataUpdateTime = time; }
+    // The functions of the connection's base dialect (none without one).
+    virtual const Expression::FunctionSet &GetFunctionSet() const;
+    // Whether an overload of the base dialect's function passes the test.
+    virtual bool SupportsFunction(
+        const TString &name, const std::function<bool(const Expression::Function &)> &test) const;
+    virtual void SetVariables(DBVariablesRef variables) { m_variables = std::move(variables); }
+    // Fills the values a user may choose for the variable (EnumerateVariableSelectionValues of
+    // NamespaceUtils by default).
+    virtual void EnumerateVariableSelectionValues(DBVariableRef &variable);
+    // Called when the connection's saved metadata is restored; nothing to do by default.
+    virtual void LoadPersistedMetadata() { }
+    // The server's current time: the platform's clock (UTC) unless a class asks its server.
+    virtual DataValue GetServerTime() const;
+    // A connection whose variables hold a prompt not answered yet is refused (DataSourceException,
+    // type 4), unless the definition defers the check (attrDeferConnectPromptValidation).
+    void ValidateConnectPrompt() const;
 
     // Called while a CorvaneException is handled: throws a copy of it, of its own type, with the
     // message stacked first and the connection named. Outside a handler it throws a

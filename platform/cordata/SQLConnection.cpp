@@ -2,11 +2,15 @@
 
 #include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/IProtocol.h"
+#include "platform/cordata/ProtocolState.h"
+#include "platform/cordata/SQLQuery.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/MetadataRecord.h"
+#include "platform/corquery/QueryFunction.h"
 #include "platform/corsys/TFormatString.h"
 
 SQLConnection::SQLConnection(const AttributeMap &attributes, const SQLDialect *startDialect, bool dialectCustomized)
@@ -144,4 +148,61 @@ void SQLConnection::MetadataRelationReader::AddColumns(const SQLRelation &relati
         m_localNames.insert(column.GetLocalName());
         m_records.push_back(std::move(column));
     }
+}
+
+namespace {
+
+[[noreturn]] void RefuseSQLConnectionOperation(const SQLConnection &connection, const char16_t *operation)
+{
+    DataSourceException refused(
+        TFormatString(u"The connection class %1 does not support %2.").arg(connection.GetClass()).arg(operation),
+        DataSourceExceptionTypes::kUnsupportedOperation);
+    refused.SetConnectionName(connection.GetName());
+    throw refused;
+}
+
+} // namespace
+
+void SQLConnection::LoadMetadata(std::list<MetadataRecord> &records)
+{
+    std::vector<MetadataRecord> read;
+    ReadMetadata(read);
+    records.assign(read.begin(), read.end());
+}
+
+void SQLConnection::DropTable(const QualifiedName &)
+{
+    RefuseSQLConnectionOperation(*this, u"temporary tables");
+}
+
+TString SQLConnection::FormatQueryExpression(RefCntPtr<const QueryExpression>, bool, RefCntPtr<ProtocolState>) const
+{
+    RefuseSQLConnectionOperation(*this, u"formatting query expressions");
+}
+
+void SQLConnection::FormatQueryFunction(SQLQuery &, RefCntPtr<QueryFunction>, const QueryTableSpace &,
+    RefCntPtr<ProtocolState>, const QualifiedName &) const
+{
+    RefuseSQLConnectionOperation(*this, u"formatting query functions");
+}
+
+DataValue SQLConnection::ComputeServerTime(const char16_t *) const
+{
+    return GetServerTime();
+}
+
+void SQLConnection::CreateTableImpl(const QualifiedName &, const LiteralQuery &, const std::vector<MetadataRecord> &)
+{
+    RefuseSQLConnectionOperation(*this, u"temporary tables");
+}
+
+void SQLConnection::CreateTableImpl(const QualifiedName &, const std::vector<MetadataRecord> &)
+{
+    RefuseSQLConnectionOperation(*this, u"temporary tables");
+}
+
+void SQLConnection::InsertDataImpl(
+    const QualifiedName &, const std::vector<MetadataRecord> &, RefCntPtr<TupleSource>, const AttributeMap &)
+{
+    RefuseSQLConnectionOperation(*this, u"inserting rows");
 }

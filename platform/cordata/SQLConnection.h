@@ -5,13 +5,20 @@
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/SQLRelation.h"
 
+#include <list>
 #include <map>
 #include <set>
 #include <vector>
 
 class IProtocol;
+class LiteralQuery;
 class MetadataRecord;
+class ProtocolState;
+class QueryExpression;
+class QueryFunction;
+class QueryTableSpace;
 class SQLDialect;
+class SQLQuery;
 class TupleSource;
 
 // A connection that reads relations with SQL: the dialect its queries are written in and the
@@ -91,6 +98,28 @@ public:
 
     // A dialect of the identifier quote alone, for connections without a dialect of their own.
     SQLDialect QuotingDialect() const;
+
+    // The connection's metadata as the platform loads it: the records ReadMetadata gives, in place
+    // of the list's contents.
+    virtual void LoadMetadata(std::list<MetadataRecord> &records);
+    // A temporary table of the connection's session; the classes that make none refuse (type 5).
+    virtual void DropTable(const QualifiedName &name);
+    // The expression, and the query function into the query's text, as the connection's server
+    // reads them; the classes that compile queries otherwise refuse (type 5).
+    virtual TString FormatQueryExpression(
+        RefCntPtr<const QueryExpression> expression, bool forDisplay, RefCntPtr<ProtocolState> state) const;
+    virtual void FormatQueryFunction(SQLQuery &query, RefCntPtr<QueryFunction> function,
+        const QueryTableSpace &tableSpace, RefCntPtr<ProtocolState> state, const QualifiedName &name) const;
+    // The server's current time, with the class's query for it where it has one; the argument is
+    // that query's text where the class writes one in SQL. GetServerTime by default.
+    virtual DataValue ComputeServerTime(const char16_t *sql) const;
+    // A temporary table defined by the query, or by its columns alone; then rows into it. The
+    // classes that make none refuse (type 5).
+    virtual void CreateTableImpl(
+        const QualifiedName &name, const LiteralQuery &query, const std::vector<MetadataRecord> &columns);
+    virtual void CreateTableImpl(const QualifiedName &name, const std::vector<MetadataRecord> &columns);
+    virtual void InsertDataImpl(const QualifiedName &name, const std::vector<MetadataRecord> &columns,
+        RefCntPtr<TupleSource> rows, const AttributeMap &attributes);
 
 protected:
     RefCntPtr<DataConnection> CloneImpl() const override;
