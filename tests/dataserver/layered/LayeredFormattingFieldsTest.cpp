@@ -58,7 +58,7 @@ std::set<FieldName> ExtractFields(const Expression::Context &context, const Quer
     return fields;
 }
 
-TEST(LayeredFormatting, FieldExtractorReadsEveryPlaceAFieldCanBeNamedIn)
+TEST(LayeredFormattingFields, FieldExtractorReadsEveryPlaceAFieldCanBeNamedIn)
 {
     const ExtractorNamespace space;
     const Expression::GlobalContext context(*space.names, space.home);
@@ -123,7 +123,7 @@ TEST(LayeredFormatting, FieldExtractorReadsEveryPlaceAFieldCanBeNamedIn)
     }
 }
 
-TEST(LayeredFormatting, FieldExtractorNamesFieldsAsTheContextResolvesThem)
+TEST(LayeredFormattingFields, FieldExtractorNamesFieldsAsTheContextResolvesThem)
 {
     const ExtractorNamespace space;
     const Expression::GlobalContext context(*space.names, space.home);
@@ -138,7 +138,7 @@ TEST(LayeredFormatting, FieldExtractorNamesFieldsAsTheContextResolvesThem)
     EXPECT_TRUE(context.IsContextField(ExtractorField(u"[Parameters].[rate]")));
 }
 
-TEST(LayeredFormatting, ColumnsUsedInAFormulaAreResolvedAndLeaveTheCalculationOut)
+TEST(LayeredFormattingFields, ColumnsUsedInAFormulaAreResolvedAndLeaveTheCalculationOut)
 {
     const ExtractorNamespace space;
     const Expression::GlobalContext context(*space.names, space.home);

@@ -1,0 +1,277 @@
+// The layered connection's query documents on the real layered protocol and file channel over a
+// PostgreSQL definition: the rows equal psql's, rows given inline become a temporary table, the
+// session's parameters travel inline, variable values come through the extended query and the
+// metadata's data-source record is the file channel's own.
+#include "dataserver/layered/LayeredProtocol.h"
+#include "dataserver/layered/SQLLayeredConnection.h"
+#include "dataserver/server/DataSession.h"
+
+#include "platform/corcore/AppConfig.h"
+#include "platform/corcore/AppOptions.h"
+#include "platform/corcore/DOM.h"
+#include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/SessionContext.h"
+#include "platform/corcore/Tuple.h"
+#include "platform/corcore/XMLTokens.h"
+#include "platform/cordata/NamespaceEditor.h"
+#include "platform/cordata/Parameter.h"
+#include "platform/cordata/ParameterDataSource.h"
+#include "platform/cordata/Protocol.h"
+#include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/ProtocolState.h"
+#include "platform/cordata/QueryCacheService.h"
+#include "platform/cordata/SQLQuery.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/TupleSource.h"
+#include "platform/corquery/MetadataRecord.h"
+#include "platform/corquery/QueryFunction.h"
+#include "platform/corquery/QueryTableSpace.h"
+#include "tests/support/DesktopDataSources.h"
+#include "tests/support/PostgresDefinition.h"
+#include "tests/support/PsqlRows.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <list>
+#include <optional>
+
+namespace {
+
+constexpr const char *kFormattingTable = "lfr_orders";
+
+FieldName RealName(const char16_t *text)
+{
+    return FieldName::ParseUnquoted(TString(text));
+}
+
+QueryExpressionRef RealRef(const char16_t *text)
+{
+    return new IdentifierQueryExpression(FieldName::ParseGlobal(TString(text)));
+}
+
+QueryExpressionRef RealCall(const char16_t *name, std::vector<QueryExpressionRef> arguments)
+{
+    return new FunctionCallQueryExpression(TString(name), std::move(arguments));
+}
+
+QueryFunctionRef RealTable()
+{
+    return new TableQueryFunction(QualifiedName::ParseUnquoted(TString(SQLLayeredConstants::valueClassAttr)));
+}
+
+MetadataRecord RealColumn(const char16_t *name, int32_t remoteType, DataType type)
+{
+    return MetadataRecord(MetadataRecordClass::Column, TString(name), remoteType, type);
+}
+
+void RegisterLayeredProtocolForFormatting()
+{
+    Protocol::RegisterProtocol(
+        TString(SQLLayeredConstants::valueClassAttr),
+        [](const AttributeMap &attributes) -> RefCntPtr<IProtocol> { return new LayeredProtocol(attributes); },
+        &LayeredProtocol::NormalizeConnectionAttributes, nullptr, &ProtocolBase::MatchesConnectionAttr);
+}
+
+class LayeredFormattingReal : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CorTest::RegisterDesktopDataSourcesOnce();
+        CorTest::PsqlRows("DROP TABLE IF EXISTS lfr_orders; CREATE TABLE lfr_orders (id integer, amount double "
+                          "precision, region text, kind text); INSERT INTO lfr_orders SELECT g, (g % 97) * 1.5, CASE "
+                          "WHEN g % 10 = 0 THEN NULL ELSE 'r' || (g % 3) END, 'k' || (g % 4) FROM "
+                          "generate_series(1, 2000) AS g");
+    }
+
+    void SetUp() override
+    {
+        RegisterLayeredProtocolForFormatting();
+        DataSession::InitializeDefaultContext(m_pool, m_cache);
+        m_session = new SessionContext();
+        m_session->SetSessionId(
+            TString::fromUtf8(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+        m_restorer.emplace(m_session);
+        std::string definition = CorTest::PostgresTableDefinition(kFormattingTable);
+        definition.insert(definition.rfind("</datasource>"),
+            "<column name='[id]' datatype='integer' role='dimension'/><column name='[amount]' datatype='real' "
+            "role='measure'/><column name='[region]' datatype='string' role='dimension'/><column name='[kind]' "
+            "datatype='string' role='dimension'/>");
+        std::ofstream(m_folder / "orders.cds", std::ios::binary) << definition;
+    }
+
+    void TearDown() override
+    {
+        m_connection.reset();
+        m_restorer.reset();
+        DataSession::ReleaseDefaultContext();
+        FeatureFlags::GetMutable().Disable(FeatureIds::kLayeredNoTempTableRewrite);
+    }
+
+    AttributeMap Attributes() const
+    {
+        return AttributeMap{{TString(DataConnectionAttrs::attrClass), TString(SQLLayeredConstants::valueClassAttr)},
+            {TString(SQLLayeredConstants::attrChannel), TString(SQLLayeredConstants::channelFile)},
+            {TString(DataConnectionAttrs::attrDatabase), TPath(m_folder / "orders.cds").String()}};
+    }
+
+    SQLLayeredConnection &Connected()
+    {
+        m_connection = new SQLLayeredConnection(Attributes());
+        m_connection->Connect(false);
+        return *m_connection;
+    }
+
+    TString Format(const SQLLayeredConnection &connection, const QueryFunctionRef &function, int caching = 0)
+    {
+        SQLQuery query(TString(), caching);
+        connection.FormatQueryFunction(query, function, QueryTableSpace(), new ProtocolState(), QualifiedName());
+        return query.GetQueryString();
+    }
+
+    std::vector<std::string> Run(
+        SQLLayeredConnection &connection, const TString &document, const std::vector<MetadataRecord> &columns)
+    {
+        const RefCntPtr<TupleSource> rows =
+            connection.GetProtocol()->RunQuery(RawQuery(document, QC_DATA, false, false, false, true), columns);
+        if (!rows)
+            return {};
+        return CorTest::Rows(*rows);
+    }
+
+    CorTest::TempDir m_folder;
+    RefCntPtr<ProtocolPool> m_pool = ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 8, 0);
+    std::shared_ptr<QueryCacheService> m_cache = QueryCacheService::MakeNew(16, 100, true);
+    RefCntPtr<SessionContext> m_session;
+    std::optional<SessionContextRestorer> m_restorer;
+    RefCntPtr<SQLLayeredConnection> m_connection;
+};
+
+TEST_F(LayeredFormattingReal, ARestrictedTopNOfAnAggregationRunsOnTheFileChannelWithPsqlsRows)
+{
+    SQLLayeredConnection &connection = Connected();
+    const QueryFunctionRef aggregate =
+        new AggregateQueryFunction(RealTable(), QueryBindings{{RealName(u"region"), RealRef(u"[region]")}},
+            QueryBindings{{RealName(u"n"), RealCall(u"COUNT", {RealRef(u"[id]")})}});
+    const QueryFunctionRef top =
+        new TopNQueryFunction(aggregate, 3, QueryOrderBys{{RealRef(u"[n]"), false}, {RealRef(u"[region]"), true}});
+    const QueryFunctionRef function = new RestrictQueryFunction(top, {RealName(u"region"), RealName(u"n")}, 0);
+    const TString document = Format(connection, function, 3);
+    EXPECT_NE(document.toUtf8().find("type=\"project\""), std::string::npos) << "the restriction sits on a projection";
+
+    const std::vector<std::string> rows = Run(connection, document,
+        {RealColumn(u"region", OLEDBType::DBTYPE_WSTR, DT_STRING), RealColumn(u"n", OLEDBType::DBTYPE_I8, DT_INTEGER)});
+    EXPECT_EQ(rows,
+        CorTest::PsqlRows("SELECT region, COUNT(id) FROM lfr_orders GROUP BY region ORDER BY 2 DESC, 1 "
+                          "ASC LIMIT 3"));
+}
+
+TEST_F(LayeredFormattingReal, InlineRowsJoinedWithTheSourceBecomeATemporaryTableOnlyWithCapabilityFourteen)
+{
+    SQLLayeredConnection &connection = Connected();
+    const QueryColumns keys{RealColumn(u"k", OLEDBType::DBTYPE_I8, DT_INTEGER)};
+    const QueryFunctionRef join = new JoinQueryFunction(RealTable(),
+        new TuplesQueryFunction(keys,
+            {new Tuple({DataValue(int64_t(3))}), new Tuple({DataValue(int64_t(10))}),
+                new Tuple({DataValue(int64_t(17))})}),
+        QueryJoinType::Inner, {RealCall(u"=", {RealRef(u"[id]"), RealRef(u"[k]")})});
+    const QueryFunctionRef function = new RestrictQueryFunction(
+        new ProjectQueryFunction(
+            join, {{RealName(u"id"), RealRef(u"[id]")}, {RealName(u"region"), RealRef(u"[region]")}}),
+        {RealName(u"id"), RealName(u"region")}, 0);
+    const std::vector<MetadataRecord> columns{
+        RealColumn(u"id", OLEDBType::DBTYPE_I4, DT_INTEGER), RealColumn(u"region", OLEDBType::DBTYPE_WSTR, DT_STRING)};
+    std::vector<std::string> psql = CorTest::PsqlRows("SELECT id, region FROM lfr_orders WHERE id IN (3, 10, 17)");
+    std::sort(psql.begin(), psql.end());
+
+    struct Case
+    {
+        const char *name;
+        bool capability;
+        bool flag;
+        bool materialised;
+    };
+    for (const Case &c : {Case{"capability off", false, false, false}, Case{"flag on", true, true, false},
+             Case{"capability on", true, false, true}}) {
+        SCOPED_TRACE(c.name);
+        connection.SetCapability(14, c.capability);
+        if (c.flag)
+            FeatureFlags::GetMutable().Enable(FeatureIds::kLayeredNoTempTableRewrite);
+        else
+            FeatureFlags::GetMutable().Disable(FeatureIds::kLayeredNoTempTableRewrite);
+        const std::string document = Format(connection, function).toUtf8();
+        EXPECT_EQ(document.find("#tuples_") != std::string::npos, c.materialised) << document;
+        EXPECT_EQ(document.find("<tuples") != std::string::npos, !c.materialised) << document;
+        std::vector<std::string> rows = Run(connection, TString::fromUtf8(document), columns);
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, psql);
+    }
+}
+
+TEST_F(LayeredFormattingReal, TheSessionsParametersTravelInlineAndChangeTheResult)
+{
+    SQLLayeredConnection &connection = Connected();
+    const QueryFunctionRef function = new RestrictQueryFunction(
+        new SelectQueryFunction(RealTable(), RealCall(u"<=", {RealRef(u"[id]"), RealRef(u"[Parameters].[upto]")})),
+        {RealName(u"id")}, 0);
+    for (int64_t upto : {4, 9}) {
+        SCOPED_TRACE(upto);
+        RefCntPtr<ParameterDataSource> parameters(new ParameterDataSource(Parameter::GetDataSourceName()));
+        RefCntPtr<Parameter> parameter(new Parameter(Parameter::GetDataSourceName(), RealName(u"upto"), DT_INTEGER));
+        parameter->SetValue(DataValue(upto));
+        parameters->AddParameter(parameter);
+        m_session->SetParameterDS<DataSource>(parameters);
+        const TString document = Format(connection, function);
+        ASSERT_NE(document.toUtf8().find("<datasource"), std::string::npos) << document.toUtf8();
+        std::vector<std::string> rows =
+            Run(connection, document, {RealColumn(u"id", OLEDBType::DBTYPE_I4, DT_INTEGER)});
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> psql =
+            CorTest::PsqlRows("SELECT id FROM lfr_orders WHERE id <= " + std::to_string(upto));
+        std::sort(psql.begin(), psql.end());
+        EXPECT_EQ(rows, psql);
+    }
+    m_session->SetParameterDS<DataSource>(RefCntPtr<DataSource>());
+}
+
+TEST_F(LayeredFormattingReal, VariableValuesComeThroughTheExtendedQuery)
+{
+    SQLLayeredConnection &connection = Connected();
+    DBVariablesRef variables = MakeNewVariablesCollection();
+    DBVariableRef kind(new Database_Variable_DataModel(
+        TString(u"guid-kind"), QualifiedName::ParseUnquoted(TString(u"Kind")), TString(u"pg"), DT_STRING));
+    kind->SetAttribute(
+        TString(XMLTokens::attrDBVarRelationName), DataValue(GetUnknownCollation(), TString(u"[public].[lfr_orders]")));
+    kind->SetAttribute(TString(XMLTokens::attrDBVarValueAttribute), DataValue(GetUnknownCollation(), TString(u"kind")));
+    variables->AddVariable(kind);
+    connection.SetVariables(variables);
+
+    DBVariableRef asked = DBVariablesDataModelBuilder::CopyVariableDataModel(*kind);
+    connection.EnumerateVariableSelectionValues(asked);
+    std::vector<std::string> offered;
+    for (const auto &value : asked->GetSelectionValues())
+        offered.push_back(value->GetValue().GetStringIfText() ? value->GetValue().GetStringIfText()->toUtf8() : "?");
+    EXPECT_EQ(offered, CorTest::PsqlRows("SELECT DISTINCT kind FROM lfr_orders ORDER BY kind"));
+    ASSERT_TRUE(connection.GetVariables());
+    EXPECT_EQ(connection.GetVariables()->GetVariable(0)->GetSelectionItemCount(), offered.size())
+        << "the connection's variables take the answer";
+}
+
+TEST_F(LayeredFormattingReal, TheFileChannelsDataSourceRecordSetsTheConnection)
+{
+    SQLLayeredConnection &connection = Connected();
+    connection.SetCapability(14, false);
+    std::list<MetadataRecord> records;
+    connection.LoadMetadata(records);
+    bool hasRecord = false;
+    for (const MetadataRecord &record : records)
+        hasRecord = hasRecord || record.GetClass() == MetadataRecordClass::DataSource;
+    ASSERT_TRUE(hasRecord);
+    EXPECT_TRUE(connection.GetFastGetServerTime()) << "the file channel answers the server time fast";
+    EXPECT_TRUE(connection.HasCapability(14)) << "the record's CAP_CREATE_TEMP_TABLES";
+}
+
+} // namespace
