@@ -203,8 +203,15 @@ void LayeredProtocol::ReadMetadataImpl(const RawQuery &, std::vector<MetadataRec
 
 void LayeredProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records)
 {
-    WithOneRetry([&](LayeredProtocolNs::Channel &channel) { channel.ReadMetadata(attributes, records); });
-    RewriteDataSourceRecords(attributes, records);
+    // The platform's relation reader names a table in its full form ("[sqllayered]"); the far side
+    // knows the layered table by its plain name and would take the full one for a temporary table.
+    AttributeMap request = attributes;
+    const auto table = request.find(TString(DataConnectionAttrs::attrTablename));
+    const TString layeredTable(SQLLayeredConstants::valueClassAttr);
+    if (table != request.end() && table->second == QualifiedName::ParseUnquoted(layeredTable).GetFullValue())
+        table->second = layeredTable;
+    WithOneRetry([&](LayeredProtocolNs::Channel &channel) { channel.ReadMetadata(request, records); });
+    RewriteDataSourceRecords(request, records);
 }
 
 void LayeredProtocol::RewriteDataSourceRecords(

@@ -13,6 +13,7 @@
 #include "platform/corcore/SessionContext.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/corcore/XMLTokens.h"
+#include "platform/cordata/MetadataUtils.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/Parameter.h"
 #include "platform/cordata/ParameterDataSource.h"
@@ -211,7 +212,7 @@ TEST_F(LayeredFormattingReal, InlineRowsJoinedWithTheSourceBecomeATemporaryTable
     }
 }
 
-TEST_F(LayeredFormattingReal, TheSessionsParametersTravelInlineAndChangeTheResult)
+TEST_F(LayeredFormattingReal, ASessionParameterIsNotRefusedAsAColumnOutsideTheInputAndChangesTheResult)
 {
     SQLLayeredConnection &connection = Connected();
     const QueryFunctionRef function = new RestrictQueryFunction(
@@ -260,18 +261,76 @@ TEST_F(LayeredFormattingReal, VariableValuesComeThroughTheExtendedQuery)
         << "the connection's variables take the answer";
 }
 
-TEST_F(LayeredFormattingReal, TheFileChannelsDataSourceRecordSetsTheConnection)
+TEST_F(LayeredFormattingReal, TheLayeredTableInFullFormIsNotTakenForATemporaryTableAndItsRecordSetsTheConnection)
 {
     SQLLayeredConnection &connection = Connected();
-    connection.SetCapability(14, false);
+    connection.SetCapability(14, true);
+    connection.SetRelationNames({{QualifiedName::ParseUnquoted(TString(SQLLayeredConstants::valueClassAttr)),
+        QualifiedName::ParseUnquoted(TString(u"orders"))}});
     std::list<MetadataRecord> records;
     connection.LoadMetadata(records);
-    bool hasRecord = false;
-    for (const MetadataRecord &record : records)
-        hasRecord = hasRecord || record.GetClass() == MetadataRecordClass::DataSource;
-    ASSERT_TRUE(hasRecord);
+    const auto source = std::find_if(records.begin(), records.end(),
+        [](const MetadataRecord &record) { return record.GetClass() == MetadataRecordClass::DataSource; });
+    ASSERT_NE(source, records.end());
     EXPECT_TRUE(connection.GetFastGetServerTime()) << "the file channel answers the server time fast";
-    EXPECT_TRUE(connection.HasCapability(14)) << "the record's CAP_CREATE_TEMP_TABLES";
+    const TString tempTables(u"CAP_CREATE_TEMP_TABLES");
+    EXPECT_EQ(connection.HasCapability(14), !source->HasAttribute(tempTables) || source->GetBoolAttribute(tempTables))
+        << "the record's capability, or the connection's own when it has none";
+
+    // The published connection element ends with the layered connection's relation and names.
+    DOM document;
+    const TString published = source->GetStringAttribute(TString(XMLTokens::attrDatasource));
+    ASSERT_TRUE(document.SetFromXMLString(published, TString())) << published.toUtf8();
+    const DOMElement *element = document.GetElement(TString(XMLTokens::tagConnection));
+    ASSERT_TRUE(element);
+    ASSERT_GE(element->GetChildCount(), 2u);
+    const DOMElement *relation = element->GetChildAt(element->GetChildCount() - 2);
+    EXPECT_EQ(relation->GetName(), TString(XMLTokens::tagRelation));
+    EXPECT_EQ(relation->GetAttribute(TString(XMLTokens::attrName)), TString(SQLLayeredConstants::valueClassAttr));
+    EXPECT_EQ(element->GetChildAt(element->GetChildCount() - 1)->GetName(), TString(u"relation-names"));
+    // The fields came with it.
+    std::size_t fields = 0;
+    for (const MetadataRecord &record : records)
+        fields += static_cast<int>(record.GetClass()) < static_cast<int>(MetadataRecordClass::Dimension) ? 1 : 0;
+    EXPECT_EQ(fields, 4u);
+}
+
+// The platform's clock stands behind the far side's NOW only as a fallback; here it counts.
+class ServerTimeCountingConnection : public SQLLayeredConnection
+{
+public:
+    using SQLLayeredConnection::SQLLayeredConnection;
+    DataValue GetServerTime() const override
+    {
+        ++fallbacks;
+        return SQLLayeredConnection::GetServerTime();
+    }
+    mutable int fallbacks = 0;
+};
+
+TEST_F(LayeredFormattingReal, TheServerTimeIsTheFarSidesNowAskedWithAQueryDocument)
+{
+    for (bool fast : {true, false}) {
+        SCOPED_TRACE(fast);
+        RefCntPtr<ServerTimeCountingConnection> connection = new ServerTimeCountingConnection(Attributes());
+        connection->Connect(false);
+        std::list<MetadataRecord> records;
+        connection->LoadMetadata(records);
+        ASSERT_TRUE(connection->GetFastGetServerTime());
+        if (!fast) {
+            MetadataRecord slow(MetadataRecordClass::DataSource, TString(u"slow"), 0, DT_UNKNOWN);
+            slow.SetAttribute(TString(SQLLayeredConstants::attrFastGetServerTime), DataValue(false));
+            connection->SetConnectionMetadata(MakeMetadataConst({slow}), false);
+            connection->LoadPersistedMetadata();
+            ASSERT_FALSE(connection->GetFastGetServerTime());
+        }
+        // Inline rows would otherwise become a temporary table.
+        connection->SetCapability(14, false);
+        const DataValue now = connection->ComputeServerTime(nullptr);
+        EXPECT_EQ(now.GetDataType(), DT_DATETIME);
+        EXPECT_FALSE(now.IsSpecial());
+        EXPECT_EQ(connection->fallbacks, 0) << "the platform's clock was asked";
+    }
 }
 
 } // namespace
