@@ -74,6 +74,24 @@ seed("definition_document", "large-100000-siblings", '<?xml version="1.0"?><data
 PARSER_CONNECTION = "<connection class='postgres' server='s' username='u'>"
 seed("sql_relation", "unsupported-kind", "<encoded-relation><relation type='join' join='inner'>"
      "<relation type='table' name='t' table='[t]'/><relation type='pivot' name='p'/></relation></encoded-relation>")
+LAYERED_VARIABLES = ("<variables><variable guid='g-region' name='[Region]' connection='sqllayered.1' data-type='2' "
+                     "multiple-values='true' prompt='true' responded='true'><attribute name='relation-name' type='2' "
+                     "value='sales'/><current-value value='North' alias='North'/><current-value value='South' "
+                     "alias='South'/><selection-value value='East' alias='East'/></variable></variables>")
+seed("layered_connection_element", "file-channel-with-variables", "<connection class='sqllayered' channel='file' "
+     "database='published/sales.cds' name='sqllayered.1'>" + LAYERED_VARIABLES +
+     "<relation type='table' name='sqllayered' table='[sqllayered]'/></connection>")
+seed("layered_connection_element", "web-channel-plain", "<connection class='sqllayered' channel='https' "
+     "server='ds.example.com' port='443' public-address='https:front.example.com:8443' dbname='Sales'/>")
+seed("layered_connection_element", "broken-variables", "<connection class='sqllayered' channel='file' database='x'>"
+     "<variables><variable guid='' name='[A]' connection='c' data-type='99'/></variables></connection>")
+seed("layered_connection_element", "no-connection", "<relation type='table' name='t' table='[t]'>"
+     + LAYERED_VARIABLES + "</relation>")
+# Distinct variables, each checked against those before it.
+seed("layered_connection_element", "large-3000-variables", "<connection class='sqllayered' channel='file' "
+     "database='../a/./b.cds'><variables>" + "".join(
+         "<variable guid='g%d' name='[v]' connection='c' data-type='2' multiple-values='false' prompt='false' "
+         "responded='false'/>" % index for index in range(3000)) + "</variables></connection>")
 seed("encoded_connection", "generic-odbc", "<sqlproxy><connection class='genericodbc' odbc-driver='SQLite3' "
      "dbname='/tmp/items.sqlite' name='service-chosen' odbc-connect-string-extras='BigInt=1'/></sqlproxy>")
 seed("encoded_connection", "relation", "<sqlproxy><relation type='join' join='inner'><relation type='table' "

@@ -33,7 +33,7 @@ constexpr uint32_t kMissingFileTextId = 876979327;
 constexpr uint32_t kMissingServerVersionTextId = 436022999;
 constexpr uint32_t kUnreadableDocumentTextId = 1409310986;
 constexpr uint32_t kCubeRefusedTextId = 1035515862;
-constexpr const char16_t *kKeychainAttr = u"keychain";
+constexpr const char16_t *kKeychainAttr = DataConnectionAttrs::attrKeychain;
 constexpr const char16_t *kServerVersionAttr = u"dataserver-version";
 
 // The layered connection's own attributes: what is left reaches the data source's connections as

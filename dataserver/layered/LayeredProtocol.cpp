@@ -1,5 +1,6 @@
 #include "dataserver/layered/LayeredProtocol.h"
 
+#include "dataserver/layered/ChannelRetry.h"
 #include "dataserver/layered/FileChannel.h"
 #include "dataserver/layered/SQLLayeredConnection.h"
 #include "dataserver/layered/SyncClientFileChannel.h"
@@ -38,6 +39,8 @@
 
 namespace {
 
+// Names the protocol in its log lines.
+constexpr const char16_t *kLayeredProtocolName = u"LayeredProtocol";
 constexpr uint32_t kMissingChannelText = 1232588887;
 constexpr uint32_t kUnknownChannelText = 990467934;
 constexpr uint32_t kMetadataByQueryText = 1351924652;
@@ -88,7 +91,7 @@ LayeredProtocolNs::Channel *MakeChannel(const AttributeMap &attributes)
 // The secrets and identities of the serving side's connection never reach the record: it is
 // answered to clients and cached. A keychain is erased whole, so no mask stands where it was.
 const char16_t *const kErasedFromDataSourceRecord[] = {DataConnectionAttrs::attrThreadSession,
-    DataConnectionAttrs::attrPassword, u"keychain", DataConnectionAttrs::attrFederatedKeychain,
+    DataConnectionAttrs::attrPassword, DataConnectionAttrs::attrKeychain, DataConnectionAttrs::attrFederatedKeychain,
     DataConnectionAttrs::attrFederatedKeychainKey, DataConnectionAttrs::attrServerUserId,
     DataConnectionAttrs::attrServerViewerId};
 
@@ -125,28 +128,10 @@ LayeredProtocol::~LayeredProtocol()
     m_channel.reset();
 }
 
-template<typename Operation>
-auto LayeredProtocol::WithOneRetry(Operation &&operation)
-{
-    bool retryLeft = true;
-    for (;;) {
-        try {
-            return operation(*m_channel);
-        } catch (const DataSourceException &failure) {
-            if (!retryLeft || failure.GetType() != DataSourceExceptionTypes::kLinkFailure)
-                throw;
-            retryLeft = false;
-            LogMessage(TLog::Information,
-                TString(u"LayeredProtocol: the channel lost its link; retrying once on a fresh channel: ") +
-                    failure.CollateMessagesForLog());
-            m_channel = m_channel->Clone();
-        }
-    }
-}
-
 void LayeredProtocol::EnsureConnected()
 {
-    WithOneRetry([](LayeredProtocolNs::Channel &channel) { channel.Connect(); });
+    LayeredProtocolNs::WithOneReconnect(
+        m_channel, kLayeredProtocolName, [](LayeredProtocolNs::Channel &channel) { channel.Connect(); });
 }
 
 const BaseDialect *LayeredProtocol::GetBaseDialect()
@@ -181,7 +166,8 @@ VersionNumber LayeredProtocol::GetQueryVerison()
 
 Collation LayeredProtocol::GetCollation()
 {
-    return WithOneRetry([](LayeredProtocolNs::Channel &channel) { return channel.GetCollation(); });
+    return LayeredProtocolNs::WithOneReconnect(
+        m_channel, kLayeredProtocolName, [](LayeredProtocolNs::Channel &channel) { return channel.GetCollation(); });
 }
 
 RefCntPtr<TupleSource> LayeredProtocol::ExtendedQuery(const AttributeMap &arguments)
@@ -193,7 +179,8 @@ RefCntPtr<TupleSource> LayeredProtocol::RunQueryImpl(const RawQuery &query, cons
 {
     if (IsDetailTagOn(kQueryTextDetail))
         Protocol::LogCommand(query.GetQueryString(), AttributeMap());
-    return WithOneRetry([&](LayeredProtocolNs::Channel &channel) { return channel.RunQuery(query, columns); });
+    return LayeredProtocolNs::WithOneReconnect(m_channel, kLayeredProtocolName,
+        [&](LayeredProtocolNs::Channel &channel) { return channel.RunQuery(query, columns); });
 }
 
 void LayeredProtocol::ReadMetadataImpl(const RawQuery &, std::vector<MetadataRecord> &)
@@ -210,7 +197,8 @@ void LayeredProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vect
     const TString layeredTable(SQLLayeredConstants::valueClassAttr);
     if (table != request.end() && table->second == QualifiedName::ParseUnquoted(layeredTable).GetFullValue())
         table->second = layeredTable;
-    WithOneRetry([&](LayeredProtocolNs::Channel &channel) { channel.ReadMetadata(request, records); });
+    LayeredProtocolNs::WithOneReconnect(m_channel, kLayeredProtocolName,
+        [&](LayeredProtocolNs::Channel &channel) { channel.ReadMetadata(request, records); });
     RewriteDataSourceRecords(request, records);
 }
 
@@ -325,7 +313,7 @@ void LayeredProtocol::NormalizeConnectionAttributes(AttributeMap &attributes)
     };
     keepPresent(DataConnectionAttrs::attrUsername);
     keepPresent(DataConnectionAttrs::attrPassword);
-    keepPresent(u"keychain");
+    keepPresent(DataConnectionAttrs::attrKeychain);
     keepPresent(DataConnectionAttrs::attrServerUserId);
     if (AppConfig::GetInstance().IsServer())
         kept.emplace_back(DataConnectionAttrs::attrServerViewerId);

@@ -68,8 +68,6 @@ public:
     const LayeredProtocolNs::Channel *GetChannel() const { return m_channel.get(); }
 
 private:
-    template<typename Operation>
-    auto WithOneRetry(Operation &&operation);
     void RewriteDataSourceRecords(const AttributeMap &attributes, std::vector<MetadataRecord> &records) const;
 
     RefCntPtr<LayeredProtocolNs::Channel> m_channel;

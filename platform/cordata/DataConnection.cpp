@@ -33,6 +33,12 @@ bool HoldsSecret(const std::vector<TString> &messages, const std::vector<TString
     return false;
 }
 
+// Null outside a session and in a session without a pool.
+RefCntPtr<ProtocolPool> CallingSessionProtocolPool()
+{
+    return SessionContext::HasSessionContext() ? SessionContext::Get().GetProtocolPool() : RefCntPtr<ProtocolPool>();
+}
+
 } // namespace
 
 ClassRegistry<ConnectDialogConfig> DataConnection::sDataConnectionDialogConfigs;
@@ -156,17 +162,21 @@ ProtocolRef DataConnection::ConnectImpl(bool reconnect)
     if (!reconnect && IsConnected())
         return std::move(m_protocol);
 
-    RefCntPtr<ProtocolPool> pool =
-        SessionContext::HasSessionContext() ? SessionContext::Get().GetProtocolPool() : RefCntPtr<ProtocolPool>();
+    const RefCntPtr<ProtocolPool> pool = CallingSessionProtocolPool();
     if (m_protocol) {
         // A reconnect replaces a link that is no longer trusted: nobody may borrow it again.
         if (pool)
             pool->CloseProtocol(m_protocol.GetProtocolId());
         m_protocol.reset();
     }
-    if (pool)
-        return pool->GetProtocol(m_attributes, m_protocolId);
-    return ProtocolRef(Protocol::NewProtocol(m_attributes));
+    return BorrowProtocol(m_attributes, m_protocolId);
+}
+
+ProtocolRef DataConnection::BorrowProtocol(const AttributeMap &attributes, std::uint32_t &protocolId)
+{
+    if (const RefCntPtr<ProtocolPool> pool = CallingSessionProtocolPool())
+        return pool->GetProtocol(attributes, protocolId);
+    return ProtocolRef(Protocol::NewProtocol(attributes));
 }
 
 RefCntPtr<DataConnection> DataConnection::CloneImpl() const

@@ -103,7 +103,7 @@ public:
     // The server's own version text; empty when not connected.
     virtual TString GetServerVersionString() const;
     // The server the connection names (server attribute), else its database or file.
-    virtual TString GetServerName() const;
+    TString GetServerName() const override;
 
     const BaseDialect *GetBaseDialect() const { return m_baseDialect; }
 
@@ -158,6 +158,9 @@ public:
     static ConnectDialogConfig DialogConfig() { return ConnectDialogConfig(); }
     // A connection without a server: a file, or the local machine.
     static bool IsLocalConnection(const AttributeMap &attributes);
+    // A protocol for the attributes from the calling thread's session pool, else a new one of their
+    // class. protocolId: 0 or the id of the caller's last protocol; set to the id handed out.
+    static ProtocolRef BorrowProtocol(const AttributeMap &attributes, std::uint32_t &protocolId);
 
     // Calculated fields of the data the connection reads that its server computes (their formulas
     // by the field's local name), as the far side of a layered link publishes them.

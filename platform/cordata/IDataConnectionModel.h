@@ -20,6 +20,8 @@ public:
     virtual TString GetClass() const = 0;
     // The connection's name in its data source ("name" attribute).
     virtual TString GetName() const = 0;
+    // The server the connection names, else its database or file.
+    virtual TString GetServerName() const = 0;
     // The connection's database variables; null when it has none.
     virtual const DBVariablesRef &GetVariables() const = 0;
     // The aggregations (as the platform numbers them) the connection's server supports.

@@ -150,6 +150,26 @@ void SQLConnection::MetadataRelationReader::AddColumns(const SQLRelation &relati
     }
 }
 
+void SQLConnection::MetadataRelationReader::ReadMetadataThroughProtocol(const SQLConnection &connection,
+    const AttributeMap &attributes, std::vector<MetadataRecord> &records, IProtocol *protocol)
+{
+    if (!protocol && connection.IsConnected())
+        protocol = connection.GetProtocolIfAvailable();
+    if (protocol) {
+        protocol->ReadMetadata(attributes, records);
+        return;
+    }
+    std::uint32_t protocolId = 0;
+    const ProtocolRef borrowed = DataConnection::BorrowProtocol(connection.GetConnectionAttributes(), protocolId);
+    borrowed->ReadMetadata(attributes, records);
+}
+
+void SQLConnection::MetadataRelationReader::PreprocessDataSourceException(DataSourceException &failure) const
+{
+    if (failure.GetConnectionName().isEmpty())
+        failure.SetConnectionName(m_connection.GetName());
+}
+
 namespace {
 
 [[noreturn]] void RefuseSQLConnectionOperation(const SQLConnection &connection, const char16_t *operation)

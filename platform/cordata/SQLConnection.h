@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+class DataSourceException;
 class IProtocol;
 class LiteralQuery;
 class MetadataRecord;
@@ -81,6 +82,13 @@ public:
     protected:
         // Names the relation's columns and appends them.
         void AddColumns(const SQLRelation &relation, std::vector<MetadataRecord> columns);
+        // Reads the records the attributes ask for through the protocol, or, when it is null, the
+        // connection's open protocol; a connection that keeps none borrows one for the call (from
+        // the session's pool, else a new one of its class).
+        static void ReadMetadataThroughProtocol(const SQLConnection &connection, const AttributeMap &attributes,
+            std::vector<MetadataRecord> &records, IProtocol *protocol);
+        // Names the reader's connection in a failure that names none yet.
+        void PreprocessDataSourceException(DataSourceException &failure) const;
         const SQLConnection &m_connection;
         std::vector<MetadataRecord> &m_records;
         std::set<QualifiedName> m_localNames;
@@ -90,6 +98,9 @@ public:
     // A connection without a relation, or a table without columns, is a DataSourceException
     // (type 4).
     virtual void ReadMetadata(std::vector<MetadataRecord> &records) const;
+
+    // True for a class whose relation must be set before its metadata can be read.
+    virtual bool RequiresRelationSettingBeforeReading() const { return false; }
 
     // Every row of a table of the connected connection, streamed (SELECT * of its quoted name).
     virtual RefCntPtr<TupleSource> ReadTable(const QualifiedName &table);

@@ -30,6 +30,8 @@ inline constexpr const char16_t *attrFilename = u"filename";
 inline constexpr const char16_t *attrImpersonateUser = u"impersonate-user";
 inline constexpr const char16_t *attrInitialSQL = u"initial-sql";
 inline constexpr const char16_t *attrIsolationLevel = u"isolation-level";
+// The file channel's keychain: the sealed credentials of the served definition's connections.
+inline constexpr const char16_t *attrKeychain = u"keychain";
 inline constexpr const char16_t *attrLeafConnectionName = u"leaf-connection-name";
 inline constexpr const char16_t *attrMinimumDriverVersion = u"minimum-driver-version";
 inline constexpr const char16_t *attrName = XMLTokens::attrName;
@@ -88,6 +90,13 @@ inline constexpr const char16_t *attrFastGetServerTime = u"fast-get-server-time"
 inline constexpr const char16_t *attrLocalDataServer = u"local-data-server";
 inline constexpr const char16_t *attrPublicAddress = u"public-address";
 } // namespace SQLLayeredConstants
+
+// The remote-domain connection class: tables served by a remote query session of the hosting
+// process, found by its RQS path.
+namespace RemoteDomainConstants {
+inline constexpr const char16_t *valueClassAttr = u"remotedomain";
+inline constexpr const char16_t *attrRQSPath = u"rqs-path";
+} // namespace RemoteDomainConstants
 
 // What an extended query of a protocol asks for.
 namespace ProtocolQueryAttributes {

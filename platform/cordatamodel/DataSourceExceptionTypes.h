@@ -22,6 +22,11 @@ constexpr int kIdentityRequired = 10;
 constexpr int kResourceLimitExceeded = 11;
 // The query cannot be compiled.
 constexpr int kQueryCompile = 14;
+// A table's metadata cannot be had now; the table itself may be fine.
+constexpr int kTableMetadataUnavailable = 18;
+// The extract of a published data source is missing, or the user may not read it.
+constexpr int kExtractUnavailable = 50;
+constexpr int kExtractAccessDenied = 51;
 
 // The name of a type number; a number without a name gives "Unknown" followed by the number.
 TString GetTypeName(int type);

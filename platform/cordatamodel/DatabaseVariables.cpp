@@ -145,7 +145,7 @@ void Database_Variable_DataModel::SetSelectionValues(DBVariableValues values)
 void Database_VariablesCollection_DataModel::AddVariable(DBVariableRef variable)
 {
     COR_CHECK(variable);
-    if (DBVariablesDataModelBuilder::FindVariable(variable->GetVariableGUID(), *this))
+    if (!m_guids.insert(variable->GetVariableGUID()).second)
         throw DataSourceException(
             TString(u"Two database variables have the GUID ") + variable->GetVariableGUID() + u".", kGeneral);
     m_variables.push_back(std::move(variable));
@@ -164,13 +164,39 @@ DBVariablesRef FromXMLString(const TString &text)
     DOM document;
     if (!document.SetFromXMLString(text) || !document.GetDocumentElement())
         Refuse(document.GetConcatenatedErrors());
-    const DOMElement &root = *document.GetDocumentElement();
-    if (root.GetName() != XMLTokens::tagVariables)
-        Refuse(TString(u"the element \"") + root.GetName() + u"\" is not a variables collection.");
+    return ParseVariablesDataModel(*document.GetDocumentElement());
+}
+
+DBVariablesRef ParseVariablesDataModel(const DOMElement &variablesElement)
+{
+    if (variablesElement.GetName() != XMLTokens::tagVariables)
+        Refuse(TString(u"the element \"") + variablesElement.GetName() + u"\" is not a variables collection.");
     DBVariablesRef variables = new Database_VariablesCollection_DataModel();
-    for (const DOMElement *element : root.GetChildren(TString(tagVariable)))
+    for (const DOMElement *element : variablesElement.GetChildren(TString(tagVariable)))
         variables->AddVariable(ReadVariable(*element));
     return variables;
+}
+
+void SerializeVariablesDataModel(
+    DOMElement &element, const Database_VariablesCollection_DataModel &variables, bool includeSelectionValues)
+{
+    // Through the one writer of the format, so the element and the text forms never differ.
+    DOM written;
+    if (!written.SetFromXMLString(ToXMLString(variables, includeSelectionValues)) || !written.GetDocumentElement())
+        Refuse(written.GetConcatenatedErrors());
+    element.AdoptChild(written.GetDocumentElement()->Clone());
+}
+
+DBVariablesRef CopyVariableCollectionForPersistence(const Database_VariablesCollection_DataModel &variables)
+{
+    DBVariablesRef copy = CopyVariables(variables);
+    for (const DBVariableRef &variable : copy->GetVariables()) {
+        if (!variable->IsPrompt())
+            continue;
+        variable->SetCurrentValues({});
+        variable->SetPromptResponded(false);
+    }
+    return copy;
 }
 
 TString ToXMLString(const Database_VariablesCollection_DataModel &variables, bool includeSelectionValues)

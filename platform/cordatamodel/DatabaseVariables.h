@@ -6,7 +6,10 @@
 #include "platform/corsys/RefCntObject.h"
 
 #include <map>
+#include <set>
 #include <vector>
+
+class DOMElement;
 
 // One value of a database variable, with the text it is shown as.
 class DBVariableValueDataModel : public RefCntObject
@@ -84,6 +87,8 @@ public:
 
 private:
     std::vector<DBVariableRef> m_variables;
+    // Checks a new variable's GUID without a scan: a definition may hold many variables.
+    std::set<TString> m_guids;
 };
 using DBVariablesRef = RefCntPtr<Database_VariablesCollection_DataModel>;
 
@@ -101,6 +106,16 @@ using DBVariablesRef = RefCntPtr<Database_VariablesCollection_DataModel>;
 //   </variables>
 namespace DBVariablesDataModelBuilder {
 DBVariablesRef FromXMLString(const TString &text);
+// The collection of a variables element (XMLTokens::tagVariables), as FromXMLString reads it.
+DBVariablesRef ParseVariablesDataModel(const DOMElement &variablesElement);
+// Appends the collection to the element as its last child, the variables element FromXMLString
+// and ParseVariablesDataModel read.
+void SerializeVariablesDataModel(
+    DOMElement &element, const Database_VariablesCollection_DataModel &variables, bool includeSelectionValues);
+// A copy to store in a definition that leaves the viewer's hands: every prompt variable in it is
+// unanswered again (no current values, not responded), since its answer was the viewer's. The
+// other variables keep their values: they are the definition's own settings.
+DBVariablesRef CopyVariableCollectionForPersistence(const Database_VariablesCollection_DataModel &variables);
 // The selection values are written only when asked for (they can be many).
 TString ToXMLString(const Database_VariablesCollection_DataModel &variables, bool includeSelectionValues);
 DBVariableRef CopyVariableDataModel(const Database_Variable_DataModel &variable);

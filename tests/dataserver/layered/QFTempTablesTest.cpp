@@ -36,7 +36,7 @@ FieldName Name(const char16_t *name)
 
 // A column whose local name is the given one and whose remote alias is that name with "X_" in
 // front, as the layered formatter writes temporary tables.
-MetadataRecord Column(const char16_t *name)
+MetadataRecord QFTableColumn(const char16_t *name)
 {
     MetadataRecord column(MetadataRecordClass::Column, TString(name), OLEDBType::DBTYPE_I8, DT_INTEGER);
     column.SetRemoteAlias(u"X_" + TString(name));
@@ -48,7 +48,8 @@ RefCntPtr<TuplesQueryFunction> Definition(int first, QueryFunctionRef source = T
 {
     QueryRows rows{
         new Tuple({DataValue(first), DataValue(first * 10)}), new Tuple({DataValue(first + 1), DataValue(0)})};
-    return new TuplesQueryFunction({Column(u"id"), Column(u"amount")}, rows, new TopNQueryFunction(source, 0));
+    return new TuplesQueryFunction(
+        {QFTableColumn(u"id"), QFTableColumn(u"amount")}, rows, new TopNQueryFunction(source, 0));
 }
 
 // Sessions of one case do not meet those of another: the state is the process's.
@@ -262,7 +263,7 @@ TEST(QFTempTables, ExpansionRefusesWithAndOrderedTop0Queries)
     }
 
     QueryRows rows{new Tuple({DataValue(1)})};
-    State().AddTempTable(new TuplesQueryFunction({Column(u"id")}, rows,
+    State().AddTempTable(new TuplesQueryFunction({QFTableColumn(u"id")}, rows,
                              new TopNQueryFunction(TableRef(u"sqlproxy"), 0, {{Field(u"id"), true}})),
         session, Table(u"ordered"));
     try {
