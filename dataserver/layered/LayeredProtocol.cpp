@@ -179,8 +179,12 @@ RefCntPtr<TupleSource> LayeredProtocol::RunQueryImpl(const RawQuery &query, cons
 {
     if (IsDetailTagOn(kQueryTextDetail))
         Protocol::LogCommand(query.GetQueryString(), AttributeMap());
-    return LayeredProtocolNs::WithOneReconnect(m_channel, kLayeredProtocolName,
-        [&](LayeredProtocolNs::Channel &channel) { return channel.RunQuery(query, columns); });
+    return LayeredProtocolNs::WithOneReconnect(
+        m_channel, kLayeredProtocolName, [&](LayeredProtocolNs::Channel &channel) {
+            // As for metadata: the query is compiled against the served dialect.
+            channel.Connect();
+            return channel.RunQuery(query, columns);
+        });
 }
 
 void LayeredProtocol::ReadMetadataImpl(const RawQuery &, std::vector<MetadataRecord> &)
@@ -197,8 +201,12 @@ void LayeredProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vect
     const TString layeredTable(SQLLayeredConstants::valueClassAttr);
     if (table != request.end() && table->second == QualifiedName::ParseUnquoted(layeredTable).GetFullValue())
         table->second = layeredTable;
-    LayeredProtocolNs::WithOneReconnect(m_channel, kLayeredProtocolName,
-        [&](LayeredProtocolNs::Channel &channel) { channel.ReadMetadata(request, records); });
+    // The data source record states the served dialect, which a channel knows only once connected;
+    // a protocol the pool made after another session closed the shared one has not been.
+    LayeredProtocolNs::WithOneReconnect(m_channel, kLayeredProtocolName, [&](LayeredProtocolNs::Channel &channel) {
+        channel.Connect();
+        channel.ReadMetadata(request, records);
+    });
     RewriteDataSourceRecords(request, records);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LogImpl.h"
+#include "platform/corcore/SessionContext.h"
 #include "platform/corcore/TCertificate.h"
 #include "platform/corcore/TNetworkProxy.h"
 #include "platform/corcore/Tuple.h"
@@ -427,9 +428,11 @@ TEST_F(LayeredEndToEndTempTables, AFilledTemporaryTableJoinsThePostgresTableAndE
     EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
 }
 
-// Over loopback to the data-server front, whose sessions run on the real layered protocol too.
+// Over loopback to the data-server front, whose sessions run on the real layered protocol too:
+// our protocol → web channel → front → data server → file channel → PostgreSQL.
 constexpr const char *kLoopbackTable = "le2e_loopback";
 constexpr const char *kLoopbackDefinition = "le2e_loopback.cds";
+constexpr const char *kLoopbackSql = "SELECT id, amount, region FROM le2e_loopback";
 
 class LayeredLoopbackFixture : public ::testing::Test
 {
@@ -486,6 +489,55 @@ protected:
             {TString(DataConnectionAttrs::attrDatabaseVariables), TString(u"<variables/>")}};
     }
 
+    static std::vector<MetadataRecord> Columns(LayeredProtocol &protocol)
+    {
+        std::vector<MetadataRecord> records;
+        protocol.ReadMetadata(AttributeMap(), records);
+        std::vector<MetadataRecord> columns;
+        for (const MetadataRecord &record : records) {
+            if (record.GetClass() == MetadataRecordClass::Column)
+                columns.push_back(record);
+        }
+        return columns;
+    }
+
+    static std::multiset<std::string> Rows(LayeredProtocol &protocol, const std::vector<MetadataRecord> &columns)
+    {
+        const RefCntPtr<TupleSource> source = protocol.RunQuery(
+            RawQuery(ProjectRestrictDocument({u"id", u"amount", u"region"}), false, false, false, true), columns);
+        std::multiset<std::string> rows;
+        while (source->HasMoreTuples())
+            rows.insert(CorTest::RowText(*source->NextTuple()));
+        return rows;
+    }
+
+    static std::multiset<std::string> PsqlLoopbackRows()
+    {
+        const std::vector<std::string> rows = CorTest::PsqlRows(kLoopbackSql);
+        return std::multiset<std::string>(rows.begin(), rows.end());
+    }
+
+    // The session documents the front received, in order, with the session each named.
+    std::vector<std::pair<std::string, std::string>> SessionDocuments() const
+    {
+        std::vector<std::pair<std::string, std::string>> documents;
+        for (const CorTest::DataServerFrontRequest &request : m_front.Requests()) {
+            if (request.document == "create.xml")
+                documents.emplace_back(request.document, request.AnswerAttribute(kSessionIdName));
+            else if (request.document == "prepare.xml" || request.document == "delete.xml")
+                documents.emplace_back(request.document, request.Parameter(kSessionIdName));
+        }
+        return documents;
+    }
+
+    static CorTest::DataServerFrontScript Answer(unsigned status, std::string body)
+    {
+        CorTest::DataServerFrontScript script;
+        script.status = status;
+        script.body = std::move(body);
+        return script;
+    }
+
     static constexpr const char *kSessionIdName = "session-id";
 
     CorTest::TempDir m_folder;
@@ -526,6 +578,126 @@ TEST_P(LayeredEndToEndOverLoopback, HttpAndHttpsOpenARemoteSessionWithoutTheData
     ASSERT_EQ(deletes.size(), 1u);
     EXPECT_EQ(deletes.front().Parameter(kSessionIdName), creates.front().AnswerAttribute(kSessionIdName));
     EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+}
+
+TEST_P(LayeredEndToEndOverLoopback, TheFrontServesTheRowsTheFileChannelServesInProcess)
+{
+    std::multiset<std::string> remoteRows;
+    {
+        const RefCntPtr<LayeredProtocol> remote(new LayeredProtocol(RemoteAttributes(Channel())));
+        remoteRows = Rows(*remote, Columns(*remote));
+        EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active + 1);
+    }
+    // The same definition on this process's own file channel, in a session of its own as the data
+    // server's sessions run it (the file channel keeps its temporary tables per session).
+    std::multiset<std::string> localRows;
+    {
+        const SessionContextRestorer session(RefCntPtr<SessionContext>(new SessionContext()));
+        const RefCntPtr<LayeredProtocol> local(new LayeredProtocol(
+            {{TString(DataConnectionAttrs::attrClass), TString(SQLLayeredConstants::valueClassAttr)},
+                {TString(SQLLayeredConstants::attrChannel), TString(SQLLayeredConstants::channelFile)},
+                {TString(DataConnectionAttrs::attrDatabase),
+                    TString::fromUtf8((m_front.DefinitionFolder() / kLoopbackDefinition).string())}}));
+        localRows = Rows(*local, Columns(*local));
+    }
+
+    EXPECT_EQ(remoteRows.size(), static_cast<std::size_t>(kEndToEndRows));
+    EXPECT_EQ(remoteRows, localRows);
+    EXPECT_EQ(remoteRows, PsqlLoopbackRows());
+
+    const std::vector<CorTest::DataServerFrontRequest> requests = m_front.Requests();
+    ASSERT_FALSE(requests.empty());
+    for (const CorTest::DataServerFrontRequest &request : requests)
+        EXPECT_EQ(request.tls, GetParam()) << request.document;
+    EXPECT_GT(m_front.CountOf("results.dat"), 10u) << "the rows came in small pieces";
+    // The web channel took the attributes before normalising, without the database variables.
+    const CorTest::DataServerFrontRequest create = m_front.RequestsFor("create.xml").front();
+    EXPECT_FALSE(create.Has(TString(DataConnectionAttrs::attrDatabaseVariables).toUtf8()));
+    EXPECT_EQ(create.Parameter("size"), "4096");
+    // The remote session ended with the protocol.
+    EXPECT_EQ(m_front.CountOf("delete.xml"), 1u);
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+}
+
+using LayeredEndToEndRetry = LayeredLoopbackFixture;
+
+TEST_F(LayeredEndToEndRetry, AMalformedPrepareAnswerIsRunAgainOnAFreshSessionWhoseRowsReturn)
+{
+    const RefCntPtr<LayeredProtocol> remote(new LayeredProtocol(RemoteAttributes(SQLLayeredConstants::channelHTTP)));
+    const std::vector<MetadataRecord> columns = Columns(*remote);
+    const LayeredProtocolNs::Channel *first = remote->GetChannel();
+    m_front.Script("prepare.xml", Answer(200, "this is no answer"));
+    EXPECT_EQ(Rows(*remote, columns), PsqlLoopbackRows());
+    EXPECT_NE(remote->GetChannel(), first);
+
+    const auto documents = SessionDocuments();
+    ASSERT_GE(documents.size(), 5u);
+    const std::vector<std::string> names{
+        documents[0].first, documents[1].first, documents[2].first, documents[3].first, documents[4].first};
+    EXPECT_EQ(
+        names, (std::vector<std::string>{"create.xml", "prepare.xml", "create.xml", "delete.xml", "prepare.xml"}));
+    const std::string firstSession = documents[0].second;
+    const std::string secondSession = documents[2].second;
+    EXPECT_FALSE(firstSession.empty());
+    EXPECT_NE(firstSession, secondSession);
+    EXPECT_EQ(documents[1].second, firstSession);
+    // The first session is deleted as the old channel is released, and the rows come from the second.
+    EXPECT_EQ(documents[3].second, firstSession);
+    EXPECT_EQ(documents[4].second, secondSession);
+}
+
+TEST_F(LayeredEndToEndRetry, TwoMalformedAnswersRaiseTheSecondFailureAndKeepTheFreshChannel)
+{
+    const RefCntPtr<LayeredProtocol> remote(new LayeredProtocol(RemoteAttributes(SQLLayeredConstants::channelHTTP)));
+    const std::vector<MetadataRecord> columns = Columns(*remote);
+    const LayeredProtocolNs::Channel *first = remote->GetChannel();
+    m_front.Script("prepare.xml", Answer(200, "first spoiled answer"));
+    m_front.Script("prepare.xml", Answer(200, "second spoiled answer"));
+    try {
+        Rows(*remote, columns);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const DataSourceException &failure) {
+        EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kLinkFailure);
+    }
+    const LayeredProtocolNs::Channel *fresh = remote->GetChannel();
+    EXPECT_NE(fresh, first);
+    EXPECT_EQ(m_front.CountOf("create.xml"), 2u);
+
+    // The fresh channel serves the next query on its own session.
+    EXPECT_EQ(Rows(*remote, columns), PsqlLoopbackRows());
+    EXPECT_EQ(remote->GetChannel(), fresh);
+    EXPECT_EQ(m_front.CountOf("create.xml"), 2u);
+    const auto documents = SessionDocuments();
+    ASSERT_FALSE(documents.empty());
+    EXPECT_EQ(documents.back().first, "prepare.xml");
+    EXPECT_EQ(documents.back().second, m_front.RequestsFor("create.xml").back().AnswerAttribute(kSessionIdName));
+}
+
+TEST_F(LayeredEndToEndRetry, AServerErrorOfType4ArrivesAsALinkFailureAndIsRetriedOnce)
+{
+    const RefCntPtr<LayeredProtocol> remote(new LayeredProtocol(RemoteAttributes(SQLLayeredConstants::channelHTTP)));
+    const std::vector<MetadataRecord> columns = Columns(*remote);
+    m_front.Script("prepare.xml",
+        Answer(500,
+            "<?xml version='1.0' encoding='utf-8'?><exception name='remote failure' "
+            "type='General'/>"));
+    EXPECT_EQ(Rows(*remote, columns), PsqlLoopbackRows());
+    const std::vector<CorTest::DataServerFrontRequest> prepares = m_front.RequestsFor("prepare.xml");
+    ASSERT_EQ(prepares.size(), 2u);
+    EXPECT_EQ(prepares.front().status, 500u);
+    EXPECT_EQ(prepares.back().status, 200u);
+    EXPECT_EQ(m_front.CountOf("create.xml"), 2u);
+
+    // A second type-4 error in the same call is raised, as a link failure.
+    m_front.Script("prepare.xml", Answer(500, "<?xml version='1.0'?><exception name='again' type='General'/>"));
+    m_front.Script("prepare.xml", Answer(500, "<?xml version='1.0'?><exception name='again' type='General'/>"));
+    try {
+        Rows(*remote, columns);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const DataSourceException &failure) {
+        EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kLinkFailure);
+    }
+    EXPECT_EQ(m_front.CountOf("create.xml"), 3u);
 }
 
 } // namespace LayeredEndToEndTests

@@ -376,6 +376,25 @@ TEST_F(LayeredProtocolScripted, MetadataIsReadByAttributesOnly)
     EXPECT_TRUE(m_script.calls.empty());
 }
 
+// A protocol the pool makes after another session closed the shared one was never asked for its
+// dialect, yet metadata and queries need the served dialect: the channel is connected first, and
+// so is the fresh one of a retry.
+TEST_F(LayeredProtocolScripted, MetadataAndQueriesOfAProtocolNeverConnectedConnectTheChannelFirst)
+{
+    for (const std::string operation : {"ReadMetadata", "RunQuery"}) {
+        const RefCntPtr<LayeredProtocol> protocol = Make();
+        m_script.calls.clear();
+        m_script.failures[operation] = {DataSourceExceptionTypes::kLinkFailure};
+        std::vector<MetadataRecord> records;
+        if (operation == "ReadMetadata")
+            protocol->ReadMetadata(AttributeMap(), records);
+        else
+            protocol->RunQuery(RawQuery(TString(u"<sqllayered/>"), false, false, false, true), records);
+        const std::vector<std::string> expected{"Connect@0", operation + "@0", "Connect@1", operation + "@1"};
+        EXPECT_EQ(m_script.calls, expected) << operation;
+    }
+}
+
 TEST_F(LayeredProtocolScripted, APublishTimeTheChannelCannotTellIsTheProtocolsCreationTime)
 {
     const RefCntPtr<LayeredProtocol> protocol = Make();
