@@ -141,6 +141,15 @@ std::string DataServerFrontRequest::Parameter(const std::string &name) const
     return found == parameters.end() ? std::string() : found->second;
 }
 
+std::string DataServerFrontRequest::XmlFilePart(const std::string &name) const
+{
+    for (const MultipartPart &part : fileParts) {
+        if (part.name == name && part.contentType.rfind("text/xml", 0) == 0)
+            return part.data;
+    }
+    return std::string();
+}
+
 std::string DataServerFrontRequest::AnswerAttribute(const std::string &name) const
 {
     DOM document;
@@ -345,7 +354,8 @@ CorStandin::ScriptedReply DataServerFront::Serve(const CorStandin::RecordedReque
         }
     }
     for (const MultipartPart &part : fileParts) {
-        record.fileParts.push_back(MultipartPart{part.name, part.fileName, part.contentType, {}});
+        const bool xml = part.contentType.rfind("text/xml", 0) == 0;
+        record.fileParts.push_back(MultipartPart{part.name, part.fileName, part.contentType, xml ? part.data : ""});
         record.filePartSizes.push_back(part.data.size());
     }
     if (script && script->body) {

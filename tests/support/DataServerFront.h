@@ -52,7 +52,8 @@ struct DataServerFrontRequest
     // The parameters as received (secrets still encrypted) and as dispatched.
     std::map<std::string, std::string> parameters;
     std::map<std::string, std::string> dispatched;
-    std::vector<MultipartPart> fileParts; // name, file name, content type; data only its size
+    // Name, file name, content type; the data of XML parts (query documents), of others only the size.
+    std::vector<MultipartPart> fileParts;
     std::vector<std::size_t> filePartSizes;
     unsigned status = 0;
     std::size_t answerBytes = 0;
@@ -62,6 +63,8 @@ struct DataServerFrontRequest
     std::string AnswerAttribute(const std::string &name) const;
 
     bool Has(const std::string &name) const { return parameters.count(name) != 0; }
+    // The data of the XML file part of that name; empty when there is none.
+    std::string XmlFilePart(const std::string &name) const;
     std::string Parameter(const std::string &name) const;
 };
 

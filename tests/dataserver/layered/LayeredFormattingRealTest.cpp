@@ -11,6 +11,8 @@
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/SessionContext.h"
+#include "platform/corcore/TCertificate.h"
+#include "platform/corcore/TNetworkProxy.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/MetadataUtils.h"
@@ -27,14 +29,17 @@
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/QueryFunction.h"
 #include "platform/corquery/QueryTableSpace.h"
+#include "tests/support/DataServerFront.h"
 #include "tests/support/DesktopDataSources.h"
 #include "tests/support/PostgresDefinition.h"
 #include "tests/support/PsqlRows.h"
 #include "tests/support/TempDir.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <list>
 #include <optional>
@@ -76,17 +81,45 @@ void RegisterLayeredProtocolForFormatting()
         &LayeredProtocol::NormalizeConnectionAttributes, nullptr, &ProtocolBase::MatchesConnectionAttr);
 }
 
+void CreateFormattingTable()
+{
+    CorTest::RegisterDesktopDataSourcesOnce();
+    CorTest::PsqlRows("DROP TABLE IF EXISTS lfr_orders; CREATE TABLE lfr_orders (id integer, amount double "
+                      "precision, region text, kind text); INSERT INTO lfr_orders SELECT g, (g % 97) * 1.5, CASE "
+                      "WHEN g % 10 = 0 THEN NULL ELSE 'r' || (g % 3) END, 'k' || (g % 4) FROM "
+                      "generate_series(1, 2000) AS g");
+}
+
+// The table's definition with its fields named as queries name them.
+std::string FormattingDefinition()
+{
+    std::string definition = CorTest::PostgresTableDefinition(kFormattingTable);
+    definition.insert(definition.rfind("</datasource>"),
+        "<column name='[id]' datatype='integer' role='dimension'/><column name='[amount]' datatype='real' "
+        "role='measure'/><column name='[region]' datatype='string' role='dimension'/><column name='[kind]' "
+        "datatype='string' role='dimension'/>");
+    return definition;
+}
+
+// The first expression element calling the function, anywhere below the element.
+const DOMElement *FindCallOf(const DOMElement &root, const char16_t *function)
+{
+    std::vector<const DOMElement *> pending{&root};
+    while (!pending.empty()) {
+        const DOMElement *element = pending.back();
+        pending.pop_back();
+        if (element->GetName() == u"expression" && element->GetAttribute(TString(u"name")).EqualsNoCase(function))
+            return element;
+        for (const DOMElement *child : element->GetChildren())
+            pending.push_back(child);
+    }
+    return nullptr;
+}
+
 class LayeredFormattingReal : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        CorTest::RegisterDesktopDataSourcesOnce();
-        CorTest::PsqlRows("DROP TABLE IF EXISTS lfr_orders; CREATE TABLE lfr_orders (id integer, amount double "
-                          "precision, region text, kind text); INSERT INTO lfr_orders SELECT g, (g % 97) * 1.5, CASE "
-                          "WHEN g % 10 = 0 THEN NULL ELSE 'r' || (g % 3) END, 'k' || (g % 4) FROM "
-                          "generate_series(1, 2000) AS g");
-    }
+    static void SetUpTestSuite() { CreateFormattingTable(); }
 
     void SetUp() override
     {
@@ -96,12 +129,7 @@ protected:
         m_session->SetSessionId(
             TString::fromUtf8(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())));
         m_restorer.emplace(m_session);
-        std::string definition = CorTest::PostgresTableDefinition(kFormattingTable);
-        definition.insert(definition.rfind("</datasource>"),
-            "<column name='[id]' datatype='integer' role='dimension'/><column name='[amount]' datatype='real' "
-            "role='measure'/><column name='[region]' datatype='string' role='dimension'/><column name='[kind]' "
-            "datatype='string' role='dimension'/>");
-        std::ofstream(m_folder / "orders.cds", std::ios::binary) << definition;
+        std::ofstream(m_folder / "orders.cds", std::ios::binary) << FormattingDefinition();
     }
 
     void TearDown() override
@@ -331,6 +359,151 @@ TEST_F(LayeredFormattingReal, TheServerTimeIsTheFarSidesNowAskedWithAQueryDocume
         EXPECT_FALSE(now.IsSpecial());
         EXPECT_EQ(connection->fallbacks, 0) << "the platform's clock was asked";
     }
+}
+
+// The same documents over HTTPS to the loopback data-server front: front, our data server, its
+// file channel, PostgreSQL. The front records every document it is sent.
+class LayeredFormattingOverHttps : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        curl_global_init(CURL_GLOBAL_ALL);
+        CreateFormattingTable();
+    }
+
+    static CorTest::DataServerFrontOptions FrontOptions()
+    {
+        CorTest::DataServerFrontOptions options;
+        options.directory = "/ds";
+        options.testLayeredProtocol = false;
+        return options;
+    }
+
+    void SetUp() override
+    {
+        RegisterLayeredProtocolForFormatting();
+        m_front.AddDefinition("lfr_orders.cds", FormattingDefinition());
+        const std::filesystem::path stores = m_folder.StdPath() / "stores";
+        std::filesystem::create_directories(stores / "Root");
+        std::ofstream(stores / "Root" / "certificates.pem") << m_front.CaCertificatePem();
+        TCertificate::SetStoresFolderForTesting(TPath(stores));
+        TNetworkProxy::SetSystemProxySourceForTesting([](const TString &) { return TNetworkProxy(); });
+        m_session->SetSessionId(TString(u"https-client"));
+        m_restorer.emplace(m_session);
+    }
+    void TearDown() override
+    {
+        m_connection.reset();
+        m_restorer.reset();
+        TNetworkProxy::SetSystemProxySourceForTesting(nullptr);
+        TCertificate::SetStoresFolderForTesting(TPath());
+    }
+
+    AttributeMap Attributes() const
+    {
+        return AttributeMap{{TString(DataConnectionAttrs::attrClass), TString(SQLLayeredConstants::valueClassAttr)},
+            {TString(SQLLayeredConstants::attrChannel), TString(SQLLayeredConstants::channelHTTPS)},
+            {TString(DataConnectionAttrs::attrServer), TString(u"127.0.0.1")},
+            {TString(DataConnectionAttrs::attrPort), TString::number(static_cast<unsigned>(m_front.Port()))},
+            {TString(DataConnectionAttrs::attrDirectory), TString(u"/ds")},
+            {TString(DataConnectionAttrs::attrDatabase), TString(u"lfr_orders.cds")}};
+    }
+
+    template<typename Connection = SQLLayeredConnection>
+    Connection &Connected()
+    {
+        RefCntPtr<Connection> connection = new Connection(Attributes());
+        connection->Connect(false);
+        m_connection = connection;
+        return *connection;
+    }
+
+    std::vector<std::string> Run(const TString &document, const std::vector<MetadataRecord> &columns)
+    {
+        const RefCntPtr<TupleSource> rows =
+            m_connection->GetProtocol()->RunQuery(RawQuery(document, QC_DATA, false, false, false, true), columns);
+        return rows ? CorTest::Rows(*rows) : std::vector<std::string>();
+    }
+
+    CorTest::TempDir m_folder;
+    CorTest::DataServerFront m_front{FrontOptions()};
+    RefCntPtr<SessionContext> m_session = new SessionContext();
+    std::optional<SessionContextRestorer> m_restorer;
+    RefCntPtr<SQLLayeredConnection> m_connection;
+};
+
+TEST_F(LayeredFormattingOverHttps, TheRestrictedTopNOfAnAggregationComesBackWithPsqlsRows)
+{
+    SQLLayeredConnection &connection = Connected();
+    const QueryFunctionRef aggregate =
+        new AggregateQueryFunction(RealTable(), QueryBindings{{RealName(u"region"), RealRef(u"[region]")}},
+            QueryBindings{{RealName(u"n"), RealCall(u"COUNT", {RealRef(u"[id]")})}});
+    const QueryFunctionRef function = new RestrictQueryFunction(
+        new TopNQueryFunction(aggregate, 3, QueryOrderBys{{RealRef(u"[n]"), false}, {RealRef(u"[region]"), true}}),
+        {RealName(u"region"), RealName(u"n")}, 0);
+    SQLQuery query;
+    connection.FormatQueryFunction(query, function, QueryTableSpace(), new ProtocolState(), QualifiedName());
+    const std::vector<std::string> rows = Run(query.GetQueryString(),
+        {RealColumn(u"region", OLEDBType::DBTYPE_WSTR, DT_STRING), RealColumn(u"n", OLEDBType::DBTYPE_I8, DT_INTEGER)});
+    EXPECT_EQ(rows,
+        CorTest::PsqlRows("SELECT region, COUNT(id) FROM lfr_orders GROUP BY region ORDER BY 2 DESC, 1 "
+                          "ASC LIMIT 3"));
+    const std::vector<CorTest::DataServerFrontRequest> prepares = m_front.RequestsFor("prepare.xml");
+    ASSERT_EQ(prepares.size(), 1u);
+    EXPECT_TRUE(prepares.front().tls);
+    EXPECT_NE(prepares.front().XmlFilePart("query").find("<sqllayered"), std::string::npos) << "the query document";
+}
+
+TEST_F(LayeredFormattingOverHttps, InlineRowsBecomeATemporaryTableOnTheDataServerAndJoinAsSqlDoes)
+{
+    SQLLayeredConnection &connection = Connected();
+    connection.SetCapability(14, true);
+    const QueryColumns keys{RealColumn(u"k", OLEDBType::DBTYPE_I8, DT_INTEGER)};
+    const QueryFunctionRef join = new JoinQueryFunction(RealTable(),
+        new TuplesQueryFunction(keys,
+            {new Tuple({DataValue(int64_t(5))}), new Tuple({DataValue(int64_t(11))}),
+                new Tuple({DataValue(int64_t(40))})}),
+        QueryJoinType::Inner, {RealCall(u"=", {RealRef(u"[id]"), RealRef(u"[k]")})});
+    const QueryFunctionRef function = new RestrictQueryFunction(
+        new ProjectQueryFunction(join, {{RealName(u"id"), RealRef(u"[id]")}, {RealName(u"kind"), RealRef(u"[kind]")}}),
+        {RealName(u"id"), RealName(u"kind")}, 0);
+    SQLQuery query;
+    connection.FormatQueryFunction(query, function, QueryTableSpace(), new ProtocolState(), QualifiedName());
+    for (const char *document : {"createTable.xml", "makeDataInserter.xml", "insertData.xml", "commitInsertData.xml"})
+        EXPECT_EQ(m_front.CountOf(document), 1u) << document;
+    std::vector<std::string> rows = Run(query.GetQueryString(),
+        {RealColumn(u"id", OLEDBType::DBTYPE_I4, DT_INTEGER), RealColumn(u"kind", OLEDBType::DBTYPE_WSTR, DT_STRING)});
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> psql =
+        CorTest::PsqlRows("SELECT o.id, o.kind FROM lfr_orders o JOIN (VALUES (5), (11), (40)) AS k(k) ON o.id = k.k");
+    std::sort(psql.begin(), psql.end());
+    EXPECT_EQ(rows, psql);
+}
+
+TEST_F(LayeredFormattingOverHttps, TheServerTimeGoesOutAsOneQueryDocumentOfNowOverOneEmptyRow)
+{
+    auto &connection = Connected<ServerTimeCountingConnection>();
+    std::list<MetadataRecord> records;
+    connection.LoadMetadata(records);
+    ASSERT_TRUE(connection.GetFastGetServerTime());
+    connection.SetCapability(14, false);
+    m_front.ClearRequests();
+    const DataValue now = connection.ComputeServerTime(nullptr);
+    EXPECT_EQ(now.GetDataType(), DT_DATETIME);
+    EXPECT_FALSE(now.IsSpecial());
+    EXPECT_EQ(connection.fallbacks, 0) << "the platform's clock was asked";
+
+    const std::vector<CorTest::DataServerFrontRequest> prepares = m_front.RequestsFor("prepare.xml");
+    ASSERT_EQ(prepares.size(), 1u);
+    DOM document;
+    ASSERT_TRUE(document.SetFromXMLBytes(prepares.front().XmlFilePart("query")));
+    EXPECT_TRUE(FindCallOf(document.GetRoot(), u"NOW")) << prepares.front().XmlFilePart("query");
+    const DOMElement *tuples = document.GetElement(TString(u"tuples"));
+    ASSERT_TRUE(tuples) << prepares.front().XmlFilePart("query");
+    EXPECT_EQ(tuples->GetChildren(TString(u"tuple")).size(), 1u) << "one empty row";
+    EXPECT_EQ(prepares.front().XmlFilePart("query").find("type=\"table\""), std::string::npos)
+        << "the remote table is not named";
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // Query documents of the layered connection as the far side reads them: the restriction rewrite,
 // the user attributes, the root element and the parameters written inline, on a connection that
 // is not connected (its dialect the proxy over the data engine's).
+#include "dataserver/layered/Channel.h"
+#include "dataserver/layered/LayeredProtocol.h"
 #include "dataserver/layered/SQLLayeredConnection.h"
+#include "dataserver/layered/VectorTupleSource.h"
 
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -9,11 +12,14 @@
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/Parameter.h"
 #include "platform/cordata/ParameterDataSource.h"
+#include "platform/cordata/Protocol.h"
 #include "platform/cordata/ProtocolState.h"
 #include "platform/cordata/SQLDialectDecorator.h"
 #include "platform/cordata/SQLQuery.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/TupleSink.h"
+#include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/QueryFunctionXML.h"
 #include "platform/corquery/QueryTableSpace.h"
 
@@ -94,6 +100,45 @@ std::vector<TString> BindingNames(const ProjectQueryFunction &project)
         names.push_back(binding.first.GetLeafValue());
     return names;
 }
+
+// The value the far side answers a variable-values query with, as its first row's first value.
+DataValue g_formattingVariableAnswer;
+
+// A channel that serves nothing but the answer to variable-values queries.
+class FormattingVariableChannel : public LayeredProtocolNs::Channel
+{
+public:
+    Channel *Clone() const override { return new FormattingVariableChannel(); }
+    DataValue GetLastModifiedDateTime(const DateTime &fallback) override { return DataValue(fallback, DT_DATETIME); }
+    void Connect() override { }
+    const BaseDialect *GetBaseDialect() const override { return DataEngineDialect::Singleton(); }
+    const SecondaryDialects *GetSecondaryDialects() const override { return nullptr; }
+    Collation GetCollation() override { return GetUnknownCollation(); }
+    const VersionNumber &GetServerVersion() const override { return m_version; }
+    const VersionNumber &GetQueryVersion() const override { return m_version; }
+    RefCntPtr<TupleSource> ExtendedQuery(const AttributeMap &) override
+    {
+        const MetadataRecord column(
+            MetadataRecordClass::Column, TString(), 0, g_formattingVariableAnswer.GetDataType());
+        return new VectorTupleSource({column}, {new Tuple({g_formattingVariableAnswer})});
+    }
+    RefCntPtr<TupleSource> RunQuery(const RawQuery &, const std::vector<MetadataRecord> &) override { return nullptr; }
+    void ReadMetadata(const AttributeMap &, std::vector<MetadataRecord> &records) override { records.clear(); }
+    bool CreateTable(const QualifiedName &, const std::vector<MetadataRecord> &, const RawQuery *) override
+    {
+        return false;
+    }
+    bool DropTable(const QualifiedName &) override { return true; }
+    RefCntPtr<TupleSink> MakeDataInserter(
+        const QualifiedName &, const std::vector<MetadataRecord> &, RefCntPtr<TupleSource>) override
+    {
+        return nullptr;
+    }
+    DialectRefs GetDialectRefs() override { return {}; }
+
+private:
+    VersionNumber m_version{1, 2, 0};
+};
 
 class LayeredFormatting : public ::testing::Test
 {
@@ -253,6 +298,53 @@ TEST_F(LayeredFormatting, AStaticListVariableWithItemsSendsNoQuery)
     DBVariableRef asked = FormattingVariables()->GetVariable(0);
     EXPECT_THROW(m_connection->EnumerateVariableSelectionValues(asked), DataSourceException)
         << "a variable without a static list asks the far side";
+}
+
+TEST_F(LayeredFormatting, AVariableValuesAnswerIsTakenOnlyAsTextAndANonTextAnswerIsRefused)
+{
+    Protocol::RegisterProtocol(
+        TString(SQLLayeredConstants::valueClassAttr),
+        [](const AttributeMap &attributes) -> RefCntPtr<IProtocol> {
+            return new LayeredProtocol(attributes, new FormattingVariableChannel());
+        },
+        &LayeredProtocol::NormalizeConnectionAttributes, nullptr, &ProtocolBase::MatchesConnectionAttr);
+    m_connection->SetVariables(FormattingVariables());
+    m_connection->Connect(false);
+
+    DBVariableRef answered = FormattingVariables()->GetVariable(0);
+    answered->SetSelectionValues(
+        {new DBVariableValueDataModel(DataValue(GetUnknownCollation(), TString(u"East")), TString(u"East"))});
+    DBVariablesRef answer = MakeNewVariablesCollection();
+    answer->AddVariable(answered);
+    struct Case
+    {
+        const char *name;
+        DataValue value;
+        bool refused;
+        size_t selectionItems;
+    };
+    const Case cases[] = {
+        {"an integer", DataValue(int64_t(7)), true, 0},
+        {"empty text: nothing to take", DataValue(GetUnknownCollation(), TString()), false, 0},
+        {"a collection", DataValue(GetUnknownCollation(), DBVariablesDataModelBuilder::ToXMLString(*answer, true)),
+            false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_formattingVariableAnswer = c.value;
+        DBVariableRef asked = FormattingVariables()->GetVariable(0);
+        try {
+            m_connection->EnumerateVariableSelectionValues(asked);
+            EXPECT_FALSE(c.refused);
+        } catch (const DataSourceException &failure) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_EQ(failure.GetMessage(), TString(u"Unexpected data type"));
+            EXPECT_EQ(failure.GetType(), 4);
+        }
+        EXPECT_EQ(asked->GetSelectionItemCount(), c.selectionItems);
+        EXPECT_EQ(m_connection->GetVariables()->GetVariable(0)->GetSelectionItemCount(), c.selectionItems)
+            << "the connection's variables take the answer";
+    }
 }
 
 TEST_F(LayeredFormatting, RowsGivenInlineBecomeATemporaryTableOnlyWithCapabilityFourteenAndWithoutTheFlag)
