@@ -73,6 +73,27 @@ MetadataRecord RealColumn(const char16_t *name, int32_t remoteType, DataType typ
     return MetadataRecord(MetadataRecordClass::Column, TString(name), remoteType, type);
 }
 
+// Table, aggregate, top n and a type-0 restriction (which the formatting puts on a projection):
+// the three largest counts of rows by region.
+QueryFunctionRef RestrictedTopCounts()
+{
+    const QueryFunctionRef aggregate =
+        new AggregateQueryFunction(RealTable(), QueryBindings{{RealName(u"region"), RealRef(u"[region]")}},
+            QueryBindings{{RealName(u"n"), RealCall(u"COUNT", {RealRef(u"[id]")})}});
+    const QueryFunctionRef top =
+        new TopNQueryFunction(aggregate, 3, QueryOrderBys{{RealRef(u"[n]"), false}, {RealRef(u"[region]"), true}});
+    return new RestrictQueryFunction(top, {RealName(u"region"), RealName(u"n")}, 0);
+}
+
+std::vector<MetadataRecord> RestrictedTopCountsColumns()
+{
+    return {
+        RealColumn(u"region", OLEDBType::DBTYPE_WSTR, DT_STRING), RealColumn(u"n", OLEDBType::DBTYPE_I8, DT_INTEGER)};
+}
+
+constexpr const char *kRestrictedTopCountsSql =
+    "SELECT region, COUNT(id) FROM lfr_orders GROUP BY region ORDER BY 2 DESC, 1 ASC LIMIT 3";
+
 void RegisterLayeredProtocolForFormatting()
 {
     Protocol::RegisterProtocol(
@@ -182,20 +203,10 @@ protected:
 TEST_F(LayeredFormattingReal, ARestrictedTopNOfAnAggregationRunsOnTheFileChannelWithPsqlsRows)
 {
     SQLLayeredConnection &connection = Connected();
-    const QueryFunctionRef aggregate =
-        new AggregateQueryFunction(RealTable(), QueryBindings{{RealName(u"region"), RealRef(u"[region]")}},
-            QueryBindings{{RealName(u"n"), RealCall(u"COUNT", {RealRef(u"[id]")})}});
-    const QueryFunctionRef top =
-        new TopNQueryFunction(aggregate, 3, QueryOrderBys{{RealRef(u"[n]"), false}, {RealRef(u"[region]"), true}});
-    const QueryFunctionRef function = new RestrictQueryFunction(top, {RealName(u"region"), RealName(u"n")}, 0);
-    const TString document = Format(connection, function, 3);
+    const TString document = Format(connection, RestrictedTopCounts(), 3);
     EXPECT_NE(document.toUtf8().find("type=\"project\""), std::string::npos) << "the restriction sits on a projection";
 
-    const std::vector<std::string> rows = Run(connection, document,
-        {RealColumn(u"region", OLEDBType::DBTYPE_WSTR, DT_STRING), RealColumn(u"n", OLEDBType::DBTYPE_I8, DT_INTEGER)});
-    EXPECT_EQ(rows,
-        CorTest::PsqlRows("SELECT region, COUNT(id) FROM lfr_orders GROUP BY region ORDER BY 2 DESC, 1 "
-                          "ASC LIMIT 3"));
+    EXPECT_EQ(Run(connection, document, RestrictedTopCountsColumns()), CorTest::PsqlRows(kRestrictedTopCountsSql));
 }
 
 TEST_F(LayeredFormattingReal, InlineRowsJoinedWithTheSourceBecomeATemporaryTableOnlyWithCapabilityFourteen)
@@ -436,19 +447,10 @@ protected:
 TEST_F(LayeredFormattingOverHttps, TheRestrictedTopNOfAnAggregationComesBackWithPsqlsRows)
 {
     SQLLayeredConnection &connection = Connected();
-    const QueryFunctionRef aggregate =
-        new AggregateQueryFunction(RealTable(), QueryBindings{{RealName(u"region"), RealRef(u"[region]")}},
-            QueryBindings{{RealName(u"n"), RealCall(u"COUNT", {RealRef(u"[id]")})}});
-    const QueryFunctionRef function = new RestrictQueryFunction(
-        new TopNQueryFunction(aggregate, 3, QueryOrderBys{{RealRef(u"[n]"), false}, {RealRef(u"[region]"), true}}),
-        {RealName(u"region"), RealName(u"n")}, 0);
+    const QueryFunctionRef function = RestrictedTopCounts();
     SQLQuery query;
     connection.FormatQueryFunction(query, function, QueryTableSpace(), new ProtocolState(), QualifiedName());
-    const std::vector<std::string> rows = Run(query.GetQueryString(),
-        {RealColumn(u"region", OLEDBType::DBTYPE_WSTR, DT_STRING), RealColumn(u"n", OLEDBType::DBTYPE_I8, DT_INTEGER)});
-    EXPECT_EQ(rows,
-        CorTest::PsqlRows("SELECT region, COUNT(id) FROM lfr_orders GROUP BY region ORDER BY 2 DESC, 1 "
-                          "ASC LIMIT 3"));
+    EXPECT_EQ(Run(query.GetQueryString(), RestrictedTopCountsColumns()), CorTest::PsqlRows(kRestrictedTopCountsSql));
     const std::vector<CorTest::DataServerFrontRequest> prepares = m_front.RequestsFor("prepare.xml");
     ASSERT_EQ(prepares.size(), 1u);
     EXPECT_TRUE(prepares.front().tls);
