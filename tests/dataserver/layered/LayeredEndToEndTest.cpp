@@ -3,6 +3,8 @@
 // channel) and an inline SQLite connection (sync-client channel), rows compared with psql's and
 // sqlite3's.
 #include "dataserver/layered/LayeredProtocol.h"
+#include "dataserver/layered/SQLLayeredConnection.h"
+#include "dataserver/layered/SQLProxyDialect.h"
 #include "dataserver/layered/WebChannel.h"
 #include "dataserver/server/DataServer.h"
 #include "dataserver/server/DataSession.h"
@@ -22,11 +24,13 @@
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/BinaryTupleReader.h"
 #include "platform/cordata/BinaryTupleWriter.h"
+#include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/Message.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/Protocol.h"
 #include "platform/cordata/ProtocolPool.h"
 #include "platform/cordata/QueryCacheService.h"
+#include "platform/cordata/SQLDialectDecorator.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
@@ -50,6 +54,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace LayeredEndToEndTests {
@@ -511,6 +516,17 @@ protected:
         return rows;
     }
 
+    // The query's rows cannot be read: the failure that ends it is a link failure.
+    static void ExpectLinkFailureReadingRows(LayeredProtocol &protocol, const std::vector<MetadataRecord> &columns)
+    {
+        try {
+            Rows(protocol, columns);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const DataSourceException &failure) {
+            EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kLinkFailure);
+        }
+    }
+
     static std::multiset<std::string> PsqlLoopbackRows()
     {
         const std::vector<std::string> rows = CorTest::PsqlRows(kLoopbackSql);
@@ -619,6 +635,55 @@ TEST_P(LayeredEndToEndOverLoopback, TheFrontServesTheRowsTheFileChannelServesInP
     EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
 }
 
+TEST_P(LayeredEndToEndOverLoopback, ALayeredConnectionAdoptsTheRemoteDialectBehindAProxyAndTheRecordNamesIt)
+{
+    // As the connector registration will register the class.
+    DataConnectionImpls::Register(
+        TString(SQLLayeredConstants::valueClassAttr),
+        [](const AttributeMap &attributes) -> RefCntPtr<DataConnection> {
+            return new SQLLayeredConnection(attributes);
+        },
+        nullptr, nullptr);
+    const RefCntPtr<DataConnection> connection = DataConnectionFactory(RemoteAttributes(Channel()));
+    auto *layered = dynamic_cast<SQLLayeredConnection *>(connection.get());
+    ASSERT_NE(layered, nullptr);
+    layered->Connect(false);
+    LayeredProtocol *protocol = AsLayeredProtocol(layered->GetProtocolIfAvailable());
+    ASSERT_NE(protocol, nullptr);
+    ASSERT_NE(dynamic_cast<const LayeredProtocolNs::WebChannel *>(protocol->GetChannel()), nullptr);
+
+    // The remote source's dialect, behind a proxy made for the remote data server's version.
+    const auto *proxy = dynamic_cast<const SQLProxyDialect *>(layered->GetDialect());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->GetWrappedDialect(), protocol->GetBaseDialect());
+    EXPECT_NE(proxy->GetWrappedDialect(), DataEngineDialect::Singleton());
+    EXPECT_EQ(proxy->GetWrappedDialect()->GetClass(), TString(u"genericodbc"));
+    EXPECT_EQ(GetProxyServerVersion(layered->GetBaseDialect()), protocol->GetServerVersion());
+    EXPECT_EQ(layered->GetQueryVersion(), protocol->GetQueryVerison());
+
+    // The data source record read through the connection's protocol names this connection.
+    std::vector<MetadataRecord> records;
+    layered->GetOpenProtocol().ReadMetadata(AttributeMap(), records);
+    const auto record = std::find_if(records.begin(), records.end(), [](const MetadataRecord &candidate) {
+        return candidate.GetClass() == MetadataRecordClass::DataSource &&
+            candidate.HasAttribute(XMLTokens::attrDatasource);
+    });
+    ASSERT_NE(record, records.end());
+    DOM document;
+    ASSERT_TRUE(document.SetFromXMLString(record->GetAttribute(XMLTokens::attrDatasource).GetString(), TString()));
+    const DOMElement *dataSource = document.GetElement(TString(XMLTokens::attrDatasource));
+    ASSERT_NE(dataSource, nullptr);
+    const DOMElement *named = dataSource->GetChild(TString(XMLTokens::tagConnection));
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(
+        named->GetAttribute(TString(DataConnectionAttrs::attrClass)), TString(SQLLayeredConstants::valueClassAttr));
+    EXPECT_EQ(named->GetAttribute(TString(SQLLayeredConstants::attrChannel)), TString(Channel()));
+    EXPECT_EQ(named->GetAttribute(TString(DataConnectionAttrs::attrServer)), TString(u"127.0.0.1"));
+    EXPECT_EQ(named->GetAttribute(TString(DataConnectionAttrs::attrDatabase)), TString::fromUtf8(kLoopbackDefinition));
+    EXPECT_FALSE(named->HasAttribute(TString(DataConnectionAttrs::attrPassword)));
+    layered->Disconnect();
+}
+
 using LayeredEndToEndRetry = LayeredLoopbackFixture;
 
 TEST_F(LayeredEndToEndRetry, AMalformedPrepareAnswerIsRunAgainOnAFreshSessionWhoseRowsReturn)
@@ -653,12 +718,7 @@ TEST_F(LayeredEndToEndRetry, TwoMalformedAnswersRaiseTheSecondFailureAndKeepTheF
     const LayeredProtocolNs::Channel *first = remote->GetChannel();
     m_front.Script("prepare.xml", Answer(200, "first spoiled answer"));
     m_front.Script("prepare.xml", Answer(200, "second spoiled answer"));
-    try {
-        Rows(*remote, columns);
-        ADD_FAILURE() << "nothing raised";
-    } catch (const DataSourceException &failure) {
-        EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kLinkFailure);
-    }
+    ExpectLinkFailureReadingRows(*remote, columns);
     const LayeredProtocolNs::Channel *fresh = remote->GetChannel();
     EXPECT_NE(fresh, first);
     EXPECT_EQ(m_front.CountOf("create.xml"), 2u);
@@ -691,12 +751,7 @@ TEST_F(LayeredEndToEndRetry, AServerErrorOfType4ArrivesAsALinkFailureAndIsRetrie
     // A second type-4 error in the same call is raised, as a link failure.
     m_front.Script("prepare.xml", Answer(500, "<?xml version='1.0'?><exception name='again' type='General'/>"));
     m_front.Script("prepare.xml", Answer(500, "<?xml version='1.0'?><exception name='again' type='General'/>"));
-    try {
-        Rows(*remote, columns);
-        ADD_FAILURE() << "nothing raised";
-    } catch (const DataSourceException &failure) {
-        EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kLinkFailure);
-    }
+    ExpectLinkFailureReadingRows(*remote, columns);
     EXPECT_EQ(m_front.CountOf("create.xml"), 3u);
 }
 
