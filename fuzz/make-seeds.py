@@ -370,3 +370,15 @@ seed("web_channel_answers", "result", "<?xml version='1.0'?><result session-id='
 seed("web_channel_answers", "odd-types", "<exception type='Unknown99'/><exception type='-1'/>")
 seed("web_channel_answers", "large-20000-connections", "<exception name='n' type='4'><connections>"
      + "<connection name='c'><exception name='e' type='1'/></connection>" * 20000 + "</connections></exception>")
+
+# The published data source a layered link answers in its data-source record.
+PUBLISHED = ("<datasource name='published' version='18.1'><connection class='genericodbc' server='db' dbname='d'>"
+             "<relation name='r' table='[t]' type='table'/></connection><column name='[a]' caption='A' hidden='true'/>"
+             "<datasource-dependencies datasource='Parameters'><column name='[rate]'/></datasource-dependencies>"
+             "</datasource>")
+seed("layered_metadata", "published", "<?xml version='1.0'?>" + PUBLISHED)
+seed("layered_metadata", "no-connection", "<datasource name='p'><column name='[a]'/></datasource>")
+seed("layered_metadata", "broken", "<datasource name='p'><connection class='x'")
+seed("layered_metadata", "nested-datasource", "<wrapper><datasource name='p'><connection class='x'/></datasource></wrapper>")
+seed("layered_metadata", "large-100000-children", "<datasource name='p'><connection class='x'>"
+     + "<c/>" * SIBLINGS + "</connection></datasource>")

@@ -237,7 +237,11 @@ RefCntPtr<TupleSource> FileChannel::RunQueryFunction(const RawQuery &query, cons
     // Every operation above the connection's tables runs in the federation engine, so its functions
     // are the ones the query may call.
     const QueryTableSpace layeredSpace = MakeLayeredQueryTableSpace(m->second);
-    QueryChecker(layeredSpace, FederationEngine::GetEvaluableFunctions()).Check(*function);
+    const Expression::FunctionSet evaluable = FederationEngine::GetEvaluableFunctions();
+    QueryChecker checker(layeredSpace, evaluable);
+    // The session's parameters travel with the query and are bound when it is expanded.
+    checker.AllowParameterReferences(Parameter::GetDataSourceName());
+    checker.Check(*function);
     // A temporary table's top-0 names the layered source as a table (the only create accepted), and
     // so may the query itself.
     function = LayeredSourceTableResolver(layeredSpace)(*function);

@@ -194,13 +194,20 @@ void LayeredProtocol::ReadMetadataImpl(const RawQuery &, std::vector<MetadataRec
 
 void LayeredProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records)
 {
+    // The platform's relation reader names a table in its full form ("[sqllayered]"); the far side
+    // knows the layered table by its plain name and would take the full one for a temporary table.
+    AttributeMap request = attributes;
+    const auto table = request.find(TString(DataConnectionAttrs::attrTablename));
+    const TString layeredTable(SQLLayeredConstants::valueClassAttr);
+    if (table != request.end() && table->second == QualifiedName::ParseUnquoted(layeredTable).GetFullValue())
+        table->second = layeredTable;
     // The data source record states the served dialect, which a channel knows only once connected;
     // a protocol the pool made after another session closed the shared one has not been.
     LayeredProtocolNs::WithOneReconnect(m_channel, kLayeredProtocolName, [&](LayeredProtocolNs::Channel &channel) {
         channel.Connect();
-        channel.ReadMetadata(attributes, records);
+        channel.ReadMetadata(request, records);
     });
-    RewriteDataSourceRecords(attributes, records);
+    RewriteDataSourceRecords(request, records);
 }
 
 void LayeredProtocol::RewriteDataSourceRecords(

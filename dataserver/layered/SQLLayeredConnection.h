@@ -11,6 +11,7 @@
 #include <vector>
 
 class BaseDialect;
+class DOMElement;
 class FederatedSQLDialect;
 class IProtocol;
 class LayeredProtocol;
@@ -122,3 +123,8 @@ private:
 
 // The layered protocol behind the protocol (unwrapping a synchronized one); null for any other.
 LayeredProtocol *AsLayeredProtocol(IProtocol *protocol);
+
+// A new empty variables collection holding one reference.
+DBVariablesRef MakeNewVariablesCollection();
+// Appends deep copies of the source's children to the target, after the target's own.
+void CopyElementChildren(DOMElement &target, const DOMElement &source);

@@ -28,4 +28,8 @@ constexpr FeatureId kSharepointListsProvider = 453972478;
 // Salesforce and layered connections may join a federated data source.
 constexpr FeatureId kSalesforceFederation = 1153958114;
 constexpr FeatureId kLayeredFederation = 460078004;
+// Layered queries keep the rows they give inline: no temporary tables are made for them.
+constexpr FeatureId kLayeredNoTempTableRewrite = 1351396197;
+// Layered metadata takes captions and hidden flags from the published data source.
+constexpr FeatureId kLayeredEnhancedMetadata = 733725765;
 } // namespace FeatureIds

@@ -59,9 +59,24 @@ DataConnection::DataConnection(const DataConnection &other)
     , m_defaultCollation(other.m_defaultCollation)
     , m_variables(other.m_variables)
     , m_dataUpdateTime(other.m_dataUpdateTime)
+    , m_materialisedCalcs(other.m_materialisedCalcs)
+    , m_connectionMetadata(other.m_connectionMetadata)
+    , m_serverConnectionMetadata(other.m_serverConnectionMetadata)
 { }
 
 DataConnection::~DataConnection() = default;
+
+TString DataConnection::GetMaterialisedCalc(const FieldName &field) const
+{
+    const auto calc = m_materialisedCalcs.find(field);
+    return calc != m_materialisedCalcs.end() ? calc->second : TString();
+}
+
+void DataConnection::SetConnectionMetadata(std::shared_ptr<const MetadataList> metadata, bool isServerMetadata)
+{
+    m_connectionMetadata = std::move(metadata);
+    m_serverConnectionMetadata = isServerMetadata;
+}
 
 TString DataConnection::GetConnectionAttribute(const TString &name) const
 {

@@ -13,12 +13,15 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 
 class BaseDialect;
 class DataConnection;
+class MetadataRecord;
 namespace Expression {
 class FunctionSet;
 struct Function;
@@ -159,6 +162,21 @@ public:
     // class. protocolId: 0 or the id of the caller's last protocol; set to the id handed out.
     static ProtocolRef BorrowProtocol(const AttributeMap &attributes, std::uint32_t &protocolId);
 
+    // Calculated fields of the data the connection reads that its server computes (their formulas
+    // by the field's local name), as the far side of a layered link publishes them.
+    void ClearMaterialisedCalcs() { m_materialisedCalcs.clear(); }
+    void AddMaterialisedCalc(const FieldName &field, const TString &formula) { m_materialisedCalcs[field] = formula; }
+    bool HasMaterialisedCalc(const FieldName &field) const { return m_materialisedCalcs.count(field) != 0; }
+    // Empty when the field is not a materialised calculation.
+    TString GetMaterialisedCalc(const FieldName &field) const;
+
+    // The metadata the connection last loaded or had restored (a saved workbook's), shared with
+    // whoever read it; null before. Server metadata came from the server rather than a saved copy.
+    using MetadataList = std::vector<MetadataRecord>;
+    const std::shared_ptr<const MetadataList> &GetConnectionMetadata() const { return m_connectionMetadata; }
+    void SetConnectionMetadata(std::shared_ptr<const MetadataList> metadata, bool isServerMetadata);
+    bool IsServerConnectionMetadata() const { return m_serverConnectionMetadata; }
+
 protected:
     // The protocol to use: the current one unless reconnecting, else one from the session's pool
     // for the attributes, else a new one from the class's registered protocol constructor.
@@ -178,4 +196,7 @@ private:
     std::optional<Collation> m_defaultCollation;
     DBVariablesRef m_variables;
     std::optional<DateTime> m_dataUpdateTime;
+    std::map<FieldName, TString> m_materialisedCalcs;
+    std::shared_ptr<const MetadataList> m_connectionMetadata;
+    bool m_serverConnectionMetadata = false;
 };

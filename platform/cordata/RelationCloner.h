@@ -2,6 +2,8 @@
 
 #include "platform/cordata/SQLRelation.h"
 
+class Database_VariablesCollection_DataModel;
+
 // Copies a relation tree; a derived cloner overrides the visits of the relations it rewrites and
 // sets their copies with SetResult. A join's children are cloned through the same cloner.
 class RelationCloner : public SQLRelationVisitor
@@ -20,4 +22,24 @@ protected:
 
 private:
     RefCntPtr<SQLRelation> m_result;
+};
+
+// Copies a relation so that its tables of one name carry the connection's database variables
+// (their text in DataConnectionAttrs::attrDatabaseVariables): two relations read with other
+// variables are not the same relation.
+class DBVariableRelationCloner : public RelationCloner
+{
+public:
+    static RefCntPtr<SQLRelation> Clone(const TString &relationName,
+        const Database_VariablesCollection_DataModel &variables, const RefCntPtr<SQLRelation> &relation);
+
+    void VisitSQLTableRelation(const SQLTableRelation &relation) override;
+
+private:
+    DBVariableRelationCloner(TString relationName, TString variablesText)
+        : m_relationName(std::move(relationName)), m_variablesText(std::move(variablesText))
+    { }
+
+    TString m_relationName;
+    TString m_variablesText;
 };

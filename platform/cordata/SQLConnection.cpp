@@ -24,6 +24,7 @@ SQLConnection::SQLConnection(const SQLConnection &other)
     , m_relation(other.m_relation)
     , m_relationNames(other.m_relationNames)
     , m_paramDS(other.m_paramDS)
+    , m_relationDependencies(other.m_relationDependencies)
 { }
 
 void SQLConnection::SetDialect(const SQLDialect *dialect, int behavior)

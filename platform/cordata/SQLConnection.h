@@ -48,6 +48,11 @@ public:
     void SetParamDS(RefCntPtr<DataSource> parameters) { m_paramDS = std::move(parameters); }
     virtual void SetRelationNames(RelationNames names) { m_relationNames = std::move(names); }
 
+    // Fields of other data sources that the connection's relation depends on ("[ds].[field]"), as a
+    // layered link's published data source lists them.
+    void AddRelationDependency(const FieldName &field) { m_relationDependencies.insert(field); }
+    const std::set<FieldName> &GetRelationDependencies() const { return m_relationDependencies; }
+
     // Adds the customisation names every SQL connection allows.
     void SetAllowableCustomizations() override;
 
@@ -137,4 +142,5 @@ private:
     RefCntPtr<SQLRelation> m_relation;
     RelationNames m_relationNames;
     RefCntPtr<DataSource> m_paramDS;
+    std::set<FieldName> m_relationDependencies;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/cordata/RelationCloner.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/DatabaseVariables.h"
 
 SQLRelation::SQLRelation(const TString &connectionName, const AttributeMap &attributes, const Columns &columns)
     : m_connectionName(connectionName), m_attributes(attributes), m_columns(columns)
@@ -95,4 +96,23 @@ RefCntPtr<SQLRelation> RelationCloner::Clone(const RefCntPtr<SQLRelation> &relat
     m_result.reset();
     relation->Accept(*this);
     return std::move(m_result);
+}
+
+RefCntPtr<SQLRelation> DBVariableRelationCloner::Clone(const TString &relationName,
+    const Database_VariablesCollection_DataModel &variables, const RefCntPtr<SQLRelation> &relation)
+{
+    DBVariableRelationCloner cloner(relationName, DBVariablesDataModelBuilder::ToXMLString(variables, false));
+    return cloner.RelationCloner::Clone(relation);
+}
+
+void DBVariableRelationCloner::VisitSQLTableRelation(const SQLTableRelation &relation)
+{
+    if (relation.GetName() != m_relationName) {
+        RelationCloner::VisitSQLTableRelation(relation);
+        return;
+    }
+    AttributeMap attributes = relation.GetAttributes();
+    attributes[TString(DataConnectionAttrs::attrDatabaseVariables)] = m_variablesText;
+    SetResult(new SQLTableRelation(relation.GetConnectionName(), relation.GetName(), relation.GetTableName(),
+        attributes, relation.GetColumnAttributes()));
 }

@@ -271,6 +271,21 @@ DBVariablesRef UpdateVariableValues(const Database_VariablesCollection_DataModel
     return updated;
 }
 
+DBVariablesRef UpdateVariable(
+    const Database_VariablesCollection_DataModel &variables, const Database_Variable_DataModel &variable)
+{
+    DBVariablesRef updated = new Database_VariablesCollection_DataModel();
+    bool replaced = false;
+    for (const DBVariableRef &held : variables.GetVariables()) {
+        const bool same = held->GetVariableGUID() == variable.GetVariableGUID();
+        replaced = replaced || same;
+        updated->AddVariable(CopyVariableDataModel(same ? variable : *held));
+    }
+    if (!replaced)
+        updated->AddVariable(CopyVariableDataModel(variable));
+    return updated;
+}
+
 } // namespace DBVariablesDataModelBuilder
 
 namespace DatabaseVariableHelpers {
@@ -280,6 +295,25 @@ bool HasUnrespondedPrompt(const Database_VariablesCollection_DataModel &variable
     const auto &all = variables.GetVariables();
     return std::any_of(all.begin(), all.end(),
         [](const DBVariableRef &variable) { return variable->IsPrompt() && !variable->IsPromptResponded(); });
+}
+
+bool IsValueTypeStaticList(const Database_Variable_DataModel &variable)
+{
+    const DataValue valueType = variable.GetAttribute(TString(attrValueType));
+    const TString *text = valueType.GetStringIfText();
+    return text && *text == valueStaticList;
+}
+
+void AddModifiedVariableValuesAttr(Database_Variable_DataModel &variable,
+    const Database_VariablesCollection_DataModel *connectionVariables, bool useConnectionValues, bool valuesAnswered)
+{
+    if (useConnectionValues && connectionVariables) {
+        const DBVariableRef held =
+            DBVariablesDataModelBuilder::FindVariable(variable.GetVariableGUID(), *connectionVariables);
+        if (held)
+            variable.SetCurrentValues(held->GetCurrentValues());
+    }
+    variable.SetAttribute(TString(attrModifiedValues), DataValue(valuesAnswered));
 }
 
 } // namespace DatabaseVariableHelpers

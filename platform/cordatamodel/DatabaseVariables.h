@@ -57,6 +57,7 @@ public:
     // refused (DataSourceException, type 4).
     void SetCurrentValues(DBVariableValues values);
     const DBVariableValues &GetSelectionValues() const { return m_selectionValues; }
+    size_t GetSelectionItemCount() const { return m_selectionValues.size(); }
     void SetSelectionValues(DBVariableValues values);
 
 private:
@@ -126,9 +127,26 @@ DBVariableRef FindVariable(const TString &guid, const Database_VariablesCollecti
 // (DataSourceException, type 4).
 DBVariablesRef UpdateVariableValues(const Database_VariablesCollection_DataModel &connectionVariables,
     const Database_VariablesCollection_DataModel &answers);
+// A copy of the collection with the variable of the same GUID replaced by a copy of the one given
+// (added at the end when the collection has none of that GUID).
+DBVariablesRef UpdateVariable(
+    const Database_VariablesCollection_DataModel &variables, const Database_Variable_DataModel &variable);
 } // namespace DBVariablesDataModelBuilder
 
 namespace DatabaseVariableHelpers {
+// The variable attribute that says where a variable's selectable values come from, and its value
+// for a list the definition gives (nothing to ask the server).
+inline constexpr const char16_t *attrValueType = u"value-type";
+inline constexpr const char16_t *valueStaticList = u"static-list";
+// The variable attribute saying whether the values sent with it may be taken as the user's answers.
+inline constexpr const char16_t *attrModifiedValues = u"modified-values";
+
 // A prompt variable has not been answered yet.
 bool HasUnrespondedPrompt(const Database_VariablesCollection_DataModel &variables);
+bool IsValueTypeStaticList(const Database_Variable_DataModel &variable);
+// Prepares a copy of a variable for a request of its selectable values: with
+// useConnectionValues, the current values the connection's collection holds for it (by GUID) in
+// place of its own; and attrModifiedValues set to valuesAnswered. A null collection gives none.
+void AddModifiedVariableValuesAttr(Database_Variable_DataModel &variable,
+    const Database_VariablesCollection_DataModel *connectionVariables, bool useConnectionValues, bool valuesAnswered);
 } // namespace DatabaseVariableHelpers

@@ -119,6 +119,11 @@ std::set<FieldName> QueryChecker::CheckScope(const LogicalQuery::LogicalOp &op) 
         u", which cannot be compiled here.");
 }
 
+bool QueryChecker::IsParameterReference(const FieldName &name) const
+{
+    return !m_parametersName.isEmpty() && name.GetCount() == 2 && name.GetRootValue() == m_parametersName;
+}
+
 void QueryChecker::CheckExpression(const QueryExpression &expression, const std::set<FieldName> &scope) const
 {
     switch (expression.GetKind()) {
@@ -126,7 +131,7 @@ void QueryChecker::CheckExpression(const QueryExpression &expression, const std:
         return;
     case QueryExpression::Kind::Identifier: {
         const FieldName &name = static_cast<const IdentifierQueryExpression &>(expression).GetName();
-        if (m_columnCheck == ColumnCheck::InScope && scope.count(name) == 0)
+        if (m_columnCheck == ColumnCheck::InScope && scope.count(name) == 0 && !IsParameterReference(name))
             RefuseQuery(
                 TString(u"The query names the column ") + name.GetFullValue() + u", which is not in its input.");
         return;

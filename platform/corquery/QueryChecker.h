@@ -18,6 +18,14 @@ public:
         : m_tableSpace(tableSpace), m_functions(functions)
     { }
 
+    // References to the fields of the parameters data source of that name ("[Parameters].[x]")
+    // are let through: they are bound to the parameters' values before anything is compiled, and a
+    // reference without a value is refused then.
+    void AllowParameterReferences(const TString &parametersDataSourceName)
+    {
+        m_parametersName = parametersDataSourceName;
+    }
+
     void Check(const QueryFunction &function) const;
     void Check(const LogicalQuery::LogicalOp &op) const;
     // The fields the operator yields, once it is checked.
@@ -30,10 +38,15 @@ private:
 
     enum class ColumnCheck { InScope, NotChecked };
     QueryChecker(const QueryChecker &checker, ColumnCheck columnCheck)
-        : m_tableSpace(checker.m_tableSpace), m_functions(checker.m_functions), m_columnCheck(columnCheck)
+        : m_tableSpace(checker.m_tableSpace)
+        , m_functions(checker.m_functions)
+        , m_columnCheck(columnCheck)
+        , m_parametersName(checker.m_parametersName)
     { }
+    bool IsParameterReference(const FieldName &name) const;
 
     const QueryTableSpace &m_tableSpace;
     const Expression::FunctionSet &m_functions;
     ColumnCheck m_columnCheck = ColumnCheck::InScope;
+    TString m_parametersName;
 };

@@ -39,6 +39,18 @@ ProjectQueryFunction::ProjectQueryFunction(QueryFunctionRef input, QueryBindings
     : UnaryQueryFunction(std::move(input)), m_bindings(std::move(bindings))
 { }
 
+PivotQueryFunction::PivotQueryFunction(QueryFunctionRef input, PivotGroups groups)
+    : UnaryQueryFunction(std::move(input)), m_groups(std::move(groups))
+{ }
+
+OverQueryFunction::OverQueryFunction(QueryFunctionRef input, std::vector<QueryExpressionRef> partitionBys,
+    QueryOrderBys orderBys, QueryBindings bindings)
+    : UnaryQueryFunction(std::move(input))
+    , m_partitionBys(std::move(partitionBys))
+    , m_orderBys(std::move(orderBys))
+    , m_bindings(std::move(bindings))
+{ }
+
 AggregateQueryFunction::AggregateQueryFunction(QueryFunctionRef input, QueryBindings groupBys, QueryBindings measures)
     : UnaryQueryFunction(std::move(input)), m_groupBys(std::move(groupBys)), m_measures(std::move(measures))
 { }
@@ -159,7 +171,7 @@ void QueryFunctionCloner::VisitProject(const ProjectQueryFunction &function)
 
 void QueryFunctionCloner::VisitPivot(const PivotQueryFunction &function)
 {
-    SetResult(function, new PivotQueryFunction(CloneInput(function.GetInput())));
+    SetResult(function, new PivotQueryFunction(CloneInput(function.GetInput()), function.GetGroups()));
 }
 
 void QueryFunctionCloner::VisitAggregate(const AggregateQueryFunction &function)
@@ -185,7 +197,10 @@ void QueryFunctionCloner::VisitTopN(const TopNQueryFunction &function)
 
 void QueryFunctionCloner::VisitOver(const OverQueryFunction &function)
 {
-    SetResult(function, new OverQueryFunction(CloneInput(function.GetInput())));
+    SetResult(function,
+        new OverQueryFunction(CloneInput(function.GetInput()),
+            QueryExpressions::RewriteAll(function.GetPartitionBys(), Rewriter()), CloneOrderBys(function.GetOrderBys()),
+            CloneBindings(function.GetBindings())));
 }
 
 void QueryFunctionCloner::VisitRestrict(const RestrictQueryFunction &function)

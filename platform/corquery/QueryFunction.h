@@ -141,12 +141,20 @@ private:
 };
 
 // Kinds the platform knows but does not compile here: their documents are refused as type 14.
+// A pivot turns the fields of each group's list into rows of the group's field.
 class PivotQueryFunction : public UnaryQueryFunction
 {
 public:
-    using UnaryQueryFunction::UnaryQueryFunction;
+    using PivotGroup = std::pair<FieldName, std::vector<FieldName>>;
+    using PivotGroups = std::vector<PivotGroup>;
+
+    explicit PivotQueryFunction(QueryFunctionRef input, PivotGroups groups = PivotGroups());
     Kind GetKind() const override { return Kind::Pivot; }
     void Accept(QueryFunctionVisitor &visitor) const override;
+    const PivotGroups &GetGroups() const { return m_groups; }
+
+private:
+    PivotGroups m_groups;
 };
 
 class AggregateQueryFunction : public UnaryQueryFunction
@@ -188,12 +196,22 @@ private:
     uint64_t m_count;
 };
 
+// Window calculations: the bindings computed over the rows of each partition in their order.
 class OverQueryFunction : public UnaryQueryFunction
 {
 public:
-    using UnaryQueryFunction::UnaryQueryFunction;
+    explicit OverQueryFunction(QueryFunctionRef input, std::vector<QueryExpressionRef> partitionBys = {},
+        QueryOrderBys orderBys = QueryOrderBys(), QueryBindings bindings = QueryBindings());
     Kind GetKind() const override { return Kind::Over; }
     void Accept(QueryFunctionVisitor &visitor) const override;
+    const std::vector<QueryExpressionRef> &GetPartitionBys() const { return m_partitionBys; }
+    const QueryOrderBys &GetOrderBys() const { return m_orderBys; }
+    const QueryBindings &GetBindings() const { return m_bindings; }
+
+private:
+    std::vector<QueryExpressionRef> m_partitionBys;
+    QueryOrderBys m_orderBys;
+    QueryBindings m_bindings;
 };
 
 // The input's columns restricted to the fields named.

@@ -20,7 +20,9 @@ namespace {
 class Writer : public QueryFunctionVisitor
 {
 public:
-    explicit Writer(XMLFormatter &formatter) : m_formatter(formatter) { }
+    Writer(XMLFormatter &formatter, bool omitUserAttributes, bool withTop0Queries)
+        : m_formatter(formatter), m_omitUserAttributes(omitUserAttributes), m_withTop0Queries(withTop0Queries)
+    { }
 
     void Write(const QueryFunction &function) { function.Accept(*this); }
 
@@ -33,7 +35,7 @@ public:
     {
         Element element(*this, function);
         WriteTuples(m_formatter, function.GetColumns(), function.GetTuples());
-        if (function.HasTop0Query()) {
+        if (function.HasTop0Query() && m_withTop0Queries) {
             XMLFormatter::Indenter top0(m_formatter, TString(tagTop0));
             Write(*function.GetTop0Query());
         }
@@ -117,6 +119,8 @@ private:
             for (const auto &attribute : attributes)
                 list.emplace_back(TString(attribute.first), attribute.second);
             m_formatter.OpenElement(TString(XMLTokens::tagQueryFunction), list);
+            if (writer.m_omitUserAttributes)
+                return;
             for (const auto &userAttribute : function.GetUserAttributes())
                 m_formatter.OutputTag(TString(QueryFunctionParser::tagUserAttribute),
                     {{TString(attrName), userAttribute.first}, {TString(attrValue), userAttribute.second}});
@@ -130,6 +134,8 @@ private:
     };
 
     XMLFormatter &m_formatter;
+    bool m_omitUserAttributes;
+    bool m_withTop0Queries;
 };
 
 std::vector<const DOMElement *> Inputs(const DOMElement &element)
@@ -238,7 +244,7 @@ QueryFunctionRef ParseFunction(const DOMElement &element)
 
 void QueryFunctionFormatter::Format(const QueryFunction &function)
 {
-    Writer(m_formatter).Write(function);
+    Writer(m_formatter, m_omitUserAttributes, m_withTop0Queries).Write(function);
 }
 
 QueryFunctionRef QueryFunctionParser::Parse(const DOMElement &element)

@@ -16,14 +16,25 @@ class XMLFormatter;
 // Inputs are the nested query-function elements, in order (left, then right, of a join). Kinds
 // the data server does not compile (pivot, over, remote, with, runquery) are refused as type 14
 // both ways, as is every malformed document; the refusal's text begins "Invalid Query".
+//
+// Literals always carry their value types, and rows given inline their columns' records, so that
+// the reader rebuilds each value with its type.
 class QueryFunctionFormatter
 {
 public:
-    explicit QueryFunctionFormatter(XMLFormatter &formatter) : m_formatter(formatter) { }
+    // omitUserAttributes: the user attributes (query caching, prompt answers) are left out, for a
+    // text that only shows the query's shape. withTop0Queries: rows given inline keep the top-0
+    // query that defines them.
+    explicit QueryFunctionFormatter(
+        XMLFormatter &formatter, bool omitUserAttributes = false, bool withTop0Queries = true)
+        : m_formatter(formatter), m_omitUserAttributes(omitUserAttributes), m_withTop0Queries(withTop0Queries)
+    { }
     void Format(const QueryFunction &function);
 
 private:
     XMLFormatter &m_formatter;
+    bool m_omitUserAttributes;
+    bool m_withTop0Queries;
 };
 
 class QueryFunctionParser

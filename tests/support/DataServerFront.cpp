@@ -143,6 +143,15 @@ std::string DataServerFrontRequest::Parameter(const std::string &name) const
     return found == parameters.end() ? std::string() : found->second;
 }
 
+std::string DataServerFrontRequest::XmlFilePart(const std::string &name) const
+{
+    for (const MultipartPart &part : fileParts) {
+        if (part.name == name && part.contentType.rfind("text/xml", 0) == 0)
+            return part.data;
+    }
+    return std::string();
+}
+
 std::string DataServerFrontRequest::AnswerAttribute(const std::string &name) const
 {
     DOM document;

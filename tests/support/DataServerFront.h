@@ -62,6 +62,8 @@ struct DataServerFrontRequest
     std::string AnswerAttribute(const std::string &name) const;
 
     bool Has(const std::string &name) const { return parameters.count(name) != 0; }
+    // The data of the XML file part of that name; empty when there is none.
+    std::string XmlFilePart(const std::string &name) const;
     std::string Parameter(const std::string &name) const;
 };
 
