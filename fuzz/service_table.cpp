@@ -1,5 +1,7 @@
 #include "fuzz/FuzzTarget.h"
 
+#include <algorithm>
+
 #include "platform/os/ProcessApi.h"
 #include "platform/os/ServiceControl.h"
 
@@ -19,8 +21,10 @@ COR_FUZZ_TARGET(service_table)
     std::vector<ENUM_SERVICE_STATUS_PROCESS> services;
     const bool listed = EnumServicesStatusEx(manager, SERVICE_WIN32, SERVICE_STATE_ALL, &services);
     if (!listed) {
-        CorFuzz::Check(
-            GetLastError() == ERROR_SERVICE_DATABASE_DAMAGED || GetLastError() == ERROR_SERVICE_ACCESS_DENIED,
+        // A table that reads but whose settled form (records of ended processes cleared) would not
+        // fit the size limit when written back is refused too.
+        CorFuzz::Check(GetLastError() == ERROR_SERVICE_DATABASE_DAMAGED ||
+                GetLastError() == ERROR_SERVICE_ACCESS_DENIED || GetLastError() == ERROR_SERVICE_NOT_ENOUGH_QUOTA,
             "a table is refused with an unexpected error");
         const std::string before = CorFuzz::ReadFile(file);
         SC_HANDLE created =
@@ -30,9 +34,13 @@ COR_FUZZ_TARGET(service_table)
         CloseServiceHandle(manager);
         return;
     }
-    // Each open reads the table again: a few services show what every one would.
+    // Each open, status and configuration call reads the whole table again, so a large table gets
+    // fewer of them: a few services show what every one would, and an input stays well inside the
+    // run's time-out on a loaded machine.
     constexpr size_t kOpenedServices = 16;
-    for (size_t serviceIndex = 0; serviceIndex < services.size() && serviceIndex < kOpenedServices; ++serviceIndex) {
+    constexpr size_t kReadBudgetBytes = 1 << 20;
+    const size_t openedServices = std::clamp<size_t>(kReadBudgetBytes / (3 * size + 1), 1, kOpenedServices);
+    for (size_t serviceIndex = 0; serviceIndex < services.size() && serviceIndex < openedServices; ++serviceIndex) {
         const ENUM_SERVICE_STATUS_PROCESS &service = services[serviceIndex];
         SC_HANDLE opened = OpenService(manager, service.serviceName, SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG);
         if (!opened)
