@@ -392,22 +392,34 @@ TEST_F(ServiceController, StopNeverSignalsAProcessThatOnlyReusedTheRecordedId)
 
 TEST_F(ServiceController, TableNeverGrowsPastWhatItReadsBack)
 {
-    // A table just under the size the manager reads.
-    QJsonArray services;
-    QByteArray text;
-    for (int serviceIndex = 0;; ++serviceIndex) {
-        QJsonObject service;
-        service.insert(QStringLiteral("name"), QStringLiteral("filler-%1").arg(serviceIndex));
-        service.insert(QStringLiteral("serviceType"), 16);
-        service.insert(QStringLiteral("binaryPath"), QStringLiteral("/bin/true"));
-        services.append(service);
+    // A table just under the size the manager reads: the largest count of fillers that fits, found
+    // by bisection (writing the table once per added filler took half a minute).
+    const auto tableOf = [](int count) {
+        QJsonArray fillers;
+        for (int serviceIndex = 0; serviceIndex < count; ++serviceIndex) {
+            QJsonObject service;
+            service.insert(QStringLiteral("name"), QStringLiteral("filler-%1").arg(serviceIndex));
+            service.insert(QStringLiteral("serviceType"), 16);
+            service.insert(QStringLiteral("binaryPath"), QStringLiteral("/bin/true"));
+            fillers.append(service);
+        }
         QJsonObject table;
-        table.insert(QStringLiteral("services"), services);
-        const QByteArray next = QJsonDocument(table).toJson(QJsonDocument::Indented);
-        if (next.size() > 1024 * 1024 - 64)
-            break;
-        text = next;
+        table.insert(QStringLiteral("services"), fillers);
+        return std::make_pair(fillers, QJsonDocument(table).toJson(QJsonDocument::Indented));
+    };
+    constexpr int kLimit = 1024 * 1024 - 64;
+    int fits = 1;
+    int tooMany = 2;
+    while (tableOf(tooMany).second.size() <= kLimit) {
+        fits = tooMany;
+        tooMany *= 2;
     }
+    while (tooMany - fits > 1) {
+        const int middle = fits + (tooMany - fits) / 2;
+        (tableOf(middle).second.size() <= kLimit ? fits : tooMany) = middle;
+    }
+    const auto [services, text] = tableOf(fits);
+    ASSERT_GT(tableOf(fits + 1).second.size(), kLimit);
     std::filesystem::create_directories(std::filesystem::path(Os::GetServiceTableFile()).parent_path());
     CorTest::WriteFile(Os::GetServiceTableFile(), text.toStdString());
     ::chmod(Os::GetServiceTableFile().c_str(), 0600);
@@ -415,7 +427,7 @@ TEST_F(ServiceController, TableNeverGrowsPastWhatItReadsBack)
     EXPECT_FALSE(DataSyncSvcController(InstanceName(u"one-too-many")).Install(TString(), TString(), false));
     EXPECT_EQ(Os::GetLastError(), Os::ERROR_SERVICE_NOT_ENOUGH_QUOTA);
     EXPECT_EQ(CorTest::ReadFile(Os::GetServiceTableFile()), text.toStdString());
-    EXPECT_EQ(AllServices().size(), static_cast<size_t>(services.size() - 1));
+    EXPECT_EQ(AllServices().size(), static_cast<size_t>(services.size()));
 }
 
 } // namespace
