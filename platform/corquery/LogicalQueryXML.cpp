@@ -129,21 +129,12 @@ LogicalOpRef OnlyInput(const DOMElement &element)
     return std::move(inputs.front());
 }
 
-LogicalOp::Kind ReadKind(const DOMElement &element)
-{
-    const TString type = RequiredAttribute(element, attrType);
-    for (int kind = 0; kind <= static_cast<int>(LogicalOp::Kind::Densify); ++kind) {
-        if (LogicalOp::GetKindName(static_cast<LogicalOp::Kind>(kind)) == type)
-            return static_cast<LogicalOp::Kind>(kind);
-    }
-    Refuse(TString(u"unknown logical operator \"") + type + u"\".");
-}
-
 LogicalOpRef ParseOp(const DOMElement &element)
 {
     if (element.GetName() != QueryFormatter::tagOp)
         Refuse(TString(u"the element \"") + element.GetName() + u"\" is not a logical operator.");
-    const LogicalOp::Kind kind = ReadKind(element);
+    const LogicalOp::Kind kind =
+        ReadKind(element, LogicalOp::Kind::Densify, &LogicalOp::GetKindName, u"logical operator");
     switch (kind) {
     case LogicalOp::Kind::Tuples: {
         auto columns = std::make_shared<QueryColumns>();

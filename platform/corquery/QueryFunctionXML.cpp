@@ -157,16 +157,6 @@ QueryFunctionRef OnlyInput(const DOMElement &element)
     return ParseFunction(*inputs.front());
 }
 
-QueryFunction::Kind ReadKind(const DOMElement &element)
-{
-    const TString type = RequiredAttribute(element, attrType);
-    for (int kind = 0; kind <= static_cast<int>(QueryFunction::Kind::RunQuery); ++kind) {
-        if (QueryFunction::GetKindName(static_cast<QueryFunction::Kind>(kind)) == type)
-            return static_cast<QueryFunction::Kind>(kind);
-    }
-    Refuse(TString(u"unknown query function \"") + type + u"\".");
-}
-
 QueryFunctionRef ParseKind(const DOMElement &element, QueryFunction::Kind kind)
 {
     using Kind = QueryFunction::Kind;
@@ -234,7 +224,8 @@ QueryFunctionRef ParseFunction(const DOMElement &element)
 {
     if (element.GetName() != XMLTokens::tagQueryFunction)
         Refuse(TString(u"the element \"") + element.GetName() + u"\" is not a query function.");
-    QueryFunctionRef function = ParseKind(element, ReadKind(element));
+    QueryFunctionRef function = ParseKind(
+        element, ReadKind(element, QueryFunction::Kind::RunQuery, &QueryFunction::GetKindName, u"query function"));
     for (const DOMElement *attribute : element.GetChildren(TString(QueryFunctionParser::tagUserAttribute)))
         function->SetUserAttribute(RequiredAttribute(*attribute, attrName), RequiredAttribute(*attribute, attrValue));
     return function;

@@ -66,6 +66,19 @@ void WriteTuples(XMLFormatter &formatter, const QueryColumns &columns, const Que
 // Rows unlike their columns are refused.
 void ReadTuples(const DOMElement &parent, QueryColumns &columns, QueryRows &rows);
 
+// The kind, of those up to the last, whose name is the element's type; any other name is refused
+// as an unknown one of what the noun names.
+template<typename Kind>
+Kind ReadKind(const DOMElement &element, Kind lastKind, TString (*nameOf)(Kind), const char16_t *noun)
+{
+    const TString type = RequiredAttribute(element, attrType);
+    for (int kind = 0; kind <= static_cast<int>(lastKind); ++kind) {
+        if (nameOf(static_cast<Kind>(kind)) == type)
+            return static_cast<Kind>(kind);
+    }
+    Refuse(TString(u"unknown ") + noun + u" \"" + type + u"\".");
+}
+
 // The refusal of a query that a reader of the platform below (names, values, metadata records)
 // refused; call it while that exception is handled.
 [[noreturn]] void RefuseFrom(const CorvaneException &error);

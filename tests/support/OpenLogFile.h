@@ -8,13 +8,15 @@
 
 namespace CorTest {
 
-// What the open log file holds so far: the log is closed so every line reaches the file, read, and
-// opened again on the same file.
+// What the open log file holds so far. The log writes every line whole and flushes it under its
+// lock, so the file already holds each line logged before this call. The log stays open: closing
+// it to read would drop the lines other threads log meanwhile. A last line without its end is one
+// still being written, after the call began, and is left out.
 inline std::string ReadOpenLogFile(const std::filesystem::path &file)
 {
-    LogImpl::Get().Close();
     std::string text = ReadFile(file);
-    LogImpl::Get().Open(TPath(file));
+    const std::string::size_type lastEnd = text.rfind('\n');
+    text.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
     return text;
 }
 

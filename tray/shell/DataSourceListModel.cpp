@@ -20,6 +20,7 @@
 #include "tray/shell/DataSyncApplication.h"
 
 #include <QMetaObject>
+#include <QThread>
 
 #include <boost/date_time/gregorian/gregorian_types.hpp>
 
@@ -193,9 +194,29 @@ DataSourceListCompareResult DataSourceListModel::RefreshList()
 
 void DataSourceListModel::SetDataSourceCollection(const std::shared_ptr<DataSourceCollection> &collection)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::unique_ptr<DataSourceItemList> newer = BuildList(collection, m_itemList.get());
-    m_itemList = std::move(newer);
+    // The attached views keep their own idea of the rows until the model is reset. They live on the
+    // model's thread, so a swap on a background task (a checkpoint) resets them by a queued call;
+    // until it arrives they read the new rows through CopyItemIfExists, which checks every row.
+    const bool onViewThread = QThread::currentThread() == thread();
+    if (onViewThread)
+        beginResetModel();
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        std::unique_ptr<DataSourceItemList> newer = BuildList(collection, m_itemList.get());
+        m_itemList = std::move(newer);
+        m_viewUpToDate = false;
+    }
+    if (onViewThread) {
+        endResetModel();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            beginResetModel();
+            endResetModel();
+        },
+        Qt::QueuedConnection);
 }
 
 bool DataSourceListModel::FindFlaggedItemStatus(uint32_t &refreshErrorType) const

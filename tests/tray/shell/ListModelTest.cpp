@@ -4,13 +4,19 @@
 #include "platform/corcore/LookupTStr.h"
 #include "sync/records/DataSourceCollection.h"
 
+#include "tests/support/QtWait.h"
+#include "tests/sync/hub/CoreApplication.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSortFilterProxyModel>
+#include <QThread>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -338,4 +344,40 @@ TEST(ListModelThreads, AThousandSwapsWhileTheGuiThreadReadsRowsNeverReadAFreedOr
     EXPECT_EQ(mismatches, 0u);
     // The last swap put version 999 mod 4 in place.
     EXPECT_EQ(RowNames(model), (std::vector<std::string>{"b", "c"}));
+}
+
+// A proxy keeps its own map of the rows, as a view does, and drops it only when the model says so.
+TEST(ListModelViews, AReplacedListResetsTheAttachedViewInsteadOfLeavingItsStaleRows)
+{
+    DataSourceListModel model;
+    QSortFilterProxyModel view;
+    view.setSourceModel(&model);
+    model.SetDataSourceCollection(CollectionOf({{"a", "a"}, {"b", "b"}, {"c", "c"}}));
+    EXPECT_EQ(view.rowCount(), 3);
+
+    model.SetViewUpToDate();
+    model.SetDataSourceCollection(CollectionOf({{"z", "z"}}));
+    ASSERT_EQ(view.rowCount(), 1);
+    EXPECT_EQ(view.data(view.index(0, 0)).value<DataSourceItem>().m_name.toUtf8(), "z");
+    EXPECT_FALSE(model.IsViewUpToDate()) << "the list window redraws its items on the next update";
+}
+
+TEST(ListModelViews, AListReplacedOnAnotherThreadResetsTheViewOnTheModelsOwnThread)
+{
+    CorTest::CoreApplication();
+    DataSourceListModel model;
+    QSortFilterProxyModel view;
+    view.setSourceModel(&model);
+    EXPECT_EQ(view.rowCount(), 0);
+    std::vector<QThread *> resetThreads;
+    QObject::connect(
+        &model, &QAbstractItemModel::modelAboutToBeReset, &view,
+        [&resetThreads] { resetThreads.push_back(QThread::currentThread()); }, Qt::DirectConnection);
+
+    std::thread background([&model] { model.SetDataSourceCollection(CollectionOf({{"a", "a"}, {"b", "b"}})); });
+    background.join();
+    EXPECT_TRUE(CorTest::WaitUntil([&view] { return view.rowCount() == 2; }, std::chrono::seconds(10)));
+    ASSERT_FALSE(resetThreads.empty());
+    for (QThread *thread : resetThreads)
+        EXPECT_EQ(thread, model.thread()) << "a view is only ever told on the thread it lives on";
 }

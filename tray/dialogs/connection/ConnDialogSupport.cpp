@@ -4,14 +4,19 @@
 #include "platform/cordesktopui/TMessageBox.h"
 #include "platform/corsys/CorvaneException.h"
 #include "platform/corwidgets/WaitCursor.h"
+#include "sync/config/DataConnectionID.h"
 #include "sync/core/DataSyncException.h"
 #include "sync/core/SecureString.h"
+#include "sync/definitions/DataSourceConnection.h"
+#include "sync/definitions/DataSourceDefinition.h"
 #include "sync/hosted/UserCredentials.h"
+#include "tray/core/DataSourceItem.h"
 #include "tray/dialogs/DialogFrame.h"
 #include "tray/dialogs/DialogStyles.h"
 #include "tray/dialogs/TextFitting.h"
 #include "tray/signin/ErrorTexts.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -20,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace ConnDialogSupport {
@@ -49,7 +55,7 @@ QLabel *MakeNamedLabel(QWidget *parent, const char *objectName)
     return label;
 }
 
-void MakeHeader(QGroupBox *header, QHBoxLayout *&layout, QLabel *&title, QPushButton *&quitButton)
+void MakeHeader(QWidget *header, QHBoxLayout *&layout, QLabel *&title, QPushButton *&quitButton)
 {
     layout = new QHBoxLayout(header);
     layout->setObjectName(QStringLiteral("horizontalLayout"));
@@ -94,6 +100,93 @@ void MakeStatusBand(
     errorString->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignVCenter);
     errorString->setWordWrap(true);
     layout->addWidget(errorString);
+}
+
+void MakeDialogHead(QDialog *dialog, const char *objectName, const QSize &size, int headerHeight,
+    const QMargins &bandMargins, int contentHeight, DialogFormHead &head)
+{
+    if (dialog->objectName().isEmpty())
+        dialog->setObjectName(QLatin1String(objectName));
+    const int width = size.width();
+    dialog->resize(size);
+    dialog->setMinimumWidth(width);
+    dialog->setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    dialog->setModal(true);
+    dialog->setAutoFillBackground(true);
+    head.m_frame = DialogFrame::MakeOuterFrame(dialog, QRect(0, 0, width + 1, size.height()));
+    head.m_overallGroupBox = DialogFrame::MakeGroupBox(head.m_frame, "m_overallGroupBox", QRect(QPoint(0, 0), size));
+
+    head.m_headerGroup =
+        DialogFrame::MakeGroupBox(head.m_overallGroupBox, "m_headerGroup", QRect(0, 0, width, headerHeight));
+    MakeHeader(head.m_headerGroup, head.horizontalLayout, head.m_title, head.m_quitButton);
+
+    head.m_statusGroup =
+        DialogFrame::MakeGroupBox(head.m_overallGroupBox, "m_statusGroup", QRect(1, 40, width - 2, 40));
+    head.m_statusGroup->setMinimumHeight(25);
+    head.m_statusGroup->setMaximumHeight(160);
+    MakeStatusBand(head.m_statusGroup, bandMargins, 9, head.m_statusFrame, head.verticalLayout, head.m_errorString);
+
+    head.m_contentBox =
+        DialogFrame::MakeGroupBox(head.m_overallGroupBox, "m_contentBox", QRect(0, 80, width, contentHeight));
+}
+
+void MakePageHead(QWidget *page, const char *objectName, int minimumWidth, int bandSpacing, PageFormHead &head)
+{
+    if (page->objectName().isEmpty())
+        page->setObjectName(QLatin1String(objectName));
+    page->setMinimumWidth(minimumWidth);
+    page->setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    head.m_overallGroupBox = MakePageFrame(page, head.m_frame);
+    head.verticalLayout_3 = MakeColumn(head.m_overallGroupBox, "verticalLayout_3", 0, QMargins(0, 0, 0, 0));
+
+    head.m_statusGroup = DialogFrame::MakeGroupBox(head.m_overallGroupBox, "m_statusGroup", QRect());
+    MakeStatusBand(head.m_statusGroup, QMargins(9, 0, 9, 0), bandSpacing, head.m_statusFrame, head.verticalLayout,
+        head.m_errorString);
+    head.m_errorString->setMinimumSize(287, 40);
+    head.m_errorString->setMaximumSize(342, 40);
+    head.verticalLayout_3->addWidget(head.m_statusGroup);
+
+    head.m_contentBox = DialogFrame::MakeGroupBox(head.m_overallGroupBox, "m_contentBox", QRect());
+    head.verticalLayout_2 = MakeColumn(head.m_contentBox, "verticalLayout_2", 5, QMargins(9, 5, 9, 9));
+    head.verticalLayout_2->addItem(new QSpacerItem(20, 15, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    head.m_lblConnDescription = MakeNamedLabel(head.m_contentBox, "m_lblConnDescription");
+    head.m_lblConnDescription->setMinimumHeight(28);
+    head.verticalLayout_2->addWidget(head.m_lblConnDescription);
+    head.verticalLayout_2->addItem(new QSpacerItem(20, 5, QSizePolicy::Minimum, QSizePolicy::Fixed));
+}
+
+void LayOutPage(QWidget *page, const PageFormHead &head)
+{
+    head.verticalLayout_2->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    head.verticalLayout_3->addWidget(head.m_contentBox);
+    page->resize(page->sizeHint());
+    page->layout()->activate();
+    QMetaObject::connectSlotsByName(page);
+}
+
+void StyleDialogHead(const DialogFormHead &head)
+{
+    head.m_overallGroupBox->setStyleSheet(QLatin1String(DialogStyles::kGreySurround));
+    head.m_contentBox->setStyleSheet(QLatin1String(DialogStyles::kWhiteArea));
+    head.m_frame->setStyleSheet(QLatin1String(DialogStyles::kBorderedFrame));
+    head.m_statusFrame->setStyleSheet(QLatin1String(kErrorBandStyle));
+}
+
+bool ShowErrorBand(QLabel *errorString, const TString &errorText)
+{
+    if (errorText.empty())
+        return false;
+    errorString->setStyleSheet(QLatin1String(kErrorLabelStyle));
+    ShowErrorText(errorString, errorText);
+    return true;
+}
+
+VizoRuze::DataConnectionID FirstFederatedConnection(const VizoRuze::DataSourceItem *item)
+{
+    if (!item || !item->m_definition || !item->m_definition->IsFederated())
+        return VizoRuze::DataConnectionID();
+    const auto &connections = item->m_definition->GetConnections();
+    return connections.empty() ? VizoRuze::DataConnectionID() : connections.front()->GetConnectionId();
 }
 
 void RequireDelegate(const void *delegate, const char *sourceFile, int line)

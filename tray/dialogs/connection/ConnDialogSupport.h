@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QEvent;
 class QFrame;
 class QGroupBox;
@@ -15,11 +16,14 @@ class QLineEdit;
 class QMargins;
 class QObject;
 class QPushButton;
+class QSize;
 class QString;
 class QVBoxLayout;
 class QWidget;
 
 namespace VizoRuze {
+class DataConnectionID;
+struct DataSourceItem;
 class UserCredentials;
 } // namespace VizoRuze
 
@@ -46,12 +50,65 @@ inline constexpr char kErrorLabelStyle[] =
     " padding: 1px; QToolTip { border: 1px solid #B2B2B2; background-color: white; color: black}";
 inline constexpr char kBorderlessGroupBox[] = "QGroupBox { border: 0px solid #B2B2B2; }";
 
+// What the credentials and edit-path forms, dialogs and pages alike, have above their own fields:
+// the frame and overall box, the error band and the content box with its column.
+struct FormHead
+{
+    QFrame *m_frame;
+    QGroupBox *m_overallGroupBox;
+    QGroupBox *m_statusGroup;
+    QFrame *m_statusFrame;
+    QVBoxLayout *verticalLayout;
+    QLabel *m_errorString;
+    QGroupBox *m_contentBox;
+    QVBoxLayout *verticalLayout_2;
+};
+
+// The dialogs' head adds the header with title and close button.
+struct DialogFormHead : FormHead
+{
+    QGroupBox *m_headerGroup;
+    QHBoxLayout *horizontalLayout;
+    QLabel *m_title;
+    QPushButton *m_quitButton;
+};
+
+// The pages' head (one tab of the tabbed dialog) adds the overall column and the connection's
+// heading.
+struct PageFormHead : FormHead
+{
+    QVBoxLayout *verticalLayout_3;
+    QLabel *m_lblConnDescription;
+};
+
+// The dialog of that size (modal, form font, named unless it has a name) with its frame, the header
+// of that height, the error band below it with those margins and the content box of that height
+// under the band. The content box's column and the band's inner sizes are the caller's.
+void MakeDialogHead(QDialog *dialog, const char *objectName, const QSize &size, int headerHeight,
+    const QMargins &bandMargins, int contentHeight, DialogFormHead &head);
+// The page (form font, named unless it has a name, at least that wide) in its frame: one column of
+// the error band (its items that far apart) and the content box, whose own column holds the
+// connection's heading between its spacers. The boxes' sizes are the caller's.
+void MakePageHead(QWidget *page, const char *objectName, int minimumWidth, int bandSpacing, PageFormHead &head);
+// Closes the page's columns (the content box's ends in a stretch) and lays the page out at its
+// size hint.
+void LayOutPage(QWidget *page, const PageFormHead &head);
+// The dialog's grey surround, white content, bordered frame and coloured error band.
+void StyleDialogHead(const DialogFormHead &head);
+// The error text in its band with the band's label style; false when there is none, and the caller
+// folds the band away.
+bool ShowErrorBand(QLabel *errorString, const TString &errorText);
+
+// The connection a dialog edits: the first one of a federated definition with connections, else
+// none (the data source as a whole).
+VizoRuze::DataConnectionID FirstFederatedConnection(const VizoRuze::DataSourceItem *item);
+
 // Form pieces the connection forms share. A layout with its object name, spacing and margins.
 QVBoxLayout *MakeColumn(QWidget *parent, const char *objectName, int spacing, const QMargins &margins);
 // A label with its object name.
 QLabel *MakeNamedLabel(QWidget *parent, const char *objectName);
-// The dialog header in the group box: the title, then the flat 23 x 23 close button.
-void MakeHeader(QGroupBox *header, QHBoxLayout *&layout, QLabel *&title, QPushButton *&quitButton);
+// The dialog header in its box: the title, then the flat 23 x 23 close button.
+void MakeHeader(QWidget *header, QHBoxLayout *&layout, QLabel *&title, QPushButton *&quitButton);
 // A page's frame: the page's own layout holds the outer frame, which holds the overall group box.
 QGroupBox *MakePageFrame(QWidget *page, QFrame *&frame);
 // The error band inside its group box: the styled frame with its layout and the word-wrapped,

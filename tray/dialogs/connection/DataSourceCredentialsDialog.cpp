@@ -2,8 +2,6 @@
 
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corwidgets/FontRoles.h"
-#include "sync/definitions/DataSourceConnection.h"
-#include "sync/definitions/DataSourceDefinition.h"
 #include "sync/hosted/UserCredentials.h"
 #include "tray/core/DataSourceItem.h"
 #include "tray/dialogs/DialogStyles.h"
@@ -50,30 +48,12 @@ QLineEdit *MakeField(QWidget *parent, const char *objectName, bool masked)
 
 void DataSourceCredentialsDialog::Form::setupUi(QDialog *dialog)
 {
-    if (dialog->objectName().isEmpty())
-        dialog->setObjectName(QStringLiteral("DataSourceCredentialsDialog"));
-    dialog->resize(361, 260);
-    dialog->setMinimumWidth(361);
-    dialog->setFont(QFont(QStringLiteral("Segoe UI"), 9));
-    dialog->setModal(true);
-    dialog->setAutoFillBackground(true);
-    m_frame = DialogFrame::MakeOuterFrame(dialog, QRect(0, 0, 362, 260));
-    m_overallGroupBox = DialogFrame::MakeGroupBox(m_frame, "m_overallGroupBox", QRect(0, 0, 361, 260));
+    MakeDialogHead(dialog, "DataSourceCredentialsDialog", QSize(361, 260), 40, QMargins(9, 5, 9, 5), 180, *this);
     m_overallGroupBox->setFixedSize(361, 260);
-
-    m_headerGroup = DialogFrame::MakeGroupBox(m_overallGroupBox, "m_headerGroup", QRect(0, 0, 361, 40));
-    MakeHeader(m_headerGroup, horizontalLayout, m_title, m_quitButton);
-
-    m_statusGroup = DialogFrame::MakeGroupBox(m_overallGroupBox, "m_statusGroup", QRect(1, 40, 359, 40));
-    m_statusGroup->setMinimumHeight(25);
-    m_statusGroup->setMaximumHeight(160);
-    MakeStatusBand(m_statusGroup, QMargins(9, 5, 9, 5), 9, m_statusFrame, verticalLayout, m_errorString);
     m_statusFrame->setMaximumHeight(40);
     m_errorString->setFixedWidth(342);
     m_errorString->setMinimumHeight(13);
     m_errorString->setMaximumHeight(30);
-
-    m_contentBox = DialogFrame::MakeGroupBox(m_overallGroupBox, "m_contentBox", QRect(0, 80, 361, 180));
     m_contentBox->setMinimumHeight(180);
     m_contentBox->setMaximumHeight(190);
     verticalLayout_2 = MakeColumn(m_contentBox, "verticalLayout_2", 0, QMargins(9, 18, 9, 18));
@@ -153,41 +133,25 @@ DataSourceCredentialsDialog::DataSourceCredentialsDialog(
     InstallTestLink(m_ui->m_testConnectionButton, this);
     m_ui->m_buttonBox->button(QDialogButtonBox::Save)->setEnabled(true);
 
-    const VizoRuze::DataConnectionID scope = CredentialScope();
+    const VizoRuze::DataConnectionID scope = FirstFederatedConnection(m_item);
     const TString uri = m_item ? m_item->m_uri : TString();
     const std::unique_ptr<VizoRuze::UserCredentials> stored =
         scope.IsEmpty() ? m_delegate->GetDataSourceCredentials(uri) : m_delegate->GetConnectionCredentials(uri, scope);
     FillCredentialFields(m_ui->m_edtUsername, m_ui->m_edtPassword, stored.get());
 
-    m_ui->m_overallGroupBox->setStyleSheet(QLatin1String(DialogStyles::kGreySurround));
-    m_ui->m_contentBox->setStyleSheet(QLatin1String(DialogStyles::kWhiteArea));
+    StyleDialogHead(*m_ui);
     for (QLabel *label : {m_ui->m_title, m_ui->m_lblDataSource, m_ui->m_DataSourceName, m_ui->m_lblDatabase,
              m_ui->m_DatabaseName, m_ui->m_lblUsername, m_ui->m_lblPassword})
         label->setStyleSheet(QLatin1String(DialogStyles::kText));
     m_ui->m_edtUsername->setStyleSheet(QLatin1String(DialogStyles::kLineEdit));
     m_ui->m_edtPassword->setStyleSheet(QLatin1String(DialogStyles::kLineEdit));
-    m_ui->m_frame->setStyleSheet(QLatin1String(DialogStyles::kBorderedFrame));
     m_ui->m_statusGroup->setStyleSheet(QLatin1String(DialogStyles::kBorderedFrame));
-    m_ui->m_statusFrame->setStyleSheet(QLatin1String(kErrorBandStyle));
     m_ui->m_buttonGroup->setStyleSheet(QLatin1String(kBorderlessGroupBox));
-
-    if (errorText.empty()) {
+    if (!ShowErrorBand(m_ui->m_errorString, errorText))
         CollapseStatusArea();
-        return;
-    }
-    m_ui->m_errorString->setStyleSheet(QLatin1String(kErrorLabelStyle));
-    ShowErrorText(m_ui->m_errorString, errorText);
 }
 
 DataSourceCredentialsDialog::~DataSourceCredentialsDialog() = default;
-
-VizoRuze::DataConnectionID DataSourceCredentialsDialog::CredentialScope() const
-{
-    if (!m_item || !m_item->m_definition || !m_item->m_definition->IsFederated())
-        return VizoRuze::DataConnectionID();
-    const auto &connections = m_item->m_definition->GetConnections();
-    return connections.empty() ? VizoRuze::DataConnectionID() : connections.front()->GetConnectionId();
-}
 
 void DataSourceCredentialsDialog::CollapseStatusArea()
 {
@@ -210,7 +174,7 @@ void DataSourceCredentialsDialog::OnBtnClicked_SignIn()
 {
     if (!m_delegate)
         return;
-    const VizoRuze::DataConnectionID scope = CredentialScope();
+    const VizoRuze::DataConnectionID scope = FirstFederatedConnection(m_item);
     const TString uri = m_item ? m_item->m_uri : TString();
     const QString password = m_ui->m_edtPassword->text();
     const QString userName = m_ui->m_edtUsername->text();
@@ -250,32 +214,13 @@ bool DataSourceCredentialsDialog::eventFilter(QObject *watched, QEvent *event)
 
 void DataSourceCredentialsWidget::Form::setupUi(QWidget *widget)
 {
-    if (widget->objectName().isEmpty())
-        widget->setObjectName(QStringLiteral("DataSourceCredentialsWidget"));
-    widget->setMinimumWidth(306);
-    widget->setFont(QFont(QStringLiteral("Segoe UI"), 9));
-    m_overallGroupBox = MakePageFrame(widget, m_frame);
+    MakePageHead(widget, "DataSourceCredentialsWidget", 306, 9, *this);
     m_overallGroupBox->setMinimumSize(306, 210);
     m_overallGroupBox->setMaximumSize(361, 220);
-    verticalLayout_3 = MakeColumn(m_overallGroupBox, "verticalLayout_3", 0, QMargins(0, 0, 0, 0));
-
-    m_statusGroup = DialogFrame::MakeGroupBox(m_overallGroupBox, "m_statusGroup", QRect());
     m_statusGroup->setMinimumSize(304, 40);
     m_statusGroup->setMaximumSize(359, 40);
-    MakeStatusBand(m_statusGroup, QMargins(9, 0, 9, 0), 9, m_statusFrame, verticalLayout, m_errorString);
-    m_errorString->setMinimumSize(287, 40);
-    m_errorString->setMaximumSize(342, 40);
-    verticalLayout_3->addWidget(m_statusGroup);
-
-    m_contentBox = DialogFrame::MakeGroupBox(m_overallGroupBox, "m_contentBox", QRect());
     m_contentBox->setMinimumSize(306, 169);
     m_contentBox->setMaximumHeight(210);
-    verticalLayout_2 = MakeColumn(m_contentBox, "verticalLayout_2", 5, QMargins(9, 5, 9, 9));
-    verticalLayout_2->addItem(new QSpacerItem(20, 15, QSizePolicy::Minimum, QSizePolicy::Fixed));
-    m_lblConnDescription = MakeNamedLabel(m_contentBox, "m_lblConnDescription");
-    m_lblConnDescription->setMinimumHeight(28);
-    verticalLayout_2->addWidget(m_lblConnDescription);
-    verticalLayout_2->addItem(new QSpacerItem(20, 5, QSizePolicy::Minimum, QSizePolicy::Fixed));
     gridLayout = new QGridLayout();
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
     gridLayout->setHorizontalSpacing(10);
@@ -292,13 +237,9 @@ void DataSourceCredentialsWidget::Form::setupUi(QWidget *widget)
         gridLayout->addWidget(rows[row].second, row, 1);
     }
     verticalLayout_2->addLayout(gridLayout);
-    verticalLayout_2->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    verticalLayout_3->addWidget(m_contentBox);
     m_lblUsername->setBuddy(m_edtUsername);
     m_lblPassword->setBuddy(m_edtPassword);
-    widget->resize(widget->sizeHint());
-    widget->layout()->activate();
-    QMetaObject::connectSlotsByName(widget);
+    LayOutPage(widget, *this);
 }
 
 DataSourceCredentialsWidget::DataSourceCredentialsWidget(const QString &dataSourceUri,
@@ -338,12 +279,8 @@ DataSourceCredentialsWidget::DataSourceCredentialsWidget(const QString &dataSour
     m_ui->m_statusFrame->setStyleSheet(QLatin1String(kErrorBandStyle));
     m_ui->m_frame->setStyleSheet(QLatin1String(kBorderlessGroupBox));
 
-    if (errorText.empty()) {
+    if (!ShowErrorBand(m_ui->m_errorString, errorText))
         m_ui->m_statusGroup->hide();
-        return;
-    }
-    m_ui->m_errorString->setStyleSheet(QLatin1String(kErrorLabelStyle));
-    ShowErrorText(m_ui->m_errorString, errorText);
 }
 
 DataSourceCredentialsWidget::~DataSourceCredentialsWidget() = default;

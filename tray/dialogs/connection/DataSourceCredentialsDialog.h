@@ -3,6 +3,7 @@
 #include "platform/corwidgets/TIcon.h"
 #include "sync/config/DataConnectionID.h"
 #include "tray/dialogs/DialogFrame.h"
+#include "tray/dialogs/connection/ConnDialogSupport.h"
 #include "tray/dialogs/connection/IDataSourceConnWidget.h"
 
 #include <QString>
@@ -12,14 +13,11 @@
 
 class DataSourceConnActions;
 class QDialogButtonBox;
-class QFrame;
 class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QVBoxLayout;
 
 namespace VizoRuze {
 struct DataSourceItem;
@@ -33,22 +31,10 @@ class DataSourceCredentialsDialog : public DialogFrame
     Q_OBJECT
 
 public:
-    struct Form
+    struct Form : ConnDialogSupport::DialogFormHead
     {
         void setupUi(QDialog *dialog);
 
-        QFrame *m_frame;
-        QGroupBox *m_overallGroupBox;
-        QGroupBox *m_headerGroup;
-        QHBoxLayout *horizontalLayout;
-        QLabel *m_title;
-        QPushButton *m_quitButton;
-        QGroupBox *m_statusGroup;
-        QFrame *m_statusFrame;
-        QVBoxLayout *verticalLayout;
-        QLabel *m_errorString;
-        QGroupBox *m_contentBox;
-        QVBoxLayout *verticalLayout_2;
         QGridLayout *gridLayout;
         QLabel *m_lblDataSource;
         QLabel *m_DataSourceName;
@@ -80,9 +66,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The first connection of a federated definition with connections, else the data source
-    // (an empty identifier).
-    VizoRuze::DataConnectionID CredentialScope() const;
     void CollapseStatusArea();
 
     const VizoRuze::DataSourceItem *m_item;
@@ -98,20 +81,10 @@ class DataSourceCredentialsWidget : public QWidget, public IDataSourceConnWidget
     Q_OBJECT
 
 public:
-    struct Form
+    struct Form : ConnDialogSupport::PageFormHead
     {
         void setupUi(QWidget *widget);
 
-        QFrame *m_frame;
-        QGroupBox *m_overallGroupBox;
-        QVBoxLayout *verticalLayout_3;
-        QGroupBox *m_statusGroup;
-        QFrame *m_statusFrame;
-        QVBoxLayout *verticalLayout;
-        QLabel *m_errorString;
-        QGroupBox *m_contentBox;
-        QVBoxLayout *verticalLayout_2;
-        QLabel *m_lblConnDescription;
         QGridLayout *gridLayout;
         QLabel *m_lblDatabase;
         QLabel *m_databaseName;

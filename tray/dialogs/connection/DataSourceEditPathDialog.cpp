@@ -106,27 +106,9 @@ std::vector<int32_t> DataSourceEditPathDialog::FileChoicesFor(const TPath &path)
 
 void DataSourceEditPathDialog::Form::setupUi(QDialog *dialog)
 {
-    if (dialog->objectName().isEmpty())
-        dialog->setObjectName(QStringLiteral("DataSourceEditPathDialog"));
-    dialog->resize(361, 184);
-    dialog->setMinimumWidth(361);
-    dialog->setFont(QFont(QStringLiteral("Segoe UI"), 9));
-    dialog->setModal(true);
-    dialog->setAutoFillBackground(true);
-    m_frame = DialogFrame::MakeOuterFrame(dialog, QRect(0, 0, 362, 184));
-    m_overallGroupBox = DialogFrame::MakeGroupBox(m_frame, "m_overallGroupBox", QRect(0, 0, 361, 184));
-
-    m_headerGroup = DialogFrame::MakeGroupBox(m_overallGroupBox, "m_headerGroup", QRect(0, 0, 361, 41));
-    MakeHeader(m_headerGroup, horizontalLayout, m_title, m_quitButton);
-
-    m_statusGroup = DialogFrame::MakeGroupBox(m_overallGroupBox, "m_statusGroup", QRect(1, 40, 359, 40));
-    m_statusGroup->setMinimumHeight(25);
-    m_statusGroup->setMaximumHeight(160);
-    MakeStatusBand(m_statusGroup, QMargins(9, 0, 9, 0), 9, m_statusFrame, verticalLayout, m_errorString);
+    MakeDialogHead(dialog, "DataSourceEditPathDialog", QSize(361, 184), 41, QMargins(9, 0, 9, 0), 103, *this);
     m_statusFrame->setMaximumSize(400, 40);
     m_errorString->setMaximumSize(342, 40);
-
-    m_contentBox = DialogFrame::MakeGroupBox(m_overallGroupBox, "m_contentBox", QRect(0, 80, 361, 103));
     m_contentBox->setMinimumSize(359, 103);
     verticalLayout_2 = MakeColumn(m_contentBox, "verticalLayout_2", 18, QMargins(9, 18, 18, 18));
     m_selectionGroup = DialogFrame::MakeGroupBox(m_contentBox, "m_selectionGroup", QRect());
@@ -172,7 +154,7 @@ DataSourceEditPathDialog::DataSourceEditPathDialog(
     m_ui->m_lblDataFile->setText(LookupTStr(kDataFileCaption).toQString());
 
     const TString uri = m_item ? m_item->m_uri : TString();
-    const VizoRuze::DataConnectionID scope = PathScope();
+    const VizoRuze::DataConnectionID scope = FirstFederatedConnection(m_item);
     if (scope.IsEmpty()) {
         m_currentPath = m_delegate->GetDataSourceFilePath(uri).String();
     } else {
@@ -194,32 +176,16 @@ DataSourceEditPathDialog::DataSourceEditPathDialog(
     setWindowFlags(kInPlacePopupFlags);
     m_ui->m_buttonBox->button(QDialogButtonBox::Save)->setEnabled(false);
 
-    m_ui->m_overallGroupBox->setStyleSheet(QLatin1String(DialogStyles::kGreySurround));
-    m_ui->m_contentBox->setStyleSheet(QLatin1String(DialogStyles::kWhiteArea));
+    StyleDialogHead(*m_ui);
     m_ui->m_title->setStyleSheet(QLatin1String(DialogStyles::kText));
     m_ui->m_lblDataFile->setStyleSheet(QLatin1String(DialogStyles::kText));
     m_ui->m_edtDataFile->setStyleSheet(QLatin1String(DialogStyles::kLineEdit));
     m_ui->m_selectionGroup->setStyleSheet(QLatin1String(kBorderlessGroupBox));
-    m_ui->m_frame->setStyleSheet(QLatin1String(DialogStyles::kBorderedFrame));
-    m_ui->m_statusFrame->setStyleSheet(QLatin1String(kErrorBandStyle));
-
-    if (errorText.empty()) {
+    if (!ShowErrorBand(m_ui->m_errorString, errorText))
         CollapseStatusArea();
-        return;
-    }
-    m_ui->m_errorString->setStyleSheet(QLatin1String(kErrorLabelStyle));
-    ShowErrorText(m_ui->m_errorString, errorText);
 }
 
 DataSourceEditPathDialog::~DataSourceEditPathDialog() = default;
-
-VizoRuze::DataConnectionID DataSourceEditPathDialog::PathScope() const
-{
-    if (!m_item || !m_item->m_definition || !m_item->m_definition->IsFederated())
-        return VizoRuze::DataConnectionID();
-    const auto &connections = m_item->m_definition->GetConnections();
-    return connections.empty() ? VizoRuze::DataConnectionID() : connections.front()->GetConnectionId();
-}
 
 void DataSourceEditPathDialog::ShowPath(const TString &path)
 {
@@ -268,7 +234,7 @@ void DataSourceEditPathDialog::OnBtnClicked_SaveFile()
     if (!m_delegate)
         return;
     const TString uri = m_item ? m_item->m_uri : TString();
-    const VizoRuze::DataConnectionID scope = PathScope();
+    const VizoRuze::DataConnectionID scope = FirstFederatedConnection(m_item);
     const bool stored = ReportEngineErrors(this, [&] {
         if (scope.IsEmpty())
             m_delegate->SetDataSourceFilePath(uri, m_newPath);
@@ -281,31 +247,12 @@ void DataSourceEditPathDialog::OnBtnClicked_SaveFile()
 
 void DataSourceEditPathWidget::Form::setupUi(QWidget *widget)
 {
-    if (widget->objectName().isEmpty())
-        widget->setObjectName(QStringLiteral("DataSourceEditPathWidget"));
-    widget->setMinimumWidth(305);
-    widget->setFont(QFont(QStringLiteral("Segoe UI"), 9));
-    m_overallGroupBox = MakePageFrame(widget, m_frame);
+    MakePageHead(widget, "DataSourceEditPathWidget", 305, 6, *this);
     m_overallGroupBox->setMinimumSize(306, 144);
     m_overallGroupBox->setMaximumHeight(165);
-    verticalLayout_3 = MakeColumn(m_overallGroupBox, "verticalLayout_3", 0, QMargins(0, 0, 0, 0));
-
-    m_statusGroup = DialogFrame::MakeGroupBox(m_overallGroupBox, "m_statusGroup", QRect());
     m_statusGroup->setFixedSize(305, 40);
-    MakeStatusBand(m_statusGroup, QMargins(9, 0, 9, 0), 6, m_statusFrame, verticalLayout, m_errorString);
-    m_errorString->setMinimumSize(287, 40);
-    m_errorString->setMaximumSize(342, 40);
-    verticalLayout_3->addWidget(m_statusGroup);
-
-    m_contentBox = DialogFrame::MakeGroupBox(m_overallGroupBox, "m_contentBox", QRect());
     m_contentBox->setMinimumSize(304, 113);
     m_contentBox->setMaximumHeight(154);
-    verticalLayout_2 = MakeColumn(m_contentBox, "verticalLayout_2", 5, QMargins(9, 5, 9, 9));
-    verticalLayout_2->addItem(new QSpacerItem(20, 15, QSizePolicy::Minimum, QSizePolicy::Fixed));
-    m_lblConnDescription = MakeNamedLabel(m_contentBox, "m_lblConnDescription");
-    m_lblConnDescription->setMinimumHeight(28);
-    verticalLayout_2->addWidget(m_lblConnDescription);
-    verticalLayout_2->addItem(new QSpacerItem(20, 5, QSizePolicy::Minimum, QSizePolicy::Fixed));
     m_lblDataFile = MakeNamedLabel(m_contentBox, "m_lblDataFile");
     m_lblDataFile->setMinimumHeight(23);
     verticalLayout_2->addWidget(m_lblDataFile);
@@ -321,12 +268,8 @@ void DataSourceEditPathWidget::Form::setupUi(QWidget *widget)
     m_btnSelectFile = MakeSelectButton(m_selectionGroup);
     horizontalLayout->addWidget(m_btnSelectFile);
     verticalLayout_2->addWidget(m_selectionGroup);
-    verticalLayout_2->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    verticalLayout_3->addWidget(m_contentBox);
     m_lblDataFile->setBuddy(m_edtDataFile);
-    widget->resize(widget->sizeHint());
-    widget->layout()->activate();
-    QMetaObject::connectSlotsByName(widget);
+    LayOutPage(widget, *this);
 }
 
 DataSourceEditPathWidget::DataSourceEditPathWidget(const TString &dataSourceUri,

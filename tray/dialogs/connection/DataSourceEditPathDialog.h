@@ -3,6 +3,7 @@
 #include "platform/corsys/TPath.h"
 #include "sync/config/DataConnectionID.h"
 #include "tray/dialogs/DialogFrame.h"
+#include "tray/dialogs/connection/ConnDialogSupport.h"
 #include "tray/dialogs/connection/IDataSourceConnWidget.h"
 
 #include <QWidget>
@@ -13,13 +14,11 @@
 
 class DataSourceConnActions;
 class QDialogButtonBox;
-class QFrame;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QVBoxLayout;
 
 namespace VizoRuze {
 struct DataSourceItem;
@@ -32,22 +31,10 @@ class DataSourceEditPathDialog : public DialogFrame
     Q_OBJECT
 
 public:
-    struct Form
+    struct Form : ConnDialogSupport::DialogFormHead
     {
         void setupUi(QDialog *dialog);
 
-        QFrame *m_frame;
-        QGroupBox *m_overallGroupBox;
-        QGroupBox *m_headerGroup;
-        QHBoxLayout *horizontalLayout;
-        QLabel *m_title;
-        QPushButton *m_quitButton;
-        QGroupBox *m_statusGroup;
-        QFrame *m_statusFrame;
-        QVBoxLayout *verticalLayout;
-        QLabel *m_errorString;
-        QGroupBox *m_contentBox;
-        QVBoxLayout *verticalLayout_2;
         QGroupBox *m_selectionGroup;
         QWidget *widget;
         QHBoxLayout *m_dataFileLayout;
@@ -76,8 +63,6 @@ public Q_SLOTS:
     void OnBtnClicked_SelectFile();
 
 private:
-    // The first connection of a federated definition with connections, else the data source.
-    VizoRuze::DataConnectionID PathScope() const;
     void ShowPath(const TString &path);
     void CollapseStatusArea();
 
@@ -94,20 +79,10 @@ class DataSourceEditPathWidget : public QWidget, public IDataSourceConnWidget
     Q_OBJECT
 
 public:
-    struct Form
+    struct Form : ConnDialogSupport::PageFormHead
     {
         void setupUi(QWidget *widget);
 
-        QFrame *m_frame;
-        QGroupBox *m_overallGroupBox;
-        QVBoxLayout *verticalLayout_3;
-        QGroupBox *m_statusGroup;
-        QFrame *m_statusFrame;
-        QVBoxLayout *verticalLayout;
-        QLabel *m_errorString;
-        QGroupBox *m_contentBox;
-        QVBoxLayout *verticalLayout_2;
-        QLabel *m_lblConnDescription;
         QLabel *m_lblDataFile;
         QGroupBox *m_selectionGroup;
         QHBoxLayout *horizontalLayout;

@@ -58,17 +58,8 @@ void DataSourceViewCredentialsDialog::Form::setupUi(QDialog *dialog)
     m_overallGroupBox->setBaseSize(367, 182);
     m_overallGroupBox->setPalette(DialogFrame::WhitePalette(m_overallGroupBox->palette()));
     layoutWidget2 = DialogFrame::MakeLayoutWidget(m_overallGroupBox, "layoutWidget2", QRect(10, 9, 341, 25));
-    horizontalLayout = new QHBoxLayout(layoutWidget2);
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    MakeHeader(layoutWidget2, horizontalLayout, m_title, m_quitButton);
     horizontalLayout->setContentsMargins(0, 0, 0, 0);
-    m_title = MakeViewLabel(layoutWidget2, "m_title", 0);
-    m_title->setTextInteractionFlags(Qt::NoTextInteraction);
-    horizontalLayout->addWidget(m_title);
-    m_quitButton = new QPushButton(layoutWidget2);
-    m_quitButton->setObjectName(QStringLiteral("m_quitButton"));
-    m_quitButton->setFixedSize(23, 23);
-    m_quitButton->setFlat(true);
-    horizontalLayout->addWidget(m_quitButton);
 
     m_contentBox = DialogFrame::MakeGroupBox(m_overallGroupBox, "m_contentBox", QRect(0, 40, 361, 137));
     m_contentBox->setMinimumSize(361, 120);
