@@ -15,6 +15,7 @@
 #include "platform/cormixins/ODBCDSBuilder.h"
 #include "platform/cormixins/ProgressOpenEdgeODBCProtocol.h"
 #include "platform/cormixins/SQLODBCProtocol.h"
+#include "platform/corquery/MetadataRecord.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/PsqlRows.h"
 
@@ -104,6 +105,14 @@ AttributeMap PostgresLogin(const TString &className)
         {DataConnectionAttrs::attrPassword, Utf8Text(postgres.password)}};
 }
 
+// Three rows, as psql prints them.
+std::vector<std::string> ExpectedRows()
+{
+    std::vector<std::string> rows = CorTest::PsqlRows(kRowsQuery);
+    EXPECT_EQ(rows.size(), 3u);
+    return rows;
+}
+
 std::vector<std::string> QueryRows(IProtocol &protocol)
 {
     RefCntPtr<TupleSource> rows =
@@ -146,8 +155,8 @@ TEST(ProtocolDispatchReal, JDBCChosenRefusesWithTheStandInsErrorAndODBCConnectsT
     RealSeamSelector::useJDBC = false;
     RefCntPtr<IProtocol> protocol = Protocol::NewProtocol(attributes);
     ASSERT_TRUE(protocol);
-    EXPECT_NE(dynamic_cast<DispatchODBCProtocol *>(protocol.GetPtr()), nullptr);
-    EXPECT_EQ(QueryRows(*protocol), CorTest::PsqlRows(kRowsQuery));
+    EXPECT_NE(dynamic_cast<DispatchODBCProtocol *>(protocol.get()), nullptr);
+    EXPECT_EQ(QueryRows(*protocol), ExpectedRows());
     EXPECT_EQ(RealDispatcher::EnumerateSupportedDrivers(attributes).size(), 1u);
 }
 
@@ -172,8 +181,8 @@ TEST(NativeChoiceReal, OpenEdgeConnectsOverODBCUnlessNoSelectsTheOLEDBStandIn)
 
     RefCntPtr<IProtocol> protocol = Protocol::NewProtocol(attributes);
     ASSERT_TRUE(protocol);
-    EXPECT_NE(dynamic_cast<ProgressOpenEdgeODBCProtocol *>(protocol.GetPtr()), nullptr);
-    EXPECT_EQ(QueryRows(*protocol), CorTest::PsqlRows(kRowsQuery));
+    EXPECT_NE(dynamic_cast<ProgressOpenEdgeODBCProtocol *>(protocol.get()), nullptr);
+    EXPECT_EQ(QueryRows(*protocol), ExpectedRows());
     protocol.reset();
 
     attributes[DataConnectionAttrs::attrNativeODBCProtocol] = DataConnectionAttrs::valueNoAttr;
