@@ -13,8 +13,8 @@ public:
     static int Install(int value);
     // The connectors' named options: what their drivers can do and their process-wide switches.
     static void RegisterDriverOptions();
-    // Enters one option (a null setter makes it read-only). A name entered before is replaced, with a
-    // warning in the log: two connectors claiming one name is a programming slip worth seeing.
+    // Enters one option (a null setter makes it read-only). A name entered before is replaced and a
+    // warning logged, as for every option on a second Install.
     static void RegisterOption(
         const TString &name, DataConnectionOption::Setter setter, DataConnectionOption::Getter getter);
     // How often the program's connectors have been registered with the platform (diagnostics).
