@@ -20,11 +20,6 @@ int RegisterProDataServer::Install(int value)
     return value;
 }
 
-void RegisterProDataServer::RegisterDriverOptions()
-{
-    // No connector with driver capability options is compiled in yet.
-}
-
 int RegisterProDataServer::GetRegistrationCount()
 {
     return s_registrationCount.load();
