@@ -43,7 +43,7 @@ void UnavailableProtocol::ThrowUnavailable(ProtocolFamily family, const Attribut
 {
     const FamilyText &text = TextOf(family);
     TString message =
-        TString(u"The ") + text.name + u" connection cannot be made: this system has no " + text.missing + u".";
+        TString(u"The ") + text.name + u" connection cannot be made: this system does not have " + text.missing + u".";
     DataSourceException failure(message, kExceptionType);
     failure.SetAttribute(
         TString(DataConnectionAttrs::attrClass), LookupString(attributes, DataConnectionAttrs::attrClass));
