@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/corsys/TString.h"
+#include "sync/core/JsonHelper.h"
 #include "sync/core/Time.h"
 
 #include <cstddef>
@@ -28,6 +29,37 @@ inline constexpr char16_t kRefreshErrorKey[] = u"ipc-dataSourceRefreshErrorObj";
 inline constexpr char16_t kDataSourceCollectionKey[] = u"ipc-dataSource-collection";
 inline constexpr char16_t kInternetStateKey[] = u"ipc-internet-state";
 inline constexpr char16_t kSkippedReasonKey[] = u"ipc-skippedReason";
+
+// "ipc-notification": what a message of the service on the request pipe tells. 1 answers the
+// handshake; the others mirror the engine's hub signals in the tray.
+enum NotificationCode : int32_t {
+    kHandshakeAnswered = 1,
+    kRefreshStarted = 2,
+    kRefreshCompleted = 3,
+    kRefreshFailed = 4,
+    kDataSourcesDownloaded = 5,
+    kClientConnectionUp = 6,
+    kClientConnectionDown = 7,
+    kInternetState = 8,
+    kClientCannotWork = 9,
+    kForceToQuit = 10,
+    kRemoteQueryStarted = 11,
+    kRemoteQueryCompleted = 12,
+    kRemoteQueryFailed = 13,
+    kScheduledRefreshSkipped = 14,
+};
+
+// "ipc-errorType" of notification 9: which of the hub's signals the client's failure is.
+enum ClientFailureType : int32_t {
+    kClientUnauthorized = 3,
+    kClientNotFound = 5,
+    kClientMissingAuthToken = 27,
+};
+
+// An integer member as the pipe carries it: a JSON integer within 32 bits, or a string that holds
+// only a decimal integer. Anything else (7.5, true, "seven", "") counts as a missing member, where
+// the engine's lenient reader would take a text without digits as 0.
+bool TryGetWireInt(const JsonHelper::Object &object, const char16_t *key, int32_t &out);
 
 // A frame's text is JSON of at most kMaxJsonTextBytes UTF-8 bytes, which is at most twice that in
 // UTF-16: a longer frame is no message of ours.
