@@ -1,5 +1,6 @@
 // The connection classes the registration enters, one row a class; each connector adds its row.
 #include "connectors/infrastructure/LayeredProviders.h"
+#include "connectors/infrastructure/NativeProtocolChoice.h"
 #include "connectors/infrastructure/ProConnectorRow.h"
 #include "connectors/infrastructure/ProviderFactories.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
@@ -19,8 +20,9 @@ constexpr ProConnectorRow kProConnectorRows[] = {
     ProConnectorRow(ProgressOpenEdgeConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<ProgressOpenEdgeConnection>,
             &ProgressOpenEdgeConnection::GetBaseDialect, nullptr)
-        .ProtocolFunctions(
-            &rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<ProgressOpenEdgeODBCProtocol>>,
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<
+                               rowfactories::CreateNativeChoiceProtocol<&rowfactories::CreateGenericOLEDBProtocol,
+                                   &rowfactories::CreateProtocol<ProgressOpenEdgeODBCProtocol>>>,
             &ProgressOpenEdgeODBCProtocol::NormalizeConnectionInfo, &ProgressOpenEdgeODBCProtocol::DetectDriverBitness,
             &SQLODBCProtocol::MatchesConnectionAttr)
         .DriverList(&ProgressOpenEdgeODBCProtocol::EnumerateSupportedDrivers)

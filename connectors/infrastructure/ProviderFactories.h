@@ -12,9 +12,11 @@
 
 #include <memory>
 
-// The factories a provider hands the platform: connections, configurations and protocols of one
-// connector's classes. A connector's row is one instance of these templates. They keep no state,
-// catch nothing and may run on any thread; what they make carries one reference for the caller.
+// The factories a provider, and the per-class registration, hand the platform: connections,
+// configurations and protocols of one connector's classes. A connector's row is one instance of
+// these templates (NativeProtocolChoice.h adds the creators that may pick OLE DB). They keep no
+// state, catch nothing and may run on any thread; what they make carries one reference for the
+// caller.
 namespace Connect::factories {
 
 template<typename Connection>

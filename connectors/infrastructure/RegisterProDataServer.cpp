@@ -21,11 +21,6 @@ void RegisterProDataServer::Install()
     RegisterDriverOptions();
 }
 
-void RegisterProDataServer::RegisterDriverOptions()
-{
-    // No connector with driver capability options is compiled in yet.
-}
-
 int RegisterProDataServer::GetRegistrationCount()
 {
     return s_registrationCount.load();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cordata/DataConnectionOption.h"
 #include "platform/cormixins/RegisterProDataSources.h"
 
 namespace Connect {
@@ -15,8 +16,12 @@ public:
     // Makes the instance on the first call; every call names it as the platform's extra data
     // sources again and registers the drivers' capability options again.
     static void Install();
-    // The capability options of the drivers the program's connectors use.
+    // The connectors' named options: what their drivers can do and their process-wide switches.
     static void RegisterDriverOptions();
+    // Enters one option (a null setter makes it read-only). A name entered before is replaced and a
+    // warning logged, as for every option on a second Install.
+    static void RegisterOption(
+        const TString &name, DataConnectionOption::Setter setter, DataConnectionOption::Getter getter);
     // How often the program's connection classes have been registered with the platform
     // (diagnostics).
     static int GetRegistrationCount();

@@ -2,8 +2,9 @@
 
 // The connection classes of the desktop connectors, as data source files and the connector
 // registries name them, and the values of their authentication attribute
-// (DataConnectionAttrs::attrAuthentication). Each value lives here once; a connector that is not
-// built here still has its class so that files naming it are read and refused by name.
+// (DataConnectionAttrs::attrAuthentication), and the names of the connectors' options
+// (sDataConnectionOptions). Each value lives here once; a connector that is not built here still
+// has its class so that files naming it are read and refused by name.
 namespace AccessConstants {
 inline constexpr const char16_t *valueClassAttr = u"msaccess";
 } // namespace AccessConstants
@@ -59,6 +60,7 @@ namespace OracleConstants {
 inline constexpr const char16_t *valueClassAttr = u"oracle";
 inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
 inline constexpr const char16_t *valueRDBMSAuthAttr = u"rdbms";
+inline constexpr const char16_t *optionBoolAllowPathLoad = u"oracle-allow-path-load";
 } // namespace OracleConstants
 namespace ParAccelConstants {
 inline constexpr const char16_t *valueClassAttr = u"paraccel";
@@ -67,6 +69,7 @@ namespace PostgreSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"postgres";
 inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
 inline constexpr const char16_t *valueAuthUsernameAndPassword = u"username-password";
+inline constexpr const char16_t *optionBoolAnsi = u"postgres-ansi";
 } // namespace PostgreSQLConstants
 namespace RedShiftConstants {
 inline constexpr const char16_t *valueClassAttr = u"redshift";
@@ -96,6 +99,7 @@ inline constexpr const char16_t *valueVNode = u"vnode";
 } // namespace VectorWiseConstants
 namespace VerticaConstants {
 inline constexpr const char16_t *valueClassAttr = u"vertica";
+inline constexpr const char16_t *optionBoolLogProjectionQueries = u"vertica-log-projection-queries";
 } // namespace VerticaConstants
 namespace OData4Constants {
 inline constexpr const char16_t *valueClassAttr = u"odata4";
@@ -116,6 +120,7 @@ inline constexpr const char16_t *valueClassAttr = u"sybasease";
 } // namespace SybaseASEConstants
 namespace HortonWorksConstants {
 inline constexpr const char16_t *valueClassAttr = u"hortonworkshadoophive";
+inline constexpr const char16_t *optionDriverSupportsHiveServer2 = u"hortonworks-driver-supports-hiveserver2";
 } // namespace HortonWorksConstants
 namespace HiveConstants {
 inline constexpr const char16_t *valueClassAttr = u"hive";
@@ -128,6 +133,11 @@ inline constexpr const char16_t *valueAuthHDIService = u"hdi-service";
 inline constexpr const char16_t *valueAuthHTTP = u"http";
 inline constexpr const char16_t *valueAuthHTTPS = u"https";
 inline constexpr const char16_t *valueAuthSSL = u"ssl";
+inline constexpr const char16_t *optionBoolDriverSupportsAdvancedConnectionTypes =
+    u"hive-driver-supports-advanced-connection-types";
+inline constexpr const char16_t *optionDriverSupportsHiveServer2 = u"hive-driver-supports-hiveserver2";
+inline constexpr const char16_t *optionDriverSupportsImpala = u"hive-driver-supports-impala";
+inline constexpr const char16_t *optionDriverSupportsNewImpala = u"hive-driver-supports-new-impala";
 } // namespace HiveConstants
 namespace AuroraConstants {
 inline constexpr const char16_t *valueClassAttr = u"aurora";
@@ -149,6 +159,7 @@ inline constexpr const char16_t *valueClassAttr = u"googlecloudsql";
 } // namespace GoogleCloudSQLConstants
 namespace MapRConstants {
 inline constexpr const char16_t *valueClassAttr = u"maprhadoophive";
+inline constexpr const char16_t *optionDriverSupportsHiveServer2 = u"mapr-driver-supports-hiveserver2";
 } // namespace MapRConstants
 namespace SparkConstants {
 inline constexpr const char16_t *valueClassAttr = u"spark";
@@ -161,6 +172,7 @@ inline constexpr const char16_t *valueAuthHDIService = u"hdi-service";
 inline constexpr const char16_t *valueAuthHTTP = u"http";
 inline constexpr const char16_t *valueAuthHTTPS = u"https";
 inline constexpr const char16_t *valueAuthSSL = u"ssl";
+inline constexpr const char16_t *optionDriverSupportsHTTPAuth = u"spark-driver-supports-http-auth";
 } // namespace SparkConstants
 namespace PrestoConstants {
 inline constexpr const char16_t *valueClassAttr = u"presto";

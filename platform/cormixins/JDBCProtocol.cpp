@@ -31,3 +31,8 @@ bool JDBCProtocol::MatchesConnectionAttr(const AttributeMap &left, const Attribu
 {
     return ProtocolBase::MatchesConnectionAttr(left, right);
 }
+
+std::set<DataConnectionDiagnostics::DriverDetails> JDBCProtocol::EnumerateSupportedDrivers(AttributeMap)
+{
+    return {};
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cordata/DataConnectionDiagnostics.h"
 #include "platform/cormixins/UnavailableProtocol.h"
 
 #include <functional>
@@ -15,4 +16,6 @@ public:
     static DriverBitness DetectDriverBitness(const AttributeMap &attributes);
     static void NormalizeConnectionInfo(AttributeMap &attributes);
     static bool MatchesConnectionAttr(const AttributeMap &left, const AttributeMap &right);
+    // No JDBC driver is installed here: the list is empty.
+    static std::set<DataConnectionDiagnostics::DriverDetails> EnumerateSupportedDrivers(AttributeMap attributes);
 };

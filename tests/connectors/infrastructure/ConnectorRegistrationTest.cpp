@@ -2,13 +2,16 @@
 // registration run, with the guards of its rows, a run that a registry ends, and the providers it
 // enters by the layered feature.
 #include "connectors/infrastructure/LayeredProviders.h"
+#include "connectors/infrastructure/NativeProtocolChoice.h"
 #include "connectors/infrastructure/ProConnectorRow.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/LogImpl.h"
 #include "platform/corcore/StandInCallLog.h"
 #include "platform/cordata/DataClassValidator.h"
 #include "platform/cordata/DataConnectionFactory.h"
+#include "platform/cordata/DataConnectionOption.h"
 #include "platform/cordata/ZombieProtocol.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cormixins/DesktopConnectorProvider.h"
@@ -17,9 +20,12 @@
 #include "platform/cormixins/ProgressOpenEdgeODBCProtocol.h"
 #include "platform/corsys/CorvaneException.h"
 #include "tests/connectors/infrastructure/ProviderAnswers.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 
 namespace connector_registration_test {
@@ -98,11 +104,14 @@ Entries ExpectedOpenEdge()
             Functions({FunctionText(&Connect::factories::CreateConnection<ProgressOpenEdgeConnection>),
                 FunctionText(&ProgressOpenEdgeConnection::GetBaseDialect), "none"})},
         {"protocol",
-            Functions({FunctionText(&Connect::factories::ConstructProtocolWith<
-                                    &Connect::factories::CreateProtocol<ProgressOpenEdgeODBCProtocol>>),
-                FunctionText(&ProgressOpenEdgeODBCProtocol::NormalizeConnectionInfo),
-                FunctionText(&ProgressOpenEdgeODBCProtocol::DetectDriverBitness),
-                FunctionText(&SQLODBCProtocol::MatchesConnectionAttr)})},
+            Functions(
+                {FunctionText(
+                     &Connect::factories::ConstructProtocolWith<
+                         Connect::factories::CreateNativeChoiceProtocol<&Connect::factories::CreateGenericOLEDBProtocol,
+                             &Connect::factories::CreateProtocol<ProgressOpenEdgeODBCProtocol>>>),
+                    FunctionText(&ProgressOpenEdgeODBCProtocol::NormalizeConnectionInfo),
+                    FunctionText(&ProgressOpenEdgeODBCProtocol::DetectDriverBitness),
+                    FunctionText(&SQLODBCProtocol::MatchesConnectionAttr)})},
         {"driver list", FunctionText(&ProgressOpenEdgeODBCProtocol::EnumerateSupportedDrivers)},
         {"keychain", FunctionText(&ProgressOpenEdgeConnection::ExtractKeychainAttributes)},
         {"validation", FunctionText(&GenericODBCFormatter::ValidateConnectionImpl)}};
@@ -343,6 +352,41 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
         EXPECT_EQ(registry.classes, on ? all : std::vector<std::string>());
         EXPECT_EQ(registry.FindProvider(kLayeredKey) != nullptr, on);
     }
+}
+
+TEST_F(ConnectorRegistration, ASecondInstallKeepsTheInstanceNamesItAgainAndWarnsOncePerOption)
+{
+    const std::vector<TString> before = sDataConnectionOptions.GetClassNames();
+    RegisterProDataServer::Install();
+    RegisterDataSources *installed = RegisterDataSources::extraDataSources.load();
+    ASSERT_NE(installed, nullptr);
+    std::vector<std::string> entered;
+    for (const TString &name : sDataConnectionOptions.GetClassNames()) {
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            entered.push_back(name.toUtf8());
+    }
+    ASSERT_FALSE(entered.empty());
+
+    CorTest::TempDir folder;
+    const TPath logFile(folder.StdPath() / "log.txt");
+    LogImpl::Get().Open(logFile);
+    RegisterDataSources::extraDataSources = nullptr;
+    RegisterProDataServer::Install();
+    LogImpl::Get().Close();
+    EXPECT_EQ(RegisterDataSources::extraDataSources.load(), installed);
+
+    std::ifstream log(logFile.StdPath());
+    std::map<std::string, int> warnings;
+    const std::string marker = "Warning: Option is being registered twice: ";
+    for (std::string line; std::getline(log, line);) {
+        const size_t found = line.find(marker);
+        if (found != std::string::npos)
+            ++warnings[line.substr(found + marker.size())];
+    }
+    std::map<std::string, int> expected;
+    for (const std::string &name : entered)
+        expected[name] = 1;
+    EXPECT_EQ(warnings, expected);
 }
 
 } // namespace connector_registration_test

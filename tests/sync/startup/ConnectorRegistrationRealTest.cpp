@@ -26,6 +26,7 @@
 #include "platform/cordata/QueryCacheService.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/LogicalQueryXML.h"
@@ -243,6 +244,21 @@ TEST_F(ConnectorRegistrationAfterStart, ProgressOpenEdgeOnTheListedDriverConnect
         EXPECT_EQ(SqlRows(*dataSource->GetDataConnection(), u"SELECT id, label FROM cr_items"),
             CorTest::PsqlRows("SELECT id, label FROM cr_items"));
         dataSource->GetDataConnection()->Disconnect();
+    });
+}
+
+TEST_F(ConnectorRegistrationAfterStart, ProgressOpenEdgeAskedNotToUseODBCGetsTheOLEDBRefusal)
+{
+    InSession([&] {
+        const RefCntPtr<DataSource> dataSource = Parse(OpenEdgeDefinition(" native-odbc-protocol='no'"));
+        ASSERT_TRUE(dataSource);
+        try {
+            dataSource->GetDataConnection()->Connect(false);
+            ADD_FAILURE() << "connected without the ODBC protocol";
+        } catch (const DataSourceException &refusal) {
+            EXPECT_EQ(refusal.GetType(), 7);
+            EXPECT_NE(refusal.GetMessage().toUtf8().find("OLE DB"), std::string::npos) << refusal.GetMessage().toUtf8();
+        }
     });
 }
 

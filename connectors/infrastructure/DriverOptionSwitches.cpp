@@ -1,0 +1,42 @@
+#include "connectors/infrastructure/DriverOptionSwitches.h"
+
+#include <atomic>
+
+namespace {
+
+// Each switch stands alone: no other memory is published with it, so relaxed order suffices.
+std::atomic<bool> s_oracleAllowPathLoad{true};
+std::atomic<bool> s_postgreSQLAnsi{false};
+std::atomic<bool> s_verticaLogProjectionQueries{false};
+
+} // namespace
+
+bool GetOracleAllowPathLoadOption()
+{
+    return s_oracleAllowPathLoad.load(std::memory_order_relaxed);
+}
+
+void SetOracleAllowPathLoadOption(bool value)
+{
+    s_oracleAllowPathLoad.store(value, std::memory_order_relaxed);
+}
+
+bool GetPostgreSQLAnsiOption()
+{
+    return s_postgreSQLAnsi.load(std::memory_order_relaxed);
+}
+
+void SetPostgreSQLAnsiOption(bool value)
+{
+    s_postgreSQLAnsi.store(value, std::memory_order_relaxed);
+}
+
+bool GetVerticaLogProjectionQueriesOption()
+{
+    return s_verticaLogProjectionQueries.load(std::memory_order_relaxed);
+}
+
+void SetVerticaLogProjectionQueriesOption(bool value)
+{
+    s_verticaLogProjectionQueries.store(value, std::memory_order_relaxed);
+}
