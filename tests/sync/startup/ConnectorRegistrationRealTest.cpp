@@ -13,7 +13,6 @@
 #include "platform/corcore/SessionContext.h"
 #include "platform/corcore/StandInCallLog.h"
 #include "platform/corcore/XMLDomFormatter.h"
-#include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLOutputContext.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/ConnectRegistry.h"
@@ -29,12 +28,12 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
-#include "platform/corquery/LogicalQueryXML.h"
 #include "platform/corsys/CorvaneException.h"
 #include "sync/core/DataSyncException.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/PostgresDefinition.h"
 #include "tests/support/PsqlRows.h"
+#include "tests/support/SessionThread.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XmlText.h"
 
@@ -44,7 +43,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <thread>
 
 namespace connector_registration_real_test {
 
@@ -90,19 +88,9 @@ protected:
         FeatureFlags::GetMutable().ResetForTesting();
     }
 
-    // On a request thread with the session's context, as the data server runs a request.
     void InSession(const std::function<void()> &work)
     {
-        const RefCntPtr<SessionContext> context = m_session->GetSessionContext();
-        std::thread request([&] {
-            SessionContextRestorer restorer(context);
-            try {
-                work();
-            } catch (const CorvaneException &failure) {
-                ADD_FAILURE() << "raised: " << failure.CollateMessagesForLog().toUtf8();
-            }
-        });
-        request.join();
+        CorTest::RunInSessionThread(m_session->GetSessionContext(), work);
     }
 
     // The data source of the definition, its classes checked against the registered ones.
@@ -190,12 +178,7 @@ TEST_F(ConnectorRegistrationAfterStart, ALayeredDefinitionConnectsThroughTheRegi
 
         connection->Connect(false);
         ASSERT_NE(dynamic_cast<LayeredProtocol *>(connection->GetProtocolIfAvailable()), nullptr);
-        LogicalQuery::LogicalQuery query(
-            std::make_shared<LogicalQuery::RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"sqlproxy"))),
-            {FieldName::ParseUnquoted(TString(u"id")), FieldName::ParseUnquoted(TString(u"label"))});
-        XMLStringFormatter formatter{TString(), TString()};
-        LogicalQuery::QueryFormatter(formatter).Format(query);
-        const TString document = TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
+        const TString document = CorTest::LayeredProxyQueryDocument({u"id", u"label"});
         const RefCntPtr<TupleSource> rows =
             connection->GetProtocol()->RunQuery(RawQuery(document, false, false, false, true), {});
         ASSERT_TRUE(rows);
