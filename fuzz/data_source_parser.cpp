@@ -1,13 +1,17 @@
 #include "fuzz/FuzzTarget.h"
 
+#include "platform/corcore/DOM.h"
+#include "platform/corcore/SerializedPathConversions.h"
 #include "platform/corcore/XMLDomFormatter.h"
 #include "platform/corcore/XMLOutputContext.h"
+#include "platform/cordata/ConnectionFormatterRegistries.h"
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/DataSourceFormatter.h"
 #include "platform/cordata/DataSourceParser.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/SQLConnection.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 
 #include <set>
@@ -21,12 +25,25 @@ RefCntPtr<DataConnection> MakeConnection(const AttributeMap &attributes)
     return new SQLConnection(attributes, nullptr, false);
 }
 
-// The classes the seeds name, so that inputs get past the connection factory.
-const bool s_classesRegistered = [] {
-    for (const char16_t *name : {u"postgres", u"cortest-server", u"genericodbc", u"textscan"})
-        DataConnectionImpls::Register(TString(name), &MakeConnection, nullptr, nullptr);
-    return true;
-}();
+// A class resolver as the file classes have: a relative folder becomes one below the current one.
+void ResolveFuzzedDirectory(DOMElement &connectionElement)
+{
+    SerializedPathConversions::ResolveFile(connectionElement, TString(DataConnectionAttrs::attrDirectory));
+}
+
+// The classes the seeds name, so that inputs get past the connection factory; one of them resolves
+// its elements before they are read. Made on the first input: the registries are other files'
+// statics, not yet built while this file's are.
+void RegisterFuzzedClasses()
+{
+    static const bool registered = [] {
+        for (const char16_t *name : {u"postgres", u"cortest-server", u"genericodbc", u"textscan"})
+            DataConnectionImpls::Register(TString(name), &MakeConnection, nullptr, nullptr);
+        DataSourceParserUtils::sResolveConnectionRegistry.Register(TString(u"textscan"), &ResolveFuzzedDirectory);
+        return true;
+    }();
+    (void)registered;
+}
 
 // Each table and query of the data source's relation, in order, with the connection it names.
 std::vector<std::string> Tables(const DataSource &dataSource)
@@ -51,6 +68,7 @@ std::vector<std::string> Tables(const DataSource &dataSource)
 // definition (parse, format, parse gives an equal model) and is written again the same.
 COR_FUZZ_TARGET(data_source_parser)
 {
+    RegisterFuzzedClasses();
     RefCntPtr<DataSource> dataSource;
     try {
         dataSource = DataSourceParser::ParseText(CorFuzz::Bytes(data, size));

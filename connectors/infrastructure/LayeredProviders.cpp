@@ -8,22 +8,20 @@ namespace Connect {
 
 namespace {
 
-// The layered class has a dialect function, but no dialect comes from a version alone.
-const BaseDialect *NoDialectForVersion(const VersionNumber &)
-{
-    return nullptr;
-}
-
-// Both classes load no driver of their own.
-DriverBitness LayeredDriverBitness(const AttributeMap &)
-{
-    return DriverBitness64;
-}
-
 void LeaveAttributesUnchanged(AttributeMap &)
 { }
 
 } // namespace
+
+const BaseDialect *LayeredNoDialectForVersion(const VersionNumber &)
+{
+    return nullptr;
+}
+
+DriverBitness LayeredDriverBitness(const AttributeMap &)
+{
+    return DriverBitness64;
+}
 
 RefCntPtr<DataSource> ValidateLayeredConnection(NamespaceEditor &editor, AttributeMap &attributes,
     const RefCntPtr<DataSource> &dataSource, RefCntPtr<DataConnection> connection,
@@ -60,7 +58,7 @@ UISort SQLLayeredProviderBase::GetUISortPreference() const
 template<>
 Provider::SimpleDialectFunc SQLLayeredProviderBase::GetSimpleDialectFunc() const
 {
-    return &NoDialectForVersion;
+    return &LayeredNoDialectForVersion;
 }
 
 template<>

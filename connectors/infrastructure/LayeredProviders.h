@@ -93,6 +93,12 @@ class SQLLayeredProvider final : public SQLLayeredProviderBase
 class RemoteDomainProvider final : public RemoteDomainProviderBase
 { };
 
+// The layered class has a dialect function, but no dialect comes from a version alone: null for
+// every version.
+const BaseDialect *LayeredNoDialectForVersion(const VersionNumber &serverVersion);
+// Both classes load no driver of their own: 64-bit (DriverBitness 1) whatever the attributes.
+DriverBitness LayeredDriverBitness(const AttributeMap &attributes);
+
 // The validation of both classes: the platform's for a class without one of its own.
 RefCntPtr<DataSource> ValidateLayeredConnection(NamespaceEditor &editor, AttributeMap &attributes,
     const RefCntPtr<DataSource> &dataSource, RefCntPtr<DataConnection> connection,

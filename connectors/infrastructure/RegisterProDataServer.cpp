@@ -1,7 +1,12 @@
 #include "connectors/infrastructure/RegisterProDataServer.h"
 
+#include "connectors/infrastructure/LayeredProviders.h"
+#include "connectors/infrastructure/ProConnectorRow.h"
+#include "connectors/infrastructure/RegisterProProviders.h"
+#include "platform/corcore/FeatureFlags.h"
+#include "platform/cordata/ConnectRegistry.h"
+
 #include <atomic>
-#include <mutex>
 
 namespace {
 
@@ -9,15 +14,11 @@ std::atomic<int> s_registrationCount{0};
 
 } // namespace
 
-int RegisterProDataServer::Install(int value)
+void RegisterProDataServer::Install()
 {
-    static std::once_flag installed;
-    std::call_once(installed, [] {
-        static RegisterProDataServer registrar;
-        RegisterDataSources::extraDataSources = &registrar;
-    });
+    static RegisterProDataServer registrar;
+    RegisterDataSources::extraDataSources = &registrar;
     RegisterDriverOptions();
-    return value;
 }
 
 int RegisterProDataServer::GetRegistrationCount()
@@ -25,9 +26,42 @@ int RegisterProDataServer::GetRegistrationCount()
     return s_registrationCount.load();
 }
 
-void RegisterProDataServer::RegisterAll()
+void RegisterProDataServer::RegisterProviders(Connect::IRegistry &registry)
 {
-    // No connector is compiled in yet: the catalogue registers each one's provider and factories
-    // here.
+    Connect::RegisterProProviders(registry, FeatureFlags::Get().IsOn(FeatureIds::kLayeredProviders));
+    // Asked again: the flag may have changed while the providers were entered.
+    if (FeatureFlags::Get().IsOn(FeatureIds::kLayeredProviders))
+        Connect::RegisterLayeredProviders(registry);
+}
+
+void RegisterProDataServer::RegisterConnections(RegisterDataSources &registrar)
+{
+    RegisterProConnectors(registrar);
+
+    // The layered class last, in its own order.
+    const ProConnectorRow &layered = GetLayeredConnectorRow();
+    ProConnectorPhases::RegisterImplementation(layered, registrar, *this);
+    ProConnectorPhases::RegisterProtocol(layered);
+    ProConnectorPhases::RegisterKeychain(layered);
+    ProConnectorPhases::RegisterFormatters(layered);
+    ProConnectorPhases::RegisterParser(layered);
+    ProConnectorPhases::RegisterValidation(layered, registrar);
     ++s_registrationCount;
+}
+
+void RegisterProDataServer::RegisterProConnectors(RegisterDataSources &registrar)
+{
+    ProConnectorPhases::RegisterAll(GetProConnectorRows(), registrar, *this);
+}
+
+void RegisterProDataServer::RegisterFormatterSet(const TString &key, const Connect::Provider &provider)
+{
+    if (!DataConnection::DataConnectionRegistered(key))
+        return;
+    ConnectionPropertyFormatter::sDataFormatters.Register(key, provider.GetDataPropertyFormatter());
+    ConnectionPropertyFormatter::sTableNameFormatters.Register(key, provider.GetTableNameFormatter());
+    DataConnectionFormatter::sGetConnectionFiles.Register(key, provider.GetConnectionGetFiles());
+    DataConnectionFormatter::sFormatters.Register(key, provider.GetConnectionFormatter());
+    DataSourceParserUtils::sResolveConnectionRegistry.Register(key, provider.GetResolveConnectionFunc());
+    DataSourceDOMCompare::sNormaliseConnectionRegistry.Register(key, provider.GetNormaliseConnectionFunc());
 }

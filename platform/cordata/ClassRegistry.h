@@ -2,6 +2,7 @@
 
 #include "platform/corsys/TString.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,8 +16,24 @@ template<typename Value>
 class ClassRegistry
 {
 public:
+    // Test seam: runs with each class before its entry is stored, outside the lock; what it
+    // throws reaches the registering caller and stores nothing. Null removes it.
+    using RegisterHook = std::function<void(const TString &className)>;
+    void SetRegisterHookForTesting(RegisterHook hook)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_registerHook = std::move(hook);
+    }
+
     void Register(const TString &className, Value value)
     {
+        RegisterHook hook;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            hook = m_registerHook;
+        }
+        if (hook)
+            hook(className);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_values[className] = std::move(value);
     }
@@ -81,4 +98,5 @@ private:
     mutable std::mutex m_mutex;
     std::map<TString, Value> m_values;
     std::optional<Value> m_default;
+    RegisterHook m_registerHook;
 };

@@ -15,6 +15,7 @@ ClassRegistry<ConnectionPropertyFormatter::TableNameFormatter> ConnectionPropert
 ClassRegistry<DataConnectionFormatter::ConnectionFilesGetter> DataConnectionFormatter::sGetConnectionFiles;
 ClassRegistry<DataConnectionFormatter::Formatter> DataConnectionFormatter::sFormatters;
 ClassRegistry<DataSourceDOMCompare::Normaliser> DataSourceDOMCompare::sNormaliseConnectionRegistry;
+ClassRegistry<DataSourceParserUtils::ConnectionResolver> DataSourceParserUtils::sResolveConnectionRegistry;
 
 AttributeMap DataConnectionFormatter::DocumentAttributes(const IDataConnectionModel &connection)
 {

@@ -100,6 +100,16 @@ private:
     const PathTransform *m_pathTransform;
 };
 
+// What the definition parser does with a connection element before it reads it: a class's
+// resolver makes what the element stores (a relative path, say) usable where the document is read.
+class DataSourceParserUtils
+{
+public:
+    using ConnectionResolver = void (*)(DOMElement &connectionElement);
+
+    static ClassRegistry<ConnectionResolver> sResolveConnectionRegistry;
+};
+
 class DataSourceDOMCompare
 {
 public:

@@ -12,8 +12,11 @@ void DataClassFormatter::GetConnectionFiles(const IDataConnectionModel &, std::v
 { }
 
 void DataClassFormatter::OutputConnection(
-    DataConnectionFormatter &, const IDataConnectionModel &, const XMLOutputContext &)
-{ }
+    DataConnectionFormatter &formatter, const IDataConnectionModel &connection, const XMLOutputContext &)
+{
+    // The writer leaves the element open for the caller, as every registered writer must.
+    formatter.OutputSQLConnection(DataConnectionFormatter::DocumentAttributes(connection), true);
+}
 
 void DataClassFormatter::ResolveConnection(DOMElement &)
 { }

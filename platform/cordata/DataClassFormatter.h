@@ -21,7 +21,8 @@ public:
     // Such a connection names no files of its own.
     static void GetConnectionFiles(
         const IDataConnectionModel &connection, std::vector<TString> &files, SaveType saveType);
-    // The element's attributes are the platform's; nothing is added inside it.
+    // The platform's element over the connection's document attributes, left open; nothing is
+    // added inside it.
     static void OutputConnection(
         DataConnectionFormatter &formatter, const IDataConnectionModel &connection, const XMLOutputContext &context);
     // The element holds no paths to resolve.

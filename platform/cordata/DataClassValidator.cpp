@@ -10,3 +10,9 @@ RefCntPtr<DataSource> DataClassValidator::ValidateConnectionImpl(NamespaceEditor
     return ValidatingConnector::ValidateConnectionDefault(
         editor, attributes, dataSource, std::move(connection), authenticator);
 }
+
+ValidatingConnector::ExtractAction DataClassValidator::ValidateExtractFile(NamespaceEditor &, AttributeMap &,
+    const RefCntPtr<DataSource> &, ValidatingConnector::Authenticator &, RefCntPtr<DataConnection>)
+{
+    return ValidatingConnector::ExtractUse;
+}

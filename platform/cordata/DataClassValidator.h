@@ -11,4 +11,8 @@ public:
     static RefCntPtr<DataSource> ValidateConnectionImpl(NamespaceEditor &editor, AttributeMap &attributes,
         const RefCntPtr<DataSource> &dataSource, RefCntPtr<DataConnection> connection,
         ValidatingConnector::Authenticator &authenticator);
+    // An extract of the connection's data is used as it is: nothing here tells that it is stale.
+    static ValidatingConnector::ExtractAction ValidateExtractFile(NamespaceEditor &editor, AttributeMap &attributes,
+        const RefCntPtr<DataSource> &dataSource, ValidatingConnector::Authenticator &authenticator,
+        RefCntPtr<DataConnection> connection);
 };

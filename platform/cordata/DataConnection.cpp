@@ -258,6 +258,11 @@ bool DataConnection::DataConnectionRegistered(const TString &className)
     return KnownConnections().Contains(className);
 }
 
+void DataConnection::ForgetKnownDataConnectionForTesting(const TString &className)
+{
+    KnownConnections().Remove(className);
+}
+
 bool DataConnection::IsLocalConnection(const AttributeMap &attributes)
 {
     return LookupString(attributes, DataConnectionAttrs::attrServer).trimmed().empty();

@@ -153,6 +153,8 @@ public:
     // Known connection classes.
     static void AddKnownDataConnection(const TString &className);
     static bool DataConnectionRegistered(const TString &className);
+    // Only for a test that starts a class's registration over.
+    static void ForgetKnownDataConnectionForTesting(const TString &className);
     // Connect dialogs by class; DialogConfig is the default.
     static ClassRegistry<ConnectDialogConfig> sDataConnectionDialogConfigs;
     static ConnectDialogConfig DialogConfig() { return ConnectDialogConfig(); }

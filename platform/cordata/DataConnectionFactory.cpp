@@ -29,6 +29,11 @@ std::optional<DataConnectionImpl> Find(const TString &className)
     return Impls().Find(className);
 }
 
+void Remove(const TString &className)
+{
+    Impls().Remove(className);
+}
+
 void Clear()
 {
     Impls().Clear();

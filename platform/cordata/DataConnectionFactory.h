@@ -19,6 +19,8 @@ void Register(
     const TString &className, ConnectionFactory factory, SimpleDialectFunc simpleDialect, FullDialectFunc fullDialect);
 std::optional<DataConnectionImpl> Find(const TString &className);
 void Clear();
+// Only for a test that starts a class's registration over.
+void Remove(const TString &className);
 
 // The class's dialect for a server (and driver) version: the full function where the class has
 // one, else the simple one; null when the class has neither.

@@ -15,3 +15,8 @@ DataConnectionParser::ConnectionParser DataConnectionParser::FindConnectionParse
 {
     return Parsers().Find(className).value_or(nullptr);
 }
+
+void DataConnectionParser::ForgetConnectionParserForTesting(const TString &className)
+{
+    Parsers().Remove(className);
+}

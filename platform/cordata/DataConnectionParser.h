@@ -14,6 +14,8 @@ public:
     static void RegisterConnectionParser(const TString &className, ConnectionParser parser);
     // Null when the class registered none.
     static ConnectionParser FindConnectionParser(const TString &className);
+    // Only for a test that starts a class's registration over.
+    static void ForgetConnectionParserForTesting(const TString &className);
 
 private:
     static ClassRegistry<ConnectionParser> &Parsers();

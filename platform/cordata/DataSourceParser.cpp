@@ -5,6 +5,7 @@
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/ColumnXML.h"
 #include "platform/cordata/ConnectRegistry.h"
+#include "platform/cordata/ConnectionFormatterRegistries.h"
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/DataConnectionParser.h"
 #include "platform/cordata/DataSource.h"
@@ -18,6 +19,8 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corsys/TFormatString.h"
+
+#include <memory>
 
 namespace {
 
@@ -58,11 +61,23 @@ TString DataSourceName(const DOMElement &dataSource)
     return name;
 }
 
-// A connection of the element's attributes with what the authenticator supplies, read further by
-// its class's connection parser.
-RefCntPtr<DataConnection> MakeConnection(
-    const DOMElement &element, AttributeMap attributes, ValidatingConnector::Authenticator *authenticator, int mode)
+// A connection of the element's attributes (the given ones replacing those of the same name) with
+// what the authenticator supplies, read further by its class's connection parser. Both read the
+// element as its class's resolver leaves it, in a copy: the caller's document stays as written.
+RefCntPtr<DataConnection> MakeConnection(const DOMElement &written, const AttributeMap &overrides,
+    ValidatingConnector::Authenticator *authenticator, int mode)
 {
+    std::unique_ptr<DOMElement> resolved;
+    const auto resolver =
+        DataSourceParserUtils::sResolveConnectionRegistry.Find(written.GetAttribute(TString(XMLTokens::attrClass)));
+    if (resolver && *resolver) {
+        resolved = written.Clone();
+        (*resolver)(*resolved);
+    }
+    const DOMElement &element = resolved ? *resolved : written;
+    AttributeMap attributes = element.GetAttributes();
+    for (const auto &[name, value] : overrides)
+        attributes[name] = value;
     if (authenticator)
         authenticator->SupplyCredentials(attributes);
     const TString connectionClass = LookupString(attributes, DataConnectionAttrs::attrClass);
@@ -89,7 +104,7 @@ std::vector<RefCntPtr<DataConnection>> ReadLeaves(
         for (const RefCntPtr<DataConnection> &leaf : leaves)
             if (leaf->GetName() == leafName)
                 Refuse(TFormatString(u"The named connection %1 appears twice.").arg(leafName));
-        AttributeMap attributes = inner->GetAttributes();
+        AttributeMap attributes;
         attributes[DataConnectionAttrs::attrName] = leafName;
         attributes[DataConnectionAttrs::attrLeafConnectionName] = leafName;
         const TString caption = child->GetAttribute(TString(XMLTokens::attrCaption));
@@ -240,8 +255,7 @@ RefCntPtr<DataSource> DataSourceParser::SetFromDOMElement(const DOMElement &data
             CheckRelationConnections(*relation, *dataSource);
         dataSource->SetRelation(std::move(relation));
     } else {
-        RefCntPtr<DataConnection> connection =
-            MakeConnection(*top, top->GetAttributes(), authenticator, validationMode);
+        RefCntPtr<DataConnection> connection = MakeConnection(*top, AttributeMap(), authenticator, validationMode);
         if (RefCntPtr<SQLRelation> relation = FindRelation(*top, dataSourceElement))
             AttachRelation(*connection, std::move(relation));
         dataSource = new DataSource(name, connection);

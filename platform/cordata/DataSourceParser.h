@@ -22,7 +22,8 @@ public:
 // Reads a data source definition document (the plain document, not a package) into a DataSource:
 // the top connection element of the datasource element, over named leaves when its class is the
 // federated one, each connection made by DataConnectionFactory from its element's attributes (with
-// what the authenticator supplies) and handed to its class's DataConnectionParser, with the
+// what the authenticator supplies; the element as its class's resolver leaves it,
+// DataSourceParserUtils) and handed to its class's DataConnectionParser, with the
 // relations of its relation elements; then the data source's fields (column elements, see
 // ColumnXML), filters (<filter formula='..'/>) and extract (<extract enabled='true'/>). The data
 // source named Parameter::GetDataSourceName() is a ParameterDataSource and needs no connection.

@@ -78,6 +78,13 @@ void Protocol::RegisterExtDestructor(const TString &className, ExtDestructor des
     ExtDestructors().Register(className, destructor);
 }
 
+void Protocol::ForgetClassForTesting(const TString &className)
+{
+    Protocols().Remove(className);
+    Databases().Remove(className);
+    ExtDestructors().Remove(className);
+}
+
 void Protocol::RunExtDestructors()
 {
     for (const auto &[className, destructor] : ExtDestructors().GetAll()) {

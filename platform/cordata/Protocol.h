@@ -42,6 +42,9 @@ public:
     // End-of-process clean-up of a class; RunExtDestructors calls each once, swallowing failures.
     static void RegisterExtDestructor(const TString &className, ExtDestructor destructor);
     static void RunExtDestructors();
+    // Only for a test that starts a class's registration over: its protocol, database functions
+    // and clean-up go.
+    static void ForgetClassForTesting(const TString &className);
 
     // A new connected protocol of the class the attributes name, through its registered
     // constructor. A class without one is a DataSourceException (type 2) naming the class.

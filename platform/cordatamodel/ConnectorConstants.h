@@ -190,6 +190,10 @@ inline constexpr const char16_t *valueClassAttr = u"webdata-direct";
 namespace MarkLogicConstants {
 inline constexpr const char16_t *valueClassAttr = u"marklogic";
 } // namespace MarkLogicConstants
+// The platform's cube class; only its database functions are registered by the catalogue.
+namespace AnalysisServicesConstants {
+inline constexpr const char16_t *valueClassAttr = u"analysis-services";
+} // namespace AnalysisServicesConstants
 namespace ProgressOpenEdgeConstants {
 inline constexpr const char16_t *valueClassAttr = u"progress-openedge";
 } // namespace ProgressOpenEdgeConstants

@@ -2,7 +2,11 @@
 
 #include "platform/corcore/StandInCallLog.h"
 #include "platform/cordata/ConnectRegistry.h"
+#include "platform/cordata/ConnectionFormatterRegistries.h"
+#include "platform/cordata/DataConnectionAuthentication.h"
+#include "platform/cordata/DataConnectionDiagnostics.h"
 #include "platform/cordata/DataConnectionFactory.h"
+#include "platform/cordata/DataConnectionParser.h"
 #include "platform/cordata/FederatedConnectionValidator.h"
 #include "platform/cordata/Protocol.h"
 #include "platform/cordata/TextConnection.h"
@@ -63,6 +67,29 @@ void RegisterDataSources::RegisterValidationMethods(
 void RegisterDataSources::RegisterConnectionConfig(const TString &className, DSConnectionConfig::Factory factory)
 {
     DSConnectionConfig::sConnectionConfigFactory.Register(className, std::move(factory));
+}
+
+void RegisterDataSources::ForgetClassForTesting(const TString &className)
+{
+    DataConnection::ForgetKnownDataConnectionForTesting(className);
+    DataConnectionImpls::Remove(className);
+    Protocol::ForgetClassForTesting(className);
+    DataConnectionParser::ForgetConnectionParserForTesting(className);
+    DataConnectionDiagnostics::sDriverEnumerators.Remove(className);
+    DataConnectionAuthentication::sAuthRequired.Remove(className);
+    DataConnectionAuthentication::sIntegratedAuthAttrs.Remove(className);
+    DataConnectionAuthentication::sMustImpersonateValidators.Remove(className);
+    ValidatingConnector::sKeychainAttributeRegistry.Remove(className);
+    ValidatingConnector::sValidationMethods.Remove(className);
+    ValidatingConnector::sExtractValidators.Remove(className);
+    ConnectionPropertyFormatter::sDataFormatters.Remove(className);
+    ConnectionPropertyFormatter::sTableNameFormatters.Remove(className);
+    DataConnectionFormatter::sGetConnectionFiles.Remove(className);
+    DataConnectionFormatter::sFormatters.Remove(className);
+    DataSourceParserUtils::sResolveConnectionRegistry.Remove(className);
+    DataSourceDOMCompare::sNormaliseConnectionRegistry.Remove(className);
+    DataConnection::sDataConnectionDialogConfigs.Remove(className);
+    DSConnectionConfig::sConnectionConfigFactory.Remove(className);
 }
 
 void RegisterDesktopDataSources::RegisterAll()

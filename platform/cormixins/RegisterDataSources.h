@@ -45,6 +45,10 @@ public:
     // they are installed; not owned (the installer keeps the object for the process's life).
     static std::atomic<RegisterDataSources *> extraDataSources;
 
+    // Only for a test that starts a class's registration over: the class leaves every per-class
+    // registry a registration fills (not the connector registry's providers).
+    static void ForgetClassForTesting(const TString &className);
+
 protected:
     virtual void RegisterAll() { }
     virtual void RegisterLegacyMethods() { }

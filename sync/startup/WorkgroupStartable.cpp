@@ -56,7 +56,7 @@ void WorkgroupStartable::Start()
         InitializeProcess(false);
         OnProcessInitialized();
         // The program's own connectors join the platform's data source registration below.
-        RegisterProDataServer::Install(1);
+        RegisterProDataServer::Install();
         SetDefaultExtSvcConfig();
         SetupConnectorEnvironments();
         RegisterDesktopDataSources().Execute();

@@ -20,6 +20,7 @@
 #include "tests/support/DbFixtures.h"
 #include "tests/support/DesktopDataSources.h"
 #include "tests/support/PsqlRows.h"
+#include "tests/support/SessionThread.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XmlText.h"
 
@@ -211,19 +212,9 @@ protected:
         DataSession::ReleaseDefaultContext();
     }
 
-    // On a request thread with the session's context, as the data server runs a request.
     void InSession(const std::function<void()> &work)
     {
-        const RefCntPtr<SessionContext> context = m_session->GetSessionContext();
-        std::thread request([&] {
-            SessionContextRestorer restorer(context);
-            try {
-                work();
-            } catch (const CorvaneException &failure) {
-                ADD_FAILURE() << "raised: " << failure.CollateMessagesForLog().toUtf8();
-            }
-        });
-        request.join();
+        CorTest::RunInSessionThread(m_session->GetSessionContext(), work);
     }
 
     CorTest::TempDir m_folder;
@@ -251,12 +242,7 @@ TEST_F(LayeredProvidersReal, TheLayeredProtocolConstructorServesThePostgresDefin
         // As a connection does first: the dialect opens the channel's link to the definition.
         ASSERT_NE(protocol->GetBaseDialect(), nullptr);
 
-        LogicalQuery::LogicalQuery query(
-            std::make_shared<LogicalQuery::RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"sqlproxy"))),
-            {FieldName::ParseUnquoted(TString(u"id")), FieldName::ParseUnquoted(TString(u"label"))});
-        XMLStringFormatter formatter{TString(), TString()};
-        LogicalQuery::QueryFormatter(formatter).Format(query);
-        const TString document = TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
+        const TString document = CorTest::LayeredProxyQueryDocument({u"id", u"label"});
         RefCntPtr<TupleSource> rows = protocol->RunQuery(RawQuery(document, false, false, false, true), {});
         ASSERT_TRUE(rows);
         EXPECT_EQ(CorTest::Rows(*rows), CorTest::PsqlRows("SELECT id, label FROM lp_items"));

@@ -41,6 +41,7 @@
 #include "tests/support/OpenLogFile.h"
 #include "tests/support/PsqlRows.h"
 #include "tests/support/RecordedEvents.h"
+#include "tests/support/SessionThread.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XmlText.h"
 #include "tests/support/ZipWriter.h"
@@ -190,18 +191,7 @@ protected:
     // Runs the work on a request thread that carries the session's context, as the data server does.
     void InSession(const std::function<void()> &work, DataSession *session = nullptr)
     {
-        const RefCntPtr<SessionContext> context = (session ? session : m_session.get())->GetSessionContext();
-        std::thread request([&] {
-            SessionContextRestorer restorer(context);
-            try {
-                work();
-            } catch (const CorvaneException &failure) {
-                ADD_FAILURE() << "raised: " << failure.CollateMessagesForLog().toUtf8();
-            } catch (const std::exception &failure) {
-                ADD_FAILURE() << "raised: " << failure.what();
-            }
-        });
-        request.join();
+        CorTest::RunInSessionThread((session ? session : m_session.get())->GetSessionContext(), work);
     }
 
     AttributeMap Attributes(const TPath &path, bool withKeychain = true)

@@ -14,6 +14,10 @@
 #include "platform/corcore/TSettings.h"
 #include "platform/corcore/ThreadContext.h"
 #include "platform/cordata/LogCommandObserver.h"
+#include "platform/cordata/Protocol.h"
+#include "platform/cordata/ValidatingConnector.h"
+#include "platform/cordatamodel/ConnectorConstants.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordoc/ExtSvcConfig.h"
 #include "platform/cormixins/ConnectorEnvironments.h"
 #include "platform/cormixins/RegisterDataSources.h"
@@ -235,6 +239,33 @@ TEST_F(StartableWorkgroup, PlatformFailuresRaiseTheirCodesAndEndTheStart)
     }
 }
 
+// A registry that fails while the program's connection classes are entered ends the start as a
+// platform failure would; what was entered before it stays.
+TEST_F(StartableWorkgroup, ConnectorRegistrationEndedByARegistryFailsTheStartKeepingItsEntries)
+{
+    const TString openEdge(ProgressOpenEdgeConstants::valueClassAttr);
+    ValidatingConnector::sKeychainAttributeRegistry.SetRegisterHookForTesting([&openEdge](const TString &key) {
+        if (key == openEdge)
+            throw CorvaneException(TString(u"keychain registry full"));
+    });
+    try {
+        m_startable.Start();
+        ADD_FAILURE() << "the start went on past the registry's failure";
+    } catch (const DataSyncException &exception) {
+        EXPECT_EQ(exception.GetCategory(), 13u);
+        EXPECT_EQ(exception.GetMessage(),
+            TString(
+                u"Failed to initialize the Workgroup component due to the following error: keychain registry full"));
+        ASSERT_NE(exception.GetInnerException(), nullptr);
+    }
+    ValidatingConnector::sKeychainAttributeRegistry.SetRegisterHookForTesting(nullptr);
+    EXPECT_EQ(StandInCallLog::GetCalls().back(), "RegisterDesktopDataSources");
+    EXPECT_TRUE(DataConnection::DataConnectionRegistered(openEdge));
+    EXPECT_TRUE(Protocol::FindProtocol(openEdge).has_value());
+    EXPECT_FALSE(ValidatingConnector::sKeychainAttributeRegistry.Contains(openEdge));
+    EXPECT_FALSE(DataConnection::DataConnectionRegistered(TString(SQLLayeredConstants::valueClassAttr)));
+}
+
 TEST_F(StartableWorkgroup, VerticaResultIsIgnored)
 {
     StandInCallLog::SetFailure("SetupVerticaEnvironment", StandInCallLog::Failure::ReturnFalse);
@@ -261,19 +292,21 @@ TEST_F(StartableWorkgroup, StopFailureIsWrapped)
 
 TEST(StartableConnectorRegistrar, InstallsOneRegistrarThatEveryRegistrationRuns)
 {
-    EXPECT_EQ(RegisterProDataServer::Install(1), 1);
+    RegisterProDataServer::Install();
     RegisterDataSources *installed = RegisterDataSources::extraDataSources.load();
     ASSERT_NE(installed, nullptr);
-    EXPECT_EQ(RegisterProDataServer::Install(7), 7);
+    // Every call names the one registrar again, also after something else was named.
+    RegisterDataSources::extraDataSources = nullptr;
+    RegisterProDataServer::Install();
     EXPECT_EQ(RegisterDataSources::extraDataSources.load(), installed);
 
     const int before = RegisterProDataServer::GetRegistrationCount();
     RegisterDesktopDataSources().Execute();
     RegisterDesktopDataSources().Execute();
     EXPECT_EQ(RegisterProDataServer::GetRegistrationCount(), before + 2);
-    // The registrar's own run does not register it twice.
+    // The registrar's own run registers none of its connection classes: it is no extra of itself.
     installed->Execute();
-    EXPECT_EQ(RegisterProDataServer::GetRegistrationCount(), before + 3);
+    EXPECT_EQ(RegisterProDataServer::GetRegistrationCount(), before + 2);
     StandInCallLog::Reset();
 }
 

@@ -1,0 +1,66 @@
+// The connection classes the registration enters, one row a class; each connector adds its row.
+#include "connectors/infrastructure/LayeredProviders.h"
+#include "connectors/infrastructure/NativeProtocolChoice.h"
+#include "connectors/infrastructure/ProConnectorRow.h"
+#include "connectors/infrastructure/ProviderFactories.h"
+#include "connectors/infrastructure/RegisterProDataServer.h"
+#include "platform/cordata/ZombieProtocol.h"
+#include "platform/cordatamodel/ConnectorConstants.h"
+#include "platform/cormixins/GenericODBCFormatter.h"
+#include "platform/cormixins/ODBOProtocol.h"
+#include "platform/cormixins/ProgressOpenEdgeODBCProtocol.h"
+
+#include <iterator>
+
+namespace {
+
+namespace rowfactories = Connect::factories;
+
+constexpr ProConnectorRow kProConnectorRows[] = {
+    ProConnectorRow(ProgressOpenEdgeConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<ProgressOpenEdgeConnection>,
+            &ProgressOpenEdgeConnection::GetBaseDialect, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<
+                               rowfactories::CreateNativeChoiceProtocol<&rowfactories::CreateGenericOLEDBProtocol,
+                                   &rowfactories::CreateProtocol<ProgressOpenEdgeODBCProtocol>>>,
+            &ProgressOpenEdgeODBCProtocol::NormalizeConnectionInfo, &ProgressOpenEdgeODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&ProgressOpenEdgeODBCProtocol::EnumerateSupportedDrivers)
+        .Keychain(&ProgressOpenEdgeConnection::ExtractKeychainAttributes)
+        .Validation(&GenericODBCFormatter::ValidateConnectionImpl),
+    ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
+        .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
+    // Pools and retry rules are exercised against it; a user never meets it.
+    ProConnectorRow(ZombieProtocol::valueClassAttr)
+        .OnlyInTestMode()
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<ZombieProtocol>>,
+            &NullProtocol::NormalizeConnectionInfo, &NullProtocol::DetectDriverBitness,
+            &ProtocolBase::MatchesConnectionAttr),
+    // The layered class's other entries come after the connectors' (kLayeredConnectorRow).
+    ProConnectorRow(SQLLayeredConstants::valueClassAttr)
+        .Configuration(&rowfactories::CreateConnectionConfig<CorvaneServerConnectionConfig>),
+};
+
+constexpr ProConnectorRow kLayeredConnectorRow =
+    ProConnectorRow(SQLLayeredConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<SQLLayeredConnection>, &Connect::LayeredNoDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<LayeredProtocol>>,
+            &LayeredProtocol::NormalizeConnectionAttributes, &Connect::LayeredDriverBitness,
+            &ProtocolBase::MatchesConnectionAttr)
+        .Keychain(&SQLLayeredConnection::ExtractKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SQLLayeredProvider>)
+        .Parser(&SQLLayeredParser::ParseConnection)
+        .Validation(&Connect::ValidateLayeredConnection);
+
+} // namespace
+
+ProConnectorRows GetProConnectorRows()
+{
+    return {kProConnectorRows, std::size(kProConnectorRows)};
+}
+
+const ProConnectorRow &GetLayeredConnectorRow()
+{
+    return kLayeredConnectorRow;
+}
