@@ -32,6 +32,7 @@ const PictureRow kPictures[] = {
     {273476992, ":/corres/pictures/dialog-close-hover.svg"},
     {530662162, ":/corres/pictures/row-schedule-hover.svg"},
     {547466197, ":/corres/pictures/header-menu.svg"},
+    {635824660, ":/corres/pictures/service-logo.svg"},
     {646275932, ":/corres/pictures/warning.svg"},
     {655498251, ":/corres/pictures/row-remove-hover.svg"},
     {703394493, ":/corres/pictures/row-remove-normal.svg"},

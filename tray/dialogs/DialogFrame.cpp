@@ -155,11 +155,17 @@ void DialogFrame::InstallCloseButton(QPushButton *button)
 void DialogFrame::InstallOwnButtons(QDialogButtonBox *box, QPushButton *cancelButton, uint32_t cancelTextId,
     QPushButton *confirmButton, uint32_t confirmTextId)
 {
-    for (const auto &[button, textId] :
-        {std::pair{cancelButton, cancelTextId}, std::pair{confirmButton, confirmTextId}}) {
+    InstallOwnButtons(
+        box, cancelButton, LookupTStr(cancelTextId).toQString(), confirmButton, LookupTStr(confirmTextId).toQString());
+}
+
+void DialogFrame::InstallOwnButtons(QDialogButtonBox *box, QPushButton *cancelButton, const QString &cancelText,
+    QPushButton *confirmButton, const QString &confirmText)
+{
+    for (const auto &[button, text] : {std::pair{cancelButton, &cancelText}, std::pair{confirmButton, &confirmText}}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setEnabled(true);
-        button->setText(LookupTStr(textId).toQString());
+        button->setText(*text);
     }
     box->addButton(cancelButton, QDialogButtonBox::RejectRole);
     box->addButton(confirmButton, QDialogButtonBox::AcceptRole);

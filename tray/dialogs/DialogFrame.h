@@ -108,6 +108,9 @@ protected:
     // accepted to its confirm slot.
     void InstallOwnButtons(QDialogButtonBox *box, QPushButton *cancelButton, uint32_t cancelTextId,
         QPushButton *confirmButton, uint32_t confirmTextId);
+    // The same with fixed texts.
+    void InstallOwnButtons(QDialogButtonBox *box, QPushButton *cancelButton, const QString &cancelText,
+        QPushButton *confirmButton, const QString &confirmText);
     // A label that acts as a button: the text in an anchor to the dummy target, external links
     // off. The caller connects linkActivated to its slot.
     void InstallLinkLabel(QLabel *label, const QString &text, bool styled);

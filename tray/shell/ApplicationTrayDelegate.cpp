@@ -1,7 +1,6 @@
 #include "tray/shell/ApplicationTrayDelegate.h"
 
 #include "sync/core/DataSyncException.h"
-#include "sync/core/Logger.h"
 #include "sync/hub/ClientAdmin.h"
 #include "tray/shell/DataSourceActions.h"
 #include "tray/shell/DataSourceListDialog.h"
@@ -9,15 +8,6 @@
 #include "tray/signin/ErrorTexts.h"
 
 namespace VizoRuze {
-
-namespace {
-
-void LogReached(const char16_t *operation)
-{
-    Logger::LogInfo(TString(u"Tray: ") + operation);
-}
-
-} // namespace
 
 ApplicationTrayDelegate::ApplicationTrayDelegate(DataSyncApplication *application) : m_application(application)
 { }
@@ -43,7 +33,8 @@ void ApplicationTrayDelegate::OpenHelp()
 
 void ApplicationTrayDelegate::RunAsService()
 {
-    LogReached(u"RunAsService");
+    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
+        actions->RunAsService();
 }
 
 void ApplicationTrayDelegate::DoCrashApp()
@@ -54,17 +45,20 @@ void ApplicationTrayDelegate::DoCrashApp()
 
 void ApplicationTrayDelegate::StartService()
 {
-    LogReached(u"StartService");
+    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
+        actions->StartService(false);
 }
 
 void ApplicationTrayDelegate::StopService()
 {
-    LogReached(u"StopService");
+    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
+        actions->StopService();
 }
 
 void ApplicationTrayDelegate::UninstallService()
 {
-    LogReached(u"UninstallService");
+    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
+        actions->UninstallService();
 }
 
 bool ApplicationTrayDelegate::IsRestarting()
@@ -74,7 +68,8 @@ bool ApplicationTrayDelegate::IsRestarting()
 
 bool ApplicationTrayDelegate::IsSwitchingServiceMode()
 {
-    return false;
+    const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions();
+    return actions && actions->IsSwitchingServiceMode();
 }
 
 DataSyncServerState ApplicationTrayDelegate::GetServerState()

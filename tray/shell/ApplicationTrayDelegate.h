@@ -6,9 +6,8 @@ namespace VizoRuze {
 
 class DataSyncApplication;
 
-// The tray icon's calls on the application object and its data source actions. The service entries
-// are placeholders until the service link exists: they log that they were reached (information
-// level, "Tray: <operation>").
+// The tray icon's calls on the application object and its data source actions, the service entries
+// of the debug menu among them.
 class ApplicationTrayDelegate : public ITrayIconDelegate
 {
 public:

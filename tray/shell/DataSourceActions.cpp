@@ -7,6 +7,7 @@
 #include "platform/corsys/TStringMetaType.h"
 #include "platform/corui/BalloonTipBox.h"
 #include "platform/corwidgets/WaitCursor.h"
+#include "platform/os/AccountRights.h"
 #include "sync/config/DataSourceRefreshSettings.h"
 #include "sync/core/DataSyncException.h"
 #include "sync/core/Logger.h"
@@ -16,6 +17,8 @@
 #include "sync/records/ClientLoginInformation.h"
 #include "sync/refresh/DataSourceHandler.h"
 #include "tray/core/CustomUrl.h"
+#include "tray/core/TrayNames.h"
+#include "tray/dialogs/DataSyncInstallSvcDialog.h"
 #include "tray/dialogs/connection/DataSourceCredentialsDialog.h"
 #include "tray/dialogs/connection/DataSourceEditPathDialog.h"
 #include "tray/dialogs/connection/DataSourceViewCredentialsDialog.h"
@@ -25,11 +28,13 @@
 #include "tray/shell/DataSourceListModel.h"
 #include "tray/shell/DataSyncApplication.h"
 #include "tray/shell/DataSyncSvcStateAndControl.h"
+#include "tray/shell/ServiceAccountRights.h"
 #include "tray/shell/WebAddressOpener.h"
 
 #include <QMetaObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QThread>
 
 #include <csignal>
 
@@ -43,6 +48,42 @@ constexpr uint32_t kQuitWhileRefreshingText = 1240299725;
 constexpr uint32_t kQuitQuestionText = 1749826452;
 constexpr uint32_t kLogoutQuestionText = 1684028326;
 constexpr uint32_t kUnauthorizedNoticeText = 1835325306;
+constexpr uint32_t kNotAdministratorText = 874480571;
+constexpr uint32_t kInstallFailedText = 1874072667;
+constexpr uint32_t kPasswordUpdateFailedText = 1870455700;
+constexpr uint32_t kWrongPasswordText = 1507745447;
+constexpr uint32_t kRightsNotGrantedText = 1009218729;
+constexpr uint32_t kServiceDidNotStopText = 578715668;
+constexpr uint32_t kServiceFailedToStartText = 38105139;
+// The service controller's code of a start whose logon failed.
+constexpr uint32_t kLogonFailedCode = 1;
+// The stop is followed for at most 200 ms + 5 x 500 ms.
+constexpr int kFirstStopPollMilliseconds = 200;
+constexpr int kStopPollMilliseconds = 500;
+constexpr int kStopPollCount = 5;
+
+// The text of a failed start by the controller's code.
+uint32_t StartFailureText(uint32_t code)
+{
+    struct StartFailure
+    {
+        uint32_t code;
+        uint32_t textId;
+    };
+    static constexpr StartFailure kStartFailures[] = {
+        {1, 610409297},
+        {2, 1629287025},
+        {3, 1729170229},
+        {4, 1883505353},
+        {5, 1779409497},
+        {6, 553965830},
+    };
+    for (const StartFailure &failure : kStartFailures) {
+        if (failure.code == code)
+            return failure.textId;
+    }
+    return 1437093279;
+}
 // The balloon's place next to the tray icon.
 constexpr int32_t kBalloonAlignment = 3;
 
@@ -55,11 +96,6 @@ constexpr int32_t kBalloonAlignment = 3;
     hooks.setUiState = [application](int state) { application->SetUIState(state); };
     hooks.quit = [application] { application->Quit(); };
     return hooks;
-}
-
-void NoteReached(const char16_t *operation)
-{
-    Logger::LogDebug(TString(u"DataSourceActions::") + operation);
 }
 
 // The user-facing text of a failed engine call.
@@ -88,6 +124,14 @@ DataSourceActions::DataSourceActions(DataSyncApplication *application)
     , m_svcStateAndControl(application ? application->GetSvcStateAndControl() : nullptr)
     , m_listDialog(std::make_unique<DataSourceListDialog>(this, nullptr))
 {
+    if (m_svcStateAndControl) {
+        connect(m_svcStateAndControl.get(), &DataSyncSvcStateAndControl::ServiceIsLive, this,
+            &DataSourceActions::OnServiceLive);
+        connect(m_svcStateAndControl.get(), &DataSyncSvcStateAndControl::ServiceIsStopped, this,
+            &DataSourceActions::OnServiceStopped);
+        connect(m_svcStateAndControl.get(), &DataSyncSvcStateAndControl::ServiceFailedToStart, this,
+            &DataSourceActions::OnServiceFailedToStart);
+    }
     if (const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance()) {
         connect(hub.get(), &ClientAdmin::OnClientLoggedOut, this, &DataSourceActions::OnForceToDismissUINotified);
         connect(hub.get(), &ClientAdmin::OnForceToDismissUI, this, &DataSourceActions::OnForceToDismissUINotified);
@@ -98,6 +142,7 @@ DataSourceActions::~DataSourceActions()
 {
     // The tabbed dialog is a child of the list window: it goes first.
     m_tabbedConnDialog.reset();
+    m_installSvcDialog.reset();
     m_detailErrorDialog.reset();
     m_credentialsDialog.reset();
     m_editPathDialog.reset();
@@ -279,34 +324,213 @@ void DataSourceActions::OnDataSourceRefreshCompleted()
 
 bool DataSourceActions::IsServiceRunning()
 {
-    const std::shared_ptr<DataSyncSvcStateAndControl> control =
-        m_application ? m_application->GetSvcStateAndControl() : nullptr;
-    return control && control->IsServiceRunning();
+    return m_svcStateAndControl && m_svcStateAndControl->IsServiceRunning();
 }
 
 void DataSourceActions::StopServiceForUnauthorizedClient()
 {
-    NoteReached(u"StopServiceForUnauthorizedClient");
+    if (!IsServiceRunning())
+        return;
+    Logger::LogInfo(TString(u"Stopping the Sync Service due to unauthorized client"));
+    m_svcStateAndControl->StopService();
 }
 
 void DataSourceActions::StopService()
 {
-    NoteReached(u"StopService");
+    if (!IsServiceRunning())
+        return;
+    Logger::LogInfo(TString(u"Stopping the Sync Service"));
+    m_svcStateAndControl->StopService();
 }
 
 void DataSourceActions::RunAsService()
 {
-    NoteReached(u"RunAsService");
+    SetSwitchingServiceMode(true);
+    try {
+        CheckLocalAdminRights(false);
+        if (m_svcStateAndControl && m_svcStateAndControl->IsServiceInstalled())
+            StartService(false);
+    } catch (...) {
+        SetSwitchingServiceMode(false);
+        throw;
+    }
+    SetSwitchingServiceMode(false);
 }
 
 void DataSourceActions::StopRunAsService()
 {
-    NoteReached(u"StopRunAsService");
+    Logger::LogInfo(TString(u"Stopping VizoRuze Client run as service."));
+    if (!IsServiceRunning())
+        return;
+    SetSwitchingServiceMode(true);
+    try {
+        m_listDialog->reject();
+        m_svcStateAndControl->StopService();
+        StopPollSleep sleep = m_stopPollSleep;
+        if (!sleep)
+            sleep = [](std::chrono::milliseconds pause) { QThread::msleep(static_cast<unsigned long>(pause.count())); };
+        sleep(std::chrono::milliseconds(kFirstStopPollMilliseconds));
+        bool running = m_svcStateAndControl->IsServiceRunning();
+        for (int poll = 0; running && poll < kStopPollCount; ++poll) {
+            sleep(std::chrono::milliseconds(kStopPollMilliseconds));
+            running = m_svcStateAndControl->IsServiceRunning();
+        }
+        if (running) {
+            Ask(kServiceDidNotStopText, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton);
+            m_application->SetRunAsServiceActionEnabled(true);
+        } else {
+            SetClientMode(0);
+            m_application->SetRunAsServiceActionEnabled(false);
+        }
+    } catch (...) {
+        SetSwitchingServiceMode(false);
+        throw;
+    }
+    SetSwitchingServiceMode(false);
+}
+
+void DataSourceActions::UninstallService()
+{
+    if (!m_svcStateAndControl || !m_svcStateAndControl->IsServiceInstalled())
+        return;
+    Logger::LogInfo(TString(u"Uninstalling the Sync Service"));
+    m_svcStateAndControl->UninstallService();
+}
+
+void DataSourceActions::StartService(bool afterPasswordUpdate)
+{
+    if (!m_svcStateAndControl || m_svcStateAndControl->IsServiceRunning())
+        return;
+    Logger::LogInfo(TString(u"Starting the Sync Service"));
+    if (m_svcStateAndControl->StartService())
+        return;
+    const uint32_t code = m_svcStateAndControl->GetLastErrorCode();
+    Logger::LogInfo(TFormatString(u"Failed to start the Sync Service: %1").arg(code));
+    if (code == kLogonFailedCode && !afterPasswordUpdate) {
+        CheckLocalAdminRights(true);
+        return;
+    }
+    ShowServiceBox(StartFailureText(code), QMessageBox::Critical);
+}
+
+void DataSourceActions::CheckLocalAdminRights(bool updatePassword)
+{
+    m_listDialog->reject();
+    if (!updatePassword && m_svcStateAndControl && m_svcStateAndControl->IsServiceInstalled())
+        return;
+    Logger::LogInfo(TString(u"Check if user has local admin right"));
+    if (!IsUserInAdministratorsGroup()) {
+        ShowServiceBox(kNotAdministratorText, QMessageBox::Warning);
+        return;
+    }
+    m_installSvcDialog.reset();
+    m_installSvcDialog = std::make_unique<::DataSyncInstallSvcDialog>(this, updatePassword, nullptr);
+    m_installSvcDialog->show();
+    m_installSvcDialog->activateWindow();
+    m_installSvcDialog->exec();
+    m_installSvcDialog.reset();
+}
+
+TString DataSourceActions::GetServiceAccountName()
+{
+    return m_application ? m_application->GetUserName() : VizoRuze::GetUserName();
+}
+
+bool DataSourceActions::InstallService(const SecureString &password)
+{
+    if (!PrepareServiceAccount(password))
+        return false;
+    Logger::LogInfo(TString(u"Installing the Sync Service"));
+    if (!m_svcStateAndControl || m_svcStateAndControl->IsServiceInstalled())
+        return true;
+    if (!m_svcStateAndControl->InstallService(GetServiceAccountName(), password.Get()))
+        ShowServiceBox(kInstallFailedText, QMessageBox::Information);
+    return true;
+}
+
+bool DataSourceActions::UpdateServicePassword(const SecureString &password)
+{
+    if (!PrepareServiceAccount(password))
+        return false;
+    Logger::LogInfo(TString(u"Updating password for the Sync Service"));
+    if (!m_svcStateAndControl ||
+        !m_svcStateAndControl->UpdateServiceCredential(GetServiceAccountName(), password.Get())) {
+        ShowServiceBox(kPasswordUpdateFailedText, QMessageBox::Information);
+        return true;
+    }
+    StartService(true);
+    return true;
+}
+
+bool DataSourceActions::PrepareServiceAccount(const SecureString &password)
+{
+    const TString account = GetServiceAccountName();
+    Logger::LogInfo(TString(u"validate user password"));
+    if (!Os::ValidateUserPassword(account, password.Get())) {
+        ShowServiceBox(kWrongPasswordText, QMessageBox::Critical);
+        return false;
+    }
+    Logger::LogInfo(TString(u"Check if user has local admin right"));
+    if (!IsUserInAdministratorsGroup()) {
+        ShowServiceBox(kNotAdministratorText, QMessageBox::Warning);
+        return false;
+    }
+    Logger::LogInfo(TString(u"Grant user Service Logon and Interactive rights"));
+    if (!GrantServiceLogon(account) || !GrantInteractiveLogon(account)) {
+        ShowServiceBox(kRightsNotGrantedText, QMessageBox::Warning);
+        return false;
+    }
+    return true;
 }
 
 bool DataSourceActions::IsUserInAdministratorsGroup()
 {
-    return false;
+    return Os::IsUserInAdministratorsGroup();
+}
+
+bool DataSourceActions::IsSwitchingServiceMode()
+{
+    std::lock_guard<std::mutex> lock(m_actionMutex);
+    return m_switchingServiceMode;
+}
+
+void DataSourceActions::SetSwitchingServiceMode(bool switching)
+{
+    std::lock_guard<std::mutex> lock(m_actionMutex);
+    m_switchingServiceMode = switching;
+}
+
+void DataSourceActions::SetClientMode(uint32_t mode)
+{
+    if (const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance())
+        hub->SetClientMode(mode);
+}
+
+void DataSourceActions::ShowServiceBox(uint32_t textId, QMessageBox::Icon icon)
+{
+    TMessageBox::Show(nullptr, LookupTStr(textId), icon, QMessageBox::Ok, QMessageBox::NoButton, Qt::WindowModal);
+}
+
+void DataSourceActions::OnServiceLive()
+{
+    SetClientMode(2);
+    Q_EMIT ServiceStateChanged();
+}
+
+void DataSourceActions::OnServiceStopped()
+{
+    SetClientMode(0);
+    Q_EMIT ServiceStateChanged();
+}
+
+void DataSourceActions::OnServiceFailedToStart()
+{
+    // A service that came up without answering still runs its own scheduler: it is stopped before
+    // this process takes the refreshes back, so that no source is refreshed by both.
+    StopService();
+    Q_EMIT ServiceStateChanged();
+    ShowServiceBox(kServiceFailedToStartText, QMessageBox::Critical);
+    SetClientMode(0);
 }
 
 void DataSourceActions::RestartElevated(bool startService)

@@ -2,13 +2,17 @@
 
 #include "platform/corsys/TString.h"
 #include "tray/core/DataSourceItem.h"
+#include "tray/dialogs/IDataSyncServiceDelegate.h"
 #include "tray/dialogs/connection/DataSourceConnActions.h"
 #include "tray/signin/DataSyncLogin.h"
 
 #include <QMessageBox>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class BalloonTipBox;
@@ -17,6 +21,7 @@ class DataSourceCredentialsDialog;
 class DataSourceEditPathDialog;
 class DataSourceViewCredentialsDialog;
 class DataSyncDetailErrorDialog;
+class DataSyncInstallSvcDialog;
 class QWidget;
 class TabbedDataSourceConnDialog;
 
@@ -31,10 +36,11 @@ class DataSyncSvcStateAndControl;
 // source operations of the windows (credentials, file paths, tests, the page address, refresh and
 // removal, from its base), the questions around quitting and logging out, the reactions to an unauthorized client
 // and a lost server, the balloon of new data sources, and the custom URL or workflow a second
-// instance hands over. Everything runs on the Qt main thread; a refresh, a list download and the
+// instance hands over; and the switch to and from running the engine as the sync service under the
+// user's own account. Everything runs on the Qt main thread; a refresh, a list download and the
 // follow-up of a workflow run as background tasks that come back only through queued invocations.
 // The actions are virtual so that a test can watch them.
-class DataSourceActions : public ::DataSyncLogin, public ::DataSourceConnActions
+class DataSourceActions : public ::DataSyncLogin, public ::DataSourceConnActions, public ::IDataSyncServiceDelegate
 {
     Q_OBJECT
 
@@ -71,11 +77,36 @@ public:
 
     // Whether the sync service runs (the service control's answer).
     virtual bool IsServiceRunning();
+    // Stops the service when it runs (a log-out, an unauthorized client, the debug menu).
     virtual void StopServiceForUnauthorizedClient();
     virtual void StopService();
+    // Installs the service when it is not (the install dialog, for an administrator) and starts it.
     virtual void RunAsService();
+    // Stops the service and, once it has stopped, takes the engine back into this process.
     virtual void StopRunAsService();
+    virtual void UninstallService();
+    // Starts the service unless it runs; a failed logon asks for the password once (unless this
+    // start follows a password update), any other failure shows its text.
+    virtual void StartService(bool afterPasswordUpdate);
+    // Runs the install dialog (password update mode with the flag) for an administrator; without
+    // the flag nothing is asked once the service is installed.
+    virtual void CheckLocalAdminRights(bool updatePassword);
+    // Checks the password and the administrator, then grants the account the service's rights; each
+    // refusal shows its box and answers false.
+    virtual bool PrepareServiceAccount(const SecureString &password);
     virtual bool IsUserInAdministratorsGroup();
+    // True while the service mode is being switched (tray icon clicks are ignored then).
+    bool IsSwitchingServiceMode();
+    DataSyncInstallSvcDialog *GetInstallSvcDialog() const { return m_installSvcDialog.get(); }
+    // Test seam: how the stop polling waits (a real sleep unless set).
+    using StopPollSleep = std::function<void(std::chrono::milliseconds)>;
+    void SetStopPollSleep(StopPollSleep sleep) { m_stopPollSleep = std::move(sleep); }
+
+    // IDataSyncServiceDelegate: the account is the application's user; both answer false only when
+    // the account was refused.
+    TString GetServiceAccountName() override;
+    bool InstallService(const SecureString &password) override;
+    bool UpdateServicePassword(const SecureString &password) override;
     // Starts the program again as administrator, asked to start (true) or stop the service mode.
     virtual void RestartElevated(bool startService);
 
@@ -107,6 +138,9 @@ public Q_SLOTS:
     virtual void OnDisplayBalloon(const std::vector<TString> &newDataSources, bool firstTime);
     virtual void OnBalloonIsClicked();
     virtual void OnForceToDismissUINotified();
+    virtual void OnServiceLive();
+    virtual void OnServiceStopped();
+    virtual void OnServiceFailedToStart();
 
 protected:
     // The engine's data source handler; the platform's logic exception when there is none.
@@ -118,6 +152,10 @@ protected:
     void ShowFailure(const TString &text);
     // Opens what a click on the tray icon opens.
     void ActivateTrayIcon();
+    // A box without parent (a top-level window), as the service mode shows them.
+    void ShowServiceBox(uint32_t textId, QMessageBox::Icon icon);
+    void SetSwitchingServiceMode(bool switching);
+    void SetClientMode(uint32_t mode);
 
     DataSyncApplication *m_application;
     // The application's service state and control; empty without an application.
@@ -135,6 +173,11 @@ protected:
     std::unique_ptr<::DataSourceViewCredentialsDialog> m_viewCredentialsDialog;
     std::unique_ptr<::DataSyncDetailErrorDialog> m_detailErrorDialog;
     std::unique_ptr<::TabbedDataSourceConnDialog> m_tabbedConnDialog;
+    // Only while CheckLocalAdminRights runs it.
+    std::unique_ptr<::DataSyncInstallSvcDialog> m_installSvcDialog;
+    std::mutex m_actionMutex;
+    bool m_switchingServiceMode = false;
+    StopPollSleep m_stopPollSleep;
 };
 
 } // namespace VizoRuze
