@@ -29,6 +29,32 @@ inline constexpr char16_t kDataSourceCollectionKey[] = u"ipc-dataSource-collecti
 inline constexpr char16_t kInternetStateKey[] = u"ipc-internet-state";
 inline constexpr char16_t kSkippedReasonKey[] = u"ipc-skippedReason";
 
+// The codes of "ipc-notification": 1 answers the handshake, the others tell engine events.
+enum NotificationCode : int32_t {
+    kServiceReady = 1,
+    kRefreshStarted = 2,
+    kRefreshCompleted = 3,
+    kRefreshFailed = 4,
+    kDataSourcesDownloaded = 5,
+    kClientConnectionUp = 6,
+    kClientConnectionDown = 7,
+    kInternetState = 8,
+    kClientUnusable = 9,
+    kQuitTray = 10,
+    kRemoteQueryStarted = 11,
+    kRemoteQueryCompleted = 12,
+    kRemoteQueryFailed = 13,
+    kScheduledRefreshSkipped = 14,
+};
+// "ipc-errorType" of notification 9.
+enum ClientUnusableType : int32_t {
+    kClientUnauthorized = 3,
+    kClientNotFound = 5,
+    kMissingAuthToken = 27,
+};
+// "ipc-internet-state" of notification 8 when connected.
+inline constexpr int32_t kInternetConnected = 1;
+
 // A frame's text is JSON of at most kMaxJsonTextBytes UTF-8 bytes, which is at most twice that in
 // UTF-16: a longer frame is no message of ours.
 std::size_t MaxFrameBytes();
