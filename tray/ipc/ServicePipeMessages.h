@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/corsys/TString.h"
+#include "sync/core/JsonHelper.h"
 #include "sync/core/Time.h"
 
 #include <cstddef>
@@ -29,9 +30,10 @@ inline constexpr char16_t kDataSourceCollectionKey[] = u"ipc-dataSource-collecti
 inline constexpr char16_t kInternetStateKey[] = u"ipc-internet-state";
 inline constexpr char16_t kSkippedReasonKey[] = u"ipc-skippedReason";
 
-// The codes of "ipc-notification": 1 answers the handshake, the others tell engine events.
+// "ipc-notification": what a message of the service on the request pipe tells. 1 answers the
+// handshake; the others mirror the engine's hub signals in the tray.
 enum NotificationCode : int32_t {
-    kServiceReady = 1,
+    kHandshakeAnswered = 1,
     kRefreshStarted = 2,
     kRefreshCompleted = 3,
     kRefreshFailed = 4,
@@ -39,19 +41,26 @@ enum NotificationCode : int32_t {
     kClientConnectionUp = 6,
     kClientConnectionDown = 7,
     kInternetState = 8,
-    kClientUnusable = 9,
-    kQuitTray = 10,
+    kClientCannotWork = 9,
+    kForceToQuit = 10,
     kRemoteQueryStarted = 11,
     kRemoteQueryCompleted = 12,
     kRemoteQueryFailed = 13,
     kScheduledRefreshSkipped = 14,
 };
-// "ipc-errorType" of notification 9.
-enum ClientUnusableType : int32_t {
+
+// "ipc-errorType" of notification 9: which of the hub's signals the client's failure is.
+enum ClientFailureType : int32_t {
     kClientUnauthorized = 3,
     kClientNotFound = 5,
-    kMissingAuthToken = 27,
+    kClientMissingAuthToken = 27,
 };
+
+// An integer member as the pipe carries it: a JSON integer within 32 bits, or a string that holds
+// only a decimal integer. Anything else (7.5, true, "seven", "") counts as a missing member, where
+// the engine's lenient reader would take a text without digits as 0.
+bool TryGetWireInt(const JsonHelper::Object &object, const char16_t *key, int32_t &out);
+
 // "ipc-internet-state" of notification 8 when connected.
 inline constexpr int32_t kInternetConnected = 1;
 

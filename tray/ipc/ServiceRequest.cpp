@@ -5,9 +5,6 @@
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/json/object.hpp>
-#include <boost/json/string.hpp>
-
-#include <charconv>
 
 namespace VizoRuze {
 
@@ -29,28 +26,13 @@ constexpr RequestKindName kRequestKindNames[] = {
     {ServicePipe::kRefreshDataSourceRequest, ServiceRequest::kRefreshDataSource},
 };
 
-// The refresh type: a JSON integer, or a string that is a decimal integer and nothing else (the
-// hub's reader would take any other string for 0).
-bool ReadRefreshType(const JsonHelper::Object &object, int32_t &refreshType)
-{
-    const TString key(ServicePipe::kRefreshTypeKey);
-    const boost::json::value *value = object.if_contains(key.toUtf8());
-    if (!value)
-        return false;
-    if (!value->is_string())
-        return JsonHelper::TryGetInt(object, key, refreshType);
-    const boost::json::string &text = value->get_string();
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), refreshType);
-    return error == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
 // False for a refresh that names no data source, an unknown refresh type or a time-out that is not
 // a positive duration.
 bool ReadRefresh(const JsonHelper::Object &object, ServiceRequest &request)
 {
     JsonHelper::TryGetString(object, TString(ServicePipe::kDataSourceUriKey), request.uri);
     int32_t refreshType = 0;
-    if (!ReadRefreshType(object, refreshType))
+    if (!ServicePipe::TryGetWireInt(object, ServicePipe::kRefreshTypeKey, refreshType))
         return false;
     request.timeout = kDefaultRefreshTimeout;
     try {

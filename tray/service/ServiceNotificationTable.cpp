@@ -29,10 +29,10 @@ struct PlainSignalRow
 };
 
 constexpr PlainSignalRow kPlainSignalRows[] = {
-    {&ClientAdmin::OnClientGotUnauthorized, kClientUnusable, kClientUnauthorized},
-    {&ClientAdmin::OnClientNotFound, kClientUnusable, kClientNotFound},
-    {&ClientAdmin::OnMissingAuthToken, kClientUnusable, kMissingAuthToken},
-    {&ClientAdmin::OnForceToQuitSyncClient, kQuitTray, kNoErrorType},
+    {&ClientAdmin::OnClientGotUnauthorized, kClientCannotWork, kClientUnauthorized},
+    {&ClientAdmin::OnClientNotFound, kClientCannotWork, kClientNotFound},
+    {&ClientAdmin::OnMissingAuthToken, kClientCannotWork, kClientMissingAuthToken},
+    {&ClientAdmin::OnForceToQuitSyncClient, kForceToQuit, kNoErrorType},
 };
 
 // A data source's start or end; only a start hands on the engine's time.

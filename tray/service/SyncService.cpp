@@ -61,7 +61,7 @@ void SyncService::OnRequest(QLocalSocket *connection, const TString &jsonText)
     switch (request.kind) {
     case ServiceRequest::kHandshake:
         Logger::LogInfo(TString(u"Service: handshake answered"));
-        m_pipes.Reply(connection, ServiceNotificationTable::MakeNotification(ServicePipe::kServiceReady));
+        m_pipes.Reply(connection, ServiceNotificationTable::MakeNotification(ServicePipe::kHandshakeAnswered));
         return;
     case ServiceRequest::kGetState:
         AnswerState(connection);

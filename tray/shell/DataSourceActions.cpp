@@ -85,6 +85,7 @@ DataSourceActions::DataSourceActions(DataSyncApplication *application)
     : ::DataSyncLogin(ApplicationHooks(application))
     , ::DataSourceConnActions(HandlerOf(application))
     , m_application(application)
+    , m_svcStateAndControl(application ? application->GetSvcStateAndControl() : nullptr)
     , m_listDialog(std::make_unique<DataSourceListDialog>(this, nullptr))
 {
     if (const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance()) {

@@ -25,6 +25,7 @@ namespace VizoRuze {
 class DataSourceHandler;
 class DataSourceListDialog;
 class DataSyncApplication;
+class DataSyncSvcStateAndControl;
 
 // The user's actions on data sources, over the sign-in controller: the list window, the data
 // source operations of the windows (credentials, file paths, tests, the page address, refresh and
@@ -119,6 +120,8 @@ protected:
     void ActivateTrayIcon();
 
     DataSyncApplication *m_application;
+    // The application's service state and control; empty without an application.
+    std::shared_ptr<DataSyncSvcStateAndControl> m_svcStateAndControl;
     // Made after the base, so that the window can reach this object's getters.
     std::unique_ptr<DataSourceListDialog> m_listDialog;
     std::unique_ptr<BalloonTipBox> m_balloon;

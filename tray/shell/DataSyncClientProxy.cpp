@@ -1,149 +1,301 @@
 #include "tray/shell/DataSyncClientProxy.h"
 
 #include "sync/connection/SAMLConnection.h"
+#include "sync/core/Logger.h"
 #include "sync/engine/DataSyncClient.h"
 #include "sync/hosted/AuthorizationData.h"
+#include "sync/hub/ClientAdmin.h"
 #include "sync/hub/IDataSyncNotificationHandler.h"
 #include "sync/records/ClientLoginInformation.h"
+#include "sync/records/DataSourceCollection.h"
+#include "sync/refresh/DataSourceHandler.h"
 #include "sync/startup/WorkgroupStartable.h"
+#include "tray/ipc/ServicePipeMessages.h"
+#include "tray/shell/DataSourceListModel.h"
+#include "tray/shell/DataSyncNotificationHandler.h"
 #include "tray/shell/DataSyncSvcStateAndControl.h"
+#include "tray/shell/ServiceNotificationReactions.h"
+
+#include <boost/json/object.hpp>
+
+#include <QMetaObject>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace VizoRuze {
 
+namespace {
+
+// How often a caller waiting for the main thread looks whether the application began to close.
+constexpr std::chrono::milliseconds kProxyClosingCheckInterval{100};
+
+void SetProxyClientMode(uint32_t mode)
+{
+    if (const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance())
+        hub->SetClientMode(mode);
+}
+
+} // namespace
+
 DataSyncClientProxy::DataSyncClientProxy(std::shared_ptr<IDataSyncNotificationHandler> notificationHandler,
     std::shared_ptr<WorkgroupStartable> startable, std::shared_ptr<DataSyncSvcStateAndControl> svcStateAndControl)
-    : m_engine(DataSyncClient::Create(std::move(notificationHandler), std::move(startable), 0))
+    : m_client(DataSyncClient::Create(notificationHandler, std::move(startable), 0))
     , m_svcStateAndControl(std::move(svcStateAndControl))
-{ }
+    , m_dataSources(std::make_shared<DataSourceCollection>())
+    , m_notificationHandler(std::move(notificationHandler))
+{
+    RegisterTStringMetaType();
+    if (!m_svcStateAndControl)
+        return;
+    connect(m_svcStateAndControl.get(), &DataSyncSvcStateAndControl::ServiceIsReady, this,
+        &DataSyncClientProxy::OnServiceReady);
+    connect(m_svcStateAndControl.get(), &DataSyncSvcStateAndControl::RequestResponseReceived, this,
+        &DataSyncClientProxy::OnRequestResponseReceived);
+}
 
-DataSyncClientProxy::~DataSyncClientProxy() = default;
+DataSyncClientProxy::~DataSyncClientProxy()
+{
+    try {
+        m_client->Stop();
+    } catch (const std::exception &exception) {
+        Logger::LogWarning(TString(u"The sync engine did not stop cleanly: ") + TString::fromUtf8(exception.what()));
+    }
+}
 
 void DataSyncClientProxy::Start()
 {
-    m_engine->Start();
+    m_client->Start();
 }
 
 void DataSyncClientProxy::Stop()
 {
-    m_engine->Stop();
+    m_client->Stop();
 }
 
 void DataSyncClientProxy::EnableAutoStart()
 {
-    m_engine->EnableAutoStart();
+    m_client->EnableAutoStart();
 }
 
 void DataSyncClientProxy::DisableAutoStart()
 {
-    m_engine->DisableAutoStart();
+    m_client->DisableAutoStart();
 }
 
 void DataSyncClientProxy::StartMonitoringWorkflow(const TString &workflowId)
 {
-    m_engine->StartMonitoringWorkflow(workflowId);
+    m_client->StartMonitoringWorkflow(workflowId);
 }
 
 void DataSyncClientProxy::InitiateWorkflow(const TString &workflowId)
 {
-    m_engine->InitiateWorkflow(workflowId);
+    m_client->InitiateWorkflow(workflowId);
 }
 
 std::pair<uint32_t, Duration> DataSyncClientProxy::GetWorkflowStatus(const TString &workflowId)
 {
-    return m_engine->GetWorkflowStatus(workflowId);
+    return m_client->GetWorkflowStatus(workflowId);
 }
 
 std::shared_ptr<DataSourceHandler> DataSyncClientProxy::GetDataSourceHandler()
 {
-    return m_engine->GetDataSourceHandler();
+    return m_client->GetDataSourceHandler();
 }
 
 uint64_t DataSyncClientProxy::RefreshDataSource(
     const TString &dataSourceUri, uint32_t refreshType, const Duration &waitTime)
 {
-    return m_engine->RefreshDataSource(dataSourceUri, refreshType, waitTime);
+    const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance();
+    if (!hub || hub->GetClientMode() == 0 || !m_svcStateAndControl)
+        return m_client->RefreshDataSource(dataSourceUri, refreshType, waitTime);
+    // The service runs the engine: the local one is not asked.
+    bool written = false;
+    if (m_serviceReady.load()) {
+        const std::shared_ptr<DataSyncSvcStateAndControl> service = m_svcStateAndControl;
+        written = SendOnMainThread([service, dataSourceUri, refreshType, waitTime] {
+            return service->SendRefreshDataSourceRequest(dataSourceUri, static_cast<int32_t>(refreshType), waitTime);
+        });
+    }
+    if (!written)
+        ReportForcedRefreshNotHandedOver(dataSourceUri);
+    return 0;
 }
 
 void DataSyncClientProxy::DownloadDataSources()
 {
-    m_engine->DownloadDataSources();
+    m_client->DownloadDataSources();
+    if (!m_serviceReady.load() || !m_svcStateAndControl)
+        return;
+    const std::shared_ptr<DataSyncSvcStateAndControl> service = m_svcStateAndControl;
+    SendOnMainThread([service] { return service->SendDownloadDataSourcesRequest(); });
 }
 
 void DataSyncClientProxy::Logout()
 {
-    m_engine->Logout();
+    m_client->Logout();
 }
 
 IStartable &DataSyncClientProxy::GetSecondComponentGroup()
 {
-    return m_engine->GetSecondComponentGroup();
+    return m_client->GetSecondComponentGroup();
 }
 
 void DataSyncClientProxy::RegisterClient(Connection &connection, bool replace)
 {
-    m_engine->RegisterClient(connection, replace);
+    m_client->RegisterClient(connection, replace);
 }
 
 void DataSyncClientProxy::UnregisterClient()
 {
-    m_engine->UnregisterClient();
+    m_client->UnregisterClient();
 }
 
 void DataSyncClientProxy::LogOutAndUnregister()
 {
-    m_engine->LogOutAndUnregister();
+    m_client->LogOutAndUnregister();
 }
 
 bool DataSyncClientProxy::IsClientRegistered()
 {
-    return m_engine->IsClientRegistered();
+    return m_client->IsClientRegistered();
 }
 
 bool DataSyncClientProxy::GetClientRegistrationState(int32_t &authorizationType)
 {
-    return m_engine->GetClientRegistrationState(authorizationType);
+    return m_client->GetClientRegistrationState(authorizationType);
 }
 
 void DataSyncClientProxy::DeleteSavedCookies()
 {
-    m_engine->DeleteSavedCookies();
+    m_client->DeleteSavedCookies();
 }
 
 void DataSyncClientProxy::UpdateClientLoginInformation(std::unique_ptr<AuthorizationData> authorization)
 {
-    m_engine->UpdateClientLoginInformation(std::move(authorization));
+    m_client->UpdateClientLoginInformation(std::move(authorization));
 }
 
 void DataSyncClientProxy::CheckSignIn(std::unique_ptr<AuthorizationData> authorization, const TString &siteUri)
 {
-    m_engine->CheckSignIn(std::move(authorization), siteUri);
+    m_client->CheckSignIn(std::move(authorization), siteUri);
 }
 
 std::shared_ptr<ClientLoginInformation> DataSyncClientProxy::GetClientLoginInformation()
 {
-    return m_engine->GetClientLoginInformation();
+    return m_client->GetClientLoginInformation();
 }
 
 std::shared_ptr<SiteCollection> DataSyncClientProxy::GetSites(std::unique_ptr<AuthorizationData> authorization)
 {
-    return m_engine->GetSites(std::move(authorization));
+    return m_client->GetSites(std::move(authorization));
 }
 
 bool DataSyncClientProxy::QueryServerAuthenticationMode()
 {
-    return m_engine->QueryServerAuthenticationMode();
+    return m_client->QueryServerAuthenticationMode();
 }
 
 std::shared_ptr<SAMLConnection> DataSyncClientProxy::SignIn(
     const TString &clientName, const TString &site, IWebAuthenticationDialog *dialog, const SiteChooser &siteChooser)
 {
-    return m_engine->SignIn(clientName, site, dialog, siteChooser);
+    return m_client->SignIn(clientName, site, dialog, siteChooser);
 }
 
 std::shared_ptr<SAMLConnection> DataSyncClientProxy::SignInWithRefreshToken(const TString &clientName,
     const WorkgroupConnection::OnlineCredential &onlineCredential, const NameChooser &nameChooser)
 {
-    return m_engine->SignInWithRefreshToken(clientName, onlineCredential, nameChooser);
+    return m_client->SignInWithRefreshToken(clientName, onlineCredential, nameChooser);
+}
+
+void DataSyncClientProxy::OnServiceReady()
+{
+    m_serviceReady = true;
+    SetProxyClientMode(2);
+}
+
+void DataSyncClientProxy::OnRequestResponseReceived(TString payload)
+{
+    OnServiceReady();
+    JsonHelper::Object message;
+    if (!JsonHelper::TryParseObject(payload, message))
+        return;
+    DispatchNotification(message);
+}
+
+void DataSyncClientProxy::DispatchNotification(const JsonHelper::Object &message)
+{
+    int32_t code = 0;
+    if (!ServicePipe::TryGetWireInt(message, ServicePipe::kNotificationKey, code))
+        return;
+    const ServiceNotificationReaction *reaction = FindServiceNotificationReaction(code);
+    if (!reaction)
+        return;
+    int32_t requiredValue = 0;
+    if (reaction->requiredKey && !ServicePipe::TryGetWireInt(message, reaction->requiredKey, requiredValue))
+        return;
+    const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance();
+    if (!hub)
+        return;
+    TString uri;
+    JsonHelper::TryGetString(message, TString(ServicePipe::kDataSourceUriKey), uri);
+    // A reaction that fails must not leave the pipe's slot.
+    try {
+        const std::shared_ptr<DataSourceHandler> handler = m_client->GetDataSourceHandler();
+        ServiceNotificationContext context{message, uri, requiredValue, *hub, handler.get(), m_dataSources};
+        reaction->react(context);
+    } catch (const std::exception &exception) {
+        Logger::LogWarning(TString(u"Service notification ") + TString::number(code) + u" could not be handled: " +
+            TString::fromUtf8(exception.what()));
+    }
+}
+
+bool DataSyncClientProxy::SendOnMainThread(const std::function<bool()> &send)
+{
+    if (QThread::currentThread() == thread())
+        return send();
+    struct PendingWrite
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool abandoned = false;
+        bool written = false;
+    };
+    const auto pending = std::make_shared<PendingWrite>();
+    const bool posted = QMetaObject::invokeMethod(
+        this,
+        [pending, send] {
+            std::lock_guard<std::mutex> lock(pending->mutex);
+            if (pending->abandoned)
+                return;
+            pending->written = send();
+            pending->finished = true;
+            pending->done.notify_all();
+        },
+        Qt::QueuedConnection);
+    if (!posted)
+        return false;
+    std::unique_lock<std::mutex> lock(pending->mutex);
+    while (!pending->done.wait_for(lock, kProxyClosingCheckInterval, [&pending] { return pending->finished; })) {
+        // A quitting main thread may never run the call again, or may wait for this very task.
+        if (m_svcStateAndControl->GetState() == DataSyncSvcStateAndControl::Closing) {
+            pending->abandoned = true;
+            return false;
+        }
+    }
+    return pending->written;
+}
+
+void DataSyncClientProxy::ReportForcedRefreshNotHandedOver(const TString &uri)
+{
+    Logger::LogInfo(TString(u"The refresh of \"") + uri + u"\" could not be handed to the sync service");
+    const auto *handler = dynamic_cast<const DataSyncNotificationHandler *>(m_notificationHandler.get());
+    const std::shared_ptr<DataSourceListModel> model = handler ? handler->GetDataSourceListModel() : nullptr;
+    if (model)
+        QMetaObject::invokeMethod(model.get(), "OnForceRefreshFailed", Qt::AutoConnection, Q_ARG(TString, uri));
 }
 
 } // namespace VizoRuze

@@ -1,20 +1,36 @@
 #pragma once
 
+#include "platform/corsys/TString.h"
+#include "platform/corsys/TStringMetaType.h"
+#include "sync/core/JsonHelper.h"
 #include "sync/hub/IDataSyncClient.h"
 
+#include <QObject>
+
+#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace VizoRuze {
 
-class DataSyncClient;
+class DataSourceCollection;
 class DataSyncSvcStateAndControl;
 class IDataSyncNotificationHandler;
 class WorkgroupStartable;
 
-// The engine facade of the "SERVICE" mode until the service pipes exist: every operation goes to
-// an in-process engine made with the same handler and startable.
-class DataSyncClientProxy : public IDataSyncClient
+// The engine facade of the "SERVICE" mode. Every operation goes to an in-process engine made with
+// the same handler and startable (in client mode 0), except two: a forced refresh goes to the sync
+// service instead while the client mode is not 0, and a list download goes to the service as well,
+// each only once the service has answered. The service's notifications become the hub's signals and
+// task states, so that the windows follow a refresh in the service as one in this process.
+//
+// The refresh and the download are called from background tasks; the pipe lives on the Qt main
+// thread, so each request is handed to it and the caller waits to learn whether it was written. A
+// forced refresh that could not be handed over is reported to the list model's row at once.
+class DataSyncClientProxy : public QObject, public IDataSyncClient
 {
+    Q_OBJECT
+
 public:
     DataSyncClientProxy(std::shared_ptr<IDataSyncNotificationHandler> notificationHandler,
         std::shared_ptr<WorkgroupStartable> startable, std::shared_ptr<DataSyncSvcStateAndControl> svcStateAndControl);
@@ -49,9 +65,28 @@ public:
     std::shared_ptr<SAMLConnection> SignInWithRefreshToken(const TString &clientName,
         const WorkgroupConnection::OnlineCredential &onlineCredential, const NameChooser &nameChooser) override;
 
+    // One message of the service (a JSON object), as its notification code's row says.
+    void DispatchNotification(const JsonHelper::Object &message);
+    bool IsServiceReady() const { return m_serviceReady.load(); }
+    std::shared_ptr<DataSourceCollection> GetServiceDataSources() const { return m_dataSources; }
+
+public Q_SLOTS:
+    void OnRequestResponseReceived(TString payload);
+    void OnServiceReady();
+
 private:
-    std::shared_ptr<DataSyncClient> m_engine;
+    // Runs the write on this object's thread (the main thread) and waits for it; false when it was
+    // not written, or the application began to close before it ran.
+    bool SendOnMainThread(const std::function<bool()> &send);
+    void ReportForcedRefreshNotHandedOver(const TString &uri);
+
+    std::shared_ptr<IDataSyncClient> m_client;
+    // Shared with the application, so that a late background call still finds it.
     std::shared_ptr<DataSyncSvcStateAndControl> m_svcStateAndControl;
+    // Never cleared: a request while the service is down is dropped by the pipe.
+    std::atomic<bool> m_serviceReady{false};
+    std::shared_ptr<DataSourceCollection> m_dataSources;
+    std::shared_ptr<IDataSyncNotificationHandler> m_notificationHandler;
 };
 
 } // namespace VizoRuze

@@ -33,6 +33,7 @@ public:
 
     void SetDataSourceActions(const std::shared_ptr<DataSourceActions> &actions) { m_dataSourceActions = actions; }
     void SetDataSourceListModel(const std::shared_ptr<DataSourceListModel> &model) { m_dataSourceListModel = model; }
+    std::shared_ptr<DataSourceListModel> GetDataSourceListModel() const { return m_dataSourceListModel.lock(); }
     // Set by the quit (also the application's); never cleared.
     void SetQuitting(bool quitting) { m_quitting = quitting; }
     bool IsQuitting() const { return m_quitting; }

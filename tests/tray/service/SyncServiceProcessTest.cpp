@@ -70,6 +70,13 @@ int32_t MemberNumber(const ServiceMessage &message, const char16_t *key)
     return number;
 }
 
+// A refresh request with the members given after its kind, as one frame.
+QByteArray RefreshFrame(const std::string &members)
+{
+    return EncodeDataStreamFrame(
+        QString::fromStdString(R"({"ipc-client-request": "ipc-client-refresh-datasource", )" + members + "}"));
+}
+
 // The tray's end of both pipes and what arrived on them.
 class TrayEnd
 {
@@ -178,8 +185,8 @@ TEST_F(SyncServiceProcess, AnswersTheHandshakeAndGetStateAndRunsARefreshAgainstT
 
     size_t mark = tray.messages.size();
     ASSERT_TRUE(tray.Pipes().SendRequest(Pipe::MakeRequest(Pipe::kHandshakeRequest)));
-    ASSERT_TRUE((tray.WaitForCode(Pipe::kServiceReady, mark)).has_value()) << home.ServiceLog();
-    EXPECT_EQ(tray.CodesAmong(mark, {Pipe::kServiceReady}), std::vector<int32_t>{Pipe::kServiceReady});
+    ASSERT_TRUE((tray.WaitForCode(Pipe::kHandshakeAnswered, mark)).has_value()) << home.ServiceLog();
+    EXPECT_EQ(tray.CodesAmong(mark, {Pipe::kHandshakeAnswered}), std::vector<int32_t>{Pipe::kHandshakeAnswered});
 
     // "get state": the client connection's state, then the Internet state as this machine has it.
     mark = tray.messages.size();
@@ -224,7 +231,7 @@ TEST_F(SyncServiceProcess, StopsOnSigtermWithinTheControllersPollsAndClosesBothP
     ASSERT_TRUE(home.Controller().Start());
     ASSERT_TRUE(tray.ConnectWhenAlive()) << home.ServiceLog();
     ASSERT_TRUE(tray.Pipes().SendRequest(Pipe::MakeRequest(Pipe::kHandshakeRequest)));
-    ASSERT_TRUE((tray.WaitForCode(Pipe::kServiceReady)).has_value());
+    ASSERT_TRUE((tray.WaitForCode(Pipe::kHandshakeAnswered)).has_value());
     const uint32_t processId = home.ServicePid();
     ASSERT_NE(processId, 0u);
 
@@ -255,7 +262,7 @@ TEST_F(SyncServiceProcess, AKilledServiceClosesBothPipesAndTheNextStartServesAga
     ASSERT_TRUE(tray.ConnectWhenAlive());
     const size_t mark = tray.messages.size();
     ASSERT_TRUE(tray.Pipes().SendRequest(Pipe::MakeRequest(Pipe::kHandshakeRequest)));
-    EXPECT_TRUE((tray.WaitForCode(Pipe::kServiceReady, mark)).has_value());
+    EXPECT_TRUE((tray.WaitForCode(Pipe::kHandshakeAnswered, mark)).has_value());
 }
 
 // A raw connection to the request pipe: frames in any pieces are read whole; what is no request
@@ -277,7 +284,7 @@ TEST_F(SyncServiceProcess, ReadsSplitAndJoinedFramesIgnoresWhatIsNoRequestAndDro
         while (replies.TakeFrame(text)) {
             // Only the handshake's answers and refreshes count: the hub's own events come when they come.
             const int32_t code = ReadServiceMessage(TString::fromQString(text)).code;
-            if (code == Pipe::kServiceReady || code == Pipe::kRefreshStarted)
+            if (code == Pipe::kHandshakeAnswered || code == Pipe::kRefreshStarted)
                 answered.push_back(code);
         }
     };
@@ -295,20 +302,23 @@ TEST_F(SyncServiceProcess, ReadsSplitAndJoinedFramesIgnoresWhatIsNoRequestAndDro
         std::vector<int32_t> answers;
     } cases[] = {
         {"a handshake split inside its length and its text",
-            {handshake.left(2), handshake.mid(2, 9), handshake.mid(11)}, {Pipe::kServiceReady}},
-        {"two handshakes in one write", {handshake + handshake}, {Pipe::kServiceReady, Pipe::kServiceReady}},
+            {handshake.left(2), handshake.mid(2, 9), handshake.mid(11)}, {Pipe::kHandshakeAnswered}},
+        {"two handshakes in one write", {handshake + handshake}, {Pipe::kHandshakeAnswered, Pipe::kHandshakeAnswered}},
         {"not JSON, an array, no kind, an unknown kind, then a handshake",
             {frame("not json") + frame("[1, 2]") + frame("{\"other\": 1}") +
                 frame("{\"ipc-client-request\": \"ipc-client-reboot\"}") + handshake},
-            {Pipe::kServiceReady}},
-        {"refreshes with an empty URI, an unknown type and an unreadable time-out, then a handshake",
-            {frame("{\"ipc-client-request\": \"ipc-client-refresh-datasource\", \"ipc-dataSourceUri\": \"\"}") +
-                frame("{\"ipc-client-request\": \"ipc-client-refresh-datasource\", \"ipc-dataSourceUri\": "
-                      "\"sales-text\", \"ipc-refesh-type\": 7}") +
-                frame("{\"ipc-client-request\": \"ipc-client-refresh-datasource\", \"ipc-dataSourceUri\": "
-                      "\"sales-text\", \"ipc-time-duration\": \"soon\"}") +
+            {Pipe::kHandshakeAnswered}},
+        {"refreshes the engine would take for others, then a handshake",
+            {RefreshFrame(R"("ipc-dataSourceUri": "", "ipc-refesh-type": 0)") +
+                RefreshFrame(R"("ipc-dataSourceUri": "sales-text", "ipc-refesh-type": 7)") +
+                RefreshFrame(R"("ipc-dataSourceUri": "sales-text", "ipc-refesh-type": "full")") +
+                RefreshFrame(R"("ipc-dataSourceUri": "sales-text")") +
+                RefreshFrame(
+                    R"("ipc-dataSourceUri": "sales-text", "ipc-refesh-type": 0, "ipc-time-duration": "soon")") +
+                RefreshFrame(
+                    R"("ipc-dataSourceUri": "sales-text", "ipc-refesh-type": 0, "ipc-time-duration": "-00:00:01")") +
                 handshake},
-            {Pipe::kServiceReady}},
+            {Pipe::kHandshakeAnswered}},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
@@ -334,7 +344,7 @@ TEST_F(SyncServiceProcess, ReadsSplitAndJoinedFramesIgnoresWhatIsNoRequestAndDro
     ASSERT_TRUE(tray.ConnectWhenAlive());
     const size_t mark = tray.messages.size();
     ASSERT_TRUE(tray.Pipes().SendRequest(Pipe::MakeRequest(Pipe::kHandshakeRequest)));
-    EXPECT_TRUE((tray.WaitForCode(Pipe::kServiceReady, mark)).has_value());
+    EXPECT_TRUE((tray.WaitForCode(Pipe::kHandshakeAnswered, mark)).has_value());
 }
 
 // The pipes' names are predictable: a process of another user (here with CAP_DAC_OVERRIDE, past
@@ -372,7 +382,7 @@ TEST_F(SyncServiceProcess, APeerOfAnotherUserIsRefusedOnEitherPipe)
     TrayEnd tray(home.RequestPipeName());
     ASSERT_TRUE(tray.ConnectWhenAlive()) << home.ServiceLog();
     ASSERT_TRUE(tray.Pipes().SendRequest(Pipe::MakeRequest(Pipe::kHandshakeRequest)));
-    EXPECT_TRUE((tray.WaitForCode(Pipe::kServiceReady)).has_value());
+    EXPECT_TRUE((tray.WaitForCode(Pipe::kHandshakeAnswered)).has_value());
 }
 
 } // namespace
