@@ -372,6 +372,13 @@ seed("service_pipe_frames", "odd-count", frame('{"ipc-notification": 8}') + b"\x
 seed("service_pipe_frames", "oversize", (64 * 1024 * 1024 + 2).to_bytes(4, "big") + b"\x00A" * 16)
 seed("service_pipe_frames", "over-small-limit", frame("0123456789"))
 seed("service_pipe_frames", "astral", frame('{"ipc-dataSourceUri": "\U0001F600"}'))
+seed("service_pipe_frames", "integer-texts", frame('{"ipc-notification": "7"}') + frame('{"ipc-notification": "6x"}')
+     + frame('{"ipc-notification": ""}') + frame('{"ipc-notification": "-"}') + frame('{"ipc-notification": "+7"}')
+     + frame('{"ipc-notification": " 7"}') + frame('{"ipc-notification": "99999999999"}')
+     + frame('{"ipc-notification": 4, "ipc-errorType": "-12"}'))
+seed("service_pipe_frames", "integer-kinds", frame('{"ipc-notification": 7.5}') + frame('{"ipc-notification": true}')
+     + frame('{"ipc-notification": 4294967296}') + frame('{"ipc-notification": 9, "ipc-errorType": -2147483648}')
+     + frame('{"ipc-notification": 8, "ipc-internet-state": [1]}'))
 seed("service_pipe_frames", "large-20000-frames", frame('{"ipc-notification": 12}') * 20000)
 
 # Answer documents of a remote data server as the web channel reads them for their exception.

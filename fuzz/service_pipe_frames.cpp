@@ -1,11 +1,18 @@
 // What the other end of a service pipe sends is read without raising, in whatever pieces it
 // arrives: the pieces never change the frames taken or whether the stream is refused, no frame is
-// longer than the limit, and the frames re-encoded are exactly the bytes they were read from.
+// longer than the limit, and the frames re-encoded are exactly the bytes they were read from. Each
+// frame's integer members are read as the pipe carries them: a text is taken only when it is a
+// plain decimal integer, whose value it is.
 #include "fuzz/FuzzTarget.h"
 
+#include "sync/core/JsonHelper.h"
 #include "tray/ipc/DataStreamFrames.h"
 #include "tray/ipc/ServicePipeMessages.h"
 
+#include <boost/json/object.hpp>
+
+#include <charconv>
+#include <string>
 #include <vector>
 
 using namespace VizoRuze;
@@ -34,6 +41,34 @@ ServicePipeRead ReadServicePipePieces(size_t limit, const std::vector<QByteArray
     return read;
 }
 
+void CheckServicePipeIntegers(const QString &frame)
+{
+    JsonHelper::Object message;
+    if (!JsonHelper::TryParseObject(TString::fromQString(frame), message))
+        return;
+    for (const char16_t *key : {ServicePipe::kNotificationKey, ServicePipe::kErrorTypeKey,
+             ServicePipe::kInternetStateKey, ServicePipe::kSkippedReasonKey}) {
+        int32_t number = 0;
+        if (!ServicePipe::TryGetWireInt(message, key, number))
+            continue;
+        const boost::json::value &member = message.at(TString(key).toUtf8());
+        CorFuzz::Check(member.is_string() || member.is_int64() || member.is_uint64(), "a non-integer was taken");
+        if (!member.is_string()) {
+            CorFuzz::Check(member.to_number<int64_t>() == number, "an integer changed its value");
+            continue;
+        }
+        const boost::json::string &text = member.get_string();
+        CorFuzz::Check(!text.empty(), "an empty text was taken as a number");
+        size_t digitsFrom = text[0] == '-' ? 1 : 0;
+        CorFuzz::Check(digitsFrom < text.size(), "a sign alone was taken as a number");
+        for (size_t index = digitsFrom; index < text.size(); ++index)
+            CorFuzz::Check(text[index] >= '0' && text[index] <= '9', "a text with more than digits was taken");
+        int32_t reread = 0;
+        std::from_chars(text.data(), text.data() + text.size(), reread);
+        CorFuzz::Check(reread == number, "a text read as another number");
+    }
+}
+
 } // namespace
 
 COR_FUZZ_TARGET(service_pipe_frames)
@@ -54,6 +89,8 @@ COR_FUZZ_TARGET(service_pipe_frames)
                 whole.frames[index].isNull() == pieces.frames[index].isNull(), "the pieces changed a null frame");
             CorFuzz::Check(static_cast<size_t>(whole.frames[index].size()) * 2 <= limit, "a frame beyond the limit");
             written += EncodeDataStreamFrame(whole.frames[index]);
+            if (limit == ServicePipe::MaxFrameBytes())
+                CheckServicePipeIntegers(whole.frames[index]);
         }
         CorFuzz::Check(bytes.startsWith(written), "the frames read are not what their writer makes of them");
         if (whole.refused)

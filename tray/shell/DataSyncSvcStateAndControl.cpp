@@ -56,6 +56,8 @@ DataSyncSvcStateAndControl::DataSyncSvcStateAndControl(const TString &serviceNam
     connect(&m_startTimer, &QTimer::timeout, this, &DataSyncSvcStateAndControl::OnTimeout);
     connect(&m_connectRetryTimer, &QTimer::timeout, this, &DataSyncSvcStateAndControl::OnConnectRetry);
     const Intervals intervals = CurrentSvcIntervals();
+    // A coarse timer may fire 5 % early: the start is given its whole interval.
+    m_startTimer.setTimerType(Qt::PreciseTimer);
     m_startTimer.setInterval(static_cast<int>(intervals.start.count()));
     m_connectRetryTimer.setInterval(static_cast<int>(intervals.connectRetry.count()));
 }
@@ -275,6 +277,9 @@ void DataSyncSvcStateAndControl::OnConnectRetry()
 void DataSyncSvcStateAndControl::BecomeStopped()
 {
     m_connectRetryTimer.stop();
+    // The first of the two pipes to close tells the stop; the second finds it told.
+    if (GetState() == Stopped)
+        return;
     SetState(Stopped);
     SetClientMode(0);
     Q_EMIT ServiceIsStopped();

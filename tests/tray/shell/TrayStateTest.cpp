@@ -1,11 +1,19 @@
+#include "tray/ipc/DataStreamFrames.h"
+#include "tray/ipc/PrivateLocalSockets.h"
+#include "tray/ipc/ServicePipeMessages.h"
 #include "tray/shell/DataSyncSvcStateAndControl.h"
 #include "tray/shell/TrayIconMenu.h"
 #include "tray/signin/ErrorTextTable.h"
 
 #include "platform/corcore/LookupTStr.h"
 
+#include "tests/support/QtWait.h"
 #include "tests/tray/shell/ListTrayFixture.h"
 
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <algorithm>
 #include <set>
 
 using namespace VizoRuze;
@@ -29,6 +37,15 @@ const std::string kName = "Corvane Online sync client";
 TEST_F(TrayState, EachStateShowsItsPictureAndToolTipAndTheHoldsAfterNineAndTwelve)
 {
     PublishAndLoad({"orders"});
+    // The test plays the sync service at the application's pipes, so that its requests are heard.
+    const std::shared_ptr<DataSyncSvcStateAndControl> service = application->GetSvcStateAndControl();
+    QLocalServer requestPipe;
+    ASSERT_TRUE(ListenPrivately(requestPipe, service->GetPipes().GetServerName()));
+    QLocalSocket alive;
+    alive.connectToServer(PrivateSocketPath(service->GetPipes().GetNotificationPipeName()));
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return service->GetPipes().IsConnected(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return requestPipe.hasPendingConnections(); }, std::chrono::seconds(10)));
+    QLocalSocket *requests = requestPipe.nextPendingConnection();
     int loggedIn = 0;
     QObject::connect(hub.get(), &ClientAdmin::OnClientLoggedIn, hub.get(), [&loggedIn] { ++loggedIn; });
     struct Step
@@ -77,7 +94,21 @@ TEST_F(TrayState, EachStateShowsItsPictureAndToolTipAndTheHoldsAfterNineAndTwelv
     }
     EXPECT_EQ(loggedIn, 1);
     EXPECT_EQ(actions->calls, (std::vector<std::string>{"StopServiceForUnauthorizedClient"}));
-    EXPECT_EQ(application->GetSvcStateAndControl()->GetStateRequestCount(), 1);
+    const QString getState = ServicePipe::MakeRequest(ServicePipe::kGetStateRequest).toQString();
+    DataStreamFrameReader reader(ServicePipe::MaxFrameBytes());
+    std::vector<QString> received;
+    ASSERT_TRUE(CorTest::WaitUntil(
+        [&] {
+            reader.Append(requests->readAll());
+            QString text;
+            while (reader.TakeFrame(text))
+                received.push_back(text);
+            return std::count(received.begin(), received.end(), getState) >= 1;
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(received,
+        (std::vector<QString>{ServicePipe::MakeRequest(ServicePipe::kHandshakeRequest).toQString(), getState}))
+        << "the handshake, then one question for the service's state";
 }
 
 TEST_F(TrayState, TheServerStateIsUnusableExactlyForThreeSixEightNineTenTwelveAndSixteen)
