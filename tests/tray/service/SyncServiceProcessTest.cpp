@@ -374,7 +374,8 @@ TEST_F(SyncServiceProcess, APeerOfAnotherUserIsRefusedOnEitherPipe)
         QStringLiteral(COR_FOREIGN_PEER_PROGRAM), {PrivateSocketPath(home.RequestPipeName()), QStringLiteral("1")});
     ASSERT_TRUE(intruder.waitForStarted(5000));
     ASSERT_TRUE(CorTest::WaitUntil([&] { return intruder.state() == QProcess::NotRunning; }, 20s));
-    EXPECT_EQ(intruder.exitCode(), 0) << "it reached the request pipe";
+    // The service may drop it before its frame goes out (the helper then exits 2): the log line
+    // below tells that it reached the pipe and was refused.
     EXPECT_TRUE(WaitForLog("a connection of another user to the request pipe was dropped"));
     EXPECT_EQ(home.ServiceLog().find("the tray connected to the request pipe"), std::string::npos);
 
