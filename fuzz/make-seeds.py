@@ -321,6 +321,21 @@ def frame(text):
     return len(data).to_bytes(4, "big") + data
 
 
+REFRESH = '{"ipc-client-request": "ipc-client-refresh-datasource", "ipc-dataSourceUri": "sales"'
+seed("service_requests", "handshake", '{"ipc-client-request": "ipc-client-service-handshake"}')
+seed("service_requests", "get-state", '{"ipc-client-request": "ipc-client-get-state"}')
+seed("service_requests", "download", '{"ipc-client-request": "ipc-client-download-datasources"}')
+seed("service_requests", "refresh", REFRESH + ', "ipc-refesh-type": 0, "ipc-time-duration": "00:15:00"}')
+seed("service_requests", "refresh-type-text", REFRESH + ', "ipc-refesh-type": "1"}')
+seed("service_requests", "refresh-type-words", REFRESH + ', "ipc-refesh-type": "one"}')
+seed("service_requests", "refresh-negative-time", REFRESH + ', "ipc-refesh-type": 0, "ipc-time-duration": "-00:00:01"}')
+seed("service_requests", "refresh-fraction", REFRESH + ', "ipc-refesh-type": 1, "ipc-time-duration": "01:02:03.5"}')
+seed("service_requests", "refresh-empty-uri", '{"ipc-client-request": "ipc-client-refresh-datasource", '
+     '"ipc-dataSourceUri": "", "ipc-refesh-type": 0}')
+seed("service_requests", "array", '[{"ipc-client-request": "ipc-client-get-state"}]')
+seed("service_requests", "large-100000-siblings", REFRESH + ', "ipc-refesh-type": 0, "extra": [' +
+     ",".join(["{}"] * SIBLINGS) + "]}")
+
 # The first two bytes also choose where the target cuts the input into pieces.
 CLAIM = "corvane-online-sync:///marketing/claimScheduleForDatasource/"
 seed("claim_url", "named-site", CLAIM + "orders")

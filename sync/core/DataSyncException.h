@@ -13,6 +13,10 @@ namespace VizoRuze {
 
 class DataSourceRefreshError;
 
+// The text of the exception being handled, of any kind, for a log line; called inside a catch
+// block, where a worker that must go on catches everything.
+TString DescribeCurrentException();
+
 // Every failure the sync core reports. The text comes from the message catalogue; what() is the
 // standard library's, so readers take the text through GetMessage.
 class DataSyncException : public std::exception

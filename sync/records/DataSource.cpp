@@ -52,6 +52,12 @@ Time ReadOptionalTime(const JsonHelper::Object &object, const TString &key, cons
     return time;
 }
 
+void AddSetTime(JsonHelper::Object &object, const TString &key, const Time &time)
+{
+    if (!time.is_special())
+        JsonHelper::AddString(object, key, TimeToString(time));
+}
+
 } // namespace
 
 DataSource::DataSource(uint32_t dataSourceId, uint32_t unifiedDataSourceId, const TString &name, const TString &uri,
@@ -138,6 +144,41 @@ std::shared_ptr<DataSource> DataSource::FromJson(const JsonHelper::Object &objec
         dataSource->SetRefreshError(std::move(refreshError));
     }
     return dataSource;
+}
+
+void DataSource::ToJson(JsonHelper::Object &object) const
+{
+    JsonHelper::AddInt(object, kDataSourceIdKey, static_cast<int32_t>(m_dataSourceId));
+    JsonHelper::AddInt(object, kUnifiedDataSourceIdKey, static_cast<int32_t>(m_unifiedDataSourceId));
+    JsonHelper::AddString(object, kNameKey, m_name);
+    JsonHelper::AddString(object, kUriKey, m_uri);
+    AddSetTime(object, kFirstPublishedAtKey, m_firstPublishedAt);
+    AddSetTime(object, kLastPublishedAtKey, m_lastPublishedAt);
+    AddSetTime(
+        object, m_lastUpdateIncremental ? kExtractsIncrementedAtKey : kExtractsRefreshedAtKey, m_lastExtractUpdateAt);
+    AddSetTime(object, kLastRefreshErrorAtKey, m_lastRefreshErrorAt);
+    JsonHelper::AddString(object, kDatabaseClassKey, m_databaseClass);
+    JsonHelper::AddString(object, kDatabaseNameKey, m_databaseName);
+    JsonHelper::AddString(object, kDatabaseTableNameKey, m_databaseTableName);
+    JsonHelper::AddString(object, kDatabaseServerNameKey, m_databaseServerName);
+    JsonHelper::AddInt(object, kDatabaseServerPortKey, static_cast<int32_t>(m_databaseServerPort));
+    JsonHelper::AddString(object, kDatabaseUserNameKey, m_databaseUserName);
+    JsonHelper::AddString(object, kNextRefreshTypeKey, GetRefreshTypeName(m_nextRefreshType));
+    AddSetTime(object, kNextRefreshAtKey, m_nextRefreshAt);
+    const std::shared_ptr<RefreshErrorData> errorData = GetRefreshErrorData();
+    const std::shared_ptr<DataSourceRefreshError> refreshError = GetRefreshError();
+    if (errorData || refreshError) {
+        JsonHelper::AddBool(object, kInErrorStateKey, refreshError != nullptr);
+        JsonHelper::AddInt(object, kErrorServerCodeKey,
+            static_cast<int32_t>(refreshError ? refreshError->GetErrorType() : errorData->errorServerCode));
+        if (errorData) {
+            JsonHelper::AddString(object, kErrorDetailsKey, errorData->errorDetails);
+            AddSetTime(object, kErrorAtKey, errorData->errorAt);
+        }
+        if (refreshError)
+            refreshError->AddToDataSourceJson(object);
+    }
+    JsonHelper::AddBool(object, kAssignedForLiveQueryingKey, m_assignedForLiveQuerying);
 }
 
 TString DataSource::GetRefreshTypeName(RefreshType type)

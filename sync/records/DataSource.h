@@ -44,6 +44,9 @@ public:
     // be read raises (0, 105) and a refresh type other than FULL or INCREMENTAL (0, 165).
     // "assignedForLiveQuerying" is read only when live query is on.
     static std::shared_ptr<DataSource> FromJson(const JsonHelper::Object &object);
+    // The element FromJson reads back, for a list handed on to another process: times that are not
+    // set stay out, and a refresh error goes as its type, name and time (not its connections).
+    void ToJson(JsonHelper::Object &object) const;
 
     // "FULL" for 0, "INCREMENTAL" for 1; any other number raises (0, 165, "Unknown").
     static TString GetRefreshTypeName(RefreshType type);

@@ -56,6 +56,22 @@ std::shared_ptr<DataSourceCollection> DataSourceCollection::FromJson(const TStri
     return collection;
 }
 
+TString DataSourceCollection::ToJson() const
+{
+    JsonHelper::Array elements;
+    {
+        std::shared_lock<std::shared_mutex> lock(m_mutex);
+        for (const DataSourcePtr &dataSource : m_dataSources) {
+            JsonHelper::Object element;
+            dataSource->ToJson(element);
+            elements.emplace_back(std::move(element));
+        }
+    }
+    JsonHelper::Object object;
+    JsonHelper::AddArray(object, kDataSourcesKey, elements);
+    return JsonHelper::ToString(object);
+}
+
 void DataSourceCollection::Add(DataSourcePtr dataSource)
 {
     if (!dataSource)

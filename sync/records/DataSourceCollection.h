@@ -27,6 +27,8 @@ public:
     // The service's list: text that is not a JSON object raises (0, 105) (naming only its length);
     // an element that cannot be read is skipped with a warning. Read in list order, not sorted.
     static std::shared_ptr<DataSourceCollection> FromJson(const TString &text);
+    // The text FromJson reads back: {"datasources": [...]} in the collection's order.
+    TString ToJson() const;
 
     // An empty pointer raises (0, 68).
     void Add(DataSourcePtr dataSource);

@@ -119,6 +119,12 @@ void DataSourceRefreshError::FromJson(const JsonHelper::Object &object)
     m_connectionErrorIndex = std::move(read.m_connectionErrorIndex);
 }
 
+void DataSourceRefreshError::AddToDataSourceJson(JsonHelper::Object &object) const
+{
+    if (!m_errorTypeName.empty())
+        JsonHelper::AddString(object, kClientErrorTypeNameKey, m_errorTypeName);
+}
+
 std::shared_ptr<DataSourceRefreshError> DataSourceRefreshError::FromDataSourceJson(const JsonHelper::Object &object)
 {
     auto error = std::make_shared<DataSourceRefreshError>();

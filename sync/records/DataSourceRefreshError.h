@@ -46,6 +46,9 @@ public:
 
     // A data source object of the service's list whose "inErrorState" is true.
     static std::shared_ptr<DataSourceRefreshError> FromDataSourceJson(const JsonHelper::Object &object);
+    // What FromDataSourceJson reads besides the data source's own members: the error type name,
+    // when there is one.
+    void AddToDataSourceJson(JsonHelper::Object &object) const;
 
     // Appended, and indexed under its connection (replacing an index entry of the same name).
     void AddConnectionError(ConnectionErrorPtr connectionError);

@@ -55,25 +55,6 @@ bool FileExists(const TPath &path)
     return !path.IsEmpty() && std::filesystem::is_regular_file(path.StdPath(), error);
 }
 
-// A handler's failure, as one text for the warning line. Every kind is caught: a handler that let
-// one pass would end the worker, and the schedule with it.
-TString DescribeCurrentException()
-{
-    try {
-        throw;
-    } catch (const DataSyncException &exception) {
-        return exception.GetMessage();
-    } catch (const CorvaneException &exception) {
-        return exception.GetConcatenatedMessages();
-    } catch (const std::exception &exception) {
-        return TString::fromUtf8(exception.what());
-    } catch (const boost::thread_interrupted &) {
-        return TString(u"the worker thread was interrupted");
-    } catch (...) {
-        return TString(u"an exception of unknown type");
-    }
-}
-
 void EmitSkipped(const TString &uri, ScheduledRefreshSkippedReason reason)
 {
     if (const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance())

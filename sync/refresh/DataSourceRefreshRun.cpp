@@ -47,19 +47,6 @@ constexpr uint32_t kRefreshFailedCategory = 15;
 constexpr uint32_t kValidatorRefusalType = 5;
 constexpr uint32_t kReportedValidatorRefusalType = 3;
 
-TString DescribeCurrentException()
-{
-    try {
-        throw;
-    } catch (const CorvaneException &exception) {
-        return exception.GetConcatenatedMessages();
-    } catch (const std::exception &exception) {
-        return TString::fromUtf8(exception.what());
-    } catch (...) {
-        return TString(u"an exception of unknown type");
-    }
-}
-
 bool FileExists(const TPath &path)
 {
     std::error_code error;

@@ -43,6 +43,8 @@ check "$platform_without_widgets sync dataserver connectors" "QtWidgets|QWidget|
 check "$platform_without_widgets sync dataserver connectors" "platform/(corwidgets|cordesktopui|corui)/" "a widget stand-in included below the tray"
 # The tray's own names and messages are shared with the service, which has no windows.
 check "tray/core" "QtWidgets|QWidget|QApplication|QDialog|QSystemTrayIcon|QMessageBox|QMenu|QAction|QStyle|platform/(corwidgets|cordesktopui|corui)/|tray/shell/" "Qt Widgets or the shell in the tray's shared library"
+# The sync service has no windows: Qt Core and Network only, and none of the tray's window libraries.
+check "tray/service" "QtWidgets|QtGui|QWidget|QApplication|QGuiApplication|QDialog|QSystemTrayIcon|QMessageBox|QMenu|QAction|QStyle|QPixmap|QImage|QIcon|platform/(corwidgets|cordesktopui|corui)/" "Qt Gui or Widgets in the sync service"
 # The service pipes' library is the service's too: Qt Core and Network only.
 check "tray/ipc" "QtWidgets|QtGui|QWidget|QApplication|QGuiApplication|QDialog|QSystemTrayIcon|QMessageBox|QMenu|QAction|QStyle|QPixmap|QImage|QIcon|platform/(corwidgets|cordesktopui|corui)/" "Qt Gui or Widgets in the service pipes' library"
 
@@ -121,12 +123,13 @@ check_inside dataserver server "layered"
 
 # The tray: ipc (the local sockets, Qt Core and Network only) < core (shared with the service) <
 # dialogs (the windows' frame) < signin < dialogs/connection (the connection dialogs, which show the
-# sign-in's error texts) < shell.
+# sign-in's error texts) < shell; service (the sync service program's work) above core and ipc only.
 check_inside tray ipc ""
 check_inside tray core "ipc"
 check_inside tray dialogs "core ipc" connection
 check_inside tray signin "dialogs core ipc"
 check_inside tray dialogs/connection "signin dialogs core ipc"
 check_inside tray shell "signin dialogs core ipc"
+check_inside tray service "core ipc"
 
 exit $status

@@ -25,26 +25,6 @@ TString PipeText(const char16_t *format, const QString &name, int number)
     return TFormatString(format).arg(TString::fromQString(name)).arg(number).str();
 }
 
-// Every whole frame the socket has for the reader, in order. True when the stream was refused (a
-// length beyond the limit): the caller drops the connection after the frames before it.
-bool TakeFrames(
-    QLocalSocket &socket, DataStreamFrameReader &reader, const QString &pipeName, std::vector<QString> &frames)
-{
-    reader.Append(socket.readAll());
-    QString text;
-    while (reader.TakeFrame(text))
-        frames.push_back(text);
-    if (!reader.IsRefused())
-        return false;
-    Logger::LogWarning(TFormatString(u"Pipe %1: a message of %2 bytes is beyond the limit of %3 bytes or not text; "
-                                     u"the connection is dropped")
-                           .arg(TString::fromQString(pipeName))
-                           .arg(static_cast<unsigned long long>(reader.GetRefusedLength()))
-                           .arg(static_cast<unsigned long long>(reader.GetMaxFrameBytes()))
-                           .str());
-    return true;
-}
-
 } // namespace
 
 DataSyncClientIPC::DataSyncClientIPC(const QString &serverName, QObject *parent)
@@ -174,7 +154,7 @@ void DataSyncClientIPC::ServerResponseReady()
     if (!m_peerAccepted)
         return;
     std::vector<QString> frames;
-    const bool refused = TakeFrames(m_socket, m_responseFrames, m_serverName, frames);
+    const bool refused = TakeSocketFrames(m_socket, m_responseFrames, m_serverName, frames);
     for (const QString &frame : frames)
         Q_EMIT SvcChannelResponseReceived(TString::fromQString(frame));
     if (refused)
@@ -223,7 +203,7 @@ void DataSyncClientIPC::PipeRequestReady()
         return;
     // The service sends nothing here that the tray uses: what arrives is read and dropped.
     std::vector<QString> frames;
-    if (TakeFrames(*m_notifSocket, m_notifFrames, m_notifPipeName, frames))
+    if (TakeSocketFrames(*m_notifSocket, m_notifFrames, m_notifPipeName, frames))
         m_notifSocket->abort();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -18,5 +20,13 @@ QString PrivateSocketPath(const QString &name);
 bool ListenPrivately(QLocalServer &server, const QString &name);
 // The process at the other end of the connected socket runs as this user (SO_PEERCRED).
 bool PeerIsThisUser(const QLocalSocket &socket);
+
+class DataStreamFrameReader;
+
+// Every whole frame the socket has for the reader, in order. True when the stream was refused (a
+// length beyond the reader's limit), logged with the pipe's name: the caller drops the connection
+// after the frames before it.
+bool TakeSocketFrames(
+    QLocalSocket &socket, DataStreamFrameReader &reader, const QString &pipeName, std::vector<QString> &frames);
 
 } // namespace VizoRuze

@@ -61,6 +61,9 @@ enum ClientFailureType : int32_t {
 // the engine's lenient reader would take a text without digits as 0.
 bool TryGetWireInt(const JsonHelper::Object &object, const char16_t *key, int32_t &out);
 
+// "ipc-internet-state" of notification 8 when connected.
+inline constexpr int32_t kInternetConnected = 1;
+
 // A frame's text is JSON of at most kMaxJsonTextBytes UTF-8 bytes, which is at most twice that in
 // UTF-16: a longer frame is no message of ours.
 std::size_t MaxFrameBytes();

@@ -48,6 +48,34 @@ std::vector<std::string> Uris(DataSourceCollection &collection)
     return uris;
 }
 
+// Every member of each record, in list order, as one comparable line.
+std::vector<std::string> RecordTexts(DataSourceCollection &collection)
+{
+    std::vector<std::string> texts;
+    collection.ForEach([&texts](DataSource &dataSource) {
+        std::string text = std::to_string(dataSource.GetDatasourceId()) + " " +
+            std::to_string(dataSource.GetUnifiedDatasourceId()) + " " + dataSource.GetName().toUtf8() + " " +
+            dataSource.GetUri().toUtf8() + " " + TimeToString(dataSource.GetFirstPublishedAt()).toUtf8() + " " +
+            TimeToString(dataSource.GetLastPublishedAt()).toUtf8() + " " +
+            (dataSource.IsLastRefreshIncremental() ? "incremental " : "full ") +
+            TimeToString(dataSource.GetLastExtractUpdateAt()).toUtf8() + " " +
+            TimeToString(dataSource.GetLastRefreshErrorAt()).toUtf8() + " " + dataSource.GetDatabaseClass().toUtf8() +
+            " " + dataSource.GetDatabaseName().toUtf8() + " " + dataSource.GetDatabaseTableName().toUtf8() + " " +
+            dataSource.GetDatabaseServerName().toUtf8() + " " + std::to_string(dataSource.GetDatabaseServerPort()) +
+            " " + dataSource.GetDatabaseUserName().toUtf8() + " " + std::to_string(dataSource.GetNextRefreshType()) +
+            " " + TimeToString(dataSource.GetNextRefreshAt()).toUtf8();
+        if (const auto errorData = dataSource.GetRefreshErrorData())
+            text += " error data " + std::to_string(errorData->errorServerCode) + " " +
+                errorData->errorDetails.toUtf8() + " " + TimeToString(errorData->errorAt).toUtf8();
+        if (const auto refreshError = dataSource.GetRefreshError())
+            text += " refresh error " + std::to_string(refreshError->GetErrorType());
+        if (dataSource.IsAssignedForLiveQuerying())
+            text += " live";
+        texts.push_back(text);
+    });
+    return texts;
+}
+
 TEST(DataSourceRecordsRead, AnElementWithOnlyANameGivesTheDefaults)
 {
     const auto dataSource = ReadOne(R"({"datasourceName": "Sales"})");
@@ -260,6 +288,33 @@ TEST(DataSourceRecordsCollection, MovesAndRemovesTheSameObject)
 
     EXPECT_EQ(FailureText([&] { collection.Get(TString(u"/missing")); }), "7/The data source /missing does not exist.");
     EXPECT_EQ(FailureText([&] { collection.Add(nullptr); }), "0/The data source is not defined.");
+}
+
+// The list the sync service hands to the tray is the list it read: every member, the error states
+// and an unset time, in list order.
+TEST(DataSourceRecordsList, TheWrittenListReadsBackAsItWasRead)
+{
+    FeatureFlags::GetMutable().ResetForTesting();
+    FeatureFlags::GetMutable().Enable(FeatureIds::kLiveQuery);
+    const auto original = DataSourceCollection::FromJson(TString::fromUtf8(R"({"datasources": [
+        {"datasourceId": 12, "unifiedDatasourceId": 34, "datasourceName": "Sales", "datasourceUri": "/ds/sales",
+         "firstPublishedAt": "2024-01-02T03:04:05", "lastPublishedAt": "2024-02-03T04:05:06",
+         "extractsIncrementedAt": "2024-02-04T00:00:00.500000", "lastRefreshErrorAt": "2024-03-01T00:00:00",
+         "databaseClass": "postgres", "databaseName": "db", "databaseTableName": "t",
+         "databaseServerName": "pg.example.com", "databaseServerPort": 5432, "databaseUserName": "reader",
+         "nextRefreshType": "INCREMENTAL", "nextRefreshAt": "2024-04-01T12:00:00", "inErrorState": true,
+         "errorServerCode": 5, "errorDetails": "refused", "errorAt": "2024-03-01T00:00:01",
+         "assignedForLiveQuerying": true},
+        {"datasourceName": "Moved file", "datasourceUri": "/ds/file", "extractsRefreshedAt": "2024-05-01T10:00:00",
+         "inErrorState": false, "errorServerCode": 47, "errorDetails": "file moved"},
+        {"datasourceName": "Bare"}]})"));
+    const auto copy = DataSourceCollection::FromJson(original->ToJson());
+    FeatureFlags::GetMutable().ResetForTesting();
+    EXPECT_EQ(RecordTexts(*copy), RecordTexts(*original));
+    EXPECT_EQ(RecordTexts(*original)[0],
+        "12 34 Sales /ds/sales 2024-01-02T03:04:05 2024-02-03T04:05:06 incremental 2024-02-04T00:00:00.500000 "
+        "2024-03-01T00:00:00 postgres db t pg.example.com 5432 reader 1 2024-04-01T12:00:00 error data 5 refused "
+        "2024-03-01T00:00:01 refresh error 5 live");
 }
 
 } // namespace
