@@ -165,15 +165,26 @@ std::unique_ptr<Connection> ConnectionFactory::CreateTokenConnection(
     tokens.useSsl = authorization.GetUseSsl();
 
     RefCntPtr<WorkgroupConnection> connection = CreateWorkgroupConnection(operationTimeout, tokens.serverPod);
-    ConnectWithRefreshToken(connection, tokens);
+    m_secureStorage->WithConnectionTokensLocked([&] {
+        // The other process of the user may have spent the set held here: its stored successor is
+        // the one the hosted service still accepts.
+        const ClientLoginInformation::Ptr stored =
+            m_secureStorage->LoadConnectionToken(login->GetClientName(), authorization.GetIdentity());
+        if (stored && stored->GetAuthorization()) {
+            TString storedToken = FieldText(*stored->GetAuthorization(), AuthorizationData::REFRESH_TOKEN);
+            if (!storedToken.isEmpty())
+                tokens.refreshToken = storedToken;
+            WipeText(storedToken);
+        }
+        ConnectWithRefreshToken(connection, tokens);
+        authorization.SetField(AuthorizationData::AUTHORIZATION_ID, SecureString::MakeFromCopy(tokens.authorizationId));
+        authorization.SetField(AuthorizationData::REFRESH_TOKEN, SecureString::MakeFromCopy(tokens.refreshToken));
+        authorization.SetField(AuthorizationData::ACCESS_TOKEN, SecureString::MakeFromCopy(tokens.accessToken));
+        authorization.SetUseSsl(tokens.useSsl);
+        m_secureStorage->SaveConnectionToken(login->GetClientName(), login);
+    });
     // No session id: the access token is never written into the log.
     Logger::GetInstance().SetSessionContext(TString(), login->GetSiteDisplayName());
-
-    authorization.SetField(AuthorizationData::AUTHORIZATION_ID, SecureString::MakeFromCopy(tokens.authorizationId));
-    authorization.SetField(AuthorizationData::REFRESH_TOKEN, SecureString::MakeFromCopy(tokens.refreshToken));
-    authorization.SetField(AuthorizationData::ACCESS_TOKEN, SecureString::MakeFromCopy(tokens.accessToken));
-    authorization.SetUseSsl(tokens.useSsl);
-    m_secureStorage->SaveConnectionToken(login->GetClientName(), login);
     Logger::LogInfo(kSignedIn);
     return std::make_unique<Connection>(login, connection);
 }

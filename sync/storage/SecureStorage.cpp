@@ -1,6 +1,7 @@
 #include "sync/storage/SecureStorage.h"
 
 #include "platform/os/CredentialManager.h"
+#include "platform/os/PrivateFiles.h"
 #include "platform/os/ProcessApi.h"
 #include "sync/config/DataConnectionID.h"
 #include "sync/core/ExceptionFactory.h"
@@ -360,6 +361,30 @@ bool SecureStorage::LoadConnectionTokens(const TString &clientName, std::vector<
             logins.push_back(std::move(login));
     }
     return !logins.empty();
+}
+
+SecureStorage::LoginPtr SecureStorage::LoadConnectionToken(const TString &clientName, const TString &identity) const
+{
+    Os::CREDENTIALW *read = nullptr;
+    if (!Os::CredReadW(ConnectionTarget(clientName, identity).c_str(), Os::CRED_TYPE_GENERIC, 0, &read))
+        return nullptr;
+    const CredentialPtr credential(read);
+    LoginPtr login = TryReadRecordLogin(*credential);
+    return login && login->GetClientName() == clientName ? login : nullptr;
+}
+
+void SecureStorage::WithConnectionTokensLocked(const std::function<void()> &body) const
+{
+    const std::string folder = Os::GetCredentialStoreFolder().Utf8();
+    if (!Os::PrivateFiles::EnsurePrivateFolder(folder)) {
+        Logger::LogWarning(TString(u"The pooled token sets cannot be locked: ") + Os::GetLastErrorMessage());
+        body();
+        return;
+    }
+    const Os::PrivateFiles::FileLock lock(folder + "/connections.lock", Os::PrivateFiles::FileLock::kExclusive);
+    if (!lock.IsHeld())
+        Logger::LogWarning(TString(u"The pooled token sets cannot be locked: ") + Os::GetLastErrorMessage());
+    body();
 }
 
 void SecureStorage::DeleteConnectionTokens(const TString &clientName) const

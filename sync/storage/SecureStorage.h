@@ -66,6 +66,14 @@ public:
     // an enumeration failure raises (0, 101). A text that is no login raises (0, 105) when the
     // record can only be this client's; a record that may be another client's is skipped.
     bool LoadConnectionTokens(const TString &clientName, std::vector<LoginPtr> &logins) const;
+    // The stored login of one pooled connection of this client; null when there is none or it does
+    // not read as this client's.
+    LoginPtr LoadConnectionToken(const TString &clientName, const TString &identity) const;
+    // Each sign-in with a pooled token set spends it, and the tray and the service of one user hold the
+    // same sets: a sign-in reads the stored set, signs in and stores the new one inside this lock
+    // ("connections.lock" beside the credential store), which one caller of the user holds at a time (threads
+    // included). The body runs without it when the lock file cannot be taken (logged).
+    void WithConnectionTokensLocked(const std::function<void()> &body) const;
     // Deletes the pooled records of this client only (by the stored "clientName"; a record that does
     // not read is deleted only when its name leaves no room for another client). An enumeration
     // failure raises (0, 111).

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using namespace VizoRuze;
@@ -117,6 +121,42 @@ TEST_F(ConnectionFactoryTest, TokenSignInStoresTheRotatedTokensBeforeHandingTheC
         reachedThePod |=
             request.path == kPlatform + "/auth/refresh" && request.Header("Host").rfind("localhost:", 0) == 0;
     EXPECT_TRUE(reachedThePod);
+}
+
+// The tray and the service of one user each hold the stored token sets in memory from their start,
+// and every sign-in spends the set it signs in with. A copy another holder has already rotated must
+// sign in with the stored successor, not be taken for a client the service forgot (which signs the
+// user out everywhere); holders rotating at the same time must not spend one token twice.
+TEST_F(ConnectionFactoryTest, AStaleCopyOfATokenSetSpentByAnotherHolderSignsInWithTheStoredSuccessor)
+{
+    const auto issued = environment.IssueTokenLogin(u"client", u"authorization-1");
+    environment.storage->SaveConnectionToken(TString(u"client"), issued);
+    constexpr size_t kHolders = 4;
+    std::vector<ClientLoginInformation::Ptr> copies;
+    for (size_t index = 0; index < kHolders; ++index)
+        copies.push_back(ClientLoginInformation::FromJsonText(issued->ToJsonText()));
+    ConnectionFactory otherHolder(environment.storage);
+    ASSERT_TRUE(otherHolder.CreateConnectionWithDefaultTimeout(copies[0])->HasWorkgroupConnection());
+
+    // The same in turn, then from threads at once.
+    EXPECT_EQ(CorTest::OutcomeOf([&] { factory.CreateConnectionWithDefaultTimeout(copies[1]); }), "ok");
+    std::vector<std::string> outcomes(kHolders);
+    std::vector<std::thread> holders;
+    for (size_t index = 1; index < kHolders; ++index)
+        holders.emplace_back([&, index] {
+            outcomes[index] = CorTest::OutcomeOf([&] { factory.CreateConnectionWithDefaultTimeout(copies[index]); });
+        });
+    for (std::thread &holder : holders)
+        holder.join();
+    for (size_t index = 1; index < kHolders; ++index)
+        EXPECT_EQ(outcomes[index], "ok") << index;
+
+    std::vector<ClientLoginInformation::Ptr> stored;
+    ASSERT_TRUE(environment.storage->LoadConnectionTokens(TString(u"client"), stored));
+    ASSERT_EQ(stored.size(), 1u);
+    const TString storedRefresh = ServiceEnvironment::Text(stored[0], AuthorizationData::REFRESH_TOKEN);
+    EXPECT_FALSE(environment.Standin().Model().IsRefreshTokenSpent(storedRefresh.toUtf8()))
+        << "the stored set is the one the last sign-in got";
 }
 
 TEST_F(ConnectionFactoryTest, TokenSignInRefusalsBecomeNotFoundOnlyFor401And404)

@@ -95,10 +95,9 @@ protected:
             svcState.get(), &DataSyncSvcStateAndControl::ServiceIsLive, hub.get(), [this] { hub->SetClientMode(2); });
         QObject::connect(svcState.get(), &DataSyncSvcStateAndControl::ServiceIsStopped, hub.get(),
             [this] { hub->SetClientMode(0); });
-        // The tray's engine is made but not started and the service state not initialised: a tray
-        // engine that signed in before the service started leaves the service's engine without a
-        // readable sign-in (see the report), so the tray's scheduler only starts when the service
-        // gives the engine back.
+        // The tray's engine is made but not started here: its scheduler first starts when the
+        // service gives the engine back. A tray engine running before the service starts is the
+        // case below.
     }
 
     void TearDown() override
@@ -187,6 +186,38 @@ TEST_P(SyncServiceProcessWithTray, StartsAnswersRefreshesInTheServiceAndGivesThe
     EXPECT_EQ(hub->GetClientMode(), 0u);
     EXPECT_TRUE(CorTest::WaitUntil([&] { return TraySchedulerRuns(); }, 20s)) << "the tray's scheduler runs again";
     EXPECT_TRUE(CorTest::WaitUntil([&] { return !svcState->IsServiceRunning(); }, 20s));
+}
+
+// A user turns the service on from a running tray: the tray's engine is started first, signed in
+// with its scheduler running, and the service's engine must still find the stored sign-in and run
+// a refresh asked of the tray.
+using SyncServiceStartedBesideARunningTrayEngine = SyncServiceProcessWithTray;
+
+TEST_F(SyncServiceStartedBesideARunningTrayEngine, KeepsTheSignInTheServiceEngineNeeds)
+{
+    proxy->Start();
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return TraySchedulerRuns(); }, 20s)) << "the tray's engine runs in mode 0";
+    TrayHubEvents told(*hub);
+    ASSERT_TRUE(svcState->StartService()) << svcState->GetLastErrorCode();
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return svcState->GetState() == DataSyncSvcStateAndControl::Ready; }, 60s))
+        << home.ServiceLog();
+    EXPECT_FALSE(TraySchedulerRuns());
+
+    const TString uri = TString::fromUtf8(CorTest::ServiceProcessHome::kTextDataSource);
+    std::thread row([&] { proxy->RefreshDataSource(uri, 0, boost::posix_time::minutes(15)); });
+    const bool ended = CorTest::WaitUntil(
+        [&] {
+            return told.Has("completed " + uri.toUtf8() + " while busy") || told.Has("failed " + uri.toUtf8() + " 11");
+        },
+        60s);
+    row.join();
+    ASSERT_TRUE(ended) << told.Text() << home.ServiceLog();
+    EXPECT_TRUE(told.Has("completed " + uri.toUtf8() + " while busy")) << told.Text() << home.ServiceLog();
+    EXPECT_EQ(home.Standin().Model().PublishedExtracts().size(), 1u) << home.ServiceLog();
+
+    svcState->StopService();
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return svcState->GetState() == DataSyncSvcStateAndControl::Stopped; }, 20s));
+    EXPECT_TRUE(CorTest::WaitUntil([&] { return TraySchedulerRuns(); }, 20s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SyncServiceProcessWithTray, ::testing::Values(ServiceEnd::StopService, ServiceEnd::Kill),
