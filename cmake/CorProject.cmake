@@ -136,11 +136,12 @@ function(cor_shared_test_sources out_var deps)
 endfunction()
 
 # cor_add_test(<target> LABEL <unit|real|gui> SOURCES <files...> DEPS <targets...> [QT] [NO_UNITY]
-#              [PROPERTIES <props...>])
+#              [PROPERTIES <props...>] [CASE_PROCESS_SUITES <suites...>])
 # Test names are discovered when ctest runs, so building never executes a test program. NO_UNITY
-# compiles each file on its own, for files that do not compile together.
+# compiles each file on its own, for files that do not compile together. Each suite runs as one test;
+# the cases of a suite in CASE_PROCESS_SUITES run in a process each.
 function(cor_add_test target)
-    cmake_parse_arguments(ARG "QT;NO_UNITY" "LABEL" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "QT;NO_UNITY" "LABEL" "SOURCES;DEPS;PROPERTIES;CASE_PROCESS_SUITES" ${ARGN})
     if(NOT ARG_LABEL)
         message(FATAL_ERROR "cor_add_test(${target}) needs a LABEL")
     endif()
@@ -157,8 +158,29 @@ function(cor_add_test target)
     if(SANITIZE MATCHES "thread")
         set(sanitizer_properties ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
     endif()
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${ARG_LABEL} ${sanitizer_properties} ${ARG_PROPERTIES})
+    cor_add_suite_tests(${target} "${ARG_CASE_PROCESS_SUITES}" LABELS ${ARG_LABEL} ${sanitizer_properties}
+        ${ARG_PROPERTIES})
+endfunction()
+
+# cor_add_suite_tests(<target> <case-process suites> <test properties...>): one ctest test per gtest
+# suite of the program (or per case, for the suites named),
+# defined when ctest starts (cmake/CorSuiteTests.cmake), so building never runs a test program. The
+# tests keep the suites' names; a run of a single case is the program's own --gtest_filter. The
+# variable <target>_TESTS names them for the scripts that add properties after it.
+function(cor_add_suite_tests target case_suites)
+    set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+    set(properties "")
+    foreach(property IN LISTS ARGN)
+        string(APPEND properties " [==[${property}]==]")
+    endforeach()
+    string(CONCAT content
+        "set(cor_program [==[$<TARGET_FILE:${target}>]==])\n"
+        "set(cor_program_name [==[${target}]==])\n"
+        "set(cor_working_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
+        "set(cor_suite_list [==[${base}_suites.cmake]==])\n"
+        "set(cor_properties${properties})\n"
+        "set(cor_case_suites [==[${case_suites}]==])\n"
+        "include([==[${PROJECT_SOURCE_DIR}/cmake/CorSuiteTests.cmake]==])\n")
+    file(GENERATE OUTPUT "${base}_suites_include.cmake" CONTENT "${content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_suites_include.cmake")
 endfunction()

@@ -1,4 +1,5 @@
 #include "tests/support/DisplayFixture.h"
+#include "tests/support/TestProcess.h"
 
 #include <QApplication>
 
@@ -16,5 +17,5 @@ int main(int argc, char **argv)
         return 1;
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    return RUN_ALL_TESTS();
+    return CorTest::RunAllTests();
 }

@@ -6,5 +6,5 @@ int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     CorTest::PointLogsIntoTemporaryFolder();
-    return RUN_ALL_TESTS();
+    return CorTest::RunAllTests();
 }

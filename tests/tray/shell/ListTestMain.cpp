@@ -20,5 +20,5 @@ int main(int argc, char **argv)
         return 1;
     }
     CorTest::PointLogsIntoTemporaryFolder();
-    return RUN_ALL_TESTS();
+    return CorTest::RunAllTests();
 }

@@ -11,6 +11,7 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/QtWait.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/TestProcess.h"
 #include "tests/sync/engine/EngineTestSupport.h"
 
 #include <QApplication>
@@ -96,5 +97,5 @@ int main(int argc, char **argv)
         return RUN_ALL_TESTS();
     if (!CorTest::PrepareGuiTestProcess())
         return 1;
-    return RUN_ALL_TESTS();
+    return CorTest::RunAllTests();
 }
