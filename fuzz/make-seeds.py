@@ -404,3 +404,16 @@ seed("layered_metadata", "broken", "<datasource name='p'><connection class='x'")
 seed("layered_metadata", "nested-datasource", "<wrapper><datasource name='p'><connection class='x'/></datasource></wrapper>")
 seed("layered_metadata", "large-100000-children", "<datasource name='p'><connection class='x'>"
      + "<c/>" * SIBLINGS + "</connection></datasource>")
+
+# The data-source record the layered protocol rewrites to name its own connection.
+SERVING = ("<datasource name='sales' version='18.1'><connection class='genericodbc' server='db.internal' "
+           "password='serving-pw' keychain='kc'><relation name='t' table='[t]' type='table'/></connection>"
+           "<column name='[id]' datatype='integer'/></datasource>")
+seed("layered_record_rewrite", "serving", "<?xml version='1.0' encoding='utf-8'?>" + SERVING)
+seed("layered_record_rewrite", "broken", "<datasource><connection class='x'></datasource")
+seed("layered_record_rewrite", "no-connection", "<datasource name='s'/>")
+seed("layered_record_rewrite", "other-root", "<other><connection class='x'/></other>")
+seed("layered_record_rewrite", "nested", "<w><datasource name='s'><!-- c --><connection class='x'><![CDATA[t]]>"
+     "</connection><?pi x?></datasource></w>")
+seed("layered_record_rewrite", "large-100000-children", "<datasource name='p'><connection class='x'>"
+     + "<c/>" * SIBLINGS + "</connection></datasource>")

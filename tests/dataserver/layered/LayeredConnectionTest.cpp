@@ -27,6 +27,7 @@
 #include "platform/corquery/QueryFunction.h"
 #include "platform/corquery/QueryTableSpace.h"
 #include "platform/corsys/CorvaneException.h"
+#include "platform/corworkgroup/WorkgroupConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,7 @@ protected:
     void TearDown() override
     {
         g_connectionScript = nullptr;
+        WorkgroupConnection::SetSingleton(nullptr);
         FeatureFlags::GetMutable().Disable(FeatureIds::kDataServerProtocol13);
         AppConfig::GetInstance().SetIsServer(false);
     }
@@ -311,6 +313,35 @@ TEST_F(LayeredConnectionScripted, ConnectingAdoptsTheFarSidesDialectBehindAProxy
         const auto anyOverload = [](const Expression::Function &) { return true; };
         EXPECT_TRUE(connection.SupportsFunction(TString(u"NOW"), anyOverload));
         EXPECT_EQ(connection.SupportsFunction(TString(u"ABS"), anyOverload), !testCase.withSecondary);
+    }
+}
+
+TEST_F(LayeredConnectionScripted, ConnectingNarrowsTheFunctionsToTheDocumentVersionOfTheSignedInServer)
+{
+    m_script.baseDialect = MakeDialect(
+        u"postgres", {MakeFunction(u"NOW"), MakeFunction(u"CORR", {Expression::Type::Real, Expression::Type::Real})});
+    struct Case
+    {
+        const char *name;
+        std::optional<VersionNumber> serverDocVersion; // none: no server connection
+        bool offersCorr;
+    };
+    const Case cases[] = {{"no server connection: our own version", std::nullopt, true},
+        {"a server reading 10.1.0", VersionNumber(10, 1, 0), false},
+        {"a server reading 10.2.0", VersionNumber(10, 2, 0), true}};
+    const auto anyOverload = [](const Expression::Function &) { return true; };
+    for (const Case &testCase : cases) {
+        WorkgroupConnection::SetSingleton(nullptr);
+        if (testCase.serverDocVersion) {
+            const RefCntPtr<WorkgroupConnection> server(
+                new WorkgroupConnection(TString(u"https://127.0.0.1:9"), nullptr, TString(), false));
+            server->SetSupportedServerDocVersion(*testCase.serverDocVersion);
+            WorkgroupConnection::SetSingleton(server);
+        }
+        SQLLayeredConnection connection(LayeredAttributes());
+        connection.Connect(false);
+        EXPECT_EQ(connection.SupportsFunction(TString(u"CORR"), anyOverload), testCase.offersCorr) << testCase.name;
+        EXPECT_TRUE(connection.SupportsFunction(TString(u"NOW"), anyOverload)) << testCase.name;
     }
 }
 

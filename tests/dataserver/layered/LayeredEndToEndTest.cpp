@@ -29,8 +29,10 @@
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/Protocol.h"
 #include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/ProtocolState.h"
 #include "platform/cordata/QueryCacheService.h"
 #include "platform/cordata/SQLDialectDecorator.h"
+#include "platform/cordata/SQLQuery.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
@@ -40,6 +42,7 @@
 #include "platform/corquery/MetadataRecordFormatter.h"
 #include "platform/corquery/QueryFunction.h"
 #include "platform/corquery/QueryFunctionXML.h"
+#include "platform/corquery/QueryTableSpace.h"
 #include "tests/platform/cormixins/TestOdbcProtocol.h"
 #include "tests/support/DataServerFront.h"
 #include "tests/support/DataServerReplies.h"
@@ -194,6 +197,7 @@ protected:
         const RefCntPtr<DataServer> server = DataServer::GetInstance();
         const BinaryTupleReader reader(prepared.records);
         std::vector<std::string> rows;
+        m_blocksRead = 0;
         for (std::size_t blocks = 0; blocks <= static_cast<std::size_t>(kEndToEndRows); ++blocks) {
             const ServerReply results = SendToServer(u"results.dat",
                 {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId},
@@ -210,6 +214,7 @@ protected:
             reader.ReadTuples(block->m_bytes.data(), block->m_bytes.size(), blockRows);
             for (const RefCntPtr<Tuple> &row : blockRows)
                 rows.push_back(CorTest::RowText(*row));
+            ++m_blocksRead;
             if (LookupString(results.attributes, TString(XMLTokens::attrAll)) == u"true")
                 break;
         }
@@ -225,6 +230,8 @@ protected:
     std::shared_ptr<QueryCacheService> m_cache = QueryCacheService::MakeNew(16, 100, true);
     std::int64_t m_active = 0;
     std::int64_t m_inFlight = 0;
+    // The blocks the last PrepareAndRead fetched.
+    std::size_t m_blocksRead = 0;
 };
 
 TEST_F(LayeredEndToEnd, ADefinitionOfAPostgresTableServesThePsqlRowsAndLeavesNoSessionNorPassword)
@@ -232,6 +239,7 @@ TEST_F(LayeredEndToEnd, ADefinitionOfAPostgresTableServesThePsqlRowsAndLeavesNoS
     const ServerReply created = SendToServer(u"create.xml", CreateRequest(WriteDefinition().String()));
     ASSERT_EQ(created.root, TString(u"result")) << created.detail.toUtf8();
     EXPECT_EQ(LookupString(created.attributes, TString(DataSession::attrWireFormat)), TString(u"3.0.0"));
+    EXPECT_EQ(LookupString(created.attributes, TString(DataSession::attrDataServerVersion)), TString(u"1.2.0"));
     const TString sessionId = LookupString(created.attributes, TString(DataServer::attrSessionId));
     EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active + 1);
     // The session's protocol went back to the pool between the operations.
@@ -243,6 +251,7 @@ TEST_F(LayeredEndToEnd, ADefinitionOfAPostgresTableServesThePsqlRowsAndLeavesNoS
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kEndToEndRows));
     EXPECT_EQ(
         std::multiset<std::string>(rows.begin(), rows.end()), std::multiset<std::string>(psql.begin(), psql.end()));
+    EXPECT_GT(m_blocksRead, 2u) << "the rows came in blocks of 4096";
 
     EXPECT_EQ(SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
     EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
@@ -731,6 +740,60 @@ TEST_F(LayeredEndToEndRetry, TwoMalformedAnswersRaiseTheSecondFailureAndKeepTheF
     ASSERT_FALSE(documents.empty());
     EXPECT_EQ(documents.back().first, "prepare.xml");
     EXPECT_EQ(documents.back().second, m_front.RequestsFor("create.xml").back().AnswerAttribute(kSessionIdName));
+}
+
+// Kept as the retry rule has it: the fresh session of a retry has none of the first session's
+// temporary tables, so a query naming one fails there, and that second failure is raised.
+TEST_F(LayeredEndToEndRetry, AQueryNamingATemporaryTableFailsAgainOnTheFreshSessionWithTheSecondError)
+{
+    const RefCntPtr<SQLLayeredConnection> connection(
+        new SQLLayeredConnection(RemoteAttributes(SQLLayeredConstants::channelHTTP)));
+    connection->Connect(false);
+    // Inline rows become a temporary table of the remote session.
+    connection->SetCapability(14, true);
+    const QueryColumns keys{MetadataRecord(MetadataRecordClass::Column, TString(u"k"), 20, DT_INTEGER)};
+    const QueryFunctionRef join = new JoinQueryFunction(
+        new TableQueryFunction(QualifiedName::ParseUnquoted(TString(SQLLayeredConstants::valueClassAttr))),
+        new TuplesQueryFunction(keys, {new Tuple({DataValue(int64_t(5))}), new Tuple({DataValue(int64_t(11))})}),
+        QueryJoinType::Inner,
+        {EndToEndCall(u"=",
+            {new IdentifierQueryExpression(FieldName::ParseGlobal(TString(u"[id]"))),
+                new IdentifierQueryExpression(FieldName::ParseGlobal(TString(u"[k]")))})});
+    const FieldName id = FieldName::ParseUnquoted(TString(u"id"));
+    const QueryFunctionRef function = new RestrictQueryFunction(
+        new ProjectQueryFunction(join, {{id, new IdentifierQueryExpression(FieldName::ParseGlobal(TString(u"[id]")))}}),
+        {id}, 0);
+    SQLQuery query;
+    connection->FormatQueryFunction(query, function, QueryTableSpace(), new ProtocolState(), QualifiedName());
+    const std::vector<CorTest::DataServerFrontRequest> tables = m_front.RequestsFor("createTable.xml");
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(m_front.CountOf("commitInsertData.xml"), 1u);
+    const std::string tempTable = tables.front().Parameter("tablename");
+    ASSERT_FALSE(tempTable.empty());
+
+    LayeredProtocol *protocol = AsLayeredProtocol(connection->GetProtocolIfAvailable());
+    ASSERT_NE(protocol, nullptr);
+    const LayeredProtocolNs::Channel *first = protocol->GetChannel();
+    m_front.Script("prepare.xml", Answer(200, "this is no answer"));
+    const std::vector<MetadataRecord> columns{
+        MetadataRecord(MetadataRecordClass::Column, TString(u"id"), 3, DT_INTEGER)};
+    try {
+        protocol->RunQuery(RawQuery(query.GetQueryString(), QC_DATA, false, false, false, true), columns);
+        ADD_FAILURE() << "the fresh session knew the temporary table";
+    } catch (const DataSourceException &failure) {
+        const std::string message = failure.GetConcatenatedMessages().toUtf8();
+        EXPECT_EQ(message.find("Malformed response"), std::string::npos) << "the first failure was raised: " << message;
+        EXPECT_NE(message.find(tempTable.substr(tempTable.find_first_not_of('#'))), std::string::npos) << message;
+    }
+    EXPECT_NE(protocol->GetChannel(), first) << "the fresh channel stays";
+    const std::vector<CorTest::DataServerFrontRequest> prepares = m_front.RequestsFor("prepare.xml");
+    ASSERT_EQ(prepares.size(), 2u);
+    const std::vector<CorTest::DataServerFrontRequest> creates = m_front.RequestsFor("create.xml");
+    ASSERT_EQ(creates.size(), 2u);
+    EXPECT_EQ(prepares.back().Parameter(kSessionIdName), creates.back().AnswerAttribute(kSessionIdName));
+    EXPECT_EQ(prepares.back().status, 500u);
+    EXPECT_EQ(m_front.CountOf("createTable.xml"), 1u) << "the table is not made again";
+    connection->Disconnect();
 }
 
 TEST_F(LayeredEndToEndRetry, AServerErrorOfType4ArrivesAsALinkFailureAndIsRetriedOnce)

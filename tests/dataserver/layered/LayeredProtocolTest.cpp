@@ -8,6 +8,7 @@
 #include "platform/corcore/Collation.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/DataValue.h"
+#include "platform/corcore/DateTime.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/FileUtils.h"
 #include "platform/corcore/LogImpl.h"
@@ -25,6 +26,7 @@
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corsys/CorvaneException.h"
+#include "platform/corworkgroup/WorkgroupConnection.h"
 #include "tests/support/TempDir.h"
 
 #include <arpa/inet.h>
@@ -310,11 +312,19 @@ TEST_F(LayeredProtocolScripted, RetryingOperationsRunOnceMoreOnAFreshChannelAfte
         }
         EXPECT_EQ(Generation(*protocol), 3) << testCase.operation;
 
-        // Any other type is not retried.
-        m_script.failures[testCase.operation] = {DataSourceExceptionTypes::kGeneral};
-        EXPECT_THROW(testCase.call(*protocol), DataSourceException) << testCase.operation;
-        EXPECT_EQ(Generation(*protocol), 3) << testCase.operation;
-        EXPECT_TRUE(m_script.failures[testCase.operation].empty()) << testCase.operation;
+        // Any other type reaches the caller unchanged on the same channel: an ordinary failure, and
+        // a refused source (a cube's, type 3).
+        for (const int type : {DataSourceExceptionTypes::kGeneral, DataSourceExceptionTypes::kConnectFailure}) {
+            m_script.failures[testCase.operation] = {type};
+            try {
+                testCase.call(*protocol);
+                ADD_FAILURE() << testCase.operation << ": nothing raised for type " << type;
+            } catch (const DataSourceException &failure) {
+                EXPECT_EQ(failure.GetType(), type) << testCase.operation;
+            }
+            EXPECT_EQ(Generation(*protocol), 3) << testCase.operation << ", type " << type;
+            EXPECT_TRUE(m_script.failures[testCase.operation].empty()) << testCase.operation;
+        }
     }
 }
 
@@ -540,6 +550,23 @@ TEST_F(LayeredProtocolScripted, RecordsOfAnotherTableOrThatDoNotReadAsADefinitio
         {{TString(DataConnectionAttrs::attrTablename), TString(SQLLayeredConstants::valueClassAttr)}}, records);
     EXPECT_EQ(
         LookupString(ConnectionOfRecord(records[0]), TString(DataConnectionAttrs::attrServer)), TString(u"127.0.0.1"));
+}
+
+TEST(LayeredProtocolStatics, TheDocumentVersionIsTheSignedInServersElseOursAndPublishTimesUseFormat4)
+{
+    WorkgroupConnection::SetSingleton(nullptr);
+    EXPECT_EQ(LayeredProtocol::GetSupportedDocVersion(), VersionNumber(XMLTokens::versionCommon, u'.', u'-', 0));
+    const RefCntPtr<WorkgroupConnection> server(
+        new WorkgroupConnection(TString(u"https://127.0.0.1:9"), nullptr, TString(), false));
+    server->SetSupportedServerDocVersion(VersionNumber(10, 1, 0));
+    WorkgroupConnection::SetSingleton(server);
+    EXPECT_EQ(LayeredProtocol::GetSupportedDocVersion(), VersionNumber(10, 1, 0));
+    WorkgroupConnection::SetSingleton(nullptr);
+
+    const TString format = LayeredProtocol::DateTimeSerializationFormat();
+    EXPECT_EQ(format, LookupDateTimeParsingFormatString(DTPF_DATETIME_FRACTION));
+    EXPECT_FALSE(format.empty());
+    EXPECT_EQ(LayeredProtocol::DateTimeSerializationFormat(), format);
 }
 
 TEST(LayeredProtocolNormalizer, KeepsOnlyTheNamesThatIdentifyTheSourceAndItsReader)

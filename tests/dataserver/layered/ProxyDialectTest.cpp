@@ -98,6 +98,8 @@ TEST(ProxyDialect, OffersOnlyWhatTheFarSideEvaluates)
     const ProxyCase cases[] = {
         {"data engine below 1.1.0", DataEngineConstants::valueClassAttr, VersionNumber(1, 0, 0), kDoc102,
             Joined({kEveryClassList, kRegexList, {"LOCAL_ONLY"}}), {"MEDIAN", "SUM", "CORR"}},
+        {"data engine from 1.1.0", DataEngineConstants::valueClassAttr, VersionNumber(1, 1, 0), kDoc102, {"LOCAL_ONLY"},
+            Joined({kEveryClassList, kRegexList, {"MEDIAN"}})},
         {"postgres below 1.1.0", PostgreSQLConstants::valueClassAttr, VersionNumber(1, 0, 0), kDoc102,
             Joined({kEveryClassList, kRegexList}), {"MEDIAN", "SUM"}},
         {"postgres from 1.1.0", PostgreSQLConstants::valueClassAttr, VersionNumber(1, 1, 0), kDoc102, {"LOCAL_ONLY"},

@@ -1,5 +1,6 @@
-// The data server's operation documents end to end over the PostgreSQL fixture, as the live-query
-// proxy sends them: the rows a client decodes from the stored blocks equal what psql gives.
+// The data server's operation documents over the PostgreSQL fixture, as the live-query proxy sends
+// them, on the layered class's test protocol: query ids, refusals and a lost backend. The rows of a
+// whole session on the real layered protocol are LayeredEndToEnd's.
 #include "dataserver/server/DataServer.h"
 
 #include "platform/corcore/CorvaneCounters.h"
@@ -8,15 +9,11 @@
 #include "tests/support/DataServerReplies.h"
 #include "tests/support/PsqlRows.h"
 
-#include <cstdlib>
-
 namespace DataServerRealTests {
 
 using namespace DataSessionReal;
 
 constexpr const char *kRowsTable = "dsrv_rows";
-constexpr const char *kRowsSql = "SELECT id, amount, label FROM dsrv_rows ORDER BY id";
-constexpr std::size_t kRowCount = 10000;
 
 using Reply = CorTest::DataServerReply;
 
@@ -78,68 +75,6 @@ protected:
     std::int64_t m_active = 0;
     std::int64_t m_inFlight = 0;
 };
-
-TEST_F(DataServerSessionsReal, CreatePrepareResultsReleaseDeleteServeThePsqlRows)
-{
-    const Reply created = Send(u"create.xml", CreateRequest());
-    ASSERT_EQ(created.root, TString(u"result")) << created.detail.toUtf8();
-    EXPECT_EQ(Attribute(created, DataSession::attrWireFormat), TString(u"3.0.0"));
-    EXPECT_EQ(Attribute(created, DataSession::attrDataServerVersion), TString(u"1.2.0"));
-    const TString sessionId = Attribute(created, DataServer::attrSessionId);
-    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active + 1);
-
-    const Reply prepared = Prepare(sessionId, kRowsSql);
-    ASSERT_EQ(prepared.root, TString(u"result")) << prepared.detail.toUtf8();
-    const TString queryId = Attribute(prepared, XMLTokens::attrId);
-    EXPECT_EQ(queryId, sessionId + u"-q0.dat");
-    EXPECT_EQ(Attribute(prepared, XMLTokens::attrAll), TString(u"false"));
-    ASSERT_EQ(prepared.records.size(), 3u);
-
-    const RefCntPtr<DataServer> server = DataServer::GetInstance();
-    const BinaryTupleReader reader(prepared.records);
-    std::vector<std::string> rows;
-    std::size_t blocks = 0;
-    for (bool all = false; !all && blocks <= kRowCount;) {
-        const Reply results = Send(u"results.dat",
-            {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId},
-                {TString(XMLTokens::attrSize), TString(u"4096")}});
-        ASSERT_EQ(results.root, TString(u"result")) << results.detail.toUtf8();
-        EXPECT_EQ(Attribute(results, XMLTokens::attrId), queryId);
-        all = Attribute(results, XMLTokens::attrAll) == u"true";
-        const RefCntPtr<QueryResult> block = server->GetQueryResult(queryId);
-        ASSERT_TRUE(block);
-        std::vector<RefCntPtr<Tuple>> blockRows;
-        reader.ReadTuples(block->m_bytes.data(), block->m_bytes.size(), blockRows);
-        ASSERT_FALSE(blockRows.empty());
-        for (const RefCntPtr<Tuple> &row : blockRows)
-            rows.push_back(CorTest::RowText(*row));
-        ++blocks;
-    }
-    EXPECT_GT(blocks, 2u);
-    const std::vector<std::string> psql = CorTest::PsqlRows(kRowsSql);
-    ASSERT_EQ(rows.size(), psql.size());
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        // psql writes the numeric with its scale ("1.25", "2.50"); we write the value.
-        const std::size_t firstBar = psql[row].find('|');
-        const std::size_t secondBar = psql[row].find('|', firstBar + 1);
-        const double theirAmount =
-            std::strtod(psql[row].substr(firstBar + 1, secondBar - firstBar - 1).c_str(), nullptr);
-        const std::size_t ourFirst = rows[row].find('|');
-        const std::size_t ourSecond = rows[row].find('|', ourFirst + 1);
-        const double ourAmount = std::strtod(rows[row].substr(ourFirst + 1, ourSecond - ourFirst - 1).c_str(), nullptr);
-        ASSERT_EQ(rows[row].substr(0, ourFirst), psql[row].substr(0, firstBar)) << row;
-        ASSERT_EQ(ourAmount, theirAmount) << row;
-        ASSERT_EQ(rows[row].substr(ourSecond), psql[row].substr(secondBar)) << row;
-    }
-
-    const Reply released =
-        Send(u"release.xml", {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId}});
-    EXPECT_EQ(released.root, TString(u"result")) << released.detail.toUtf8();
-    EXPECT_FALSE(server->GetQueryResult(queryId));
-    EXPECT_EQ(Send(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
-    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
-    EXPECT_EQ(CorvaneCounters::SessionsInFlight, m_inFlight);
-}
 
 TEST_F(DataServerSessionsReal, QueryIdsCountTheSessionsPreparesAndReleaseDropsTheBlockFirst)
 {
