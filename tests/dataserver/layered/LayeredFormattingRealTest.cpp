@@ -28,6 +28,7 @@
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/QueryFunction.h"
+#include "platform/corquery/QueryFunctionXML.h"
 #include "platform/corquery/QueryTableSpace.h"
 #include "tests/support/DataServerFront.h"
 #include "tests/support/DesktopDataSources.h"
@@ -41,6 +42,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <list>
 #include <optional>
 
@@ -120,21 +122,6 @@ std::string FormattingDefinition()
         "role='measure'/><column name='[region]' datatype='string' role='dimension'/><column name='[kind]' "
         "datatype='string' role='dimension'/>");
     return definition;
-}
-
-// The first expression element calling the function, anywhere below the element.
-const DOMElement *FindCallOf(const DOMElement &root, const char16_t *function)
-{
-    std::vector<const DOMElement *> pending{&root};
-    while (!pending.empty()) {
-        const DOMElement *element = pending.back();
-        pending.pop_back();
-        if (element->GetName() == u"expression" && element->GetAttribute(TString(u"name")).EqualsNoCase(function))
-            return element;
-        for (const DOMElement *child : element->GetChildren())
-            pending.push_back(child);
-    }
-    return nullptr;
 }
 
 class LayeredFormattingReal : public ::testing::Test
@@ -334,6 +321,96 @@ TEST_F(LayeredFormattingReal, TheLayeredTableInFullFormIsNotTakenForATemporaryTa
     EXPECT_EQ(fields, 4u);
 }
 
+// A collection of one variable, as a data-source record or a connect prompt carries it.
+TString RealVariablesText(const char16_t *guid)
+{
+    DBVariablesRef variables = MakeNewVariablesCollection();
+    variables->AddVariable(new Database_Variable_DataModel(
+        TString(guid), QualifiedName::ParseUnquoted(TString(u"Kind")), TString(u"pg"), DT_STRING));
+    return DBVariablesDataModelBuilder::ToXMLString(*variables, false);
+}
+
+// The file channel's own records, with the case's change to its data-source record, restored by a
+// fresh connection.
+TEST_F(LayeredFormattingReal, TheFileChannelsDataSourceRecordEditedAsTheEdgeCasesSaySetsTheConnection)
+{
+    std::vector<MetadataRecord> published;
+    Connected().ReadMetadata(published);
+    const auto isSourceRecord = [](const MetadataRecord &record) {
+        return record.GetClass() == MetadataRecordClass::DataSource;
+    };
+    ASSERT_EQ(std::count_if(published.begin(), published.end(), isSourceRecord), 1);
+    const TString datasource(XMLTokens::attrDatasource);
+    const TString variables(DataConnectionAttrs::attrDatabaseVariables);
+    const TString promptResponse(SQLLayeredConstants::attrConnectPromptResponse);
+    const TString publishedText =
+        std::find_if(published.begin(), published.end(), isSourceRecord)->GetStringAttribute(datasource);
+    const TString cutShort = publishedText.left(publishedText.size() / 2);
+    const QueryFunctionRef inlineJoin = new JoinQueryFunction(RealTable(),
+        new TuplesQueryFunction(
+            {RealColumn(u"k", OLEDBType::DBTYPE_I8, DT_INTEGER)}, {new Tuple({DataValue(int64_t(3))})}),
+        QueryJoinType::Inner, {RealCall(u"=", {RealRef(u"[id]"), RealRef(u"[k]")})});
+    struct Case
+    {
+        const char *name;
+        std::function<void(SQLLayeredConnection &)> before;
+        std::function<void(MetadataRecord &)> edit;
+        std::function<void(SQLLayeredConnection &, const MetadataRecord &)> check;
+    };
+    const Case cases[] = {
+        {"CAP_CREATE_TEMP_TABLES false turns capability 14 off and rows given inline stay inline",
+            [](SQLLayeredConnection &c) { c.SetCapability(14, true); },
+            [](MetadataRecord &r) { r.SetAttribute(TString(u"CAP_CREATE_TEMP_TABLES"), DataValue(false)); },
+            [&](SQLLayeredConnection &c, const MetadataRecord &) {
+                EXPECT_FALSE(c.HasCapability(14));
+                const std::string document = Format(c, inlineJoin).toUtf8();
+                EXPECT_NE(document.find("<tuples"), std::string::npos) << document;
+                EXPECT_EQ(document.find("#tuples_"), std::string::npos) << document;
+            }},
+        {"a pending prompt response stands for the published variables once",
+            [&](SQLLayeredConnection &c) { c.SetConnectionAttribute(promptResponse, RealVariablesText(u"answer")); },
+            [&](MetadataRecord &r) {
+                r.SetAttribute(variables, DataValue(GetUnknownCollation(), RealVariablesText(u"published")));
+            },
+            [&](SQLLayeredConnection &c, const MetadataRecord &) {
+                ASSERT_TRUE(c.GetVariables());
+                EXPECT_EQ(c.GetVariables()->GetVariable(0)->GetVariableGUID(), TString(u"answer"));
+                EXPECT_FALSE(c.GetConnectionAttributes().count(promptResponse));
+                // Without variables of its own again, the next restore takes the published ones.
+                c.SetVariables(DBVariablesRef());
+                c.LoadPersistedMetadata();
+                ASSERT_TRUE(c.GetVariables());
+                EXPECT_EQ(c.GetVariables()->GetVariable(0)->GetVariableGUID(), TString(u"published"));
+            }},
+        {"a data update time that does not parse is ignored", [](SQLLayeredConnection &) {},
+            [](MetadataRecord &r) {
+                r.SetAttribute(TString(DataConnectionAttrs::attrDataUpdateTime),
+                    DataValue(GetUnknownCollation(), TString(u"not a time")));
+            },
+            [](SQLLayeredConnection &c, const MetadataRecord &) { EXPECT_FALSE(c.HasDataUpdateTime()); }},
+        {"a published data source cut short is kept as it came, after the record was applied",
+            [](SQLLayeredConnection &) {},
+            [&](MetadataRecord &r) { r.SetAttribute(datasource, DataValue(GetUnknownCollation(), cutShort)); },
+            [&](SQLLayeredConnection &c, const MetadataRecord &kept) {
+                EXPECT_TRUE(c.GetFastGetServerTime());
+                EXPECT_EQ(kept.GetStringAttribute(datasource), cutShort);
+            }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RefCntPtr<SQLLayeredConnection> connection = new SQLLayeredConnection(Attributes());
+        connection->Connect(false);
+        c.before(*connection);
+        std::list<MetadataRecord> records(published.begin(), published.end());
+        c.edit(*std::find_if(records.begin(), records.end(), isSourceRecord));
+        connection->SetConnectionMetadata(MakeMetadataConst(records), false);
+        connection->LoadPersistedMetadata();
+        const std::vector<MetadataRecord> &kept = *connection->GetConnectionMetadata();
+        ASSERT_EQ(kept.size(), published.size());
+        c.check(*connection, *std::find_if(kept.begin(), kept.end(), isSourceRecord));
+    }
+}
+
 // The platform's clock stands behind the far side's NOW only as a fallback; here it counts.
 class ServerTimeCountingConnection : public SQLLayeredConnection
 {
@@ -347,6 +424,28 @@ public:
     mutable int fallbacks = 0;
 };
 
+// A restored data-source record that asks the server time of the remote table, as a far side
+// without a fast answer publishes.
+void AskServerTimeOfTheTable(SQLLayeredConnection &connection)
+{
+    MetadataRecord slow(MetadataRecordClass::DataSource, TString(u"slow"), 0, DT_UNKNOWN);
+    slow.SetAttribute(TString(SQLLayeredConstants::attrFastGetServerTime), DataValue(false));
+    connection.SetConnectionMetadata(MakeMetadataConst({slow}), false);
+    connection.LoadPersistedMetadata();
+    ASSERT_FALSE(connection.GetFastGetServerTime());
+}
+
+// The far side evaluates NOW on this machine's clock: its answer, decoded, lies between the two
+// readings taken around the call (the earlier one cut to its second, as the answer may be).
+void ExpectTheFarSidesNow(const DataValue &now, const DateTime &before, const DateTime &after)
+{
+    ASSERT_EQ(now.GetDataType(), DT_DATETIME);
+    ASSERT_FALSE(now.IsSpecial());
+    const int64_t micros = before.GetMicrosecondsSinceEpoch();
+    EXPECT_LE(DateTime::FromMicroseconds(micros - micros % 1000000), now.GetDatetime());
+    EXPECT_LE(now.GetDatetime(), after);
+}
+
 TEST_F(LayeredFormattingReal, TheServerTimeIsTheFarSidesNowAskedWithAQueryDocument)
 {
     for (bool fast : {true, false}) {
@@ -356,18 +455,13 @@ TEST_F(LayeredFormattingReal, TheServerTimeIsTheFarSidesNowAskedWithAQueryDocume
         std::list<MetadataRecord> records;
         connection->LoadMetadata(records);
         ASSERT_TRUE(connection->GetFastGetServerTime());
-        if (!fast) {
-            MetadataRecord slow(MetadataRecordClass::DataSource, TString(u"slow"), 0, DT_UNKNOWN);
-            slow.SetAttribute(TString(SQLLayeredConstants::attrFastGetServerTime), DataValue(false));
-            connection->SetConnectionMetadata(MakeMetadataConst({slow}), false);
-            connection->LoadPersistedMetadata();
-            ASSERT_FALSE(connection->GetFastGetServerTime());
-        }
+        if (!fast)
+            AskServerTimeOfTheTable(*connection);
         // Inline rows would otherwise become a temporary table.
         connection->SetCapability(14, false);
+        const DateTime before = DateTime::GetLocalTime();
         const DataValue now = connection->ComputeServerTime(nullptr);
-        EXPECT_EQ(now.GetDataType(), DT_DATETIME);
-        EXPECT_FALSE(now.IsSpecial());
+        ExpectTheFarSidesNow(now, before, DateTime::GetLocalTime());
         EXPECT_EQ(connection->fallbacks, 0) << "the platform's clock was asked";
     }
 }
@@ -483,29 +577,63 @@ TEST_F(LayeredFormattingOverHttps, InlineRowsBecomeATemporaryTableOnTheDataServe
     EXPECT_EQ(rows, psql);
 }
 
-TEST_F(LayeredFormattingOverHttps, TheServerTimeGoesOutAsOneQueryDocumentOfNowOverOneEmptyRow)
+// The document read back: COL bound to NOW() in a projection, restricted to COL, over one empty
+// row when the far side answers fast, else over the first row of the layered table.
+void ExpectServerTimeDocument(const std::string &document, bool fast)
 {
-    auto &connection = Connected<ServerTimeCountingConnection>();
-    std::list<MetadataRecord> records;
-    connection.LoadMetadata(records);
-    ASSERT_TRUE(connection.GetFastGetServerTime());
-    connection.SetCapability(14, false);
-    m_front.ClearRequests();
-    const DataValue now = connection.ComputeServerTime(nullptr);
-    EXPECT_EQ(now.GetDataType(), DT_DATETIME);
-    EXPECT_FALSE(now.IsSpecial());
-    EXPECT_EQ(connection.fallbacks, 0) << "the platform's clock was asked";
+    DOM parsed;
+    ASSERT_TRUE(parsed.SetFromXMLBytes(document)) << document;
+    const DOMElement *element = parsed.GetDocumentElement()->GetChild(TString(XMLTokens::tagQueryFunction));
+    ASSERT_TRUE(element) << document;
+    const QueryFunctionRef function = QueryFunctionParser::Parse(*element);
+    const FieldName column = RealName(u"COL");
+    const auto *restrict = dynamic_cast<const RestrictQueryFunction *>(function.get());
+    ASSERT_TRUE(restrict) << document;
+    EXPECT_EQ(restrict->GetFieldNames(), std::vector<FieldName>{column});
+    const auto *project = dynamic_cast<const ProjectQueryFunction *>(restrict->GetInput().get());
+    ASSERT_TRUE(project && project->GetBindings().size() == 1u) << document;
+    EXPECT_EQ(project->GetBindings().front().first, column);
+    const auto *now = dynamic_cast<const FunctionCallQueryExpression *>(project->GetBindings().front().second.get());
+    ASSERT_TRUE(now) << document;
+    EXPECT_TRUE(now->GetName().EqualsNoCase(u"NOW"));
+    EXPECT_TRUE(now->GetArguments().empty());
+    if (fast) {
+        const auto *tuples = dynamic_cast<const TuplesQueryFunction *>(project->GetInput().get());
+        ASSERT_TRUE(tuples) << document;
+        ASSERT_EQ(tuples->GetTuples().size(), 1u);
+        EXPECT_EQ(tuples->GetTuples().front()->GetValueCount(), 0u) << "the one row is empty";
+        EXPECT_EQ(document.find("type=\"table\""), std::string::npos) << "the remote table is not named";
+        return;
+    }
+    const auto *top = dynamic_cast<const TopNQueryFunction *>(project->GetInput().get());
+    ASSERT_TRUE(top) << document;
+    EXPECT_EQ(top->GetCount(), 1u);
+    const auto *table = dynamic_cast<const TableQueryFunction *>(top->GetInput().get());
+    ASSERT_TRUE(table) << document;
+    EXPECT_EQ(table->GetTableName(), QualifiedName::ParseUnquoted(TString(SQLLayeredConstants::valueClassAttr)));
+}
 
-    const std::vector<CorTest::DataServerFrontRequest> prepares = m_front.RequestsFor("prepare.xml");
-    ASSERT_EQ(prepares.size(), 1u);
-    DOM document;
-    ASSERT_TRUE(document.SetFromXMLBytes(prepares.front().XmlFilePart("query")));
-    EXPECT_TRUE(FindCallOf(document.GetRoot(), u"NOW")) << prepares.front().XmlFilePart("query");
-    const DOMElement *tuples = document.GetElement(TString(u"tuples"));
-    ASSERT_TRUE(tuples) << prepares.front().XmlFilePart("query");
-    EXPECT_EQ(tuples->GetChildren(TString(u"tuple")).size(), 1u) << "one empty row";
-    EXPECT_EQ(prepares.front().XmlFilePart("query").find("type=\"table\""), std::string::npos)
-        << "the remote table is not named";
+TEST_F(LayeredFormattingOverHttps, TheServerTimeGoesOutAsOneQueryDocumentOfNowOverOneEmptyRowOrTheLayeredTable)
+{
+    for (bool fast : {true, false}) {
+        SCOPED_TRACE(fast);
+        auto &connection = Connected<ServerTimeCountingConnection>();
+        std::list<MetadataRecord> records;
+        connection.LoadMetadata(records);
+        ASSERT_TRUE(connection.GetFastGetServerTime());
+        if (!fast)
+            AskServerTimeOfTheTable(connection);
+        connection.SetCapability(14, false);
+        m_front.ClearRequests();
+        const DateTime before = DateTime::GetLocalTime();
+        const DataValue now = connection.ComputeServerTime(nullptr);
+        ExpectTheFarSidesNow(now, before, DateTime::GetLocalTime());
+        EXPECT_EQ(connection.fallbacks, 0) << "the platform's clock was asked";
+
+        const std::vector<CorTest::DataServerFrontRequest> prepares = m_front.RequestsFor("prepare.xml");
+        ASSERT_EQ(prepares.size(), 1u);
+        ExpectServerTimeDocument(prepares.front().XmlFilePart("query"), fast);
+    }
 }
 
 } // namespace
