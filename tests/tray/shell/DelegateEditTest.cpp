@@ -1,6 +1,7 @@
 #include "tests/tray/shell/ListTestSupport.h"
 
 #include "platform/corcore/LookupTStr.h"
+#include "platform/cormixins/DesktopConnectorProvider.h"
 #include "sync/records/DataConnectionRefreshError.h"
 #include "sync/records/DataSourceRefreshError.h"
 #include "tray/dialogs/connection/DataSourceConnWidget.h"
@@ -158,6 +159,18 @@ TEST_F(DelegateEdit, OpensTheDialogTheItemNeedsByClassKindAndAuthentication)
     }
     delegate->Edit(QModelIndex());
     EXPECT_EQ(editActions->calls.size(), 1u) << "an index that addresses no row does nothing";
+}
+
+TEST_F(DelegateEdit, TabsAreTitledWithTheRegistrysNameOfTheClass)
+{
+    Connect::Registry::Instance().RegisterProvider(
+        TString(u"conntest-kerberos"), new Connect::DesktopConnectorProvider(TString(u"Kerberos Server")));
+    delegate->Edit(Source("federated",
+        CorTest::FederatedDocument({{"k", "K", "conntest-kerberos", ""}, {"s", "S", "cortest-server", ""}})));
+    const auto &records = delegate->GetConnWidgets();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->m_connectionTypeCaption, TString(u"Kerberos Server"));
+    EXPECT_EQ(records[1]->m_connectionTypeCaption, TString(u"cortest-server")) << "no connector describes it";
 }
 
 TEST_F(DelegateEdit, TabsOfConnectionsWhoseRefreshFailedCarryTheErrorAndTheirText)
