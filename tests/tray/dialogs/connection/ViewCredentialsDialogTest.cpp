@@ -40,6 +40,7 @@ TEST(ViewCredentialsDialog, NamesTheSourceTestsWithTheStoredCredentialsAndOkAcce
 
     Q_EMIT form.m_testConnectionButton->linkActivated(QString::fromLatin1(DialogFrame::kLinkLabelTarget));
     EXPECT_EQ(actions.storedCredentialTests, 1);
+    EXPECT_EQ(actions.testsUnderWaitCursor, 1);
     ASSERT_EQ(actions.tests.size(), 1u);
     EXPECT_EQ(actions.tests[0].at("").password, "stored-pw") << "the stored credentials, nothing typed";
     actions.failNextWithCategory = 8;
