@@ -2,6 +2,7 @@
 
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/XMLTokens.h"
+#include "platform/cordata/ConnectRegistry.h"
 
 #include <optional>
 
@@ -23,6 +24,13 @@ DataSourceConnection::DataSourceConnection(const TString &dataSourceUri, const D
 }
 
 DataSourceConnection::~DataSourceConnection() = default;
+
+TString DataSourceConnection::GetClassDisplayName() const
+{
+    const RefCntPtr<Connect::Provider> provider = Connect::Registry::Instance().FindProvider(m_class);
+    const TString displayName = provider ? provider->Describe(TString()) : TString();
+    return displayName.empty() ? m_class : displayName;
+}
 
 DataSourceAuthenticationFlags DataSourceConnection::GetAuthenticationFlags()
 {

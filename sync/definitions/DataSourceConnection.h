@@ -26,6 +26,9 @@ public:
     const TString &GetDataSourceUri() const { return m_uri; }
     const DataConnectionID &GetConnectionId() const { return m_id; }
     const TString &GetClass() const { return m_class; }
+    // The name the connector registry gives the class; the class itself when no connector
+    // describes it.
+    TString GetClassDisplayName() const;
     const AttributeMap &GetAttributes() const { return m_attributes; }
 
     // Computes the set afresh (secure storage is asked again) and keeps it.

@@ -199,6 +199,11 @@ void DialogFrame::ShowInPlace()
     activateWindow();
 }
 
+bool DialogFrame::GraphicsEffectsEnabled()
+{
+    return AppConfig::GetInstance().GetAppOptions().GetOptionValueBool(TString(u"EnableGraphicsEffect"), true);
+}
+
 bool DialogFrame::DismissesOnDeactivation() const
 {
     switch (m_deactivation) {

@@ -65,6 +65,9 @@ public:
     bool IsActionInProgress() const { return m_actionInProgress; }
     IDataSyncLoginDelegate *GetLoginDelegate() const { return m_loginDelegate; }
 
+    // The option "EnableGraphicsEffect" (on unless set off): whether windows draw their shadows and
+    // overlays.
+    static bool GraphicsEffectsEnabled();
     // The palette with white Button, Midlight, Base, Window and AlternateBase in every colour group.
     static QPalette WhitePalette(const QPalette &base);
     // The text inside an anchor to the dummy target, link-coloured when styled.

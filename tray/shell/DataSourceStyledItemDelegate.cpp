@@ -325,8 +325,7 @@ void DataSourceStyledItemDelegate::Edit(const QModelIndex &index)
     ConnDialogSupport::ReportEngineErrors(ListWindow(), [&] {
         m_connWidgets.clear();
         for (const std::shared_ptr<DataSourceConnection> &connection : item.m_definition->GetConnections()) {
-            // The connector registry names a class by its class attribute.
-            m_connWidgets.push_back(std::make_shared<::DataSourceConnWidget>(connection->GetClass(),
+            m_connWidgets.push_back(std::make_shared<::DataSourceConnWidget>(connection->GetClassDisplayName(),
                 connection->GetConnectionId(), connection->GetAttributes(), item.m_uri, item.m_databaseName,
                 GetConnectionErrorText(index, connection->GetConnectionId()), m_actions));
         }

@@ -1,6 +1,8 @@
 #include "tests/tray/shell/ListTestSupport.h"
 
 #include "platform/corcore/LookupTStr.h"
+#include "platform/cormixins/DesktopConnectorProvider.h"
+#include "sync/core/DataSyncException.h"
 #include "sync/records/DataConnectionRefreshError.h"
 #include "sync/records/DataSourceRefreshError.h"
 #include "tray/dialogs/connection/DataSourceConnWidget.h"
@@ -8,7 +10,12 @@
 #include "tray/dialogs/connection/DataSourceEditPathDialog.h"
 #include "tray/dialogs/connection/DataSourceViewCredentialsDialog.h"
 
+#include "tray/signin/ErrorTexts.h"
+
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/tray/dialogs/connection/ConnDialogTestSupport.h"
+
+#include <QTableView>
 
 namespace {
 
@@ -22,6 +29,8 @@ public:
 
     bool ShowCredentialsDialog(const DataSourceItem &item, const TString &errorText) override
     {
+        if (failure)
+            std::rethrow_exception(failure);
         calls.push_back("credentials " + item.m_uri.toUtf8() + " [" + errorText.toUtf8() + "]");
         return accept;
     }
@@ -62,6 +71,8 @@ public:
 
     std::vector<std::string> calls;
     bool accept = true;
+    // What the credentials dialog raises instead of opening.
+    std::exception_ptr failure;
 };
 
 class DelegateEdit : public CorTest::ListTestBase
@@ -160,6 +171,54 @@ TEST_F(DelegateEdit, OpensTheDialogTheItemNeedsByClassKindAndAuthentication)
     EXPECT_EQ(editActions->calls.size(), 1u) << "an index that addresses no row does nothing";
 }
 
+TEST_F(DelegateEdit, TabsAreTitledWithTheRegistrysNameOfTheClass)
+{
+    Connect::Registry::Instance().RegisterProvider(
+        TString(u"conntest-kerberos"), new Connect::DesktopConnectorProvider(TString(u"Kerberos Server")));
+    delegate->Edit(Source("federated",
+        CorTest::FederatedDocument({{"k", "K", "conntest-kerberos", ""}, {"s", "S", "cortest-server", ""}})));
+    const auto &records = delegate->GetConnWidgets();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->m_connectionTypeCaption, TString(u"Kerberos Server"));
+    EXPECT_EQ(records[1]->m_connectionTypeCaption, TString(u"cortest-server")) << "no connector describes it";
+}
+
+TEST_F(DelegateEdit, AnEngineFailureWhileEditingShowsOneCriticalBoxOverTheListWindow)
+{
+    CorTest::MessageBoxRecorder boxes;
+    QTableView listWindow;
+    delegate->SetTableView(&listWindow);
+    DataSyncWebResponseException serviceFailure(29, TString(u"refused"));
+    serviceFailure.SetErrorId(TString(u"RemoteAgentServiceErrors.PUBLISHER_PERMISSION_REQUIRED"));
+    const struct
+    {
+        const char *name;
+        std::exception_ptr failure;
+        TString text;
+    } cases[] = {
+        {"service answer", std::make_exception_ptr(serviceFailure), ErrorTexts::GetServerErrorText(serviceFailure)},
+        {"engine failure", std::make_exception_ptr(DataSyncException(12, TString(u"storage"))),
+            ErrorTexts::GetErrorTypeText(12)},
+    };
+    const QModelIndex index = Source("cortest-server", CorTest::SingleDocument("cortest-server", ""));
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const size_t before = boxes.Requests().size();
+        editActions->failure = row.failure;
+        delegate->Edit(index);
+        ASSERT_EQ(boxes.Requests().size(), before + 1);
+        const MessageBoxRequest &request = boxes.Requests().back();
+        EXPECT_EQ(request.text, row.text);
+        EXPECT_EQ(request.icon, QMessageBox::Critical);
+        EXPECT_EQ(request.buttons, QMessageBox::Ok);
+        EXPECT_EQ(request.defaultButton, QMessageBox::NoButton);
+        EXPECT_EQ(request.modality, Qt::WindowModal);
+        EXPECT_EQ(request.parent, &listWindow);
+    }
+    EXPECT_TRUE(editActions->calls.empty());
+    EXPECT_TRUE(delegate->HasWarning(index)) << "nothing else changes";
+}
+
 TEST_F(DelegateEdit, TabsOfConnectionsWhoseRefreshFailedCarryTheErrorAndTheirText)
 {
     const QModelIndex index = Source("federated",
@@ -189,11 +248,16 @@ struct ErrorTextCase
     int failedStatus; // 0: no failure reported
     const char *timeText;
     std::string expected;
+    // A single connection of the server class unless given.
+    std::string databaseClass = "cortest-server";
+    std::string document = CorTest::SingleDocument("cortest-server", "");
+    uint32_t refreshErrorType = 41;
+    // The credentials are stored only after the list found them missing.
+    bool storedAfterwards = false;
 };
 
 TEST_F(DelegateEdit, ConnectionErrorTextFollowsTheItemsStateAndTheEnginesError)
 {
-    const std::string single = CorTest::SingleDocument("cortest-server", "");
     const ErrorTextCase cases[] = {
         {"no warning", true, false, 0, "", ""},
         {"credentials missing", false, false, 0, "", LookupTStr(207316258).toUtf8()},
@@ -203,6 +267,10 @@ TEST_F(DelegateEdit, ConnectionErrorTextFollowsTheItemsStateAndTheEnginesError)
             "10:15 - " + DataSourceStyledItemDelegate::ErrorText(15, 41).toUtf8()},
         {"engine error on a single connection", true, true, 15, "10:15",
             "10:15 - " + DataSourceStyledItemDelegate::ErrorText(15, 41).toUtf8()},
+        {"file not found", false, false, 15, "10:15", LookupTStr(598414448).toUtf8(), "cortest-file",
+            CorTest::SingleDocument("cortest-file", "filename='/a.csv'"), 47},
+        {"stored after they were missing", false, false, 0, "", "", "cortest-server",
+            CorTest::SingleDocument("cortest-server", ""), 41, true},
     };
     for (const ErrorTextCase &row : cases) {
         SCOPED_TRACE(row.name);
@@ -211,10 +279,15 @@ TEST_F(DelegateEdit, ConnectionErrorTextFollowsTheItemsStateAndTheEnginesError)
             credentials->Store(TString::fromUtf8(uri));
         if (row.engineError)
             refreshErrors[uri] = std::make_shared<DataSourceRefreshError>();
-        const QModelIndex index = Source("cortest-server", single, uri);
+        const QModelIndex index = Source(row.databaseClass, row.document, uri);
         if (row.failedStatus)
-            Model().OnRefreshFailed(
-                TString::fromUtf8(uri), row.failedStatus, TString::fromUtf8(row.timeText), 41, TString(), nullptr);
+            Model().OnRefreshFailed(TString::fromUtf8(uri), row.failedStatus, TString::fromUtf8(row.timeText),
+                row.refreshErrorType, TString(), nullptr);
+        if (row.storedAfterwards) {
+            ASSERT_TRUE(delegate->HasWarning(index));
+            credentials->Store(TString::fromUtf8(uri));
+            definitions[uri]->ResetAuthenticationFlags();
+        }
         EXPECT_EQ(delegate->GetConnectionErrorText(index, DataConnectionID()).toUtf8(), row.expected);
     }
 }

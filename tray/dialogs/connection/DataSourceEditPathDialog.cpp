@@ -78,6 +78,8 @@ void ShowElidedPath(QLineEdit *field, const TString &path, int width)
     const QString full = path.toQString();
     const QString elided = QFontMetrics(field->font()).elidedText(full, Qt::ElideRight, width);
     field->setText(elided);
+    // The field shows the path from its start, not scrolled to its end.
+    field->setCursorPosition(0);
     field->setToolTip(elided == full ? QString() : full);
 }
 
@@ -202,6 +204,8 @@ void DataSourceEditPathDialog::CollapseStatusArea()
     QRect content = m_ui->m_contentBox->geometry();
     content.setTop(bandHeight);
     m_ui->m_contentBox->setGeometry(content);
+    // Kept at its own height, so that the buttons at its foot stay inside the shorter dialog.
+    m_ui->m_contentBox->setMaximumSize(content.width(), content.height() - bandHeight);
     setMaximumSize(width(), height() - bandHeight);
 }
 

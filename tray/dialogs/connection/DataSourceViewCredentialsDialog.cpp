@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,6 +138,12 @@ DataSourceViewCredentialsDialog::DataSourceViewCredentialsDialog(const QString &
     m_ui->m_buttonGroup->setStyleSheet(QLatin1String(kBorderlessGroupBox));
     m_ui->m_frame->setStyleSheet(QLatin1String(DialogStyles::kBorderedFrame));
     setAttribute(Qt::WA_TranslucentBackground);
+    if (GraphicsEffectsEnabled()) {
+        auto *shadow = new QGraphicsDropShadowEffect(m_ui->m_frame);
+        shadow->setBlurRadius(50);
+        shadow->setColor(QColor(QStringLiteral("#AAAAAA")));
+        m_ui->m_frame->setGraphicsEffect(shadow);
+    }
 }
 
 DataSourceViewCredentialsDialog::~DataSourceViewCredentialsDialog() = default;

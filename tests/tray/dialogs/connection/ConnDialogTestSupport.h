@@ -12,6 +12,8 @@
 #include "tray/core/DataSourceItem.h"
 #include "tray/dialogs/connection/DataSourceConnActions.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QString>
 
 #include <fstream>
@@ -139,6 +141,7 @@ public:
     }
     bool TestDataSourceCredentials(const TString &uri, std::unique_ptr<VizoRuze::UserCredentials> credentials) override
     {
+        NoteCursor();
         RaiseIfAsked();
         tests.push_back({{"", {credentials->GetUserName().Get().toUtf8(), credentials->GetPassword().Get().toUtf8()}}});
         testedUris.push_back(uri.toUtf8());
@@ -151,6 +154,7 @@ public:
     }
     bool TestConnection(const TString &uri, const ConnectionCredentialsMap &credentials) override
     {
+        NoteCursor();
         RaiseIfAsked();
         std::map<std::string, Stored> content;
         for (const auto &[name, value] : credentials)
@@ -172,11 +176,19 @@ public:
     std::vector<std::map<std::string, Stored>> tests;
     std::vector<std::string> testedUris;
     int storedCredentialTests = 0;
+    // Tests that ran while the busy cursor was up.
+    int testsUnderWaitCursor = 0;
     bool testAnswer = true;
     // The category of the engine failure the next store or test raises (0: none).
     uint32_t failNextWithCategory = 0;
 
 private:
+    void NoteCursor()
+    {
+        const QCursor *cursor = QApplication::overrideCursor();
+        if (cursor && cursor->shape() == Qt::WaitCursor)
+            ++testsUnderWaitCursor;
+    }
     void RaiseIfAsked()
     {
         if (!failNextWithCategory)

@@ -48,7 +48,7 @@ public:
     std::vector<std::map<std::string, std::string>> tested;
 };
 
-class ConnDialogsOverTheHandler : public ::testing::Test
+class ConnWidgetsOverTheHandler : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -82,7 +82,7 @@ protected:
     CorTest::MessageBoxRecorder boxes;
 };
 
-TEST_F(ConnDialogsOverTheHandler, CredentialsDialogSavesIntoSecureStorageReadBackByASecondProcessAndShownMaskedAgain)
+TEST_F(ConnWidgetsOverTheHandler, CredentialsDialogSavesIntoSecureStorageReadBackByASecondProcessAndShownMaskedAgain)
 {
     const VizoRuze::DataSourceItem item = CorTest::ItemOf("ds-store", "Orders", "sales", nullptr);
     {
@@ -101,7 +101,7 @@ TEST_F(ConnDialogsOverTheHandler, CredentialsDialogSavesIntoSecureStorageReadBac
     EXPECT_TRUE(boxes.Requests().empty());
 }
 
-TEST_F(ConnDialogsOverTheHandler, TabbedSaveStoresTheChangedPageForItsConnectionAndTheTestGetsEveryPagesCredentials)
+TEST_F(ConnWidgetsOverTheHandler, TabbedSaveStoresTheChangedPageForItsConnectionAndTheTestGetsEveryPagesCredentials)
 {
     auto recording = std::make_shared<MapRecordingHandler>(nullptr, environment.handler, environment.proxy, nullptr);
     DataSourceConnActions recorded([recording] { return std::static_pointer_cast<IDataSourceHandler>(recording); });
@@ -132,7 +132,7 @@ TEST_F(ConnDialogsOverTheHandler, TabbedSaveStoresTheChangedPageForItsConnection
     EXPECT_EQ(ReadBackInAnotherProcess("fed", "a"), "user=leaf-user\npassword=leaf-pw\n");
 }
 
-TEST_F(ConnDialogsOverTheHandler, AChosenFileIsStoredForItsConnectionAndACancelledChoiceStoresNothing)
+TEST_F(ConnWidgetsOverTheHandler, AChosenFileIsStoredForItsConnectionAndACancelledChoiceStoresNothing)
 {
     const VizoRuze::DataConnectionID sheet(TString(u"sheet.1"), TString(u"Sheet"));
     std::vector<TString> answers{TString(), TString(u"/srv/Übersicht/q2.xlsx")};
@@ -155,7 +155,7 @@ TEST_F(ConnDialogsOverTheHandler, AChosenFileIsStoredForItsConnectionAndACancell
     EXPECT_EQ(actions.GetConnectionFilePath(TString(u"files"), sheet).String(), TString(u"/srv/Übersicht/q2.xlsx"));
 }
 
-TEST_F(ConnDialogsOverTheHandler, AgainstPostgresTheRightPasswordPassesAndAWrongOneShowsTheFailureText)
+TEST_F(ConnWidgetsOverTheHandler, AgainstPostgresTheRightPasswordPassesAndAWrongOneShowsTheFailureText)
 {
     const auto postgres = CorTest::PostgresFixture::Load();
     environment.Publish(
@@ -182,7 +182,16 @@ TEST_F(ConnDialogsOverTheHandler, AgainstPostgresTheRightPasswordPassesAndAWrong
         VizoRuze::UserCredentials::MakeUnique(VizoRuze::SecureString::MakeFromCopy(TString::fromUtf8(postgres.user)),
             VizoRuze::SecureString::MakeFromCopy(TString::fromUtf8(postgres.password)));
     EXPECT_TRUE(page.TestConnection(map));
-    EXPECT_EQ(environment.Log().Text().find(postgres.password), std::string::npos) << "the password is in no log line";
+    map[TString()] =
+        VizoRuze::UserCredentials::MakeUnique(VizoRuze::SecureString::MakeFromCopy(TString::fromUtf8(postgres.user)),
+            VizoRuze::SecureString::MakeFromCopy(TString(u"not-the-password")));
+    EXPECT_FALSE(page.TestConnection(map));
+    ASSERT_EQ(boxes.Requests().size(), 4u);
+    EXPECT_EQ(boxes.Requests()[2].text, LookupTStr(597130566)) << boxes.Requests()[2].text.toUtf8();
+    EXPECT_EQ(boxes.Requests()[3].text, LookupTStr(1723146068)) << boxes.Requests()[3].text.toUtf8();
+    EXPECT_EQ(boxes.Requests()[3].parent, &page);
+    for (const char *secret : {postgres.password.c_str(), "not-the-password"})
+        EXPECT_EQ(environment.Log().Text().find(secret), std::string::npos) << "a password is in a log line";
 }
 
 } // namespace

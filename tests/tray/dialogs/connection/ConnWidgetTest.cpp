@@ -9,6 +9,7 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/tray/dialogs/connection/ConnDialogTestSupport.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -202,6 +203,8 @@ TEST(ConnWidget, TestShowsTheOutcomeBoxAndHandsOverTheMapItWasGiven)
     EXPECT_EQ(boxes.Requests()[1].icon, QMessageBox::Critical);
     ASSERT_EQ(actions.tests.size(), 2u);
     EXPECT_EQ(actions.tests[0].at("leaf.1").password, "p");
+    EXPECT_EQ(actions.testsUnderWaitCursor, 2);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor goes with the test";
 }
 
 TEST(ConnWidget, EditPathPageStoresAChosenFileAndNotTheInitialOneChosenAgain)

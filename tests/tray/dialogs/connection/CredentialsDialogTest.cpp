@@ -105,6 +105,7 @@ TEST_F(CredentialsDialog, TestUsesTheTypedCredentialsOnTheWholeDataSourceAndStor
     actions.testAnswer = false;
     dialog.OnTestConnectionClicked();
     ASSERT_EQ(actions.tests.size(), 2u);
+    EXPECT_EQ(actions.testsUnderWaitCursor, 2);
     EXPECT_EQ(actions.tests[0].at("").password, "typed");
     EXPECT_EQ(actions.tests[0].at("").user, "reporter");
     EXPECT_TRUE(actions.credentialStores.empty());

@@ -116,8 +116,13 @@ TEST_F(EditPathDialog, WithoutErrorTheBandCollapsesByItsHeightAndTheSizeHintIsFo
     EXPECT_EQ(dialog.maximumHeight(), 184 - 40);
     EXPECT_EQ(dialog.sizeHint().height(), dialog.size().height() - 40);
     EXPECT_FALSE(dialog.GetForm().m_edtDataFile->toolTip().isEmpty()) << "an elided path has its tool tip";
+    EXPECT_EQ(dialog.GetForm().m_edtDataFile->cursorPosition(), 0) << "the path shows from its start";
     dialog.ShowDialog();
     ASSERT_TRUE(CorTest::WaitUntil([&dialog] { return dialog.isVisible(); }, 5s));
+    // The buttons at the content's foot stay inside the shortened dialog.
+    const QWidget *buttons = dialog.GetForm().m_buttonBox;
+    EXPECT_LE(buttons->mapTo(&dialog, QPoint(0, buttons->height())).y(), dialog.height());
+    EXPECT_EQ(dialog.height(), 184 - 40);
     CorTest::SaveWindowScreenshot(&dialog, QStringLiteral("edit-path"));
     dialog.reject();
 

@@ -174,6 +174,8 @@ struct SaveCase
     std::vector<int> typedRows;
     QDialog::DialogCode result;
     size_t stores;
+    // The first store fails with an engine error, which its page reports in one box.
+    bool firstStoreFails = false;
 };
 
 TEST_F(TabbedConnDialog, SaveRunsEveryPageAndAcceptsWhenAnyStored)
@@ -182,10 +184,13 @@ TEST_F(TabbedConnDialog, SaveRunsEveryPageAndAcceptsWhenAnyStored)
         {"nothing changed", false, {}, QDialog::Rejected, 0},
         {"a view page accepts unchanged", true, {}, QDialog::Accepted, 0},
         {"both credential pages changed", false, {0, 2}, QDialog::Accepted, 2},
+        {"a failing page does not stop the next", false, {0, 2}, QDialog::Accepted, 1, true},
+        {"the only changed page fails", false, {0}, QDialog::Rejected, 0, true},
     };
     for (const SaveCase &row : cases) {
         SCOPED_TRACE(row.name);
         actions = MemoryConnActions();
+        const size_t boxesBefore = boxes.Requests().size();
         actions.credentials[{"ds", "a"}] = {"u", "p"};
         actions.credentials[{"ds", "d"}] = {"u", "p"};
         records.clear();
@@ -195,10 +200,13 @@ TEST_F(TabbedConnDialog, SaveRunsEveryPageAndAcceptsWhenAnyStored)
             Build({kCredentialsA, kFileB, kCredentialsD});
         for (const int typed : row.typedRows)
             UserField(typed)->setText(QStringLiteral("changed"));
+        if (row.firstStoreFails)
+            actions.failNextWithCategory = 12;
         dialog->show();
         Q_EMIT dialog->GetTabbedWidget()->success();
         EXPECT_EQ(dialog->result(), row.result);
         EXPECT_EQ(actions.credentialStores.size(), row.stores);
+        EXPECT_EQ(boxes.Requests().size() - boxesBefore, row.firstStoreFails ? 1u : 0u);
     }
 }
 

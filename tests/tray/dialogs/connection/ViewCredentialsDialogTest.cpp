@@ -1,5 +1,6 @@
 #include "tray/dialogs/connection/DataSourceViewCredentialsDialog.h"
 
+#include "platform/corcore/AppConfig.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corsys/CorvaneException.h"
 #include "tray/signin/ErrorTexts.h"
@@ -10,6 +11,8 @@
 #include "tests/tray/dialogs/connection/ConnDialogTestSupport.h"
 
 #include <QDialogButtonBox>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
 
@@ -37,6 +40,7 @@ TEST(ViewCredentialsDialog, NamesTheSourceTestsWithTheStoredCredentialsAndOkAcce
 
     Q_EMIT form.m_testConnectionButton->linkActivated(QString::fromLatin1(DialogFrame::kLinkLabelTarget));
     EXPECT_EQ(actions.storedCredentialTests, 1);
+    EXPECT_EQ(actions.testsUnderWaitCursor, 1);
     ASSERT_EQ(actions.tests.size(), 1u);
     EXPECT_EQ(actions.tests[0].at("").password, "stored-pw") << "the stored credentials, nothing typed";
     actions.failNextWithCategory = 8;
@@ -67,6 +71,32 @@ TEST(ViewCredentialsDialog, EmptyAndLongValuesAndTheCloseButton)
     dialog.GetForm().m_quitButton->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_THROW(DataSourceViewCredentialsDialog(QString(), QString(), QString(), nullptr), LogicException);
+}
+
+TEST(ViewCredentialsDialog, ShadowsItsFrameUnlessGraphicsEffectsAreOff)
+{
+    MemoryConnActions actions;
+    const AppOptions::Map saved = AppConfig::GetInstance().GetAppOptions();
+    const struct
+    {
+        const char16_t *option;
+        bool shadow;
+    } cases[] = {{nullptr, true}, {u"true", true}, {u"false", false}};
+    for (const auto &row : cases) {
+        AppOptions::Map options = saved;
+        if (row.option)
+            options.SetOptionValue(TString(u"EnableGraphicsEffect"), TString(row.option));
+        AppConfig::GetInstance().SetAppOptions(options);
+        DataSourceViewCredentialsDialog dialog(QStringLiteral("ds"), QString(), QString(), &actions);
+        AppConfig::GetInstance().SetAppOptions(saved);
+        EXPECT_TRUE(dialog.testAttribute(Qt::WA_TranslucentBackground));
+        const auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(dialog.GetForm().m_frame->graphicsEffect());
+        ASSERT_EQ(shadow != nullptr, row.shadow) << (row.option ? TString(row.option).toUtf8() : "unset");
+        if (!shadow)
+            continue;
+        EXPECT_EQ(shadow->blurRadius(), 50);
+        EXPECT_EQ(shadow->color(), QColor(0xAA, 0xAA, 0xAA));
+    }
 }
 
 } // namespace
