@@ -1,18 +1,22 @@
 // The provider template's answers, and the providers that wrap the platform's own after start-up
 // registration.
 #include "connectors/infrastructure/DelegatingProviders.h"
+#include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/infrastructure/RegisterProProviders.h"
+#include "platform/corcore/Collation.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/cordata/DataSourceInfoProvider.h"
+#include "platform/cordata/DataUploader.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cormixins/DesktopConnectorProvider.h"
+#include "platform/cormixins/RegisterDataSources.h"
 #include "tests/connectors/infrastructure/ProviderAnswers.h"
 #include "tests/connectors/infrastructure/ProviderTestClasses.h"
-#include "tests/support/DesktopDataSources.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -197,16 +201,73 @@ OwnAnswers With(OwnAnswers answers, const OwnAnswers &more)
     return answers;
 }
 
+template<typename DelegatingProviderClass>
+RefCntPtr<Connect::Provider> Wrap(RefCntPtr<Connect::Provider> wrapped)
+{
+    return new DelegatingProviderClass(std::move(wrapped));
+}
+
+template<typename Class, typename Object>
+bool IsA(const Object &object)
+{
+    return dynamic_cast<const Class *>(&object) != nullptr;
+}
+
+// Each wrapping provider: the answers it gives itself, and its classes.
+struct DelegatingRow
+{
+    const char16_t *connectionClass;
+    const char *displayName;
+    OwnAnswers own;
+    RefCntPtr<Connect::Provider> (*wrap)(RefCntPtr<Connect::Provider> wrapped);
+    bool (*isItsClass)(const Connect::Provider &provider);
+    bool (*isItsConfig)(const DSConnectionConfig &config);
+};
+
+const DelegatingRow kDelegatingRows[] = {
+    {EssbaseConstants::valueClassAttr, "Essbase", CommonOwnAnswers("ESSB"), &Wrap<Connect::EssbaseProvider>,
+        &IsA<Connect::EssbaseProvider, Connect::Provider>, &IsA<EssbaseConnectionConfig, DSConnectionConfig>},
+    {FirebirdConstants::valueClassAttr, "Firebird",
+        With(CommonOwnAnswers("FBRD"),
+            {{"GetUIGroupPreference", "2"}, {"MayNeedAuth", "yes"}, {"SupportsTabbedAuthDialog", "yes"}}),
+        &Wrap<Connect::FirebirdProvider>, &IsA<Connect::FirebirdProvider, Connect::Provider>,
+        &IsA<FirebirdConnectionConfig, DSConnectionConfig>},
+    {NetezzaConstants::valueClassAttr, "Netezza",
+        With(CommonOwnAnswers("NTZA"), {{"GetDefaultPortNumber", "5480"}, {"SupportsInitialSQL", "yes"}}),
+        &Wrap<Connect::NetezzaProvider>, &IsA<Connect::NetezzaProvider, Connect::Provider>,
+        &IsA<NetezzaConnectionConfig, DSConnectionConfig>},
+    {SalesforceConstants::valueClassAttr, "Salesforce",
+        With(CommonOwnAnswers("SFDC"),
+            {{"CanParticipateInFederatedConnection", "no"}, {"SupportsTabbedAuthDialog", "no"}}),
+        &Wrap<Connect::SalesforceProvider>, &IsA<Connect::SalesforceProvider, Connect::Provider>,
+        &IsA<SalesforceConnectionConfig, DSConnectionConfig>},
+};
+
+// The wrapping provider's answer to every operation: its own where the row has one, else the
+// wrapped provider's.
+void ExpectOwnAnswersAndTheRestForwarded(
+    const DelegatingRow &row, const Connect::Provider &provider, const Connect::Provider &wrapped)
+{
+    for (const Operation &operation : kOperations) {
+        SCOPED_TRACE(operation.name);
+        const auto own = row.own.find(operation.name);
+        if (own == row.own.end())
+            EXPECT_EQ(operation.answer(provider), operation.answer(wrapped));
+        else
+            EXPECT_EQ(operation.answer(provider), own->second);
+    }
+}
+
 class ConnectorProviderDelegating : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        CorTest::RegisterDesktopDataSourcesOnce();
         FeatureFlags::GetMutable().Enable(FeatureIds::kLayeredProviders);
+        // The program's start-up registration: the platform's classes, then the registrar's.
         static const bool registered = [] {
-            Connect::RegisterProProviders(
-                Connect::Registry::Instance(), FeatureFlags::Get().IsOn(FeatureIds::kLayeredProviders));
+            RegisterProDataServer::Install();
+            RegisterDesktopDataSources().Execute();
             return true;
         }();
         (void)registered;
@@ -220,36 +281,7 @@ protected:
 
 TEST_F(ConnectorProviderDelegating, EachWrapsThePlatformProviderAnswersItsOwnRowsAndForwardsTheRest)
 {
-    struct Row
-    {
-        const char16_t *connectionClass;
-        const char *displayName;
-        OwnAnswers own;
-        std::function<bool(const Connect::Provider &)> isItsClass;
-        std::function<bool(const DSConnectionConfig &)> isItsConfig;
-    };
-    const Row rows[] = {
-        {EssbaseConstants::valueClassAttr, "Essbase", CommonOwnAnswers("ESSB"),
-            [](const Connect::Provider &p) { return dynamic_cast<const Connect::EssbaseProvider *>(&p) != nullptr; },
-            [](const DSConnectionConfig &c) { return dynamic_cast<const EssbaseConnectionConfig *>(&c) != nullptr; }},
-        {FirebirdConstants::valueClassAttr, "Firebird",
-            With(CommonOwnAnswers("FBRD"),
-                {{"GetUIGroupPreference", "2"}, {"MayNeedAuth", "yes"}, {"SupportsTabbedAuthDialog", "yes"}}),
-            [](const Connect::Provider &p) { return dynamic_cast<const Connect::FirebirdProvider *>(&p) != nullptr; },
-            [](const DSConnectionConfig &c) { return dynamic_cast<const FirebirdConnectionConfig *>(&c) != nullptr; }},
-        {NetezzaConstants::valueClassAttr, "Netezza",
-            With(CommonOwnAnswers("NTZA"), {{"GetDefaultPortNumber", "5480"}, {"SupportsInitialSQL", "yes"}}),
-            [](const Connect::Provider &p) { return dynamic_cast<const Connect::NetezzaProvider *>(&p) != nullptr; },
-            [](const DSConnectionConfig &c) { return dynamic_cast<const NetezzaConnectionConfig *>(&c) != nullptr; }},
-        {SalesforceConstants::valueClassAttr, "Salesforce",
-            With(CommonOwnAnswers("SFDC"),
-                {{"CanParticipateInFederatedConnection", "no"}, {"SupportsTabbedAuthDialog", "no"}}),
-            [](const Connect::Provider &p) { return dynamic_cast<const Connect::SalesforceProvider *>(&p) != nullptr; },
-            [](const DSConnectionConfig &c) {
-                return dynamic_cast<const SalesforceConnectionConfig *>(&c) != nullptr;
-            }},
-    };
-    for (const Row &row : rows) {
+    for (const DelegatingRow &row : kDelegatingRows) {
         SCOPED_TRACE(TString(row.connectionClass).toUtf8());
         RefCntPtr<Connect::Provider> provider =
             Connect::Registry::Instance().FindProvider(TString(row.connectionClass));
@@ -260,17 +292,156 @@ TEST_F(ConnectorProviderDelegating, EachWrapsThePlatformProviderAnswersItsOwnRow
         ASSERT_NE(dynamic_cast<const Connect::DesktopConnectorProvider *>(wrapped.get()), nullptr);
         EXPECT_EQ(wrapped->Describe(TString()).toUtf8(), row.displayName);
 
-        for (const Operation &operation : kOperations) {
-            SCOPED_TRACE(operation.name);
-            const auto own = row.own.find(operation.name);
-            if (own == row.own.end())
-                EXPECT_EQ(operation.answer(*provider), operation.answer(*wrapped));
-            else
-                EXPECT_EQ(operation.answer(*provider), own->second);
-        }
+        ExpectOwnAnswersAndTheRestForwarded(row, *provider, *wrapped);
         RefCntPtr<DSConnectionConfig> config = provider->GetConnectionConfigFactory()(nullptr, nullptr, TString());
         EXPECT_TRUE(row.isItsConfig(*config));
     }
+}
+
+// Functions told apart by their tag; none is called.
+std::atomic<int> g_taggedCalled{0};
+
+template<int tag, typename Result, typename... Arguments>
+Result TaggedFunction(Arguments...)
+{
+    g_taggedCalled = tag;
+    return Result();
+}
+
+template<int tag, typename Result, typename... Arguments>
+auto Tagged(Result (*)(Arguments...)) -> Result (*)(Arguments...)
+{
+    return &TaggedFunction<tag, Result, Arguments...>;
+}
+
+// Answers every operation with a value of its own, and a flipped one answers each otherwise, so a
+// wrapping provider that answers for itself, or asks another operation or with another argument,
+// gives a different answer from the one it wraps. The platform's plain providers answer most
+// operations alike (null, no), which cannot show that.
+class DistinctProvider : public Connect::Provider
+{
+public:
+    explicit DistinctProvider(bool flipped) : m_flipped(flipped)
+    {
+        m_options[AuthenticationEnums::AuthKerberos] = {Text("kerberos"), TString()};
+        if (flipped)
+            m_options[AuthenticationEnums::AuthLDAP] = {Text("directory"), TString()};
+    }
+
+    bool CanInstantiateProtocol() const override { return m_flipped; }
+    bool CanParticipateInFederatedConnection() const override { return !m_flipped; }
+    DSConnectionConfig::ConnectionType GetConnectionType() const override
+    {
+        return m_flipped ? DSConnectionConfig::ConnectionTypeFile : DSConnectionConfig::ConnectionTypeWeb;
+    }
+    TString GetDefaultPortNumber() const override { return Text("port"); }
+    std::vector<TString> GetShortCode() const override { return {Text("code")}; }
+    Connect::UIGroup GetUIGroupPreference() const override
+    {
+        return m_flipped ? Connect::UIGroupFile : Connect::UIGroupOther;
+    }
+    Connect::UISort GetUISortPreference() const override
+    {
+        return m_flipped ? Connect::UISortFirst : Connect::UISortByName;
+    }
+    SimpleDialectFunc GetSimpleDialectFunc() const override { return Pick<1, SimpleDialectFunc>(); }
+    FullDialectFunc GetFullDialectFunc() const override { return Pick<2, FullDialectFunc>(); }
+    DataConnectionConstructor GetDataConnectionConstructor() const override
+    {
+        return Pick<3, DataConnectionConstructor>();
+    }
+    TString Describe(const TString &argument) const override { return Text("name ") + argument; }
+    DriverEnumerator GetDriverEnumerator() const override { return Pick<4, DriverEnumerator>(); }
+    ParserFunc GetParserFunc() const override { return Pick<5, ParserFunc>(); }
+    DataUploaderFactory GetDataUploader() const override { return Pick<6, DataUploaderFactory>(); }
+    DataUploaderFactory GetDataDownloader() const override { return Pick<7, DataUploaderFactory>(); }
+    // Every wrapping provider answers this one itself.
+    ConnectionConfigFactory GetConnectionConfigFactory() const override { return ConnectionConfigFactory(); }
+    BitnessDetector GetBitnessDetector() const override { return Pick<8, BitnessDetector>(); }
+    CollationConstructor GetCollationConstructor() const override { return Pick<9, CollationConstructor>(); }
+    ConnectionMatcher GetConnectionMatcher() const override { return Pick<10, ConnectionMatcher>(); }
+    ConnectionNormalizer GetConnectionNormalizer() const override { return Pick<11, ConnectionNormalizer>(); }
+    DatabaseConstructor GetDatabaseConstructor() const override { return Pick<12, DatabaseConstructor>(); }
+    DatabaseOperator GetDatabaseOperator() const override { return Pick<13, DatabaseOperator>(); }
+    DatabaseOperator GetDatabaseDestructor() const override { return Pick<14, DatabaseOperator>(); }
+    ExtDestructor GetExtDestructor() const override { return Pick<15, ExtDestructor>(); }
+    ProtocolConstructor GetProtocolConstructor() const override { return Pick<16, ProtocolConstructor>(); }
+    ConnectionValidator GetConnectionValidator() const override { return Pick<17, ConnectionValidator>(); }
+    KeychainAttributeExtractor GetKeychainAttributeExtractor() const override
+    {
+        return Pick<18, KeychainAttributeExtractor>();
+    }
+    ExtractValidator GetExtractValidator() const override { return Pick<19, ExtractValidator>(); }
+    DataPropertyFormatter GetDataPropertyFormatter() const override { return Pick<20, DataPropertyFormatter>(); }
+    TableNameFormatter GetTableNameFormatter() const override { return Pick<21, TableNameFormatter>(); }
+    ConnectionGetFiles GetConnectionGetFiles() const override { return Pick<22, ConnectionGetFiles>(); }
+    ConnectionFormatter GetConnectionFormatter() const override { return Pick<23, ConnectionFormatter>(); }
+    ResolveConnectionFunc GetResolveConnectionFunc() const override { return Pick<24, ResolveConnectionFunc>(); }
+    NormaliseConnectionFunc GetNormaliseConnectionFunc() const override { return Pick<25, NormaliseConnectionFunc>(); }
+    MigrationQuery GetMigrationQuery() const override { return Pick<26, MigrationQuery>(); }
+    MigratorFunction GetMigratorFunction() const override { return Pick<27, MigratorFunction>(); }
+    AttributeTranslator GetAttributeTranslator() const override { return Pick<28, AttributeTranslator>(); }
+    TString GetAuthAttribute(AuthenticationEnums::AuthOption option) const override
+    {
+        return Text("attribute ") + TString::number(static_cast<int>(option));
+    }
+    AuthenticationEnums::AuthOption GetAuthOption(const TString &value) const override
+    {
+        return AuthenticationEnums::AuthOption(static_cast<int>(value.size()) + (m_flipped ? 1 : 0));
+    }
+    const AuthOptionMap &GetSupportedAuthOptions() const override { return m_options; }
+    TString IntegratedAuthAttr() const override { return Text("integrated"); }
+    MustImpersonateValidator GetMustImpersonateValidator() const override
+    {
+        return Pick<29, MustImpersonateValidator>();
+    }
+    TempDatabaseGenerator GetTempDatabaseGenerator() const override { return Pick<30, TempDatabaseGenerator>(); }
+    bool IsExtractOnly() const override { return m_flipped; }
+    bool SupportsAuxiliaryFeature() const override { return !m_flipped; }
+    bool IsRelational() const override { return m_flipped; }
+    bool IsExternalProtocolSupported(Connect::ExecutableType executable) const override
+    {
+        return (executable == Connect::ExecutableServer) != m_flipped;
+    }
+    bool HasReservedTrait() const override { return m_flipped; }
+    bool MayNeedAuth() const override { return !m_flipped; }
+    bool ShouldBuildPresModel() const override { return m_flipped; }
+    bool SupportsInitialSQL() const override { return !m_flipped; }
+    bool SupportsTabbedAuthDialog() const override { return m_flipped; }
+
+private:
+    template<int tag, typename Function>
+    Function Pick() const
+    {
+        return m_flipped ? Tagged<tag + 100>(Function()) : Tagged<tag>(Function());
+    }
+    TString Text(const char *text) const
+    {
+        return TString::fromUtf8(std::string(text) + (m_flipped ? " (flipped)" : ""));
+    }
+
+    bool m_flipped;
+    AuthOptionMap m_options;
+};
+
+TEST(ConnectorProviderDelegatingForwarding, EveryOperationNotItsOwnIsTheWrappedProvidersAnswerToTheSameQuestion)
+{
+    const RefCntPtr<Connect::Provider> plain = new DistinctProvider(false);
+    const RefCntPtr<Connect::Provider> flipped = new DistinctProvider(true);
+    for (const Operation &operation : kOperations) {
+        if (operation.name == std::string("GetConnectionConfigFactory"))
+            continue;
+        ASSERT_NE(operation.answer(*plain), operation.answer(*flipped)) << operation.name;
+    }
+    for (const DelegatingRow &row : kDelegatingRows) {
+        for (const RefCntPtr<Connect::Provider> &wrapped : {plain, flipped}) {
+            SCOPED_TRACE(TString(row.connectionClass).toUtf8() + (wrapped == flipped ? ", flipped" : ""));
+            const RefCntPtr<Connect::Provider> provider = row.wrap(wrapped);
+            EXPECT_EQ(dynamic_cast<const Connect::ProviderDelegate &>(*provider).GetWrappedProvider(), wrapped);
+            ExpectOwnAnswersAndTheRestForwarded(row, *provider, *wrapped);
+        }
+    }
+    EXPECT_EQ(g_taggedCalled, 0);
 }
 
 TEST_F(ConnectorProviderDelegating, OwnAnswersDifferFromThePlatformsWhereTheyAreTheirOwn)

@@ -130,8 +130,16 @@ TEST(LayeredProvidersAnswers, BothProvidersAnswerTheirTableAndTheDefaultsElsewhe
     remote.GetConnectionNormalizer()(untouched);
     EXPECT_EQ(untouched, before);
     EXPECT_EQ(layered.GetBitnessDetector()({}), DriverBitness64);
-    EXPECT_NE(
-        FunctionText(layered.GetDataConnectionConstructor()), FunctionText(remote.GetDataConnectionConstructor()));
+    // Each class's connection, unconnected, with one reference for the caller.
+    const AttributeMap connectionAttributes{{TString(DataConnectionAttrs::attrServer), TString(u"published.example")}};
+    RefCntPtr<DataConnection> layeredConnection = layered.GetDataConnectionConstructor()(connectionAttributes);
+    ASSERT_NE(dynamic_cast<SQLLayeredConnection *>(layeredConnection.get()), nullptr);
+    EXPECT_EQ(layeredConnection->GetRefCount(), 1);
+    EXPECT_EQ(
+        layeredConnection->GetConnectionAttribute(TString(DataConnectionAttrs::attrServer)), u"published.example");
+    RefCntPtr<DataConnection> remoteConnection = remote.GetDataConnectionConstructor()(connectionAttributes);
+    ASSERT_NE(dynamic_cast<RemoteDomainConnection *>(remoteConnection.get()), nullptr);
+    EXPECT_EQ(remoteConnection->GetRefCount(), 1);
     EXPECT_NE(FunctionText(layered.GetProtocolConstructor()), FunctionText(remote.GetProtocolConstructor()));
 
     // The federation answer follows its flag.
