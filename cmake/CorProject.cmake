@@ -13,13 +13,15 @@ if(NOT SANITIZE)
     set(COR_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og>" "$<$<CONFIG:RelWithDebInfo>:-g1>")
 endif()
 
-# Each test program links the static libraries it tests with their full debug information: GNU ld
+# Each test program links the static libraries it tests with their debug information: GNU ld
 # took up to 10 s a program and 200 s for the tree, lld a fraction of that (scripts/setup installs
 # lld-14 and lld, whose ld.lld GCC's -fuse-ld=lld runs).
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld COR_LINKER_LLD)
 if(COR_LINKER_LLD)
-    add_link_options(-fuse-ld=lld)
+    # One thread a link: the build runs links beside each other and beside compiles, and lld's own
+    # threads cost a third more processor time for the same link without making the build shorter.
+    add_link_options(-fuse-ld=lld -Wl,--threads=1)
 endif()
 
 # The test programs compile as unity builds: most of a test file's compile time goes on the gtest,
