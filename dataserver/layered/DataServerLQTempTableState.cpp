@@ -4,8 +4,12 @@ namespace {
 
 using namespace LogicalQuery;
 
+void *g_lqState = nullptr;
+
+} // namespace
+
 // The relations a definition refers to, through its top-0 operator.
-class TableFinder final : public LogicalOpVisitor
+class LQTempTableDefinitions::TableFinder final : public LogicalOpVisitor
 {
 public:
     std::set<QualifiedName> FindTables(const LogicalOpRef &op)
@@ -45,10 +49,6 @@ private:
 
     std::set<QualifiedName> m_tables;
 };
-
-void *g_lqState = nullptr;
-
-} // namespace
 
 std::set<QualifiedName> LQTempTableDefinitions::FindTables(const Definition &definition)
 {

@@ -5,9 +5,13 @@
 
 namespace {
 
+void *g_qfState = nullptr;
+
+} // namespace
+
 // The tables a definition refers to. Kinds whose rows cannot be described by a top-0 query over
 // tables are refused, so that nothing is stored that the expander could not rewrite.
-class TableFinder final : public QueryFunctionVisitor
+class QFTempTableDefinitions::TableFinder final : public QueryFunctionVisitor
 {
 public:
     std::set<QualifiedName> FindTables(const QueryFunctionRef &query)
@@ -55,10 +59,6 @@ private:
 
     std::set<QualifiedName> m_tables;
 };
-
-void *g_qfState = nullptr;
-
-} // namespace
 
 std::set<QualifiedName> QFTempTableDefinitions::FindTables(const Definition &definition)
 {

@@ -12,6 +12,10 @@ struct QFTempTableDefinitions
     static std::set<QualifiedName> FindTables(const Definition &definition);
     static Definition Clone(const Definition &definition);
     static RemoteSetCacheKey MakeCacheKey(const Definition &definition);
+
+private:
+    // Each query model has its own finder of the tables a definition names.
+    class TableFinder;
 };
 
 // The temporary tables that data-server sessions defined as query functions: each is held as its

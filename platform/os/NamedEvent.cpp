@@ -36,7 +36,7 @@ namespace {
 // How long a set waits for a waiter that took its connection to acknowledge it.
 constexpr int kAcknowledgeMilliseconds = 5000;
 constexpr char kSignaledFile[] = "signaled";
-constexpr char kLockFile[] = "lock";
+constexpr char kFolderLockFile[] = "lock";
 constexpr char kSetByte = 'S';
 constexpr char kAcknowledgeByte = 'A';
 
@@ -51,7 +51,7 @@ std::string UniqueName(const char *prefix, const char *suffix)
 class FolderLock : public PrivateFiles::FileLock
 {
 public:
-    explicit FolderLock(const std::string &folder) : FileLock(folder + "/" + kLockFile, kExclusive) { }
+    explicit FolderLock(const std::string &folder) : FileLock(folder + "/" + kFolderLockFile, kExclusive) { }
 };
 
 bool FillAddress(const std::string &path, sockaddr_un *address)

@@ -26,7 +26,7 @@ namespace {
 constexpr size_t kMaximumTableBytes = 1024 * 1024;
 
 const QString kServices = QStringLiteral("services");
-const QString kName = QStringLiteral("name");
+const QString kServiceNameKey = QStringLiteral("name");
 const QString kDisplayName = QStringLiteral("displayName");
 const QString kServiceType = QStringLiteral("serviceType");
 const QString kStartType = QStringLiteral("startType");
@@ -37,7 +37,7 @@ const QString kResetPeriod = QStringLiteral("resetPeriod");
 const QString kRebootMessage = QStringLiteral("rebootMessage");
 const QString kCommand = QStringLiteral("command");
 const QString kFailureActions = QStringLiteral("failureActions");
-const QString kType = QStringLiteral("type");
+const QString kActionTypeKey = QStringLiteral("type");
 const QString kDelay = QStringLiteral("delay");
 const QString kProcessId = QStringLiteral("pid");
 const QString kProcessStart = QStringLiteral("processStart");
@@ -225,7 +225,8 @@ bool Settle(QJsonArray &services)
 int FindService(const QJsonArray &services, const QString &name)
 {
     for (int serviceIndex = 0; serviceIndex < services.size(); ++serviceIndex) {
-        if (services.at(serviceIndex).toObject().value(kName).toString().compare(name, Qt::CaseInsensitive) == 0)
+        if (services.at(serviceIndex).toObject().value(kServiceNameKey).toString().compare(name, Qt::CaseInsensitive) ==
+            0)
             return serviceIndex;
     }
     return -1;
@@ -355,7 +356,7 @@ ServiceConfiguration ConfigurationOf(const QJsonObject &service)
     configuration.resetPeriod = static_cast<uint32_t>(service.value(kResetPeriod).toDouble());
     for (const QJsonValue &entry : service.value(kFailureActions).toArray()) {
         const QJsonObject action = entry.toObject();
-        configuration.failureActions.push_back(SC_ACTION{static_cast<uint32_t>(action.value(kType).toInt()),
+        configuration.failureActions.push_back(SC_ACTION{static_cast<uint32_t>(action.value(kActionTypeKey).toInt()),
             static_cast<uint32_t>(action.value(kDelay).toDouble())});
     }
     return configuration;
@@ -407,7 +408,7 @@ SC_HANDLE OpenService(SC_HANDLE manager, const TString &serviceName, uint32_t ac
         const int found = FindService(services, name);
         if (found < 0)
             return ERROR_SERVICE_DOES_NOT_EXIST;
-        storedName = services.at(found).toObject().value(kName).toString();
+        storedName = services.at(found).toObject().value(kServiceNameKey).toString();
         return 0;
     });
     if (result != 0) {
@@ -450,7 +451,7 @@ SC_HANDLE CreateService(SC_HANDLE manager, const TString &serviceName, const TSt
             return services.at(found).toObject().value(kDeletePending).toBool() ? ERROR_SERVICE_MARKED_FOR_DELETE
                                                                                 : ERROR_SERVICE_EXISTS;
         QJsonObject service;
-        service.insert(kName, name);
+        service.insert(kServiceNameKey, name);
         service.insert(kDisplayName, displayName.empty() ? name : displayName.toQString());
         service.insert(kServiceType, static_cast<int>(serviceType));
         service.insert(kStartType, static_cast<int>(startType));
@@ -634,7 +635,7 @@ bool ChangeServiceConfig2(SC_HANDLE service, uint32_t infoLevel, const void *inf
         QJsonArray actions;
         for (uint32_t actionIndex = 0; actionIndex < failureActions.actionCount; ++actionIndex) {
             QJsonObject action;
-            action.insert(kType, static_cast<int>(failureActions.actions[actionIndex].type));
+            action.insert(kActionTypeKey, static_cast<int>(failureActions.actions[actionIndex].type));
             action.insert(kDelay, static_cast<double>(failureActions.actions[actionIndex].delay));
             actions.append(action);
         }
@@ -674,7 +675,7 @@ bool EnumServicesStatusEx(
         for (const QJsonValue &entry : table) {
             const QJsonObject record = entry.toObject();
             ENUM_SERVICE_STATUS_PROCESS service;
-            service.serviceName = TString::fromQString(record.value(kName).toString());
+            service.serviceName = TString::fromQString(record.value(kServiceNameKey).toString());
             service.displayName = TString::fromQString(record.value(kDisplayName).toString());
             service.status = StatusOf(record);
             if ((service.status.serviceType & serviceType) == 0)

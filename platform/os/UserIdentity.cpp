@@ -14,13 +14,13 @@ namespace Os {
 
 namespace {
 
-std::mutex &SourceMutex()
+std::mutex &UserNameSourceMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-UserNameSource &TestSource()
+UserNameSource &UserNameTestSource()
 {
     static UserNameSource source;
     return source;
@@ -69,8 +69,8 @@ bool Answer(int format, char16_t *buffer, uint32_t *size)
 {
     UserNameSource source;
     {
-        std::lock_guard<std::mutex> lock(SourceMutex());
-        source = TestSource();
+        std::lock_guard<std::mutex> lock(UserNameSourceMutex());
+        source = UserNameTestSource();
     }
     const UserNameAnswer answer = source ? source(format) : SystemAnswer(format);
     if (answer.error != 0) {
@@ -104,8 +104,8 @@ bool GetUserName(char16_t *buffer, uint32_t *size)
 
 void SetUserNameSourceForTesting(UserNameSource source)
 {
-    std::lock_guard<std::mutex> lock(SourceMutex());
-    TestSource() = std::move(source);
+    std::lock_guard<std::mutex> lock(UserNameSourceMutex());
+    UserNameTestSource() = std::move(source);
 }
 
 } // namespace Os
