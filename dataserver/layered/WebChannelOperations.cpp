@@ -234,7 +234,13 @@ bool WebChannel::ReadDialectDefinition(const MetadataRecord &m)
     COR_CHECK(elem);
     const DialectParser parser(*elem);
     SetBaseDialect(parser.GetPrimaryDialect());
-    SetSecondaryDialects(parser.GetSecondaryDialects());
+    try {
+        SetSecondaryDialects(parser.GetSecondaryDialects());
+    } catch (const DataSourceException &) {
+        // A refused description leaves no dialect, or a later Connect would take it as read.
+        m_baseDialect = nullptr;
+        throw;
+    }
     m_dialectRefs = parser.GetDialectRefs();
     return true;
 }

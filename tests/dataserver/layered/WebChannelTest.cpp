@@ -528,19 +528,21 @@ RefCntPtr<DataConnection> MakeWebCubeConnection(const AttributeMap &attributes)
     return new DataConnection(attributes);
 }
 
-// The remote data source's description naming the cube class, as a server of the version writes it.
-std::string CubeDescription(bool definition)
+// A test class whose registered dialect is an SQL one.
+constexpr const char16_t *kWebSqlClass = u"web-channel-sql";
+
+const BaseDialect *WebSqlDialect(const VersionNumber &)
+{
+    static const SQLDialect dialect{TString(kWebSqlClass), VersionNumber(1, 0, 0)};
+    return &dialect;
+}
+
+// A description answer of one data-source record with the given attributes.
+std::string DescriptionAnswer(const std::vector<std::pair<const char16_t *, const char16_t *>> &attributes)
 {
     MetadataRecord record(MetadataRecordClass::DataSource, TString(SQLLayeredConstants::valueClassAttr), 0, DT_UNKNOWN);
-    if (definition) {
-        record.SetAttribute(DialectFormatter::tagDialectDefinition,
-            DataValue(GetBinaryCollation(),
-                TString(u"<dialect-definition><dialect role='primary' class='web-channel-cube' "
-                        u"version='1.0'/></dialect-definition>")));
-    } else {
-        record.SetAttribute(DataConnectionAttrs::attrClass, DataValue(GetBinaryCollation(), TString(kWebCubeClass)));
-        record.SetAttribute(XMLTokens::attrVersion, DataValue(GetBinaryCollation(), TString(u"1.0")));
-    }
+    for (const auto &[name, value] : attributes)
+        record.SetAttribute(name, DataValue(GetBinaryCollation(), TString(value)));
     XMLStringFormatter formatter;
     formatter.OutputHeader();
     formatter.OpenElement(TString(u"result"));
@@ -549,25 +551,78 @@ std::string CubeDescription(bool definition)
     return formatter.GetOutput().toUtf8();
 }
 
-TEST_F(WebChannelReal, RefusesACubeSourceWithType3AtBothDescriptionForms)
+// The description as a server of each version writes it: a dialect definition from 1.3.0 on (the
+// only form with secondary dialects), the class and version before; the collation with either. A
+// cube, primary or secondary, is refused with type 3 and leaves the channel without a dialect.
+TEST_F(WebChannelReal, ReadsTheDescriptionsDialectsAndCollationAndRefusesACubeWithType3)
 {
     DataConnectionImpls::Register(kWebCubeClass, &MakeWebCubeConnection, &WebCubeDialect, nullptr);
-    for (const char *version : {"1.3.0", "1.2.0"}) {
-        SCOPED_TRACE(version);
+    DataConnectionImpls::Register(kWebSqlClass, &MakeWebCubeConnection, &WebSqlDialect, nullptr);
+    const char16_t *definition = DialectFormatter::tagDialectDefinition;
+    const std::pair<const char16_t *, const char16_t *> collation{u"collation", u"de_CI"};
+    const std::pair<const char16_t *, const char16_t *> charset{XMLTokens::attrCharset, u"7"};
+    const struct
+    {
+        const char *name;
+        const char *version;
+        std::vector<std::pair<const char16_t *, const char16_t *>> record;
+        bool refused;
+        size_t secondaries;
+    } cases[] = {
+        {"1.3.0, a cube", "1.3.0",
+            {{definition,
+                u"<dialect-definition><dialect role='primary' class='web-channel-cube' "
+                u"version='1.0'/></dialect-definition>"}},
+            true, 0},
+        {"1.2.0, a cube class", "1.2.0",
+            {{DataConnectionAttrs::attrClass, kWebCubeClass}, {XMLTokens::attrVersion, u"1.0"}}, true, 0},
+        {"1.3.0, a cube secondary", "1.3.0",
+            {{definition,
+                u"<dialect-definition><dialect role='primary' class='web-channel-sql' version='1.0'/><dialect "
+                u"role='secondary' class='web-channel-cube' version='1.0'/></dialect-definition>"}},
+            true, 0},
+        {"1.3.0, an SQL secondary", "1.3.0",
+            {{definition,
+                 u"<dialect-definition><dialect role='primary' class='web-channel-sql' version='1.0'/><dialect "
+                 u"role='secondary' class='web-channel-sql' version='2.0'/></dialect-definition>"},
+                collation, charset},
+            false, 1},
+        {"1.3.0, no secondary", "1.3.0",
+            {{definition,
+                 u"<dialect-definition><dialect role='primary' class='web-channel-sql' "
+                 u"version='1.0'/></dialect-definition>"},
+                collation, charset},
+            false, 0},
+        {"1.2.0, an SQL class", "1.2.0",
+            {{DataConnectionAttrs::attrClass, kWebSqlClass}, {XMLTokens::attrVersion, u"1.0"}, collation, charset},
+            false, 0},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
         AttributeMap attributes = Attributes(false);
-        attributes[TString(u"dataserver-version")] = TString::fromUtf8(version);
+        attributes[TString(u"dataserver-version")] = TString::fromUtf8(row.version);
         RefCntPtr<WebChannel> channel = Open(attributes);
-        CorTest::DataServerFrontScript cube;
-        cube.body = CubeDescription(std::string(version) == "1.3.0");
-        m_front.Script("metadata.xml", cube);
-        try {
-            channel->Connect();
-            FAIL() << "a cube source was accepted";
-        } catch (const DataSourceException &failure) {
-            EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kConnectFailure);
-            EXPECT_EQ(failure.GetMessage(), LookupTStr(1035515862));
+        CorTest::DataServerFrontScript description;
+        description.body = DescriptionAnswer(row.record);
+        m_front.Script("metadata.xml", description);
+        if (row.refused) {
+            try {
+                channel->Connect();
+                ADD_FAILURE() << "a cube source was accepted";
+            } catch (const DataSourceException &failure) {
+                EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kConnectFailure);
+                EXPECT_EQ(failure.GetMessage(), LookupTStr(1035515862));
+            }
+            EXPECT_THROW(channel->GetBaseDialect(), LogicException);
+            EXPECT_THROW(channel->Connect(), DataSourceException) << "a second connect is refused too";
+            continue;
         }
-        EXPECT_THROW(channel->GetBaseDialect(), LogicException);
+        const Collation read = channel->GetCollation();
+        EXPECT_EQ(read.GetName(), TString(u"de_CI"));
+        EXPECT_EQ(read.GetCharsetID(), 7);
+        EXPECT_EQ(channel->GetBaseDialect()->GetClass(), TString(kWebSqlClass));
+        const LayeredProtocolNs::Channel::SecondaryDialects *secondaries = channel->GetSecondaryDialects();
+        EXPECT_EQ(secondaries ? secondaries->size() : 0u, row.secondaries);
     }
 }
 
