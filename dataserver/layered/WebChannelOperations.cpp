@@ -295,7 +295,11 @@ RefCntPtr<TupleSource> WebChannel::ExtendedQuery(const AttributeMap &attributes)
     XMLStringFormatter formatter{TString(), TString()};
     XMLFormatter::AttributeList list(attributes.begin(), attributes.end());
     std::sort(list.begin(), list.end());
+    // A data server reads the arguments from the root's child of this name; the root carries them
+    // too, for a server that reads the root itself.
+    formatter.OpenElement(kExtendedQueryArgsTag, list);
     formatter.OutputTag(kExtendedQueryArgsTag, list);
+    formatter.CloseElement();
     RequestPartFiles files;
     const TPath &path = files.Add();
     SaveQueryText(path, formatter.GetOutput());

@@ -4,6 +4,7 @@
 #include "dataserver/layered/WebChannel.h"
 
 #include "dataserver/layered/DataServerVersion.h"
+#include "dataserver/layered/VectorTupleSource.h"
 #include "platform/corcore/AsyncTaskSvc.h"
 #include "platform/corcore/Base64.h"
 #include "platform/corcore/CancelMgr.h"
@@ -28,6 +29,7 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/FederatedDataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
+#include "platform/cordatamodel/TupleSink.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/MetadataRecordFormatter.h"
 #include "platform/corworkgroup/CryptUtil.h"
@@ -870,6 +872,84 @@ TEST_F(WebChannelReal, VerifiesTheServerAgainstTheTrustedCaOnly)
     EXPECT_EQ(m_front.CountOf("create.xml"), 0u);
     TrustCertificate(m_front.CaCertificatePem());
     EXPECT_NO_THROW(Open(Attributes(true)));
+}
+
+// Each operation sends its document with its method and file parts; the extended query's
+// arguments reach the protocol behind the server, whose rows are psql's.
+TEST_F(WebChannelReal, SendsEveryOperationWithItsMethodAndFilePartsAndTheExtendedQueryArguments)
+{
+    const std::string extendedSql = "SELECT id, label FROM web_channel_rows WHERE id <= 4 ORDER BY id";
+    const QualifiedName table = QualifiedName::ParseUnquoted(TString(u"#web_ops"));
+    {
+        RefCntPtr<WebChannel> channel = Open(Attributes(false));
+        channel->Connect();
+        const std::vector<MetadataRecord> columns = TableColumns(*channel);
+        RefCntPtr<TupleSource> source =
+            channel->RunQuery(RawQuery(TString(u"SELECT id, label FROM web_channel_rows WHERE id <= 2 ORDER BY id"),
+                                  false, false, false, true),
+                columns);
+        EXPECT_EQ(ChannelRows(*source).size(), 2u);
+        source = channel->ExtendedQuery(AttributeMap{{TString(u"sql"), TString::fromUtf8(extendedSql)}});
+        EXPECT_EQ(ChannelRows(*source), CorTest::PsqlRows(extendedSql));
+        source.reset();
+        int64_t current = 0, estimate = 0, lower = 0, upper = 0;
+        channel->GetProgress(current, estimate, lower, upper);
+        channel->GetLastModifiedDateTime(DateTime::GetUniversalTime());
+        const RawQuery topZero(
+            TString(u"SELECT id, label FROM web_channel_rows WHERE 1 = 0"), false, false, false, true);
+        ASSERT_TRUE(channel->CreateTable(table, columns, &topZero));
+        const std::vector<RefCntPtr<Tuple>> rows{
+            new Tuple({DataValue(1), DataValue(GetBinaryCollation(), TString(u"one"))})};
+        RefCntPtr<TupleSink> inserter = channel->MakeDataInserter(table, columns, new VectorTupleSource(columns, rows));
+        inserter->AddTuple(rows[0]);
+        inserter->Finish();
+        EXPECT_TRUE(channel->DropTable(table));
+    }
+
+    using Parts = std::vector<std::pair<std::string, std::string>>;
+    const std::string records = TString(MetadataRecordFormatter::tagMetadataRecords).toUtf8();
+    const Parts queryParts{{records, "text/xml"}, {"query", "text/xml"}};
+    const struct
+    {
+        const char *document;
+        const char *method;
+        Parts parts;
+        bool tableName;
+    } cases[] = {
+        {"create.xml", "POST", {}, false},
+        {"metadata.xml", "GET", {}, true},
+        {"prepare.xml", "POST", queryParts, false},
+        {"prepareExtendedQuery.xml", "POST", {{"query", "text/xml"}}, false},
+        {"results.dat", "POST", {}, false},
+        {"release.xml", "POST", {}, false},
+        {"progress.xml", "GET", {}, false},
+        {"lastmodified.xml", "GET", {}, false},
+        {"createTable.xml", "POST", queryParts, true},
+        {"makeDataInserter.xml", "POST", {}, true},
+        {"insertData.xml", "POST", {{"data", "application/octet-stream"}}, true},
+        {"commitInsertData.xml", "POST", {}, true},
+        {"dropTable.xml", "POST", {}, true},
+        {"delete.xml", "POST", {}, false},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.document);
+        const auto requests = m_front.RequestsFor(row.document);
+        ASSERT_FALSE(requests.empty());
+        for (const auto &request : requests) {
+            EXPECT_EQ(request.method, row.method);
+            Parts parts;
+            for (const CorTest::MultipartPart &part : request.fileParts)
+                parts.emplace_back(part.name, part.contentType);
+            std::sort(parts.begin(), parts.end());
+            EXPECT_EQ(parts, row.parts);
+            if (row.tableName && std::string(row.document) != "metadata.xml") {
+                EXPECT_EQ(request.Parameter("tablename"), "#web_ops");
+            }
+        }
+    }
+    EXPECT_EQ(m_front.RequestsFor("metadata.xml").back().Parameter("tablename"), kWebTable);
+    const std::string arguments = m_front.RequestsFor("prepareExtendedQuery.xml")[0].XmlFilePart("query");
+    EXPECT_NE(arguments.find("extended-query-args"), std::string::npos) << arguments;
 }
 
 } // namespace
