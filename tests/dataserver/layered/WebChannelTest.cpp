@@ -85,6 +85,23 @@ std::string ExceptionDocument(const std::string &type, const std::string &messag
         "name='leaf failed' type='General'/></connection></connections></exception>";
 }
 
+// The process's log, written to the file at every severity while this lives.
+struct WebChannelLog
+{
+    explicit WebChannelLog(const std::filesystem::path &file)
+    {
+        LogImpl::Get().Open(TPath(file));
+        LogImpl::Get().SetMinimalAcceptedSeverity(TString(u"debug"));
+        LogImpl::Get().SetDetail(TString(u"all"));
+    }
+    ~WebChannelLog()
+    {
+        LogImpl::Get().Close();
+        LogImpl::Get().SetMinimalAcceptedSeverity(TString());
+        LogImpl::Get().SetDetail(TString());
+    }
+};
+
 class WebChannelReal : public ::testing::Test
 {
 protected:
@@ -792,21 +809,7 @@ TEST_F(WebChannelReal, LogsASessionOnlyByItsShortHashAndNeverItsIdOrAddress)
     front.SetRoutingId("pod-3");
     TrustCertificate(front.CaCertificatePem());
     const std::filesystem::path logFile = m_folder.StdPath() / "web-channel.log";
-    struct OpenLog
-    {
-        explicit OpenLog(const std::filesystem::path &file)
-        {
-            LogImpl::Get().Open(TPath(file));
-            LogImpl::Get().SetMinimalAcceptedSeverity(TString(u"debug"));
-            LogImpl::Get().SetDetail(TString(u"all"));
-        }
-        ~OpenLog()
-        {
-            LogImpl::Get().Close();
-            LogImpl::Get().SetMinimalAcceptedSeverity(TString());
-            LogImpl::Get().SetDetail(TString());
-        }
-    } openLog(logFile);
+    const WebChannelLog openLog(logFile);
 
     std::vector<std::string> echoedIds;
     for (const bool tls : {false, true}) {
@@ -840,6 +843,19 @@ TEST_F(WebChannelReal, LogsASessionOnlyByItsShortHashAndNeverItsIdOrAddress)
             EXPECT_THROW(
                 channel->ReadMetadata(AttributeMap{{DataConnectionAttrs::attrTablename, TString(table)}}, records),
                 DataSourceException);
+        }
+        // A gateway's plain body naming the session: logged by the drop's failure line and raised.
+        CorTest::DataServerFrontScript gateway;
+        gateway.status = 502;
+        gateway.body = "no route for session " + sessionId + " today";
+        front.Script("dropTable.xml", gateway);
+        try {
+            channel->DropTable(QualifiedName::ParseUnquoted(TString(u"gone")));
+            ADD_FAILURE() << "a 502 was taken for a drop";
+        } catch (const DataSourceException &failure) {
+            const std::string text = failure.GetConcatenatedMessages().toUtf8();
+            EXPECT_EQ(text.find(sessionId), std::string::npos) << text;
+            EXPECT_NE(text.find("no route for session " + WebSessionHash(sessionId)), std::string::npos) << text;
         }
     }
     CorTest::DataServerFrontScript refused;
