@@ -284,8 +284,13 @@ WebChannel::~WebChannel()
                 CutForLog(WithoutSessionIds(failure.GetMessage(), sessionId)));
     }
     WipeWide(sessionId);
-    for (auto &entry : m_requestAttrs)
-        WipeWide(entry.second);
+}
+
+WebChannel::AttributeWiper::~AttributeWiper()
+{
+    for (AttributeMap *attributes : {&received, &sent})
+        for (auto &entry : *attributes)
+            WipeWide(entry.second);
 }
 
 Channel *WebChannel::Clone() const

@@ -173,6 +173,16 @@ private:
     VersionNumber m_queryVersion;
     mutable TRecursiveMutex m_mutex;
     RefCntPtr<TNetworkSession> m_networkSession;
+
+    // Wipes both attribute maps when the channel goes, a failed construction included: the received
+    // one holds the password and keychain in the clear.
+    struct AttributeWiper
+    {
+        AttributeMap &received;
+        AttributeMap &sent;
+        ~AttributeWiper();
+    };
+    AttributeWiper m_wiper{m_attr, m_requestAttrs};
 };
 
 } // namespace LayeredProtocolNs
