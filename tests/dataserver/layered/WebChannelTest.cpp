@@ -48,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <thread>
 
 using LayeredProtocolNs::WebChannel;
@@ -76,6 +77,17 @@ std::optional<std::string> OpenWebSecret(const std::string &cipher, const std::s
         return std::nullopt;
     const std::vector<uint8_t> keychainKey = Base64Decode(TString::fromUtf8(keyText));
     return CryptUtil::OpenWithKey(keychainKey, cipher, plain) ? std::optional<std::string>(plain) : std::nullopt;
+}
+
+// What the front opens: the service's sealing, or a viewer's under this user's own key.
+std::optional<std::string> OpenFrontSecret(const std::string &cipher, const std::string &key)
+{
+    if (std::optional<std::string> opened = OpenWebSecret(cipher, key))
+        return opened;
+    std::string plain;
+    if (key.empty() && CryptUtil::decryptSymmetricInternal(cipher, plain))
+        return plain;
+    return std::nullopt;
 }
 
 std::string ExceptionDocument(const std::string &type, const std::string &message)
@@ -120,7 +132,7 @@ protected:
         CorTest::DataServerFrontOptions options;
         options.directory = kWebDirectory;
         options.sessionAttributes = {{"test-backend", "postgres"}};
-        options.decrypt = OpenWebSecret;
+        options.decrypt = OpenFrontSecret;
         return options;
     }
 
@@ -360,6 +372,7 @@ TEST_F(WebChannelReal, RefusesANewerServerWithType3AndAcceptsAnAnswerWithoutVers
 TEST_F(WebChannelReal, SendsCredentialsAndTheUserOnlyWithTheCreateRequest)
 {
     SignIn(TString(u"https://127.0.0.1"), TString());
+    FeatureFlags::GetMutable().Enable(FeatureIds::kOnlineTokenSignIn);
     AttributeMap attributes = Attributes(true);
     attributes[DataConnectionAttrs::attrUsername] = TString::fromUtf8(CorTest::PostgresFixture::Load().user);
     attributes[DataConnectionAttrs::attrPassword] = TString::fromUtf8(CorTest::PostgresFixture::Load().password);
@@ -382,6 +395,10 @@ TEST_F(WebChannelReal, SendsCredentialsAndTheUserOnlyWithTheCreateRequest)
              DataConnectionAttrs::attrUsername}) {
         EXPECT_EQ(kept.count(name), 0u) << TString(name).toUtf8();
     }
+    // By value too, so that a secret under another name is caught: clear, sealed, the token.
+    const std::vector<std::string> secrets{CorTest::PostgresFixture::Load().password, creates[0].Parameter("password"),
+        "keychain-text", creates[0].Parameter("federated-keychain"), creates[0].Parameter("federated-keychain-key"),
+        "user-17", "access-token-1", "service-password"};
     const auto all = m_front.Requests();
     ASSERT_GT(all.size(), 2u);
     for (size_t index = 1; index < all.size(); ++index) {
@@ -389,6 +406,64 @@ TEST_F(WebChannelReal, SendsCredentialsAndTheUserOnlyWithTheCreateRequest)
         for (const char *name : {"password", "federated-keychain", "federated-keychain-key", "server-user-id"})
             EXPECT_FALSE(all[index].Has(name)) << name;
         EXPECT_TRUE(all[index].Has("session-id"));
+        for (const auto &[name, value] : all[index].parameters)
+            for (const std::string &secret : secrets)
+                EXPECT_EQ(value.find(secret), std::string::npos) << name;
+    }
+    FeatureFlags::GetMutable().Disable(FeatureIds::kOnlineTokenSignIn);
+}
+
+// Secrets travel sealed: for a viewer under this user's own key, else for the signed-in service
+// under its key (the keychain under a fresh key sealed so); with neither they are left out.
+TEST_F(WebChannelReal, SealsThePasswordAndKeychainForTheViewerOrTheServiceOrLeavesThemOut)
+{
+    enum class Sealed { kForViewer, kForService, kLeftOut };
+    const struct
+    {
+        const char *name;
+        bool viewer;
+        bool signedIn;
+        Sealed sealed;
+    } cases[] = {
+        {"viewer, signed in", true, true, Sealed::kForViewer},
+        {"viewer, signed out", true, false, Sealed::kForViewer},
+        {"signed in", false, true, Sealed::kForService},
+        {"signed out", false, false, Sealed::kLeftOut},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        m_front.ClearRequests();
+        WorkgroupConnection::SetSingleton(nullptr);
+        if (row.signedIn)
+            SignIn(TString(u"https://127.0.0.1"), TString());
+        AttributeMap attributes = Attributes(false);
+        attributes[DataConnectionAttrs::attrPassword] = TString(u"db-secret");
+        attributes[DataConnectionAttrs::attrFederatedKeychain] = TString(u"keychain-text");
+        if (row.viewer)
+            attributes[DataConnectionAttrs::attrServerViewerId] = TString(u"viewer-3");
+        Open(attributes);
+        const auto creates = m_front.RequestsFor("create.xml");
+        ASSERT_EQ(creates.size(), 1u);
+        const CorTest::DataServerFrontRequest &create = creates[0];
+        std::string opened;
+        switch (row.sealed) {
+        case Sealed::kForViewer:
+            EXPECT_TRUE(CryptUtil::decryptSymmetricInternal(create.Parameter("password"), opened));
+            EXPECT_EQ(opened, "db-secret");
+            EXPECT_TRUE(CryptUtil::decryptSymmetricInternal(create.Parameter("federated-keychain"), opened));
+            EXPECT_EQ(opened, "keychain-text");
+            EXPECT_FALSE(create.Has("federated-keychain-key"));
+            break;
+        case Sealed::kForService:
+            EXPECT_EQ(OpenWebSecret(create.Parameter("password"), ""), "db-secret");
+            EXPECT_EQ(OpenWebSecret(create.Parameter("federated-keychain"), create.Parameter("federated-keychain-key")),
+                "keychain-text");
+            break;
+        case Sealed::kLeftOut:
+            for (const char *name : {"password", "federated-keychain", "federated-keychain-key"})
+                EXPECT_FALSE(create.Has(name)) << name;
+            break;
+        }
     }
 }
 
@@ -966,6 +1041,88 @@ TEST_F(WebChannelReal, SendsEveryOperationWithItsMethodAndFilePartsAndTheExtende
     EXPECT_EQ(m_front.RequestsFor("metadata.xml").back().Parameter("tablename"), kWebTable);
     const std::string arguments = m_front.RequestsFor("prepareExtendedQuery.xml")[0].XmlFilePart("query");
     EXPECT_NE(arguments.find("extended-query-args"), std::string::npos) << arguments;
+}
+
+// A clone is a channel of its own: a new session, the description read again, its own close.
+TEST_F(WebChannelReal, ACloneOpensItsOwnSessionAndReadsTheDescriptionAgain)
+{
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    channel->Connect();
+    m_front.ClearRequests();
+    RefCntPtr<LayeredProtocolNs::Channel> clone(channel->Clone());
+    auto *web = dynamic_cast<WebChannel *>(clone.get());
+    ASSERT_NE(web, nullptr);
+    const std::string original = LookupString(channel->GetRequestAttributes(), TString(u"session-id")).toUtf8();
+    const std::string cloned = LookupString(web->GetRequestAttributes(), TString(u"session-id")).toUtf8();
+    EXPECT_FALSE(cloned.empty());
+    EXPECT_NE(cloned, original);
+    EXPECT_EQ(m_front.CountOf("create.xml"), 1u);
+    EXPECT_THROW(web->GetBaseDialect(), LogicException);
+    web->Connect();
+    ASSERT_EQ(m_front.CountOf("metadata.xml"), 1u);
+    EXPECT_EQ(m_front.RequestsFor("metadata.xml")[0].Parameter("session-id"), cloned);
+    clone.reset();
+    ASSERT_EQ(m_front.CountOf("delete.xml"), 1u);
+    EXPECT_EQ(m_front.RequestsFor("delete.xml")[0].Parameter("session-id"), cloned);
+    EXPECT_EQ(TableColumns(*channel).size(), 2u) << "the original's session goes on";
+}
+
+// The result readers' requests take no lock of the channel: progress is read while a prepare the
+// server has not answered holds it.
+TEST_F(WebChannelReal, ReadsProgressWhileAnUnansweredPrepareHoldsTheChannel)
+{
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    channel->Connect();
+    const std::vector<MetadataRecord> columns = TableColumns(*channel);
+    CorTest::DataServerFrontScript pending;
+    pending.neverAnswer = true;
+    m_front.Script("prepare.xml", pending);
+    RefCntPtr<TCancelEvent> cancel(new TCancelEvent());
+    std::thread preparing([&] {
+        CancelEventScope scope(cancel);
+        EXPECT_THROW(channel->RunQuery(RawQuery(TString::fromUtf8(kWebRowsSql), false, false, false, true), columns),
+            CorvaneCancelException);
+    });
+    EXPECT_TRUE(m_front.WaitForCount("prepare.xml", 1, std::chrono::seconds(30)));
+    std::future<int64_t> progress = std::async(std::launch::async, [&channel] {
+        int64_t current = -1, estimate = 0, lower = 0, upper = 0;
+        channel->GetProgress(current, estimate, lower, upper);
+        return current;
+    });
+    const bool answered = progress.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    cancel->Signal();
+    preparing.join();
+    EXPECT_TRUE(answered) << "progress waited for the prepare";
+    EXPECT_NO_THROW(progress.get());
+}
+
+// An insert the server acknowledges with another count is logged and the insert goes on to its
+// commit.
+TEST_F(WebChannelReal, LogsAnInsertAcknowledgingAnotherCountAndGoesOn)
+{
+    const std::filesystem::path logFile = m_folder.StdPath() / "insert.log";
+    const WebChannelLog openLog(logFile);
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    channel->Connect();
+    const std::vector<MetadataRecord> columns = TableColumns(*channel);
+    const QualifiedName table = QualifiedName::ParseUnquoted(TString(u"#web_counted"));
+    const RawQuery topZero(TString(u"SELECT id, label FROM web_channel_rows WHERE 1 = 0"), false, false, false, true);
+    ASSERT_TRUE(channel->CreateTable(table, columns, &topZero));
+    std::vector<RefCntPtr<Tuple>> rows;
+    for (int id = 1; id <= 1000; ++id)
+        rows.push_back(new Tuple({DataValue(id), DataValue(GetBinaryCollation(), TString(u"row"))}));
+    RefCntPtr<TupleSink> inserter = channel->MakeDataInserter(table, columns, new VectorTupleSource(columns, rows));
+    CorTest::DataServerFrontScript short999;
+    short999.body = "<?xml version='1.0'?><result data-inserter-id='" +
+        m_front.RequestsFor("makeDataInserter.xml")[0].AnswerAttribute("data-inserter-id") + "' tuple-count='999'/>";
+    m_front.Script("insertData.xml", short999);
+    for (const RefCntPtr<Tuple> &row : rows)
+        inserter->AddTuple(row);
+    EXPECT_NO_THROW(inserter->Finish());
+    EXPECT_EQ(m_front.CountOf("insertData.xml"), 1u);
+    EXPECT_EQ(m_front.CountOf("commitInsertData.xml"), 1u);
+    const std::string log = CorTest::ReadOpenLogFile(logFile);
+    EXPECT_NE(log.find("InsertData: Tried 1000 Succeeded 999"), std::string::npos) << log;
 }
 
 } // namespace
