@@ -393,6 +393,17 @@ seed("web_channel_answers", "odd-types", "<exception type='Unknown99'/><exceptio
 seed("web_channel_answers", "large-20000-connections", "<exception name='n' type='4'><connections>"
      + "<connection name='c'><exception name='e' type='1'/></connection>" * 20000 + "</connections></exception>")
 
+# A server's text as the web channel logs it: the session id, a NUL, then the text.
+SESSION = "front-5f2c-session"
+seed("web_channel_log_text", "echoed-id", SESSION + "\0<?xml version='1.0'?><result session-id=\"" + SESSION
+     + "\"><broken")
+seed("web_channel_log_text", "id-in-text", SESSION + "\0HTTP 500: no session " + SESSION + " here, nor "
+     + SESSION[:-1])
+seed("web_channel_log_text", "unquoted-and-spaced", SESSION + "\0session-id = abc session-id=xyz/> session-id")
+seed("web_channel_log_text", "rebuilt-across-tag", "xxxxxxxxxxxxxx#\0xxxxxxxxxxxxxxxxxxxxxxxxxxxx#")
+seed("web_channel_log_text", "no-session", "\0plain text without any id")
+seed("web_channel_log_text", "large-20000-ids", SESSION + "\0" + (SESSION + " session-id='x' ") * 20000)
+
 # The published data source a layered link answers in its data-source record.
 PUBLISHED = ("<datasource name='published' version='18.1'><connection class='genericodbc' server='db' dbname='d'>"
              "<relation name='r' table='[t]' type='table'/></connection><column name='[a]' caption='A' hidden='true'/>"

@@ -274,13 +274,23 @@ WebChannel::WebChannel(const AttributeMap &attributes, RefCntPtr<TNetworkSession
 
 WebChannel::~WebChannel()
 {
+    // Closing forgets the id; the failure may still name it.
+    TString sessionId = LookupString(m_requestAttrs, kSessionIdAttr);
     try {
         CloseSession();
     } catch (const CorvaneException &failure) {
-        LogMessage(TLog::Information, TString(u"WebChannel: closing the session failed: ") + failure.GetMessage());
+        LogMessage(TLog::Information,
+            TString(u"WebChannel: closing the session failed: ") +
+                CutForLog(WithoutSessionIds(failure.GetMessage(), sessionId)));
     }
-    for (auto &entry : m_requestAttrs)
-        WipeWide(entry.second);
+    WipeWide(sessionId);
+}
+
+WebChannel::AttributeWiper::~AttributeWiper()
+{
+    for (AttributeMap *attributes : {&received, &sent})
+        for (auto &entry : *attributes)
+            WipeWide(entry.second);
 }
 
 Channel *WebChannel::Clone() const
@@ -344,6 +354,34 @@ TString WebChannel::SessionTag(const TString &sessionId)
     const QByteArray digest =
         QCryptographicHash::hash(QByteArray(utf8.data(), static_cast<int>(utf8.size())), QCryptographicHash::Sha256);
     return TString(u"#") + TString::fromUtf8(digest.toHex().left(12).toStdString());
+}
+
+TString WebChannel::WithoutSessionIds(const TString &text, const TString &sessionId)
+{
+    const TString hashed = WithSessionIdsHashed(text);
+    if (sessionId.isEmpty())
+        return hashed;
+    // One pass: every occurrence is broken, and an overlapping one with it.
+    const TString tag = SessionTag(sessionId);
+    TString scrubbed;
+    size_t copied = 0;
+    for (size_t at = hashed.find(sessionId); at != TString::npos; at = hashed.find(sessionId, copied)) {
+        scrubbed.append(hashed, copied, at - copied);
+        scrubbed += tag;
+        copied = at + sessionId.size();
+    }
+    scrubbed.append(hashed, copied, TString::npos);
+    return scrubbed;
+}
+
+TString WebChannel::Scrubbed(const TString &text) const
+{
+    return WithoutSessionIds(text, LookupString(m_requestAttrs, kSessionIdAttr));
+}
+
+TString WebChannel::Loggable(const TString &text) const
+{
+    return CutForLog(Scrubbed(text));
 }
 
 HTTPRequestor::RequestInfo WebChannel::MakeRequestInfo(
@@ -542,7 +580,7 @@ DOMElement &WebChannel::CheckAnswer(
 
 void WebChannel::ThrowMalformedResponse(const TString &answer) const
 {
-    LogMessage(TLog::Warning, TString(u"WebChannel: malformed answer: ") + CutForLog(WithSessionIdsHashed(answer)));
+    LogMessage(TLog::Warning, TString(u"WebChannel: malformed answer: ") + Loggable(answer));
     throw DataSourceException(
         TString(u"Malformed response from Corvane Data Server."), DataSourceExceptionTypes::kLinkFailure);
 }
@@ -553,8 +591,11 @@ void WebChannel::ThrowHttpError(const HTTPException &failure) const
     DOM document;
     if (document.SetFromXMLString(body, TString()))
         ThrowServerError(document);
-    throw DataSourceException(
-        TFormatString(TString(u"HTTP %1: %2")).arg(static_cast<long long>(failure.GetStatus())).arg(body).str(),
+    // The body is the server's (or a gateway's) text and may echo the session.
+    throw DataSourceException(TFormatString(TString(u"HTTP %1: %2"))
+                                  .arg(static_cast<long long>(failure.GetStatus()))
+                                  .arg(Scrubbed(body))
+                                  .str(),
         DataSourceExceptionTypes::kGeneral);
 }
 
@@ -608,10 +649,10 @@ void WebChannel::FillException(const DOMElement &element, DataSourceException &e
     }
 }
 
-void WebChannel::ThrowAsConnectionFailure(const char16_t *prefix, const CorvaneException &failure)
+void WebChannel::ThrowAsConnectionFailure(const char16_t *prefix, const CorvaneException &failure) const
 {
-    LogMessage(TLog::Warning, TString(prefix) + failure.CollateMessagesForLog());
-    throw DataSourceException(failure.GetConcatenatedMessages(), DataSourceExceptionTypes::kLinkFailure);
+    LogMessage(TLog::Warning, TString(prefix) + Loggable(failure.CollateMessagesForLog()));
+    throw DataSourceException(Scrubbed(failure.GetConcatenatedMessages()), DataSourceExceptionTypes::kLinkFailure);
 }
 
 } // namespace LayeredProtocolNs

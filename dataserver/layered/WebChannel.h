@@ -101,6 +101,9 @@ public:
     // A short hash of a session id, which is a capability and never logged whole: "#" and the first
     // 12 hex digits of its SHA-256.
     static TString SessionTag(const TString &sessionId);
+    // A server's text as the channel logs it or raises it: every "session-id" value, and the given
+    // session id wherever it stands, become their short hash.
+    static TString WithoutSessionIds(const TString &text, const TString &sessionId);
 
 private:
     // How a request runs: on the calling thread, through the task service, or as a background task
@@ -125,12 +128,15 @@ private:
     // result element must carry every required attribute.
     DOMElement &CheckAnswer(DOM &document, const TString &answer, const std::vector<const char16_t *> &required) const;
     [[noreturn]] void ThrowMalformedResponse(const TString &answer) const;
+    // A server's text without this session's id; cut for a log line.
+    TString Scrubbed(const TString &text) const;
+    TString Loggable(const TString &text) const;
     // The metadata records among the result's children; one that does not read is malformed.
     std::vector<MetadataRecord> ReadAnswerRecords(const DOMElement &result, const TString &answer) const;
     [[noreturn]] void ThrowHttpError(const HTTPException &failure) const;
     static void FillException(const DOMElement &element, DataSourceException &exception);
     // Logs the failure with the prefix and raises it as type 1.
-    [[noreturn]] static void ThrowAsConnectionFailure(const char16_t *prefix, const CorvaneException &failure);
+    [[noreturn]] void ThrowAsConnectionFailure(const char16_t *prefix, const CorvaneException &failure) const;
     // The progress text of a document sent through the task service.
     static uint32_t TaskServiceTextId(const TString &document);
 
@@ -167,6 +173,16 @@ private:
     VersionNumber m_queryVersion;
     mutable TRecursiveMutex m_mutex;
     RefCntPtr<TNetworkSession> m_networkSession;
+
+    // Wipes both attribute maps when the channel goes, a failed construction included: the received
+    // one holds the password and keychain in the clear.
+    struct AttributeWiper
+    {
+        AttributeMap &received;
+        AttributeMap &sent;
+        ~AttributeWiper();
+    };
+    AttributeWiper m_wiper{m_attr, m_requestAttrs};
 };
 
 } // namespace LayeredProtocolNs

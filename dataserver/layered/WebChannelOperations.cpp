@@ -234,7 +234,13 @@ bool WebChannel::ReadDialectDefinition(const MetadataRecord &m)
     COR_CHECK(elem);
     const DialectParser parser(*elem);
     SetBaseDialect(parser.GetPrimaryDialect());
-    SetSecondaryDialects(parser.GetSecondaryDialects());
+    try {
+        SetSecondaryDialects(parser.GetSecondaryDialects());
+    } catch (const DataSourceException &) {
+        // A refused description leaves no dialect, or a later Connect would take it as read.
+        m_baseDialect = nullptr;
+        throw;
+    }
     m_dialectRefs = parser.GetDialectRefs();
     return true;
 }
@@ -289,7 +295,11 @@ RefCntPtr<TupleSource> WebChannel::ExtendedQuery(const AttributeMap &attributes)
     XMLStringFormatter formatter{TString(), TString()};
     XMLFormatter::AttributeList list(attributes.begin(), attributes.end());
     std::sort(list.begin(), list.end());
+    // A data server reads the arguments from the root's child of this name; the root carries them
+    // too, for a server that reads the root itself.
+    formatter.OpenElement(kExtendedQueryArgsTag, list);
     formatter.OutputTag(kExtendedQueryArgsTag, list);
+    formatter.CloseElement();
     RequestPartFiles files;
     const TPath &path = files.Add();
     SaveQueryText(path, formatter.GetOutput());

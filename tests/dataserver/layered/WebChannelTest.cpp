@@ -4,6 +4,7 @@
 #include "dataserver/layered/WebChannel.h"
 
 #include "dataserver/layered/DataServerVersion.h"
+#include "dataserver/layered/VectorTupleSource.h"
 #include "platform/corcore/AsyncTaskSvc.h"
 #include "platform/corcore/Base64.h"
 #include "platform/corcore/CancelMgr.h"
@@ -28,6 +29,7 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/FederatedDataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
+#include "platform/cordatamodel/TupleSink.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/MetadataRecordFormatter.h"
 #include "platform/corworkgroup/CryptUtil.h"
@@ -46,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <thread>
 
 using LayeredProtocolNs::WebChannel;
@@ -76,12 +79,40 @@ std::optional<std::string> OpenWebSecret(const std::string &cipher, const std::s
     return CryptUtil::OpenWithKey(keychainKey, cipher, plain) ? std::optional<std::string>(plain) : std::nullopt;
 }
 
+// What the front opens: the service's sealing, or a viewer's under this user's own key.
+std::optional<std::string> OpenFrontSecret(const std::string &cipher, const std::string &key)
+{
+    if (std::optional<std::string> opened = OpenWebSecret(cipher, key))
+        return opened;
+    std::string plain;
+    if (key.empty() && CryptUtil::decryptSymmetricInternal(cipher, plain))
+        return plain;
+    return std::nullopt;
+}
+
 std::string ExceptionDocument(const std::string &type, const std::string &message)
 {
     return "<?xml version='1.0' encoding='utf-8'?><exception name='" + message + "' type='" + type +
         "'><details><detail>remote detail</detail></details><connections><connection name='c1'><exception "
         "name='leaf failed' type='General'/></connection></connections></exception>";
 }
+
+// The process's log, written to the file at every severity while this lives.
+struct WebChannelLog
+{
+    explicit WebChannelLog(const std::filesystem::path &file)
+    {
+        LogImpl::Get().Open(TPath(file));
+        LogImpl::Get().SetMinimalAcceptedSeverity(TString(u"debug"));
+        LogImpl::Get().SetDetail(TString(u"all"));
+    }
+    ~WebChannelLog()
+    {
+        LogImpl::Get().Close();
+        LogImpl::Get().SetMinimalAcceptedSeverity(TString());
+        LogImpl::Get().SetDetail(TString());
+    }
+};
 
 class WebChannelReal : public ::testing::Test
 {
@@ -101,7 +132,7 @@ protected:
         CorTest::DataServerFrontOptions options;
         options.directory = kWebDirectory;
         options.sessionAttributes = {{"test-backend", "postgres"}};
-        options.decrypt = OpenWebSecret;
+        options.decrypt = OpenFrontSecret;
         return options;
     }
 
@@ -341,6 +372,7 @@ TEST_F(WebChannelReal, RefusesANewerServerWithType3AndAcceptsAnAnswerWithoutVers
 TEST_F(WebChannelReal, SendsCredentialsAndTheUserOnlyWithTheCreateRequest)
 {
     SignIn(TString(u"https://127.0.0.1"), TString());
+    FeatureFlags::GetMutable().Enable(FeatureIds::kOnlineTokenSignIn);
     AttributeMap attributes = Attributes(true);
     attributes[DataConnectionAttrs::attrUsername] = TString::fromUtf8(CorTest::PostgresFixture::Load().user);
     attributes[DataConnectionAttrs::attrPassword] = TString::fromUtf8(CorTest::PostgresFixture::Load().password);
@@ -363,6 +395,10 @@ TEST_F(WebChannelReal, SendsCredentialsAndTheUserOnlyWithTheCreateRequest)
              DataConnectionAttrs::attrUsername}) {
         EXPECT_EQ(kept.count(name), 0u) << TString(name).toUtf8();
     }
+    // By value too, so that a secret under another name is caught: clear, sealed, the token.
+    const std::vector<std::string> secrets{CorTest::PostgresFixture::Load().password, creates[0].Parameter("password"),
+        "keychain-text", creates[0].Parameter("federated-keychain"), creates[0].Parameter("federated-keychain-key"),
+        "user-17", "access-token-1", "service-password"};
     const auto all = m_front.Requests();
     ASSERT_GT(all.size(), 2u);
     for (size_t index = 1; index < all.size(); ++index) {
@@ -370,6 +406,64 @@ TEST_F(WebChannelReal, SendsCredentialsAndTheUserOnlyWithTheCreateRequest)
         for (const char *name : {"password", "federated-keychain", "federated-keychain-key", "server-user-id"})
             EXPECT_FALSE(all[index].Has(name)) << name;
         EXPECT_TRUE(all[index].Has("session-id"));
+        for (const auto &[name, value] : all[index].parameters)
+            for (const std::string &secret : secrets)
+                EXPECT_EQ(value.find(secret), std::string::npos) << name;
+    }
+    FeatureFlags::GetMutable().Disable(FeatureIds::kOnlineTokenSignIn);
+}
+
+// Secrets travel sealed: for a viewer under this user's own key, else for the signed-in service
+// under its key (the keychain under a fresh key sealed so); with neither they are left out.
+TEST_F(WebChannelReal, SealsThePasswordAndKeychainForTheViewerOrTheServiceOrLeavesThemOut)
+{
+    enum class Sealed { kForViewer, kForService, kLeftOut };
+    const struct
+    {
+        const char *name;
+        bool viewer;
+        bool signedIn;
+        Sealed sealed;
+    } cases[] = {
+        {"viewer, signed in", true, true, Sealed::kForViewer},
+        {"viewer, signed out", true, false, Sealed::kForViewer},
+        {"signed in", false, true, Sealed::kForService},
+        {"signed out", false, false, Sealed::kLeftOut},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        m_front.ClearRequests();
+        WorkgroupConnection::SetSingleton(nullptr);
+        if (row.signedIn)
+            SignIn(TString(u"https://127.0.0.1"), TString());
+        AttributeMap attributes = Attributes(false);
+        attributes[DataConnectionAttrs::attrPassword] = TString(u"db-secret");
+        attributes[DataConnectionAttrs::attrFederatedKeychain] = TString(u"keychain-text");
+        if (row.viewer)
+            attributes[DataConnectionAttrs::attrServerViewerId] = TString(u"viewer-3");
+        Open(attributes);
+        const auto creates = m_front.RequestsFor("create.xml");
+        ASSERT_EQ(creates.size(), 1u);
+        const CorTest::DataServerFrontRequest &create = creates[0];
+        std::string opened;
+        switch (row.sealed) {
+        case Sealed::kForViewer:
+            EXPECT_TRUE(CryptUtil::decryptSymmetricInternal(create.Parameter("password"), opened));
+            EXPECT_EQ(opened, "db-secret");
+            EXPECT_TRUE(CryptUtil::decryptSymmetricInternal(create.Parameter("federated-keychain"), opened));
+            EXPECT_EQ(opened, "keychain-text");
+            EXPECT_FALSE(create.Has("federated-keychain-key"));
+            break;
+        case Sealed::kForService:
+            EXPECT_EQ(OpenWebSecret(create.Parameter("password"), ""), "db-secret");
+            EXPECT_EQ(OpenWebSecret(create.Parameter("federated-keychain"), create.Parameter("federated-keychain-key")),
+                "keychain-text");
+            break;
+        case Sealed::kLeftOut:
+            for (const char *name : {"password", "federated-keychain", "federated-keychain-key"})
+                EXPECT_FALSE(create.Has(name)) << name;
+            break;
+        }
     }
 }
 
@@ -528,19 +622,21 @@ RefCntPtr<DataConnection> MakeWebCubeConnection(const AttributeMap &attributes)
     return new DataConnection(attributes);
 }
 
-// The remote data source's description naming the cube class, as a server of the version writes it.
-std::string CubeDescription(bool definition)
+// A test class whose registered dialect is an SQL one.
+constexpr const char16_t *kWebSqlClass = u"web-channel-sql";
+
+const BaseDialect *WebSqlDialect(const VersionNumber &)
+{
+    static const SQLDialect dialect{TString(kWebSqlClass), VersionNumber(1, 0, 0)};
+    return &dialect;
+}
+
+// A description answer of one data-source record with the given attributes.
+std::string DescriptionAnswer(const std::vector<std::pair<const char16_t *, const char16_t *>> &attributes)
 {
     MetadataRecord record(MetadataRecordClass::DataSource, TString(SQLLayeredConstants::valueClassAttr), 0, DT_UNKNOWN);
-    if (definition) {
-        record.SetAttribute(DialectFormatter::tagDialectDefinition,
-            DataValue(GetBinaryCollation(),
-                TString(u"<dialect-definition><dialect role='primary' class='web-channel-cube' "
-                        u"version='1.0'/></dialect-definition>")));
-    } else {
-        record.SetAttribute(DataConnectionAttrs::attrClass, DataValue(GetBinaryCollation(), TString(kWebCubeClass)));
-        record.SetAttribute(XMLTokens::attrVersion, DataValue(GetBinaryCollation(), TString(u"1.0")));
-    }
+    for (const auto &[name, value] : attributes)
+        record.SetAttribute(name, DataValue(GetBinaryCollation(), TString(value)));
     XMLStringFormatter formatter;
     formatter.OutputHeader();
     formatter.OpenElement(TString(u"result"));
@@ -549,25 +645,78 @@ std::string CubeDescription(bool definition)
     return formatter.GetOutput().toUtf8();
 }
 
-TEST_F(WebChannelReal, RefusesACubeSourceWithType3AtBothDescriptionForms)
+// The description as a server of each version writes it: a dialect definition from 1.3.0 on (the
+// only form with secondary dialects), the class and version before; the collation with either. A
+// cube, primary or secondary, is refused with type 3 and leaves the channel without a dialect.
+TEST_F(WebChannelReal, ReadsTheDescriptionsDialectsAndCollationAndRefusesACubeWithType3)
 {
     DataConnectionImpls::Register(kWebCubeClass, &MakeWebCubeConnection, &WebCubeDialect, nullptr);
-    for (const char *version : {"1.3.0", "1.2.0"}) {
-        SCOPED_TRACE(version);
+    DataConnectionImpls::Register(kWebSqlClass, &MakeWebCubeConnection, &WebSqlDialect, nullptr);
+    const char16_t *definition = DialectFormatter::tagDialectDefinition;
+    const std::pair<const char16_t *, const char16_t *> collation{u"collation", u"de_CI"};
+    const std::pair<const char16_t *, const char16_t *> charset{XMLTokens::attrCharset, u"7"};
+    const struct
+    {
+        const char *name;
+        const char *version;
+        std::vector<std::pair<const char16_t *, const char16_t *>> record;
+        bool refused;
+        size_t secondaries;
+    } cases[] = {
+        {"1.3.0, a cube", "1.3.0",
+            {{definition,
+                u"<dialect-definition><dialect role='primary' class='web-channel-cube' "
+                u"version='1.0'/></dialect-definition>"}},
+            true, 0},
+        {"1.2.0, a cube class", "1.2.0",
+            {{DataConnectionAttrs::attrClass, kWebCubeClass}, {XMLTokens::attrVersion, u"1.0"}}, true, 0},
+        {"1.3.0, a cube secondary", "1.3.0",
+            {{definition,
+                u"<dialect-definition><dialect role='primary' class='web-channel-sql' version='1.0'/><dialect "
+                u"role='secondary' class='web-channel-cube' version='1.0'/></dialect-definition>"}},
+            true, 0},
+        {"1.3.0, an SQL secondary", "1.3.0",
+            {{definition,
+                 u"<dialect-definition><dialect role='primary' class='web-channel-sql' version='1.0'/><dialect "
+                 u"role='secondary' class='web-channel-sql' version='2.0'/></dialect-definition>"},
+                collation, charset},
+            false, 1},
+        {"1.3.0, no secondary", "1.3.0",
+            {{definition,
+                 u"<dialect-definition><dialect role='primary' class='web-channel-sql' "
+                 u"version='1.0'/></dialect-definition>"},
+                collation, charset},
+            false, 0},
+        {"1.2.0, an SQL class", "1.2.0",
+            {{DataConnectionAttrs::attrClass, kWebSqlClass}, {XMLTokens::attrVersion, u"1.0"}, collation, charset},
+            false, 0},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
         AttributeMap attributes = Attributes(false);
-        attributes[TString(u"dataserver-version")] = TString::fromUtf8(version);
+        attributes[TString(u"dataserver-version")] = TString::fromUtf8(row.version);
         RefCntPtr<WebChannel> channel = Open(attributes);
-        CorTest::DataServerFrontScript cube;
-        cube.body = CubeDescription(std::string(version) == "1.3.0");
-        m_front.Script("metadata.xml", cube);
-        try {
-            channel->Connect();
-            FAIL() << "a cube source was accepted";
-        } catch (const DataSourceException &failure) {
-            EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kConnectFailure);
-            EXPECT_EQ(failure.GetMessage(), LookupTStr(1035515862));
+        CorTest::DataServerFrontScript description;
+        description.body = DescriptionAnswer(row.record);
+        m_front.Script("metadata.xml", description);
+        if (row.refused) {
+            try {
+                channel->Connect();
+                ADD_FAILURE() << "a cube source was accepted";
+            } catch (const DataSourceException &failure) {
+                EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kConnectFailure);
+                EXPECT_EQ(failure.GetMessage(), LookupTStr(1035515862));
+            }
+            EXPECT_THROW(channel->GetBaseDialect(), LogicException);
+            EXPECT_THROW(channel->Connect(), DataSourceException) << "a second connect is refused too";
+            continue;
         }
-        EXPECT_THROW(channel->GetBaseDialect(), LogicException);
+        const Collation read = channel->GetCollation();
+        EXPECT_EQ(read.GetName(), TString(u"de_CI"));
+        EXPECT_EQ(read.GetCharsetID(), 7);
+        EXPECT_EQ(channel->GetBaseDialect()->GetClass(), TString(kWebSqlClass));
+        const LayeredProtocolNs::Channel::SecondaryDialects *secondaries = channel->GetSecondaryDialects();
+        EXPECT_EQ(secondaries ? secondaries->size() : 0u, row.secondaries);
     }
 }
 
@@ -735,21 +884,7 @@ TEST_F(WebChannelReal, LogsASessionOnlyByItsShortHashAndNeverItsIdOrAddress)
     front.SetRoutingId("pod-3");
     TrustCertificate(front.CaCertificatePem());
     const std::filesystem::path logFile = m_folder.StdPath() / "web-channel.log";
-    struct OpenLog
-    {
-        explicit OpenLog(const std::filesystem::path &file)
-        {
-            LogImpl::Get().Open(TPath(file));
-            LogImpl::Get().SetMinimalAcceptedSeverity(TString(u"debug"));
-            LogImpl::Get().SetDetail(TString(u"all"));
-        }
-        ~OpenLog()
-        {
-            LogImpl::Get().Close();
-            LogImpl::Get().SetMinimalAcceptedSeverity(TString());
-            LogImpl::Get().SetDetail(TString());
-        }
-    } openLog(logFile);
+    const WebChannelLog openLog(logFile);
 
     std::vector<std::string> echoedIds;
     for (const bool tls : {false, true}) {
@@ -784,6 +919,19 @@ TEST_F(WebChannelReal, LogsASessionOnlyByItsShortHashAndNeverItsIdOrAddress)
                 channel->ReadMetadata(AttributeMap{{DataConnectionAttrs::attrTablename, TString(table)}}, records),
                 DataSourceException);
         }
+        // A gateway's plain body naming the session: logged by the drop's failure line and raised.
+        CorTest::DataServerFrontScript gateway;
+        gateway.status = 502;
+        gateway.body = "no route for session " + sessionId + " today";
+        front.Script("dropTable.xml", gateway);
+        try {
+            channel->DropTable(QualifiedName::ParseUnquoted(TString(u"gone")));
+            ADD_FAILURE() << "a 502 was taken for a drop";
+        } catch (const DataSourceException &failure) {
+            const std::string text = failure.GetConcatenatedMessages().toUtf8();
+            EXPECT_EQ(text.find(sessionId), std::string::npos) << text;
+            EXPECT_NE(text.find("no route for session " + WebSessionHash(sessionId)), std::string::npos) << text;
+        }
     }
     CorTest::DataServerFrontScript refused;
     refused.body = "<?xml version='1.0'?><result session-id='refused-session-7' routing-id='a/b'/>";
@@ -815,6 +963,166 @@ TEST_F(WebChannelReal, VerifiesTheServerAgainstTheTrustedCaOnly)
     EXPECT_EQ(m_front.CountOf("create.xml"), 0u);
     TrustCertificate(m_front.CaCertificatePem());
     EXPECT_NO_THROW(Open(Attributes(true)));
+}
+
+// Each operation sends its document with its method and file parts; the extended query's
+// arguments reach the protocol behind the server, whose rows are psql's.
+TEST_F(WebChannelReal, SendsEveryOperationWithItsMethodAndFilePartsAndTheExtendedQueryArguments)
+{
+    const std::string extendedSql = "SELECT id, label FROM web_channel_rows WHERE id <= 4 ORDER BY id";
+    const QualifiedName table = QualifiedName::ParseUnquoted(TString(u"#web_ops"));
+    {
+        RefCntPtr<WebChannel> channel = Open(Attributes(false));
+        channel->Connect();
+        const std::vector<MetadataRecord> columns = TableColumns(*channel);
+        RefCntPtr<TupleSource> source =
+            channel->RunQuery(RawQuery(TString(u"SELECT id, label FROM web_channel_rows WHERE id <= 2 ORDER BY id"),
+                                  false, false, false, true),
+                columns);
+        EXPECT_EQ(ChannelRows(*source).size(), 2u);
+        source = channel->ExtendedQuery(AttributeMap{{TString(u"sql"), TString::fromUtf8(extendedSql)}});
+        EXPECT_EQ(ChannelRows(*source), CorTest::PsqlRows(extendedSql));
+        source.reset();
+        int64_t current = 0, estimate = 0, lower = 0, upper = 0;
+        channel->GetProgress(current, estimate, lower, upper);
+        channel->GetLastModifiedDateTime(DateTime::GetUniversalTime());
+        const RawQuery topZero(
+            TString(u"SELECT id, label FROM web_channel_rows WHERE 1 = 0"), false, false, false, true);
+        ASSERT_TRUE(channel->CreateTable(table, columns, &topZero));
+        const std::vector<RefCntPtr<Tuple>> rows{
+            new Tuple({DataValue(1), DataValue(GetBinaryCollation(), TString(u"one"))})};
+        RefCntPtr<TupleSink> inserter = channel->MakeDataInserter(table, columns, new VectorTupleSource(columns, rows));
+        inserter->AddTuple(rows[0]);
+        inserter->Finish();
+        EXPECT_TRUE(channel->DropTable(table));
+    }
+
+    using Parts = std::vector<std::pair<std::string, std::string>>;
+    const std::string records = TString(MetadataRecordFormatter::tagMetadataRecords).toUtf8();
+    const Parts queryParts{{records, "text/xml"}, {"query", "text/xml"}};
+    const struct
+    {
+        const char *document;
+        const char *method;
+        Parts parts;
+        bool tableName;
+    } cases[] = {
+        {"create.xml", "POST", {}, false},
+        {"metadata.xml", "GET", {}, true},
+        {"prepare.xml", "POST", queryParts, false},
+        {"prepareExtendedQuery.xml", "POST", {{"query", "text/xml"}}, false},
+        {"results.dat", "POST", {}, false},
+        {"release.xml", "POST", {}, false},
+        {"progress.xml", "GET", {}, false},
+        {"lastmodified.xml", "GET", {}, false},
+        {"createTable.xml", "POST", queryParts, true},
+        {"makeDataInserter.xml", "POST", {}, true},
+        {"insertData.xml", "POST", {{"data", "application/octet-stream"}}, true},
+        {"commitInsertData.xml", "POST", {}, true},
+        {"dropTable.xml", "POST", {}, true},
+        {"delete.xml", "POST", {}, false},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.document);
+        const auto requests = m_front.RequestsFor(row.document);
+        ASSERT_FALSE(requests.empty());
+        for (const auto &request : requests) {
+            EXPECT_EQ(request.method, row.method);
+            Parts parts;
+            for (const CorTest::MultipartPart &part : request.fileParts)
+                parts.emplace_back(part.name, part.contentType);
+            std::sort(parts.begin(), parts.end());
+            EXPECT_EQ(parts, row.parts);
+            if (row.tableName && std::string(row.document) != "metadata.xml") {
+                EXPECT_EQ(request.Parameter("tablename"), "#web_ops");
+            }
+        }
+    }
+    EXPECT_EQ(m_front.RequestsFor("metadata.xml").back().Parameter("tablename"), kWebTable);
+    const std::string arguments = m_front.RequestsFor("prepareExtendedQuery.xml")[0].XmlFilePart("query");
+    EXPECT_NE(arguments.find("extended-query-args"), std::string::npos) << arguments;
+}
+
+// A clone is a channel of its own: a new session, the description read again, its own close.
+TEST_F(WebChannelReal, ACloneOpensItsOwnSessionAndReadsTheDescriptionAgain)
+{
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    channel->Connect();
+    m_front.ClearRequests();
+    RefCntPtr<LayeredProtocolNs::Channel> clone(channel->Clone());
+    auto *web = dynamic_cast<WebChannel *>(clone.get());
+    ASSERT_NE(web, nullptr);
+    const std::string original = LookupString(channel->GetRequestAttributes(), TString(u"session-id")).toUtf8();
+    const std::string cloned = LookupString(web->GetRequestAttributes(), TString(u"session-id")).toUtf8();
+    EXPECT_FALSE(cloned.empty());
+    EXPECT_NE(cloned, original);
+    EXPECT_EQ(m_front.CountOf("create.xml"), 1u);
+    EXPECT_THROW(web->GetBaseDialect(), LogicException);
+    web->Connect();
+    ASSERT_EQ(m_front.CountOf("metadata.xml"), 1u);
+    EXPECT_EQ(m_front.RequestsFor("metadata.xml")[0].Parameter("session-id"), cloned);
+    clone.reset();
+    ASSERT_EQ(m_front.CountOf("delete.xml"), 1u);
+    EXPECT_EQ(m_front.RequestsFor("delete.xml")[0].Parameter("session-id"), cloned);
+    EXPECT_EQ(TableColumns(*channel).size(), 2u) << "the original's session goes on";
+}
+
+// The result readers' requests take no lock of the channel: progress is read while a prepare the
+// server has not answered holds it.
+TEST_F(WebChannelReal, ReadsProgressWhileAnUnansweredPrepareHoldsTheChannel)
+{
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    channel->Connect();
+    const std::vector<MetadataRecord> columns = TableColumns(*channel);
+    CorTest::DataServerFrontScript pending;
+    pending.neverAnswer = true;
+    m_front.Script("prepare.xml", pending);
+    RefCntPtr<TCancelEvent> cancel(new TCancelEvent());
+    std::thread preparing([&] {
+        CancelEventScope scope(cancel);
+        EXPECT_THROW(channel->RunQuery(RawQuery(TString::fromUtf8(kWebRowsSql), false, false, false, true), columns),
+            CorvaneCancelException);
+    });
+    EXPECT_TRUE(m_front.WaitForCount("prepare.xml", 1, std::chrono::seconds(30)));
+    std::future<int64_t> progress = std::async(std::launch::async, [&channel] {
+        int64_t current = -1, estimate = 0, lower = 0, upper = 0;
+        channel->GetProgress(current, estimate, lower, upper);
+        return current;
+    });
+    const bool answered = progress.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    cancel->Signal();
+    preparing.join();
+    EXPECT_TRUE(answered) << "progress waited for the prepare";
+    EXPECT_NO_THROW(progress.get());
+}
+
+// An insert the server acknowledges with another count is logged and the insert goes on to its
+// commit.
+TEST_F(WebChannelReal, LogsAnInsertAcknowledgingAnotherCountAndGoesOn)
+{
+    const std::filesystem::path logFile = m_folder.StdPath() / "insert.log";
+    const WebChannelLog openLog(logFile);
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    channel->Connect();
+    const std::vector<MetadataRecord> columns = TableColumns(*channel);
+    const QualifiedName table = QualifiedName::ParseUnquoted(TString(u"#web_counted"));
+    const RawQuery topZero(TString(u"SELECT id, label FROM web_channel_rows WHERE 1 = 0"), false, false, false, true);
+    ASSERT_TRUE(channel->CreateTable(table, columns, &topZero));
+    std::vector<RefCntPtr<Tuple>> rows;
+    for (int id = 1; id <= 1000; ++id)
+        rows.push_back(new Tuple({DataValue(id), DataValue(GetBinaryCollation(), TString(u"row"))}));
+    RefCntPtr<TupleSink> inserter = channel->MakeDataInserter(table, columns, new VectorTupleSource(columns, rows));
+    CorTest::DataServerFrontScript short999;
+    short999.body = "<?xml version='1.0'?><result data-inserter-id='" +
+        m_front.RequestsFor("makeDataInserter.xml")[0].AnswerAttribute("data-inserter-id") + "' tuple-count='999'/>";
+    m_front.Script("insertData.xml", short999);
+    for (const RefCntPtr<Tuple> &row : rows)
+        inserter->AddTuple(row);
+    EXPECT_NO_THROW(inserter->Finish());
+    EXPECT_EQ(m_front.CountOf("insertData.xml"), 1u);
+    EXPECT_EQ(m_front.CountOf("commitInsertData.xml"), 1u);
+    const std::string log = CorTest::ReadOpenLogFile(logFile);
+    EXPECT_NE(log.find("InsertData: Tried 1000 Succeeded 999"), std::string::npos) << log;
 }
 
 } // namespace
