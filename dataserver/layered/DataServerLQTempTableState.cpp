@@ -2,7 +2,24 @@
 
 namespace {
 
-using namespace LogicalQuery;
+// Names, not the whole namespace: the namespace's own class LogicalQuery would hide it in the
+// files compiled after this one.
+using LogicalQuery::AggregateLogicalOp;
+using LogicalQuery::DensifyLogicalOp;
+using LogicalQuery::DomainLogicalOp;
+using LogicalQuery::JoinLogicalOp;
+using LogicalQuery::LogicalOpClonerImpl;
+using LogicalQuery::LogicalOpRef;
+using LogicalQuery::LogicalOpVisitor;
+using LogicalQuery::OrderLogicalOp;
+using LogicalQuery::ProjectLogicalOp;
+using LogicalQuery::RelationLogicalOp;
+using LogicalQuery::SelectLogicalOp;
+using LogicalQuery::TopNLogicalOp;
+using LogicalQuery::TuplesLogicalOp;
+using LogicalQuery::UnaryLogicalOp;
+using LogicalQuery::UnionLogicalOp;
+using LogicalQuery::UnpivotLogicalOp;
 
 void *g_lqState = nullptr;
 

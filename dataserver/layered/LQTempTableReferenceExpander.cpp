@@ -3,7 +3,14 @@
 #include "dataserver/layered/DataServerLQTempTableState.h"
 #include "dataserver/layered/TempTableColumns.h"
 
-using namespace LogicalQuery;
+// Names, not the whole namespace: the namespace's own class LogicalQuery would hide it in the
+// files compiled after this one.
+using LogicalQuery::LogicalOpCloner;
+using LogicalQuery::LogicalOpRef;
+using LogicalQuery::ProjectLogicalOp;
+using LogicalQuery::RelationLogicalOp;
+using LogicalQuery::TopNLogicalOp;
+using LogicalQuery::TuplesLogicalOp;
 
 LQTempTableReferenceExpander::LQTempTableReferenceExpander(TString sessionId)
     : m_state(DataServerLQTempTableState::GetInstance()), m_sessionId(std::move(sessionId))
