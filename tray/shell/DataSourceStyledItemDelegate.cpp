@@ -324,11 +324,14 @@ void DataSourceStyledItemDelegate::Edit(const QModelIndex &index)
     }
     ConnDialogSupport::ReportEngineErrors(ListWindow(), [&] {
         m_connWidgets.clear();
+        // Kept only once all are made: when the engine raises part-way, the pages made go with their records.
+        std::vector<std::shared_ptr<::DataSourceConnWidget>> records;
         for (const std::shared_ptr<DataSourceConnection> &connection : item.m_definition->GetConnections()) {
-            m_connWidgets.push_back(std::make_shared<::DataSourceConnWidget>(connection->GetClassDisplayName(),
+            records.push_back(std::make_shared<::DataSourceConnWidget>(connection->GetClassDisplayName(),
                 connection->GetConnectionId(), connection->GetAttributes(), item.m_uri, item.m_databaseName,
                 GetConnectionErrorText(index, connection->GetConnectionId()), m_actions));
         }
+        m_connWidgets = std::move(records);
         if (m_actions->ShowTabbedConnectionDialog(item, m_connWidgets))
             UpdateWarningAfterEdit(index);
     });

@@ -9,12 +9,15 @@
 #include "tray/dialogs/connection/DataSourceCredentialsDialog.h"
 #include "tray/dialogs/connection/DataSourceEditPathDialog.h"
 #include "tray/dialogs/connection/DataSourceViewCredentialsDialog.h"
+#include "tray/dialogs/connection/IDataSourceConnWidget.h"
 
 #include "tray/signin/ErrorTexts.h"
 
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/tray/dialogs/connection/ConnDialogTestSupport.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QTableView>
 
 namespace {
@@ -55,8 +58,6 @@ public:
                         : qobject_cast<DataSourceViewCredentialsWidget *>(page) ? "view"
                                                                                 : "credentials") +
                 (record->m_noError ? "" : "!");
-            // No dialog takes the pages over here.
-            delete page;
         }
         calls.push_back(call);
         return accept;
@@ -66,13 +67,30 @@ public:
     TPath GetConnectionFilePath(const TString &, const DataConnectionID &) override { return TPath(); }
     std::unique_ptr<UserCredentials> GetConnectionCredentials(const TString &, const DataConnectionID &) override
     {
+        if (credentialReadsBeforeFailure >= 0 && credentialReadsBeforeFailure-- == 0) {
+            pagesAtFailure = LiveConnectionPages();
+            throw DataSyncException(12, TString(u"storage"));
+        }
         return UserCredentials::MakeEmpty();
+    }
+
+    static std::vector<QPointer<QWidget>> LiveConnectionPages()
+    {
+        std::vector<QPointer<QWidget>> pages;
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (dynamic_cast<IDataSourceConnWidget *>(widget))
+                pages.emplace_back(widget);
+        }
+        return pages;
     }
 
     std::vector<std::string> calls;
     bool accept = true;
     // What the credentials dialog raises instead of opening.
     std::exception_ptr failure;
+    // The stored credentials a page reads raise after this many reads (-1: never), noting the pages then alive.
+    int credentialReadsBeforeFailure = -1;
+    std::vector<QPointer<QWidget>> pagesAtFailure;
 };
 
 class DelegateEdit : public CorTest::ListTestBase
@@ -217,6 +235,34 @@ TEST_F(DelegateEdit, AnEngineFailureWhileEditingShowsOneCriticalBoxOverTheListWi
     }
     EXPECT_TRUE(editActions->calls.empty());
     EXPECT_TRUE(delegate->HasWarning(index)) << "nothing else changes";
+}
+
+TEST_F(DelegateEdit, AnEngineFailureWhileThePagesAreMadeLeavesNoPageBehind)
+{
+    CorTest::MessageBoxRecorder boxes;
+    const QModelIndex index = Source("federated",
+        CorTest::FederatedDocument(
+            {{"a", "A", "cortest-server", ""}, {"f", "F", "cortest-file", ""}, {"c", "C", "cortest-server", ""}}));
+    ASSERT_TRUE(EditRecordingActions::LiveConnectionPages().empty());
+    // The first credentials page reads its stored values; the second one's read raises.
+    editActions->credentialReadsBeforeFailure = 1;
+    delegate->Edit(index);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].text, ErrorTexts::GetErrorTypeText(12));
+    EXPECT_TRUE(editActions->calls.empty()) << "no dialog opens";
+    EXPECT_GE(editActions->pagesAtFailure.size(), 2u) << "the credentials and file pages were made";
+    for (const QPointer<QWidget> &page : editActions->pagesAtFailure)
+        EXPECT_TRUE(page.isNull()) << (page ? page->metaObject()->className() : "");
+    EXPECT_TRUE(delegate->GetConnWidgets().empty());
+
+    // Made again without the failure, the pages live until the delegate lets go of its records.
+    delegate->Edit(index);
+    EXPECT_EQ(editActions->calls, std::vector<std::string>{"tabbed Edited a:credentials! f:path c:credentials!"});
+    const std::vector<QPointer<QWidget>> pages = EditRecordingActions::LiveConnectionPages();
+    EXPECT_EQ(pages.size(), 3u);
+    delegate.reset();
+    for (const QPointer<QWidget> &page : pages)
+        EXPECT_TRUE(page.isNull()) << "no dialog took it";
 }
 
 TEST_F(DelegateEdit, TabsOfConnectionsWhoseRefreshFailedCarryTheErrorAndTheirText)

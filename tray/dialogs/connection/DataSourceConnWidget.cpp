@@ -9,6 +9,24 @@
 #include "tray/dialogs/connection/DataSourceViewCredentialsDialog.h"
 
 #include <QChar>
+#include <QPointer>
+
+// Deletes a page no Qt parent took; guarded, as a parent that took it may delete it first.
+class DataSourceConnWidget::PageOwnership
+{
+public:
+    explicit PageOwnership(std::unique_ptr<IDataSourceConnWidget> page) : m_page(page.release()->AsQWidget()) { }
+    PageOwnership(const PageOwnership &) = delete;
+    PageOwnership &operator=(const PageOwnership &) = delete;
+    ~PageOwnership()
+    {
+        if (m_page && !m_page->parent())
+            delete m_page.data();
+    }
+
+private:
+    QPointer<QWidget> m_page;
+};
 
 DataSourceConnWidget::DataSourceConnWidget(const TString &connectionTypeCaption,
     const VizoRuze::DataConnectionID &connectionId, const AttributeMap &attributes, const TString &dataSourceUri,
@@ -20,7 +38,9 @@ DataSourceConnWidget::DataSourceConnWidget(const TString &connectionTypeCaption,
     , m_connectionTypeCaption(connectionTypeCaption)
     , m_noError(errorText.empty())
 {
-    CreateConnWidget(attributes, delegate);
+    std::unique_ptr<IDataSourceConnWidget> page = CreateConnWidget(attributes, delegate);
+    m_widget = page.get();
+    m_pageOwnership = std::make_shared<PageOwnership>(std::move(page));
 }
 
 DataSourceConnWidget::~DataSourceConnWidget() = default;
@@ -37,7 +57,8 @@ bool DataSourceConnWidget::IsSSPIAuthentication(const TString &authentication)
     return true;
 }
 
-void DataSourceConnWidget::CreateConnWidget(const AttributeMap &attributes, DataSourceConnActions *delegate)
+std::unique_ptr<IDataSourceConnWidget> DataSourceConnWidget::CreateConnWidget(
+    const AttributeMap &attributes, DataSourceConnActions *delegate)
 {
     const TString connectionClass = LookupString(attributes, DataConnectionAttrs::attrClass);
     if (VizoRuze::DataSource::IsFileBasedConnectionClass(connectionClass)) {
@@ -45,16 +66,14 @@ void DataSourceConnWidget::CreateConnWidget(const AttributeMap &attributes, Data
         TString path = delegate ? delegate->GetConnectionFilePath(m_dataSourceUri, m_connectionId).String() : TString();
         if (path.empty())
             path = LookupString(attributes, DataConnectionAttrs::attrFilename);
-        m_widget = new DataSourceEditPathWidget(
+        return std::make_unique<DataSourceEditPathWidget>(
             m_dataSourceUri, m_connectionId, m_connectionTypeCaption, path, m_errorText, delegate, nullptr);
-        return;
     }
     const QString database = LookupString(attributes, DataConnectionAttrs::attrDatabase).toQString();
     if (IsSSPIAuthentication(LookupString(attributes, DataConnectionAttrs::attrAuthentication))) {
-        m_widget = new DataSourceViewCredentialsWidget(
+        return std::make_unique<DataSourceViewCredentialsWidget>(
             m_dataSourceUri.toQString(), m_connectionId, m_connectionTypeCaption, database, delegate, nullptr);
-        return;
     }
-    m_widget = new DataSourceCredentialsWidget(m_dataSourceUri.toQString(), m_connectionId,
+    return std::make_unique<DataSourceCredentialsWidget>(m_dataSourceUri.toQString(), m_connectionId,
         m_connectionTypeCaption.toQString(), database, m_errorText, delegate, nullptr);
 }

@@ -4,13 +4,16 @@
 #include "platform/corsys/TString.h"
 #include "sync/config/DataConnectionID.h"
 
+#include <memory>
+
 class DataSourceConnActions;
 class IDataSourceConnWidget;
 
 // One connection of a multi-connection data source, as its tab shows it, with the editing page
 // made for it: the file path for a file-based class, the read-only view for the SQL Server SSPI
-// method, the credentials otherwise. The page is not the record's: the tabbed dialog's page stack
-// owns it, and a copy of the record refers to the same page.
+// method, the credentials otherwise. Copies of the record share the page; the last of them deletes
+// it unless a Qt parent (the tabbed dialog's page stack) has taken it, so a page no dialog took,
+// as when the engine raises while the records are made, is never left behind.
 class DataSourceConnWidget
 {
 public:
@@ -33,5 +36,10 @@ public:
     bool m_noError = true;
 
 private:
-    void CreateConnWidget(const AttributeMap &attributes, DataSourceConnActions *delegate);
+    class PageOwnership;
+
+    std::unique_ptr<IDataSourceConnWidget> CreateConnWidget(
+        const AttributeMap &attributes, DataSourceConnActions *delegate);
+
+    std::shared_ptr<PageOwnership> m_pageOwnership;
 };

@@ -39,6 +39,22 @@ QString WithColon(uint32_t textId)
     return LookupTStr(textId).toQString() + QStringLiteral(":");
 }
 
+// The wrapped text may need more lines than the label has room for: what lies below it moves down
+// and the dialog grows by as much.
+void FitWrappedLabel(QDialog *dialog, const DataSourceViewCredentialsDialog::Form &form)
+{
+    QLabel *label = form.m_lblUsesWindowsAuth;
+    const int extra = label->heightForWidth(label->width()) - label->height();
+    if (extra <= 0)
+        return;
+    label->resize(label->width(), label->height() + extra);
+    for (QWidget *below : std::initializer_list<QWidget *>{form.m_buttonGroup, form.m_buttonBox})
+        below->move(below->x(), below->y() + extra);
+    for (QWidget *grown :
+        std::initializer_list<QWidget *>{dialog, form.m_frame, form.m_overallGroupBox, form.m_contentBox})
+        grown->resize(grown->width(), grown->height() + extra);
+}
+
 } // namespace
 
 void DataSourceViewCredentialsDialog::Form::setupUi(QDialog *dialog)
@@ -82,6 +98,7 @@ void DataSourceViewCredentialsDialog::Form::setupUi(QDialog *dialog)
     formLayout->addRow(m_lblDatabase, m_DatabaseName);
     m_lblUsesWindowsAuth = MakeViewLabel(m_contentBox, "m_lblUsesWindowsAuth", 23);
     m_lblUsesWindowsAuth->setGeometry(QRect(10, 71, 341, 23));
+    m_lblUsesWindowsAuth->setWordWrap(true);
     m_buttonGroup = DialogFrame::MakeGroupBox(m_contentBox, "m_buttonGroup", QRect(10, 100, 261, 27));
     horizontalLayout_2 = new QHBoxLayout(m_buttonGroup);
     horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
@@ -117,6 +134,7 @@ DataSourceViewCredentialsDialog::DataSourceViewCredentialsDialog(const QString &
     m_ui->m_lblDataSource->setText(WithColon(kDataSourceCaption));
     m_ui->m_lblDatabase->setText(WithColon(kDatabaseCaption));
     m_ui->m_lblUsesWindowsAuth->setText(LookupTStr(kUsesWindowsAuthText).toQString());
+    FitWrappedLabel(this, *m_ui);
     ShowElided(m_ui->m_DatabaseName, m_databaseText);
     ShowElided(m_ui->m_DataSourceName, m_dataSourceText);
 
@@ -213,6 +231,7 @@ void DataSourceViewCredentialsWidget::Form::setupUi(QWidget *widget)
     verticalLayout->addLayout(horizontalLayout);
     verticalLayout->addItem(new QSpacerItem(20, 12, QSizePolicy::Fixed, QSizePolicy::Fixed));
     m_lblUsesWindowsAuth = MakeViewLabel(m_contentBox, "m_lblUsesWindowsAuth", 23);
+    m_lblUsesWindowsAuth->setWordWrap(true);
     verticalLayout->addWidget(m_lblUsesWindowsAuth);
     verticalLayout->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
     verticalLayout->activate();

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -99,25 +100,50 @@ TEST_P(ConnDescriptionRecord, ChoosesThePageByClassAndAuthentication)
 INSTANTIATE_TEST_SUITE_P(Cases, ConnDescriptionRecord, ::testing::ValuesIn(kRecordCases),
     [](const ::testing::TestParamInfo<RecordCase> &info) { return std::string(info.param.name); });
 
-TEST(ConnDescriptionRecordCopies, ShareTheirPageWhichOutlivesThemAndCarryTheErrorFlag)
+TEST(ConnDescriptionRecordCopies, ShareTheirPageWhichOutlivesThemOnlyOnceAParentTookItAndCarryTheErrorFlag)
 {
     CorTest::RegisterConnTestClasses();
     MemoryConnActions actions;
     AttributeMap attributes;
     attributes[DataConnectionAttrs::attrClass] = u"conntest-server";
-    std::unique_ptr<QWidget> page;
+    const auto makeRecord = [&](const char16_t *name, const char16_t *error) {
+        return DataSourceConnWidget(TString(u"Caption"), VizoRuze::DataConnectionID(TString(name), TString(name)),
+            attributes, TString(u"ds"), TString(u"db"), TString(error), &actions);
+    };
+    QWidget stack;
+    QPointer<QWidget> adopted;
+    QPointer<QWidget> unadopted;
+    QPointer<QWidget> deletedByItsParent;
     {
-        DataSourceConnWidget record(TString(u"Caption"), VizoRuze::DataConnectionID(TString(u"a"), TString(u"A")),
-            attributes, TString(u"ds"), TString(u"db"), TString(u"Sign-in failed"), &actions);
+        DataSourceConnWidget record = makeRecord(u"a", u"Sign-in failed");
         EXPECT_FALSE(record.m_noError);
         DataSourceConnWidget copy(record);
         DataSourceConnWidget assigned = record;
         EXPECT_EQ(copy.m_widget, record.m_widget);
         EXPECT_EQ(assigned.m_widget, record.m_widget);
-        page.reset(record.m_widget->AsQWidget());
+        adopted = record.m_widget->AsQWidget();
+        adopted->setParent(&stack);
+
+        DataSourceConnWidget lone = makeRecord(u"b", u"");
+        unadopted = lone.m_widget->AsQWidget();
+        {
+            const DataSourceConnWidget gone(lone);
+        }
+        EXPECT_FALSE(unadopted.isNull()) << "one copy still holds it";
+
+        // A parent that deleted the page first leaves the record nothing to delete.
+        const DataSourceConnWidget orphaned = makeRecord(u"c", u"");
+        deletedByItsParent = orphaned.m_widget->AsQWidget();
+        {
+            QWidget parent;
+            deletedByItsParent->setParent(&parent);
+        }
+        EXPECT_TRUE(deletedByItsParent.isNull());
     }
-    // Both records are gone; the page is still a live widget.
-    EXPECT_EQ(page->objectName().toStdString(), "DataSourceCredentialsWidget");
+    // The records are gone: a page a parent took is still a live widget, the others went with them.
+    ASSERT_FALSE(adopted.isNull());
+    EXPECT_EQ(adopted->objectName().toStdString(), "DataSourceCredentialsWidget");
+    EXPECT_TRUE(unadopted.isNull()) << "no parent took it";
 }
 
 TEST(ConnDescriptionRecordCopies, WithoutDelegateRaisesAndAsksTheEngineNothing)

@@ -2,7 +2,9 @@
 
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/LookupTStr.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/corsys/CorvaneException.h"
+#include "tray/dialogs/connection/TabbedDataSourceConnDialog.h"
 #include "tray/signin/ErrorTexts.h"
 
 #include "tests/support/MessageBoxRecorder.h"
@@ -13,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -71,6 +74,60 @@ TEST(ViewCredentialsDialog, EmptyAndLongValuesAndTheCloseButton)
     dialog.GetForm().m_quitButton->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_THROW(DataSourceViewCredentialsDialog(QString(), QString(), QString(), nullptr), LogicException);
+}
+
+TEST(ViewCredentialsDialog, TheWindowsAuthenticationTextWrapsWithinTheDialogAndThePage)
+{
+    CorTest::RegisterConnTestClasses();
+    MemoryConnActions actions;
+    DataSourceViewCredentialsDialog dialog(
+        QStringLiteral("ds"), QStringLiteral("Orders"), QStringLiteral("sales"), &actions);
+    AttributeMap attributes;
+    attributes[DataConnectionAttrs::attrClass] = u"conntest-server";
+    attributes[DataConnectionAttrs::attrAuthentication] = u"SSPI";
+    attributes[DataConnectionAttrs::attrDatabase] = u"warehouse";
+    DataSourceConnWidgetList records{std::make_shared<DataSourceConnWidget>(TString(u"conntest-server"),
+        VizoRuze::DataConnectionID(TString(u"c"), TString(u"Warehouse")), attributes, TString(u"ds"), TString(u"sales"),
+        TString(), &actions)};
+    // The page as the tabbed dialog shows it.
+    TabbedDataSourceConnDialog tabbed(TString(u"Combined"), &records);
+    tabbed.AddTabs();
+    const auto *page = dynamic_cast<DataSourceViewCredentialsWidget *>(records[0]->m_widget);
+    ASSERT_TRUE(page);
+    dialog.ShowDialog();
+    tabbed.show();
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return dialog.isVisible() && tabbed.isVisible(); }, 5s));
+    const struct
+    {
+        const char *name;
+        QWidget *window;
+        const QLabel *label;
+        const QWidget *area;
+    } rows[] = {
+        {"view-credentials-wrapped", &dialog, dialog.GetForm().m_lblUsesWindowsAuth, dialog.GetForm().m_contentBox},
+        {"tabbed-view-wrapped", &tabbed, page->GetForm().m_lblUsesWindowsAuth, page->GetForm().m_contentBox},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QLabel &label = *row.label;
+        ASSERT_EQ(label.text(), LookupTStr(609807861).toQString());
+        // The whole text, laid out as the label lays it out, inside the label, and the label inside its area.
+        const QRect room = label.contentsRect();
+        const int flags = static_cast<int>(label.alignment()) | (label.wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect needed = label.fontMetrics().boundingRect(QRect(0, 0, room.width(), 1000), flags, label.text());
+        EXPECT_LE(needed.width(), room.width());
+        EXPECT_LE(needed.height(), room.height());
+        EXPECT_TRUE(row.area->rect().contains(QRect(label.mapTo(row.area, QPoint()), label.size())))
+            << label.geometry().x() << "+" << label.width() << " in " << row.area->width();
+        EXPECT_TRUE(label.isVisibleTo(row.window));
+        for (const QWidget *sibling :
+            label.parentWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (sibling == &label || !sibling->isVisibleTo(row.window))
+                continue;
+            EXPECT_FALSE(sibling->geometry().intersects(label.geometry())) << sibling->objectName().toStdString();
+        }
+        CorTest::SaveWindowScreenshot(row.window, QString::fromLatin1(row.name));
+    }
 }
 
 TEST(ViewCredentialsDialog, ShadowsItsFrameUnlessGraphicsEffectsAreOff)
