@@ -81,6 +81,19 @@ void WipeWide(TString &text)
     text.clear();
 }
 
+// The clear text copied into the slot is wiped before the sealed text takes its place (none: the
+// secret is left out): an assignment or an erase would free the old buffer as it stands.
+void ReplaceClearSecret(AttributeMap &attributes, const char16_t *name, TString sealed)
+{
+    const auto slot = attributes.find(name);
+    COR_CHECK(slot != attributes.end());
+    WipeWide(slot->second);
+    if (sealed.isEmpty())
+        attributes.erase(slot);
+    else
+        slot->second = std::move(sealed);
+}
+
 // Sealed for a server that names a viewer: under this user's own key.
 TString SealForViewer(const TString &secret)
 {
@@ -231,25 +244,24 @@ WebChannel::WebChannel(const AttributeMap &attributes, RefCntPtr<TNetworkSession
     const bool viewer = attributes.count(DataConnectionAttrs::attrServerViewerId) > 0;
     const auto password = attributes.find(DataConnectionAttrs::attrPassword);
     if (password != attributes.end() && !password->second.isEmpty()) {
+        TString sealed;
         if (viewer)
-            m_requestAttrs[DataConnectionAttrs::attrPassword] = SealForViewer(password->second);
+            sealed = SealForViewer(password->second);
         else if (serverConnection)
-            m_requestAttrs[DataConnectionAttrs::attrPassword] = serverConnection->EncryptDBPassword(password->second);
-        else
-            m_requestAttrs.erase(DataConnectionAttrs::attrPassword);
+            sealed = serverConnection->EncryptDBPassword(password->second);
+        ReplaceClearSecret(m_requestAttrs, DataConnectionAttrs::attrPassword, std::move(sealed));
     }
     const auto keychain = attributes.find(DataConnectionAttrs::attrFederatedKeychain);
     if (keychain != attributes.end() && !keychain->second.isEmpty()) {
-        if (viewer) {
-            m_requestAttrs[DataConnectionAttrs::attrFederatedKeychain] = SealForViewer(keychain->second);
-        } else if (serverConnection) {
-            TString key;
-            m_requestAttrs[DataConnectionAttrs::attrFederatedKeychain] =
-                serverConnection->EncryptKeychain(keychain->second, key);
-            m_requestAttrs[DataConnectionAttrs::attrFederatedKeychainKey] = key;
-        } else {
-            m_requestAttrs.erase(DataConnectionAttrs::attrFederatedKeychain);
-        }
+        TString sealed;
+        TString key;
+        if (viewer)
+            sealed = SealForViewer(keychain->second);
+        else if (serverConnection)
+            sealed = serverConnection->EncryptKeychain(keychain->second, key);
+        ReplaceClearSecret(m_requestAttrs, DataConnectionAttrs::attrFederatedKeychain, std::move(sealed));
+        if (!key.isEmpty())
+            m_requestAttrs[DataConnectionAttrs::attrFederatedKeychainKey] = std::move(key);
     }
     // The service password opens the user's data on the service: only for the service's own hosts.
     if (serverConnection && serverConnection->IsConnected() && MaySendServiceCredentials() &&

@@ -37,6 +37,7 @@
 #include "platform/corworkgroup/WorkgroupConnection.h"
 #include "platform/os/CredentialManager.h"
 #include "tests/support/DataServerFront.h"
+#include "tests/support/FreedSecretProbe.h"
 #include "tests/support/OpenLogFile.h"
 #include "tests/support/PostgresDefinition.h"
 #include "tests/support/PsqlRows.h"
@@ -463,6 +464,114 @@ TEST_F(WebChannelReal, SealsThePasswordAndKeychainForTheViewerOrTheServiceOrLeav
             for (const char *name : {"password", "federated-keychain", "federated-keychain-key"})
                 EXPECT_FALSE(create.Has(name)) << name;
             break;
+        }
+    }
+}
+
+// What a probe watches of a secret: a string given another's buffer by a move keeps all of its
+// old text but the first character, which clear() overwrote.
+std::u16string WatchedPart(const TString &secret)
+{
+    return secret.substr(1);
+}
+
+// The password and keychain arrive in the clear and are kept for cloning: once a connected channel
+// and its clone are gone, no freed block holds either, whichever way they were sealed (or left
+// out). This front stands for a server on another machine and passes them on still sealed, so that
+// a clear copy freed in this process can only be the channel's.
+TEST_F(WebChannelReal, FreesNoUnwipedPasswordOrKeychainOnceAConnectedChannelAndItsCloneAreGone)
+{
+    CorTest::DataServerFrontOptions options = FrontOptions();
+    options.decrypt = [](const std::string &cipherText, const std::string &) {
+        return std::optional<std::string>(cipherText);
+    };
+    CorTest::DataServerFront front(options);
+    front.AddDefinition(kWebDefinition, CorTest::PostgresTableDefinition(kWebTable));
+    // Longer than the short-string buffers: every copy is a heap block.
+    const TString password(u"db-password-longer-than-a-short-string-buffer-7f3a");
+    const TString keychain(u"keychain-text-longer-than-a-short-string-buffer-91c2");
+    const struct
+    {
+        const char *name;
+        bool viewer;
+        bool signedIn;
+    } cases[] = {
+        {"sealed for a viewer", true, false},
+        {"sealed for the service", false, true},
+        {"left out, signed out", false, false},
+    };
+    for (const auto &row : cases) {
+        WorkgroupConnection::SetSingleton(nullptr);
+        if (row.signedIn)
+            SignIn(TString(u"https://127.0.0.1"), TString());
+        AttributeMap attributes = Attributes(false);
+        attributes[DataConnectionAttrs::attrPort] = TString::number(static_cast<unsigned>(front.Port()));
+        attributes[DataConnectionAttrs::attrPassword] = password;
+        attributes[DataConnectionAttrs::attrFederatedKeychain] = keychain;
+        if (row.viewer)
+            attributes[DataConnectionAttrs::attrServerViewerId] = TString(u"viewer-3");
+        for (const auto &[secretName, secret] : {std::pair("password", &password), std::pair("keychain", &keychain)}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + secretName);
+            front.ClearRequests();
+            const std::u16string watched = WatchedPart(*secret);
+            CorTest::FreedSecretProbe probe(watched);
+            {
+                RefCntPtr<WebChannel> channel = Open(attributes);
+                channel->Connect();
+                EXPECT_EQ(TableColumns(*channel).size(), 2u);
+                RefCntPtr<LayeredProtocolNs::Channel> clone(channel->Clone());
+                dynamic_cast<WebChannel &>(*clone).Connect();
+            }
+            EXPECT_EQ(probe.UnwipedBlocks(), 0u);
+            EXPECT_EQ(front.CountOf("create.xml"), 2u);
+            EXPECT_EQ(front.CountOf("delete.xml"), 2u);
+        }
+    }
+}
+
+// A construction that fails never reaches the destructor: the secrets it kept are wiped all the
+// same, whether it fails before sealing them (a port that is no number), before sending (a server
+// that is more than a host) or at the answer (a refused create, a server too new).
+TEST_F(WebChannelReal, FreesNoUnwipedPasswordOrKeychainWhenTheConstructionFails)
+{
+    SignIn(TString(u"https://127.0.0.1"), TString());
+    const TString password(u"db-password-longer-than-a-short-string-buffer-5e0b");
+    const TString keychain(u"keychain-text-longer-than-a-short-string-buffer-c84d");
+    CorTest::DataServerFrontScript refused;
+    refused.status = 500;
+    refused.body = ExceptionDocument("ConnectFailure", "no such source");
+    CorTest::DataServerFrontScript newer;
+    newer.body = "<?xml version='1.0'?><result session-id='s-1' dataserver-version='1.4.0' wire-format='3.0.0'/>";
+    const struct
+    {
+        const char *name;
+        const char16_t *server;
+        const char16_t *port;
+        std::optional<CorTest::DataServerFrontScript> create;
+    } cases[] = {
+        {"a port that is no number", nullptr, u"x", std::nullopt},
+        {"a server that is more than a host", u"127.0.0.1/other", nullptr, std::nullopt},
+        {"a refused create", nullptr, nullptr, refused},
+        {"a server too new", nullptr, nullptr, newer},
+    };
+    for (const auto &row : cases) {
+        AttributeMap attributes = Attributes(false);
+        attributes[DataConnectionAttrs::attrPassword] = password;
+        attributes[DataConnectionAttrs::attrFederatedKeychain] = keychain;
+        if (row.server)
+            attributes[DataConnectionAttrs::attrServer] = TString(row.server);
+        if (row.port)
+            attributes[DataConnectionAttrs::attrPort] = TString(row.port);
+        for (const auto &[secretName, secret] : {std::pair("password", &password), std::pair("keychain", &keychain)}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + secretName);
+            m_front.ClearRequests();
+            if (row.create)
+                m_front.Script("create.xml", *row.create);
+            const std::u16string watched = WatchedPart(*secret);
+            CorTest::FreedSecretProbe probe(watched);
+            EXPECT_THROW(Open(attributes), CorvaneException);
+            EXPECT_EQ(probe.UnwipedBlocks(), 0u);
+            EXPECT_EQ(m_front.CountOf("create.xml"), row.create ? 1u : 0u);
         }
     }
 }
