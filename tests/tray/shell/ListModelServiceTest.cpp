@@ -5,8 +5,12 @@
 #include "sync/core/Time.h"
 #include "sync/records/DataSourceRefreshError.h"
 #include "tools/hosted-standin/ServiceRoutes.h"
+#include "tray/shell/DataSourceListDialog.h"
 
 #include "tests/tray/shell/ListTrayFixture.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -14,6 +18,28 @@
 
 using namespace VizoRuze;
 using CorTest::ListTrayFixture;
+
+// The addresses handed to the browser, by scheme; nothing is launched.
+class BrowserAddresses : public QObject
+{
+    Q_OBJECT
+
+public:
+    BrowserAddresses()
+    {
+        for (const char *scheme : {"https", "http", "file"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "Open");
+    }
+    ~BrowserAddresses() override
+    {
+        for (const char *scheme : {"https", "http", "file"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    std::vector<std::string> opened;
+
+public Q_SLOTS:
+    void Open(const QUrl &url) { opened.push_back(url.toString().toStdString()); }
+};
 
 namespace {
 
@@ -129,6 +155,21 @@ TEST_F(ListModelService, EachItemStartsWithTheStatusOfItsStoredErrorOrItsDefinit
     FeatureFlags::GetMutable().ResetForTesting();
 }
 
+TEST_F(ListModelService, TheWindowsLinkOpensTheEnginesDataSourcePageInTheBrowser)
+{
+    PublishAt("a", 7200);
+    model->InitializeIfNeeded();
+    BrowserAddresses browser;
+    actions->GetListDialog().OnDataSourcesListLinkClicked();
+    ASSERT_EQ(browser.opened.size(), 1u);
+    const std::string &opened = browser.opened.front();
+    // The engine's address with a sign-in ticket of its own, new at every asking.
+    const std::string page = model->GetDataSourcesUrl().toStdString();
+    EXPECT_EQ(opened.rfind("https://127.0.0.1:", 0), 0u) << opened;
+    EXPECT_EQ(opened.substr(0, opened.find("trustedTicket=")), page.substr(0, page.find("trustedTicket=")));
+    EXPECT_NE(opened.find("/datasources?trustedTicket="), std::string::npos) << opened;
+}
+
 TEST_F(ListModelService, AReloadWhereOnlyTheNextRefreshChangedUpdatesItemsAndSwapsTheList)
 {
     PublishAt("a", 7200);
@@ -177,3 +218,5 @@ TEST_F(ListModelService, AClientThatIsNotRegisteredGivesAnEmptyModel)
         std::string::npos);
     ClientAdmin::ResetInstanceForTesting();
 }
+
+#include "ListModelServiceTest.moc"
