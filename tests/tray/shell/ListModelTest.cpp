@@ -1,7 +1,9 @@
 #include "tray/shell/DataSourceItemList.h"
 #include "tray/shell/DataSourceListModel.h"
 
+#include "platform/corcore/LanguageCode.h"
 #include "platform/corcore/LookupTStr.h"
+#include "platform/corcore/SessionContext.h"
 #include "sync/records/DataSourceCollection.h"
 
 #include "tests/support/QtWait.h"
@@ -228,6 +230,21 @@ TEST_F(ListModelUtc, AnUnsetNextRefreshShowsTheFallbackTextAndASetOneItsLabel)
     EXPECT_EQ(item.m_nextRefreshText.toUtf8(), "2030-01-02 03:04:05 - " + LookupTStr(643636974).toUtf8());
     EXPECT_EQ(item.m_updatedText, LookupTStr(661074396));
     EXPECT_TRUE(item.m_errorTimeText.empty());
+}
+
+TEST(ListModelAddresses, TheHelpPageNamesTheSessionsWebLanguageTwice)
+{
+    DataSourceListModel model;
+    for (const auto &[iso, web] : std::vector<std::pair<const char16_t *, std::string>>{
+             {u"de_DE", "de-de"}, {u"fr-FR", "fr-fr"}, {u"en_US", "en-us"}}) {
+        RefCntPtr<SessionContext> session(new SessionContext());
+        LanguageCode language;
+        language.SetLanguageCode(TString(iso), true);
+        session->SetLanguage(language);
+        SessionContextRestorer restorer(session);
+        EXPECT_EQ(model.GetHelpUrl().toStdString(),
+            "https://help.corvane.example/" + web + "/app/sync-client1?edition=online&lang=" + web + "&version=0.0");
+    }
 }
 
 TEST(ListModelBadInput, ARepeatedUriKeepsItsLastRecordInOneRowAndANamelessEntryIsSkipped)

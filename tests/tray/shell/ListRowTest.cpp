@@ -1,11 +1,13 @@
 #include "tests/tray/shell/ListTestSupport.h"
 
+#include "platform/corcore/LookupTStr.h"
 #include "sync/records/DataSourceRefreshError.h"
 
 #include "tests/support/Screenshots.h"
 
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMovie>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -242,6 +244,78 @@ TEST_F(RowFixture, ListRowErrorBoxShowsEachFixLink)
         }
         CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("error-box-") + QLatin1String(testCase.name));
     }
+}
+
+TEST_F(RowFixture, ListRowClickExpandsItsDetailUnlessTheConnectionNeedsFixingFirst)
+{
+    struct Case
+    {
+        const char *name;
+        CorTest::ListSource source;
+        bool expanded;
+        bool errorBox;
+        const char *errorText; // the error box's text when it shows, else null
+        std::vector<std::string> calls;
+    };
+    CorTest::ListSource parse{"Orders", kUri};
+    parse.definition = "parse";
+    CorTest::ListSource locked{"Orders", kUri, "cortest-server"};
+    locked.definition = "credentials";
+    const std::string parseText = LookupTStr(396196807).toStdString();
+    const Case cases[] = {
+        {"plain", {"Orders", kUri}, true, false, nullptr, {}},
+        {"parse-error", parse, true, true, parseText.c_str(), {}},
+        {"credentials-missing", locked, false, false, nullptr, {std::string("ShowCredentialsDialog(") + kUri + ")"}},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        MakeApplicationAgain();
+        Fill({testCase.source});
+        ShowWindow();
+        DataSourceListItem *row = RowOf(kUri);
+        ASSERT_NE(row, nullptr);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(row, &release);
+        Settle();
+        row = RowOf(kUri);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(!row->IsDetailHidden(), testCase.expanded);
+        EXPECT_EQ(!row->IsStatusHidden(), testCase.errorBox);
+        if (testCase.errorText) {
+            EXPECT_EQ(Child<QLabel>(row, "m_errorString")->text().toStdString(), testCase.errorText);
+            EXPECT_TRUE(Child<QLabel>(row, "m_issueFixLink")->isHidden())
+                << "a definition that cannot be read has no fix";
+        }
+        EXPECT_EQ(actions->calls, testCase.calls);
+    }
+}
+
+TEST_F(RowFixture, ListRowLiveQueryRowShowsNoErrorAndKeepsItsSpinnerUntilTheNextCheck)
+{
+    EnableLiveQuery();
+    MakeApplicationAgain();
+    CorTest::ListSource live{"Orders", kUri};
+    live.liveQuery = true;
+    Fill({live});
+    ShowWindow();
+    const TString uri = TString::fromUtf8(kUri);
+    Model().OnRemoteQueryStarted(uri, GetUtcNow());
+    Model().OnRemoteQueryFailed(uri, 3, TString(), 3, TString(u"the query failed"));
+    Settle();
+    DataSourceListItem *row = RowOf(kUri);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(Child<QLabel>(row, "m_stateButton")->isHidden()) << "a live-query row shows no state icon";
+    row->OnHidingExpandingItemDetail();
+    EXPECT_TRUE(row->IsStatusHidden()) << "nor an error box";
+    row->OnHidingExpandingItemDetail();
+
+    Model().OnRemoteQueryStarted(uri, GetUtcNow());
+    Model().OnRemoteQueryCompleted(uri);
+    Settle();
+    EXPECT_FALSE(Child<QLabel>(row, "m_syncing")->isHidden()) << "the spinner stays up after the query ended";
+    row->OnLiveQuerySpinningIconCheck();
+    EXPECT_TRUE(Child<QLabel>(row, "m_syncing")->isHidden()) << "and goes at the next check";
+    EXPECT_TRUE(Child<QLabel>(row, "m_syncTime")->text().isEmpty());
 }
 
 TEST_F(RowFixture, ListRowLeavingAForcedRefreshFailureClearsItInTheModel)

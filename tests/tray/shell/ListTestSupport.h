@@ -76,6 +76,11 @@ public:
     {
         calls.push_back("RemoveDataSource(" + uri.toStdString() + ")");
     }
+    bool ShowCredentialsDialog(const VizoRuze::DataSourceItem &item, const TString &) override
+    {
+        calls.push_back("ShowCredentialsDialog(" + item.m_uri.toStdString() + ")");
+        return false;
+    }
     void QuitApplication() override { calls.push_back("QuitApplication"); }
     void LogoutClient() override { calls.push_back("LogoutClient"); }
     void RunAsService() override { calls.push_back("RunAsService"); }

@@ -53,12 +53,14 @@ public:
         calls.push_back("OnClientUnauthorizedNotified " + std::to_string(errorType));
     }
     void OnDataSourceRefreshCompleted() override { calls.push_back("OnDataSourceRefreshCompleted"); }
+    bool IsServiceRunning() override { return serviceRunning; }
     void OnWorkflowCompleted(TString workflowID, bool firstTime) override
     {
         calls.push_back("OnWorkflowCompleted " + workflowID.toUtf8() + (firstTime ? " first" : ""));
     }
 
     std::vector<std::string> calls;
+    bool serviceRunning = false;
 };
 
 // The stand-in environment's hub replaced by one that the engine owns, with the same credential
@@ -97,6 +99,9 @@ protected:
         AppConfig::GetInstance().SetAppOptions(AppOptions::Map());
         AppConfig::GetInstance().SetUserRepositoryDir(TPath(folders.Path().StdPath() / "repository"));
         service = std::make_unique<RefreshEnvironment>();
+        // The environment's sign-in makes a core application when none exists; the program's own
+        // application object takes its place, so that its windows are shown (exposed) and painted.
+        delete QCoreApplication::instance();
         hub = MakeEngineHub(engine.get());
         engine->handler = service->dataSources;
         VizoRuze::DataSyncApplication::SetClientFactoryForTesting([this](auto, auto, auto) { return engine; });

@@ -67,6 +67,22 @@ TEST_F(WindowFixture, ListWindowSizesItselfForZeroOneFiveAndTwentyRowsNextToTheT
     EXPECT_EQ(Window().GetMaxListHeight(), 472 - 40 - 44 - 42);
 }
 
+TEST_F(WindowFixture, ListWindowWithLiveQueryHidesTheLinkBoxAndShowsTheLiveQueryIconInTheHeader)
+{
+    EnableLiveQuery();
+    MakeApplicationAgain();
+    Fill(Numbered(2));
+    ShowWindow();
+    const auto *bottomBox = Window().findChild<QGroupBox *>(QStringLiteral("m_bottomViewBox"));
+    ASSERT_NE(bottomBox, nullptr);
+    EXPECT_TRUE(bottomBox->isHidden());
+    const auto *header = Window().findChild<QLabel *>(QStringLiteral("m_serverLabel"));
+    EXPECT_FALSE(header->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_TRUE(header->text().isEmpty());
+    EXPECT_EQ(header->cursor().shape(), Qt::PointingHandCursor);
+    CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("list-live-query"));
+}
+
 TEST_F(WindowFixture, ListWindowKeepsItsSizeUnderTheOverlayAndTakesItsHeightAgainAfterwards)
 {
     Fill(Numbered(1));

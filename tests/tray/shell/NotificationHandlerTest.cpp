@@ -2,11 +2,16 @@
 
 #include "platform/corcore/LookupTStr.h"
 #include "sync/records/DataSourceRefreshError.h"
+#include "tray/shell/DataSourceListDialog.h"
+#include "tray/shell/DataSourceListItem.h"
+#include "tray/shell/DataSourceStyledItemDelegate.h"
 #include "tray/shell/TrayIconMenu.h"
 
 #include "tests/tray/shell/ListTrayFixture.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QStackedWidget>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -28,6 +33,14 @@ std::shared_ptr<DataSourceRefreshError> RecordWithArguments(std::vector<TString>
         41, arguments, TString(u"%1 %2"), TString(u"%1 %2"), TString(u"orders name"), kOrders, 0, 7, GetUtcNow());
 }
 
+size_t CountLines(const std::string &log, const std::string &text)
+{
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
 // Emits on the hub from a worker thread, as the engine does, and delivers the queued calls.
 void EmitFromWorker(const std::function<void()> &emit)
 {
@@ -37,7 +50,41 @@ void EmitFromWorker(const std::function<void()> &emit)
 }
 
 class NotificationHandlerTable : public ListTrayFixture
-{ };
+{
+protected:
+    // What the list window shows, table row by table row: the title of the row widget bound to it,
+    // " running" while it shows its progress, " warning" while it shows its state icon.
+    std::vector<std::string> VisibleRows()
+    {
+        std::vector<std::string> shown;
+        const QList<DataSourceListItem *> pool = actions->GetListDialog().GetDelegate()->GetItems();
+        for (int row = 0; row < model->GetRowCount(); ++row) {
+            DataSourceListItem *widget = pool.at(row % DataSourceStyledItemDelegate::kPoolSize);
+            if (widget->GetIndex().row() != row || widget->geometry().x() != 0) {
+                shown.push_back("row " + std::to_string(row) + " not shown");
+                continue;
+            }
+            const auto *progress = widget->findChild<QStackedWidget *>(QStringLiteral("m_editButtonStack"));
+            shown.push_back(widget->findChild<QLabel *>(QStringLiteral("m_label"))->text().toStdString() +
+                (progress->currentIndex() == 1 ? " running" : "") +
+                (widget->findChild<QLabel *>(QStringLiteral("m_stateButton"))->isHidden() ? "" : " warning"));
+        }
+        return shown;
+    }
+
+    // The model's rows ("uri status flags") as the window shows them ("uri name flags").
+    static std::vector<std::string> AsShown(const std::vector<std::string> &rows)
+    {
+        std::vector<std::string> shown;
+        for (const std::string &row : rows) {
+            const size_t uriEnd = row.find(' ');
+            const size_t statusEnd = row.find(' ', uriEnd + 1);
+            shown.push_back(
+                row.substr(0, uriEnd) + " name" + (statusEnd == std::string::npos ? "" : row.substr(statusEnd)));
+        }
+        return shown;
+    }
+};
 
 } // namespace
 
@@ -120,6 +167,8 @@ TEST_F(NotificationHandlerTable, EachHubSignalFromAWorkerReachesTheModelTheActio
             if (state < kServerStateClientConnectionUp || state > kServerStateInternetChanged)
                 states.push_back(std::to_string(state));
         });
+    // The list window is up over the whole sequence, as while the user watches it.
+    ASSERT_TRUE(actions->GetListDialog().ShowDialog());
     for (const Case &row : cases) {
         SCOPED_TRACE(row.label);
         if (row.before)
@@ -127,6 +176,7 @@ TEST_F(NotificationHandlerTable, EachHubSignalFromAWorkerReachesTheModelTheActio
         actions->calls.clear();
         EmitFromWorker(row.emit);
         EXPECT_EQ(Rows(), row.rows);
+        EXPECT_EQ(VisibleRows(), AsShown(row.rows));
         EXPECT_EQ(actions->calls, row.calls);
         EXPECT_EQ(static_cast<int>(application->GetServerState()), row.state);
         EXPECT_EQ(ShownPicture(), row.picture);
@@ -136,10 +186,18 @@ TEST_F(NotificationHandlerTable, EachHubSignalFromAWorkerReachesTheModelTheActio
     EXPECT_EQ(
         states, (std::vector<std::string>{"1", "2", "3", "3", "3", "3", "14", "15", "2", "16", "1", "9", "9", "9"}));
 
-    // A forced quit from the engine quits the application and silences the handler.
+    // A forced quit from the engine quits the application and silences the handler; a second one
+    // while quitting runs the quit notice again, but the quit only once.
+    int stops = 0;
+    engine->onStop = [&stops] { ++stops; };
     EmitFromWorker([&] { Q_EMIT from->OnForceToQuitSyncClient(); });
     EXPECT_TRUE(application->IsQuitting());
     EXPECT_TRUE(handler->IsQuitting());
+    EXPECT_FALSE(handler->IsQuitWatchdogArmed());
+    const size_t quitNotices = CountLines(service->Log().Text(), "Online sync client is quitting.");
+    EmitFromWorker([&] { Q_EMIT from->OnForceToQuitSyncClient(); });
+    EXPECT_EQ(CountLines(service->Log().Text(), "Online sync client is quitting."), quitNotices + 1);
+    EXPECT_EQ(stops, 1);
     EXPECT_FALSE(handler->IsQuitWatchdogArmed());
 }
 
@@ -155,6 +213,26 @@ TEST_F(NotificationHandlerTable, ARecordOfTwoArgumentsPassesTheSecondAsTheMessag
         EXPECT_EQ(item.m_errorMessage.toUtf8(), expected);
         EXPECT_EQ(item.m_refreshErrorType, 7u);
     }
+}
+
+TEST_F(NotificationHandlerTable, ConnectionReportsGiveSevenForEitherInternetStateAndFiveOrSixForTheClient)
+{
+    auto *handler = dynamic_cast<DataSyncNotificationHandler *>(application->GetNotificationHandler().get());
+    ASSERT_NE(handler, nullptr);
+    std::vector<int> states;
+    QObject receiver;
+    QObject::connect(handler, &DataSyncNotificationHandler::OnStateChanged, &receiver,
+        [&states](DataSyncServerState state, TString) { states.push_back(state); });
+    // Called directly: the stand-in's own reports reach the handler only through the event loop.
+    handler->OnInternetConnectionUpdateNotified(true);
+    handler->OnInternetConnectionUpdateNotified(false);
+    handler->OnClientConnectionUpdateNotified(true);
+    handler->OnClientConnectionUpdateNotified(false);
+    EXPECT_EQ(states, (std::vector<int>{7, 7, 5, 6}));
+    handler->SetQuitting(true);
+    handler->OnInternetConnectionUpdateNotified(true);
+    handler->OnClientConnectionUpdateNotified(false);
+    EXPECT_EQ(states.size(), 4u) << "quiet once quitting";
 }
 
 TEST_F(NotificationHandlerTable, WhileQuittingOnlyTheWorkflowLogAndTheSkippedResetStillAct)
@@ -228,7 +306,7 @@ TEST_F(NotificationHandlerTable, AHangingStopEndsTheRealProcessWithExitCodeNineA
     EXPECT_NE(CorTest::ReadFile(logFile).find("Failed to quit Corvane Online sync client"), std::string::npos);
 }
 
-TEST_F(NotificationHandlerTable, WithTheServiceStoppedARefreshTurnsTheRunAsServiceEntryOffUntilItEnds)
+TEST_F(NotificationHandlerTable, ARefreshTurnsTheRunAsServiceEntryOffUntilItEndsOnlyWhileTheServiceIsStopped)
 {
     PublishAndLoad({"orders"});
     QAction *runAsService = application->GetTray()->GetRunAsServiceAction();
@@ -241,4 +319,12 @@ TEST_F(NotificationHandlerTable, WithTheServiceStoppedARefreshTurnsTheRunAsServi
     EXPECT_FALSE(runAsService->isEnabled());
     EmitFromWorker([&] { Q_EMIT hub->OnDataSourceRemoteQueryFailed(kOrders, GetUtcNow(), 3); });
     EXPECT_TRUE(runAsService->isEnabled());
+
+    // With the service running the entry is the service's to set: a refresh leaves it alone.
+    actions->serviceRunning = true;
+    EmitFromWorker([&] { Q_EMIT hub->OnDataSourceRefreshStarted(kOrders, GetUtcNow()); });
+    EXPECT_TRUE(runAsService->isEnabled());
+    runAsService->setEnabled(false);
+    EmitFromWorker([&] { Q_EMIT hub->OnDataSourceRefreshCompleted(kOrders, GetUtcNow()); });
+    EXPECT_FALSE(runAsService->isEnabled());
 }
