@@ -379,7 +379,11 @@ int CreateProcess(const std::vector<std::string> &arguments, bool searchPath, Pr
     posix_spawn_file_actions_t actions;
     if (const int result = ::posix_spawn_file_actions_init(&actions); result != 0)
         return result;
-    int result = directory.empty() ? 0 : ::posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    // No handle inheritance: only the standard streams reach the child, not this process's log file,
+    // sockets or locks that were opened without close-on-exec.
+    int result = ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    if (result == 0 && !directory.empty())
+        result = ::posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     pid_t spawned = 0;
     if (result == 0) {
         result = searchPath ? ::posix_spawnp(&spawned, argv[0], &actions, nullptr, argv.data(), envp.data())

@@ -79,7 +79,8 @@ intptr_t ShellExecuteOpen(const TPath &path);
 // argument reaches the child whole; the child is reaped in the background once it ends. searchPath
 // looks a name without '/' up in PATH. The child gets this process's environment with the
 // "NAME=value" entries of environment set over it, and, when directory is not empty, that working
-// folder. 0 and the child's id, or the error.
+// folder; of this process's descriptors it gets the standard streams only. 0 and the child's id, or
+// the error.
 int CreateProcess(const std::vector<std::string> &arguments, bool searchPath, ProcessId *child,
     const std::vector<std::string> &environment = {}, const std::string &directory = {});
 

@@ -134,12 +134,17 @@ TEST(TrayApplicationTaskBar, TheEnvironmentNamesTheEdgeAndTheRectangle)
 }
 
 // The child gets every argument whole, the environment with the given entries set over this
-// process's own, and the working folder; the elevated start adds CORSYNC_ELEVATED=1 and fails, as
-// a declined prompt does, through its seam.
+// process's own, and the working folder, but none of this process's descriptors beyond the standard
+// streams; the elevated start adds CORSYNC_ELEVATED=1 and fails, as a declined prompt does, through
+// its seam.
 TEST(TrayRestartProcessApi, CreateProcessHandsTheChildItsArgumentsEnvironmentAndFolder)
 {
     CorTest::TempDir folder;
     CorTest::ScopedEnv inherited("CORSYNC_PROCESS_TEST", "parent");
+    // Open without close-on-exec, as the log file is.
+    int heldOpen[2] = {-1, -1};
+    ASSERT_EQ(0, ::pipe(heldOpen));
+    ASSERT_GT(heldOpen[0], STDERR_FILENO);
     Os::ProcessId child = 0;
     ASSERT_EQ(0,
         Os::CreateProcess({"sleep", "30"}, true, &child, {"CORSYNC_PROCESS_TEST=child", "CORSYNC_ELEVATED=1"},
@@ -156,6 +161,10 @@ TEST(TrayRestartProcessApi, CreateProcessHandsTheChildItsArgumentsEnvironmentAnd
     EXPECT_EQ(std::string::npos, environment.find("CORSYNC_PROCESS_TEST=parent")) << "set over, not beside";
     EXPECT_NE(std::string::npos, environment.find(std::string("CORSYNC_ELEVATED=1") + '\0'));
     EXPECT_EQ(std::filesystem::canonical(folder.StdPath()), std::filesystem::read_symlink(proc + "/cwd"));
+    for (const auto &entry : std::filesystem::directory_iterator(proc + "/fd"))
+        EXPECT_LE(std::stoi(entry.path().filename().string()), STDERR_FILENO) << "only the standard streams";
+    ::close(heldOpen[0]);
+    ::close(heldOpen[1]);
     Os::HANDLE process = Os::OpenProcess(child);
     ASSERT_NE(nullptr, process);
     Os::TerminateProcess(process, static_cast<unsigned>(-1));

@@ -103,6 +103,7 @@ TEST_F(CustomUrl, OnlyTheExactClaimForTheSignedInSiteClaimsAndItsIdentifierIsOne
         SCOPED_TRACE(testCase.name);
         engine->login->SetSiteUri(TString::fromUtf8(testCase.signedInSite));
         const size_t claimsBefore = Claims().size();
+        const size_t requestsBefore = service->Standin().Requests().size();
         const size_t boxesBefore = boxes->Requests().size();
         HandOver(testCase.url);
         ASSERT_TRUE(tasks.WaitUntilAllRan());
@@ -110,7 +111,9 @@ TEST_F(CustomUrl, OnlyTheExactClaimForTheSignedInSiteClaimsAndItsIdentifierIsOne
         EXPECT_EQ(boxes->Requests().size(), boxesBefore) << "no box either way";
         const std::vector<CorStandin::RecordedRequest> claims = Claims();
         if (!testCase.claimed) {
-            EXPECT_EQ(claims.size(), claimsBefore) << "an ignored URL sends nothing";
+            // Nothing of any kind: a dot segment resolved by the transport would reach another path.
+            EXPECT_EQ(service->Standin().Requests().size(), requestsBefore) << "an ignored URL sends nothing";
+            EXPECT_EQ(claims.size(), claimsBefore);
             continue;
         }
         ASSERT_EQ(claims.size(), claimsBefore + 1);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -103,6 +104,21 @@ public:
     std::optional<pid_t> child;
 };
 
+// When the first line holding the text was logged, in milliseconds of the log's UTC clock.
+std::optional<qint64> LoggedAt(const std::string &log, const std::string &text)
+{
+    const size_t at = log.find(text);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const size_t previousEnd = log.rfind('\n', at);
+    const size_t lineStart = previousEnd == std::string::npos ? 0 : previousEnd + 1;
+    const QDateTime time = QDateTime::fromString(
+        QString::fromStdString(log.substr(lineStart, 23)), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toMSecsSinceEpoch();
+}
+
 const char *const kTakeOverWait = "Restart: child instance is waiting for the other instance to quit gracefully.";
 const char *const kTakeOverKill = "Restart: child instance is killing the other instance.";
 const char *const kParentQuits = "Restart: child instance is up and running, this instance quiting now.";
@@ -160,10 +176,11 @@ TEST(TrayRestart, TheChildStartsFromTheArgumentListLessTheOwnOptionsAndTheParent
 // after its ten waits (shortened here through the probe's seam) and takes over.
 TEST(TrayRestart, AParentThatIgnoresTheHelloIsKilledAfterTheChildsTenWaits)
 {
+    constexpr int kWaitMilliseconds = 100;
     RestartProbeRun run({"-DURL=x"},
         {{QStringLiteral("CORSYNC_PROBE_RESTART"), QStringLiteral("plain")},
             {QStringLiteral("CORSYNC_PROBE_HANG_AFTER_RESTART"), QStringLiteral("1")},
-            {QStringLiteral("CORSYNC_PROBE_PARENT_WAIT_MS"), QStringLiteral("50")}});
+            {QStringLiteral("CORSYNC_PROBE_PARENT_WAIT_MS"), QString::number(kWaitMilliseconds)}});
     ASSERT_TRUE(run.parent.waitForStarted(10000));
     ASSERT_TRUE(run.AwaitChild());
     ASSERT_TRUE(run.parent.waitForFinished(30000));
@@ -176,6 +193,11 @@ TEST(TrayRestart, AParentThatIgnoresTheHelloIsKilledAfterTheChildsTenWaits)
     ASSERT_NE(std::string::npos, waited);
     ASSERT_NE(std::string::npos, killed);
     EXPECT_LT(waited, killed);
+    // Not killed before all ten waits have passed (a little slack for the clock's rounding).
+    const std::optional<qint64> waitedAt = LoggedAt(log, kTakeOverWait);
+    const std::optional<qint64> killedAt = LoggedAt(log, kTakeOverKill);
+    ASSERT_TRUE(waitedAt && killedAt) << log;
+    EXPECT_GE(*killedAt - *waitedAt, 10 * kWaitMilliseconds - 50);
     EXPECT_EQ(0, ::kill(*run.child, 0)) << "the child runs on";
 }
 
