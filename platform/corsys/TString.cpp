@@ -112,29 +112,46 @@ TString FormatUnsigned(uint64_t magnitude, bool negative, int base, int fieldWid
     return TString(std::move(result));
 }
 
+// The code point at index, a lone surrogate read as the replacement character; index moves past it.
+char32_t ReadCodePoint(std::u16string_view text, size_t &index)
+{
+    const char32_t unit = text[index++];
+    if (unit >= 0xD800 && unit <= 0xDBFF && index < text.size() && text[index] >= 0xDC00 && text[index] <= 0xDFFF)
+        return 0x10000 + ((unit - 0xD800) << 10) + (text[index++] - 0xDC00);
+    if (unit >= 0xD800 && unit <= 0xDFFF)
+        return kReplacement;
+    return unit;
+}
+
+size_t Utf8Length(char32_t codePoint)
+{
+    if (codePoint < 0x80)
+        return 1;
+    if (codePoint < 0x800)
+        return 2;
+    return codePoint < 0x10000 ? 3 : 4;
+}
+
 } // namespace
 
 namespace TextCodec {
 
 std::string Utf16ToUtf8(std::u16string_view text)
 {
+    // Sized before the first byte: a buffer that grew would free a part of a secret unwiped.
+    size_t length = 0;
+    for (size_t index = 0; index < text.size();)
+        length += Utf8Length(ReadCodePoint(text, index));
     std::string out;
-    out.reserve(text.size());
+    out.reserve(length);
     AppendUtf8(out, text);
     return out;
 }
 
 void AppendUtf8(std::string &out, std::u16string_view text)
 {
-    for (size_t index = 0; index < text.size(); ++index) {
-        char32_t codePoint = text[index];
-        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && index + 1 < text.size() && text[index + 1] >= 0xDC00 &&
-            text[index + 1] <= 0xDFFF) {
-            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[index + 1] - 0xDC00);
-            ++index;
-        } else if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
-            codePoint = kReplacement;
-        }
+    for (size_t index = 0; index < text.size();) {
+        const char32_t codePoint = ReadCodePoint(text, index);
         if (codePoint < 0x80) {
             out.push_back(static_cast<char>(codePoint));
         } else if (codePoint < 0x800) {

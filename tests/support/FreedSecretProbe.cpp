@@ -4,17 +4,18 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
 struct Watch
 {
-    std::string utf8;
-    std::string utf16;
+    std::vector<std::string> patterns;
 };
 
 std::atomic<const Watch *> s_watch{nullptr};
@@ -37,8 +38,57 @@ void Inspect(void *block)
     if (!watch || !block)
         return;
     const size_t size = ::malloc_usable_size(block);
-    if (Holds(block, size, watch->utf8) || Holds(block, size, watch->utf16))
-        CountUnwiped();
+    for (const std::string &pattern : watch->patterns) {
+        if (Holds(block, size, pattern)) {
+            CountUnwiped();
+            return;
+        }
+    }
+}
+
+bool IsHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Where each character starts, in UTF-16 units, then the end: runs never split a surrogate pair,
+// whose halves would encode apart as replacement characters.
+std::vector<size_t> CharacterStarts(const std::u16string &text)
+{
+    std::vector<size_t> starts;
+    for (size_t index = 0; index < text.size(); ++index) {
+        if (index == 0 || !IsHighSurrogate(text[index - 1]) || !IsLowSurrogate(text[index]))
+            starts.push_back(index);
+    }
+    starts.push_back(text.size());
+    return starts;
+}
+
+void AddRun(std::vector<std::string> &patterns, const std::u16string &run)
+{
+    patterns.push_back(TextCodec::Utf16ToUtf8(run));
+    patterns.emplace_back(reinterpret_cast<const char *>(run.data()), run.size() * sizeof(char16_t));
+}
+
+// Apart from the constructor: its temporaries hold the text and must be freed before the watch begins.
+const Watch *MakeWatch(const std::u16string &secret)
+{
+    auto *watch = new Watch;
+    const std::vector<size_t> starts = CharacterStarts(secret);
+    const size_t characters = starts.size() - 1;
+    if (characters <= CorTest::FreedSecretProbe::kShortestRun) {
+        AddRun(watch->patterns, secret);
+        return watch;
+    }
+    const size_t runLength = std::max(CorTest::FreedSecretProbe::kShortestRun, (characters + 1) / 2);
+    for (size_t first = 0; first + runLength <= characters; ++first)
+        AddRun(watch->patterns, secret.substr(starts[first], starts[first + runLength] - starts[first]));
+    return watch;
 }
 
 } // namespace
@@ -73,9 +123,7 @@ namespace CorTest {
 
 FreedSecretProbe::FreedSecretProbe(const std::u16string &secret)
 {
-    auto *watch = new Watch;
-    watch->utf8 = TextCodec::Utf16ToUtf8(secret);
-    watch->utf16.assign(reinterpret_cast<const char *>(secret.data()), secret.size() * sizeof(char16_t));
+    const Watch *watch = MakeWatch(secret);
     s_unwiped = 0;
     s_watch = watch;
 }

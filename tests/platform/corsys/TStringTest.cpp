@@ -1,8 +1,11 @@
 #include "platform/corsys/TString.h"
 #include "platform/corsys/TFormatString.h"
 #include "platform/corsys/TPath.h"
+#include "tests/support/FreedSecretProbe.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -14,6 +17,36 @@ TEST(PlatformTString, Utf8RoundTripKeepsEveryPlane)
     EXPECT_EQ(text[1], u'\u00E9');
     EXPECT_EQ(text[2], u'\u20AC');
     EXPECT_EQ(text.toUtf8(), utf8);
+}
+
+// The UTF-8 buffer was sized by the units and grew past them for any character beyond ASCII,
+// freeing a copy of all but the end of a password unwiped.
+TEST(PlatformTString, ConvertsASecretInOneBufferEachWay)
+{
+    const struct
+    {
+        const char *name;
+        const char16_t *secret;
+    } cases[] = {
+        {"ASCII", u"a-secret-longer-than-any-short-buffer"},
+        {"two-byte characters", u"\u00e9-secret-longer-than-any-short-buffer-\u00e9"},
+        {"three-byte characters", u"\u20ac-secret-longer-than-any-short-buffer-\u20ac"},
+        {"surrogate pairs", u"\U0001F600-secret-longer-than-any-short-buffer-\U0001F600"},
+        {"a lone surrogate", u"\xD800-secret-longer-than-any-short-buffer-\xDC00"},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const TString secret(row.secret);
+        CorTest::FreedSecretProbe probe(secret);
+        {
+            std::string utf8 = secret.toUtf8();
+            TString back = TString::fromUtf8(utf8);
+            EXPECT_EQ(back.size(), secret.size());
+            std::fill(utf8.begin(), utf8.end(), '\0');
+            std::fill(back.begin(), back.end(), u'\0');
+        }
+        EXPECT_EQ(probe.UnwipedBlocks(), 0u);
+    }
 }
 
 TEST(PlatformTString, InvalidUtf8BecomesReplacementCharacters)
