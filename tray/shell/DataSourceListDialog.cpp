@@ -372,7 +372,7 @@ DataSourceListDialog::DataSourceListDialog(DataSourceActions *owner, QWidget *pa
     QPalette overlayPalette = ui.m_opacityFrame->palette();
     overlayPalette.setColor(QPalette::Window, QColor(0x42, 0x42, 0x42));
     ui.m_opacityFrame->setPalette(overlayPalette);
-    if (AppConfig::GetInstance().GetAppOptions().GetOptionValueBool(TString(u"EnableGraphicsEffect"), true)) {
+    if (DialogFrame::GraphicsEffectsEnabled()) {
         m_overlayEffect = new QGraphicsOpacityEffect(ui.m_opacityFrame);
         m_overlayEffect->setOpacity(0.6);
         ui.m_opacityFrame->setGraphicsEffect(m_overlayEffect);
