@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -161,8 +162,18 @@ TEST(TrayRestartProcessApi, CreateProcessHandsTheChildItsArgumentsEnvironmentAnd
     EXPECT_EQ(std::string::npos, environment.find("CORSYNC_PROCESS_TEST=parent")) << "set over, not beside";
     EXPECT_NE(std::string::npos, environment.find(std::string("CORSYNC_ELEVATED=1") + '\0'));
     EXPECT_EQ(std::filesystem::canonical(folder.StdPath()), std::filesystem::read_symlink(proc + "/cwd"));
-    for (const auto &entry : std::filesystem::directory_iterator(proc + "/fd"))
-        EXPECT_LE(std::stoi(entry.path().filename().string()), STDERR_FILENO) << "only the standard streams";
+    // The pipe by its inode: the child's loader opens and closes its libraries on descriptor 3 and up
+    // while it starts, so a descriptor number alone says nothing.
+    struct stat pipeStatus = {};
+    ASSERT_EQ(0, ::fstat(heldOpen[0], &pipeStatus));
+    const std::string heldPipe = "pipe:[" + std::to_string(pipeStatus.st_ino) + "]";
+    std::error_code unreadable;
+    for (const auto &entry : std::filesystem::directory_iterator(proc + "/fd", unreadable)) {
+        std::error_code gone;
+        EXPECT_NE(heldPipe, std::filesystem::read_symlink(entry.path(), gone).string())
+            << "descriptor " << entry.path().filename() << " was handed to the child";
+    }
+    EXPECT_FALSE(unreadable) << unreadable.message();
     ::close(heldOpen[0]);
     ::close(heldOpen[1]);
     Os::HANDLE process = Os::OpenProcess(child);
