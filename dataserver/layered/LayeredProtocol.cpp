@@ -21,6 +21,7 @@
 #include "platform/corcore/VersionNumber.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLTokens.h"
+#include "platform/cordata/ConnectionSecrets.h"
 #include "platform/cordata/DataConnection.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceCapabilityNames.h"
@@ -178,7 +179,7 @@ RefCntPtr<TupleSource> LayeredProtocol::ExtendedQuery(const AttributeMap &argume
 RefCntPtr<TupleSource> LayeredProtocol::RunQueryImpl(const RawQuery &query, const std::vector<MetadataRecord> &columns)
 {
     if (IsDetailTagOn(kQueryTextDetail))
-        Protocol::LogCommand(query.GetQueryString(), AttributeMap());
+        Protocol::LogCommand(query.GetQueryString(), AttributeMap(), ConnectionSecrets::Values(GetConnectionInfo()));
     return LayeredProtocolNs::WithOneReconnect(
         m_channel, kLayeredProtocolName, [&](LayeredProtocolNs::Channel &channel) {
             // As for metadata: the query is compiled against the served dialect.

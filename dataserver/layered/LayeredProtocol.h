@@ -44,7 +44,9 @@ public:
     // Refused: a layered source's metadata is read by attributes only.
     void ReadMetadataImpl(const RawQuery &query, std::vector<MetadataRecord> &records) override;
     void ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records) override;
+    // The query document is logged only under its own detail tag (23), not with every command.
     RefCntPtr<TupleSource> RunQueryImpl(const RawQuery &query, const std::vector<MetadataRecord> &columns) override;
+    bool LogsItsOwnQueryTexts() const override { return true; }
 
     // Null when the served data source has none; needs the protocol-1.3 feature.
     virtual const LayeredProtocolNs::Channel::SecondaryDialects *GetSecondaryDialects();

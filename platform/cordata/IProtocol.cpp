@@ -9,7 +9,8 @@
 
 RefCntPtr<TupleSource> IProtocol::RunQuery(const RawQuery &query, const std::vector<MetadataRecord> &columns)
 {
-    Protocol::LogCommand(query.GetQueryString(), AttributeMap(), ConnectionSecrets::Values(GetConnectionInfo()));
+    if (!LogsItsOwnQueryTexts())
+        Protocol::LogCommand(query.GetQueryString(), AttributeMap(), ConnectionSecrets::Values(GetConnectionInfo()));
     return RunQueryImpl(query, columns);
 }
 

@@ -85,8 +85,12 @@ public:
     virtual std::set<int> GetAllowableCustomizations() const = 0;
     // The server's own version text; empty when unknown.
     virtual TString GetServerVersionString() = 0;
+    // True when RunQueryImpl logs the query text itself, under a rule of its own; RunQuery then
+    // leaves it out.
+    virtual bool LogsItsOwnQueryTexts() const = 0;
 
-    // Rows of a query; the command is logged first (Protocol::LogCommand).
+    // Rows of a query; the command is logged first (Protocol::LogCommand) unless the protocol logs
+    // its own.
     RefCntPtr<TupleSource> RunQuery(const RawQuery &query, const std::vector<MetadataRecord> &columns);
     void ReadMetadata(const RawQuery &query, std::vector<MetadataRecord> &records);
     void ReadMetadata(const AttributeMap &attributes, std::vector<MetadataRecord> &records);

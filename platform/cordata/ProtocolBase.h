@@ -82,6 +82,7 @@ public:
     bool Cancel() override { return false; }
     std::set<int> GetAllowableCustomizations() const override { return m_allowableCustomizations; }
     TString GetServerVersionString() override;
+    bool LogsItsOwnQueryTexts() const override { return false; }
 
     void SetConnectionAttribute(const TString &name, const TString &value);
     void SetConnectionInfo(const AttributeMap &attributes);

@@ -234,3 +234,9 @@ TString SynchronizedProtocol::GetServerVersionString()
     AutoSynchronize guard(m_cs, "SynchronizedProtocol::GetServerVersionString");
     return m_inner->GetServerVersionString();
 }
+
+bool SynchronizedProtocol::LogsItsOwnQueryTexts() const
+{
+    // A property of the wrapped class, fixed for its life: no need to wait for a running call.
+    return m_inner->LogsItsOwnQueryTexts();
+}

@@ -54,6 +54,7 @@ public:
     bool Cancel() override;
     std::set<int> GetAllowableCustomizations() const override;
     TString GetServerVersionString() override;
+    bool LogsItsOwnQueryTexts() const override;
 
 private:
     RefCntPtr<IProtocol> m_inner;

@@ -18,6 +18,7 @@
 #include "platform/corcore/VersionNumber.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/BaseDialect.h"
+#include "platform/cordata/SynchronizedProtocol.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceCapabilityNames.h"
 #include "platform/cordatamodel/DataSourceException.h"
@@ -28,6 +29,7 @@
 #include "platform/corsys/CorvaneException.h"
 #include "platform/corworkgroup/WorkgroupConnection.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextCount.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -180,6 +182,7 @@ protected:
     void TearDown() override
     {
         g_script = nullptr;
+        LogImpl::Get().SetDetail(TString());
         LogImpl::Get().Close();
         FeatureFlags::GetMutable().Disable(FeatureIds::kDataServerProtocol13);
         AppConfig::GetInstance().SetIsServer(false);
@@ -461,6 +464,31 @@ TEST_F(LayeredProtocolScripted, TheLogNamesTheConnectionWithoutItsSecrets)
     EXPECT_NE(log.find("LayeredProtocol"), std::string::npos) << log;
     for (const char *secret : {"pw-layered-1", "kc-secret-2", "fk-secret-3"})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in " << log;
+}
+
+// The query document is logged only under its own detail tag, not as every protocol's commands
+// are: it can be long. The pool's synchronized wrapper keeps that rule.
+TEST_F(LayeredProtocolScripted, TheQueryTextIsLoggedOnceAndOnlyUnderItsOwnDetailTag)
+{
+    const std::string marker = "<sqllayered marker='query-text-7'/>";
+    const RawQuery query(TString::fromUtf8(marker), false, false, false, true);
+    const auto occurrences = [&] { return CorTest::CountOf(Log(), marker); };
+    for (const bool wrapped : {false, true}) {
+        SCOPED_TRACE(wrapped ? "synchronized" : "plain");
+        const RefCntPtr<LayeredProtocol> layered = Make();
+        RefCntPtr<IProtocol> protocol(layered);
+        if (wrapped)
+            protocol = new SynchronizedProtocol(protocol);
+        const size_t before = occurrences();
+        LogImpl::Get().SetDetail(TString(u"query"));
+        protocol->RunQuery(query, {});
+        EXPECT_EQ(occurrences(), before) << "logged with the tag off";
+        // The tag has no name of its own; "all" switches it on.
+        LogImpl::Get().SetDetail(TString(u"all"));
+        protocol->RunQuery(query, {});
+        EXPECT_EQ(occurrences(), before + 1);
+        LogImpl::Get().SetDetail(TString());
+    }
 }
 
 // The data source record's definition as a channel gives it: the serving side's connection.
