@@ -21,6 +21,7 @@
 #include "platform/cordata/SynchronizedProtocol.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DatabaseVariables.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSink.h"
 #include "platform/corquery/MetadataRecord.h"
@@ -405,6 +406,60 @@ TEST_F(LayeredConnectionScripted, ASecondConnectReleasesTheFirstConnectsDialects
     EXPECT_TRUE(firstProxy.expired());
     EXPECT_TRUE(firstChannelRef.expired());
     EXPECT_EQ(connection.GetDialectRefs().size(), 2u);
+}
+
+// A copy must outlive its original: it has its own federated dialect over the shared proxies, and
+// its own variables, with the selection values the connection attribute does not hold.
+TEST_F(LayeredConnectionScripted, ACopyHasItsOwnFederatedDialectAndItsOwnCopyOfTheVariables)
+{
+    const auto secondary = MakeDialect(u"mysql", {MakeFunction(u"NOW")});
+    m_script.hasSecondaries = true;
+    m_script.secondaries = {secondary.get()};
+    const auto anyOverload = [](const Expression::Function &) { return true; };
+    for (const bool protocol13 : {false, true}) {
+        SCOPED_TRACE(protocol13 ? "protocol 1.3" : "protocol 1.2");
+        if (protocol13)
+            FeatureFlags::GetMutable().Enable(FeatureIds::kDataServerProtocol13);
+        RefCntPtr<SQLLayeredConnection> original(new SQLLayeredConnection(LayeredAttributes()));
+        original->Connect(false);
+        DBVariablesRef variables = MakeNewVariablesCollection();
+        for (const char16_t *name : {u"Region", u"Year"}) {
+            DBVariableRef variable(new Database_Variable_DataModel(
+                TString(name), QualifiedName::ParseUnquoted(TString(name)), TString(u"layered.1"), DT_STRING));
+            variable->SetSelectionValues(
+                {new DBVariableValueDataModel(DataValue(GetBinaryCollation(), TString(name)), TString(name))});
+            variables->AddVariable(variable);
+        }
+        original->SetVariables(variables);
+
+        RefCntPtr<DataConnection> cloned = original->Clone();
+        RefCntPtr<SQLLayeredConnection> copy(dynamic_cast<SQLLayeredConnection *>(cloned.get()));
+        ASSERT_TRUE(copy);
+        const FederatedSQLDialect *originalFederated = original->GetFederatedDialect();
+        EXPECT_EQ(copy->GetFederatedDialect() != nullptr, protocol13);
+        if (protocol13) {
+            EXPECT_NE(copy->GetFederatedDialect(), originalFederated);
+        }
+
+        const DBVariablesRef &copied = copy->GetVariables();
+        ASSERT_TRUE(copied);
+        EXPECT_NE(copied.get(), variables.get());
+        ASSERT_EQ(copied->GetVariableCount(), 2u);
+        for (size_t index = 0; index < 2; ++index) {
+            EXPECT_NE(copied->GetVariable(index).get(), variables->GetVariable(index).get());
+            EXPECT_EQ(copied->GetVariable(index)->GetVariableName(), variables->GetVariable(index)->GetVariableName());
+            EXPECT_EQ(copied->GetVariable(index)->GetSelectionItemCount(), 1u);
+        }
+        variables->GetVariable(0)->SetSelectionValues({});
+        EXPECT_EQ(copied->GetVariable(0)->GetSelectionItemCount(), 1u) << "the original's change reached the copy";
+
+        // With the original gone the copy still answers through its own federated dialect: a
+        // function the secondary lacks is not offered under protocol 1.3.
+        original.reset();
+        cloned.reset();
+        EXPECT_TRUE(copy->SupportsFunction(TString(u"NOW"), anyOverload));
+        EXPECT_EQ(copy->SupportsFunction(TString(u"ABS"), anyOverload), !protocol13);
+    }
 }
 
 TEST_F(LayeredConnectionScripted, TheFarSideMustAnswerWithALayeredProtocolAndAnSQLDialect)
