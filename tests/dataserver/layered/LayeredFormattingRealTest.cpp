@@ -124,6 +124,28 @@ std::string FormattingDefinition()
     return definition;
 }
 
+// Inline rows become a temporary table only with capability 14 on and the flag that switches the
+// rewrite off not set.
+struct MaterialisationCase
+{
+    const char *name;
+    bool capability;
+    bool flagOn;
+    bool materialised;
+
+    void Apply(SQLLayeredConnection &connection) const
+    {
+        connection.SetCapability(14, capability);
+        if (flagOn)
+            FeatureFlags::GetMutable().Enable(FeatureIds::kLayeredNoTempTableRewrite);
+        else
+            FeatureFlags::GetMutable().Disable(FeatureIds::kLayeredNoTempTableRewrite);
+    }
+};
+
+const MaterialisationCase kMaterialisationCases[] = {
+    {"capability off", false, false, false}, {"flag on", true, true, false}, {"capability on", true, false, true}};
+
 class LayeredFormattingReal : public ::testing::Test
 {
 protected:
@@ -214,21 +236,9 @@ TEST_F(LayeredFormattingReal, InlineRowsJoinedWithTheSourceBecomeATemporaryTable
     std::vector<std::string> psql = CorTest::PsqlRows("SELECT id, region FROM lfr_orders WHERE id IN (3, 10, 17)");
     std::sort(psql.begin(), psql.end());
 
-    struct Case
-    {
-        const char *name;
-        bool capability;
-        bool flag;
-        bool materialised;
-    };
-    for (const Case &c : {Case{"capability off", false, false, false}, Case{"flag on", true, true, false},
-             Case{"capability on", true, false, true}}) {
+    for (const MaterialisationCase &c : kMaterialisationCases) {
         SCOPED_TRACE(c.name);
-        connection.SetCapability(14, c.capability);
-        if (c.flag)
-            FeatureFlags::GetMutable().Enable(FeatureIds::kLayeredNoTempTableRewrite);
-        else
-            FeatureFlags::GetMutable().Disable(FeatureIds::kLayeredNoTempTableRewrite);
+        c.Apply(connection);
         const std::string document = Format(connection, function).toUtf8();
         EXPECT_EQ(document.find("#tuples_") != std::string::npos, c.materialised) << document;
         EXPECT_EQ(document.find("<tuples") != std::string::npos, !c.materialised) << document;
@@ -501,6 +511,7 @@ protected:
     {
         m_connection.reset();
         m_restorer.reset();
+        FeatureFlags::GetMutable().Disable(FeatureIds::kLayeredNoTempTableRewrite);
         TNetworkProxy::SetSystemProxySourceForTesting(nullptr);
         TCertificate::SetStoresFolderForTesting(TPath());
     }
@@ -554,7 +565,6 @@ TEST_F(LayeredFormattingOverHttps, TheRestrictedTopNOfAnAggregationComesBackWith
 TEST_F(LayeredFormattingOverHttps, InlineRowsBecomeATemporaryTableOnTheDataServerAndJoinAsSqlDoes)
 {
     SQLLayeredConnection &connection = Connected();
-    connection.SetCapability(14, true);
     const QueryColumns keys{RealColumn(u"k", OLEDBType::DBTYPE_I8, DT_INTEGER)};
     const QueryFunctionRef join = new JoinQueryFunction(RealTable(),
         new TuplesQueryFunction(keys,
@@ -564,17 +574,25 @@ TEST_F(LayeredFormattingOverHttps, InlineRowsBecomeATemporaryTableOnTheDataServe
     const QueryFunctionRef function = new RestrictQueryFunction(
         new ProjectQueryFunction(join, {{RealName(u"id"), RealRef(u"[id]")}, {RealName(u"kind"), RealRef(u"[kind]")}}),
         {RealName(u"id"), RealName(u"kind")}, 0);
-    SQLQuery query;
-    connection.FormatQueryFunction(query, function, QueryTableSpace(), new ProtocolState(), QualifiedName());
-    for (const char *document : {"createTable.xml", "makeDataInserter.xml", "insertData.xml", "commitInsertData.xml"})
-        EXPECT_EQ(m_front.CountOf(document), 1u) << document;
-    std::vector<std::string> rows = Run(query.GetQueryString(),
-        {RealColumn(u"id", OLEDBType::DBTYPE_I4, DT_INTEGER), RealColumn(u"kind", OLEDBType::DBTYPE_WSTR, DT_STRING)});
-    std::sort(rows.begin(), rows.end());
     std::vector<std::string> psql =
         CorTest::PsqlRows("SELECT o.id, o.kind FROM lfr_orders o JOIN (VALUES (5), (11), (40)) AS k(k) ON o.id = k.k");
     std::sort(psql.begin(), psql.end());
-    EXPECT_EQ(rows, psql);
+
+    for (const MaterialisationCase &c : kMaterialisationCases) {
+        SCOPED_TRACE(c.name);
+        c.Apply(connection);
+        m_front.ClearRequests();
+        SQLQuery query;
+        connection.FormatQueryFunction(query, function, QueryTableSpace(), new ProtocolState(), QualifiedName());
+        for (const char *document :
+            {"createTable.xml", "makeDataInserter.xml", "insertData.xml", "commitInsertData.xml"})
+            EXPECT_EQ(m_front.CountOf(document), c.materialised ? 1u : 0u) << document;
+        std::vector<std::string> rows = Run(query.GetQueryString(),
+            {RealColumn(u"id", OLEDBType::DBTYPE_I4, DT_INTEGER),
+                RealColumn(u"kind", OLEDBType::DBTYPE_WSTR, DT_STRING)});
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, psql);
+    }
 }
 
 // The document read back: COL bound to NOW() in a projection, restricted to COL, over one empty
