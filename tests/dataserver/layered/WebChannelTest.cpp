@@ -369,15 +369,20 @@ TEST_F(WebChannelReal, RefusesANewerServerWithType3AndAcceptsAnAnswerWithoutVers
 }
 
 // After the create request nothing secret, nor the user, goes with a request (GET query strings
-// included); the front opened what the create request carried.
+// included); the front opened what the create request carried. The served definition's keychain
+// goes as the caller gave it: its credentials are sealed already.
 TEST_F(WebChannelReal, SendsCredentialsAndTheUserOnlyWithTheCreateRequest)
 {
     SignIn(TString(u"https://127.0.0.1"), TString());
     FeatureFlags::GetMutable().Enable(FeatureIds::kOnlineTokenSignIn);
+    const std::string keychainSecret = "served-keychain-secret-3d1e";
+    const std::string servedKeychain =
+        "<keychain><credential class='postgres' password='" + keychainSecret + "'/></keychain>";
     AttributeMap attributes = Attributes(true);
     attributes[DataConnectionAttrs::attrUsername] = TString::fromUtf8(CorTest::PostgresFixture::Load().user);
     attributes[DataConnectionAttrs::attrPassword] = TString::fromUtf8(CorTest::PostgresFixture::Load().password);
     attributes[DataConnectionAttrs::attrFederatedKeychain] = TString(u"keychain-text");
+    attributes[DataConnectionAttrs::attrKeychain] = TString::fromUtf8(servedKeychain);
     RefCntPtr<WebChannel> channel = Open(attributes);
     TableColumns(*channel);
     channel->Connect();
@@ -388,23 +393,28 @@ TEST_F(WebChannelReal, SendsCredentialsAndTheUserOnlyWithTheCreateRequest)
     EXPECT_EQ(OpenWebSecret(creates[0].Parameter("password"), ""), CorTest::PostgresFixture::Load().password);
     EXPECT_EQ(OpenWebSecret(creates[0].Parameter("federated-keychain"), creates[0].Parameter("federated-keychain-key")),
         "keychain-text");
+    EXPECT_EQ(creates[0].Parameter("keychain"), servedKeychain);
     EXPECT_EQ(creates[0].Parameter("server-user-id"), "user-17");
     EXPECT_EQ(ReConnectStateController::GetCorvaneServerUserId(), TString(u"user-17"));
     const AttributeMap kept = channel->GetRequestAttributes();
-    for (const char16_t *name : {DataConnectionAttrs::attrPassword, DataConnectionAttrs::attrFederatedKeychain,
-             DataConnectionAttrs::attrFederatedKeychainKey, DataConnectionAttrs::attrServerUserId,
-             DataConnectionAttrs::attrUsername}) {
+    for (const char16_t *name : {DataConnectionAttrs::attrPassword, DataConnectionAttrs::attrKeychain,
+             DataConnectionAttrs::attrFederatedKeychain, DataConnectionAttrs::attrFederatedKeychainKey,
+             DataConnectionAttrs::attrServerUserId, DataConnectionAttrs::attrUsername}) {
         EXPECT_EQ(kept.count(name), 0u) << TString(name).toUtf8();
     }
     // By value too, so that a secret under another name is caught: clear, sealed, the token.
     const std::vector<std::string> secrets{CorTest::PostgresFixture::Load().password, creates[0].Parameter("password"),
         "keychain-text", creates[0].Parameter("federated-keychain"), creates[0].Parameter("federated-keychain-key"),
-        "user-17", "access-token-1", "service-password"};
+        keychainSecret, "user-17", "access-token-1", "service-password"};
+    const auto metadata = m_front.RequestsFor("metadata.xml");
+    ASSERT_FALSE(metadata.empty());
+    EXPECT_EQ(metadata[0].method, "GET") << "a query string is among the later requests";
     const auto all = m_front.Requests();
     ASSERT_GT(all.size(), 2u);
     for (size_t index = 1; index < all.size(); ++index) {
         SCOPED_TRACE(all[index].path);
-        for (const char *name : {"password", "federated-keychain", "federated-keychain-key", "server-user-id"})
+        for (const char *name :
+            {"password", "keychain", "federated-keychain", "federated-keychain-key", "server-user-id"})
             EXPECT_FALSE(all[index].Has(name)) << name;
         EXPECT_TRUE(all[index].Has("session-id"));
         for (const auto &[name, value] : all[index].parameters)
