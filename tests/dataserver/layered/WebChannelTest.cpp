@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -96,6 +97,37 @@ std::string ExceptionDocument(const std::string &type, const std::string &messag
     return "<?xml version='1.0' encoding='utf-8'?><exception name='" + message + "' type='" + type +
         "'><details><detail>remote detail</detail></details><connections><connection name='c1'><exception "
         "name='leaf failed' type='General'/></connection></connections></exception>";
+}
+
+// An answer scripted for a document and the failure the channel raises for it.
+struct FailingAnswer
+{
+    const char *name;
+    std::optional<unsigned> status;
+    std::string body;
+    int type;
+    const char16_t *text;
+};
+
+// Scripts each answer in turn for the document and expects the call to raise its failure.
+void ExpectFailures(CorTest::DataServerFront &front, const char *document, const std::vector<FailingAnswer> &answers,
+    const std::function<void()> &call)
+{
+    for (const FailingAnswer &row : answers) {
+        SCOPED_TRACE(row.name);
+        CorTest::DataServerFrontScript script;
+        script.status = row.status;
+        script.body = row.body;
+        front.Script(document, script);
+        try {
+            call();
+            ADD_FAILURE() << "no exception";
+        } catch (const DataSourceException &failure) {
+            EXPECT_EQ(failure.GetType(), row.type);
+            EXPECT_NE(failure.GetConcatenatedMessages().find(row.text), TString::npos)
+                << failure.GetConcatenatedMessages().toUtf8();
+        }
+    }
 }
 
 // The process's log, written to the file at every severity while this lives.
@@ -595,14 +627,7 @@ TEST_F(WebChannelReal, RaisesServerExceptionsWithTheirConnectionsAndHttpFailures
         EXPECT_EQ(failure.GetFailedConnectionsException()[0]->GetAttribute(TString(u"name")), TString(u"c1"));
     }
 
-    const struct
-    {
-        const char *name;
-        std::optional<unsigned> status;
-        std::string body;
-        int type;
-        const char16_t *text;
-    } cases[] = {
+    const std::vector<FailingAnswer> answers{
         {"500 with a plain body", 500, "broken gateway", DataSourceExceptionTypes::kGeneral,
             u"HTTP 500: broken gateway"},
         {"200 that is no XML", 200, "not xml <", DataSourceExceptionTypes::kLinkFailure,
@@ -612,22 +637,37 @@ TEST_F(WebChannelReal, RaisesServerExceptionsWithTheirConnectionsAndHttpFailures
         {"an odd exception type", 500, "<?xml version='1.0'?><exception name='odd' type='Nonsense'/>",
             DataSourceExceptionTypes::kLinkFailure, u"odd"},
     };
-    for (const auto &row : cases) {
-        SCOPED_TRACE(row.name);
-        CorTest::DataServerFrontScript script;
-        script.status = row.status;
-        script.body = row.body;
-        m_front.Script("metadata.xml", script);
+    ExpectFailures(m_front, "metadata.xml", answers, [&channel] {
         std::vector<MetadataRecord> records;
-        try {
-            channel->ReadMetadata(AttributeMap{{DataConnectionAttrs::attrTablename, TString(u"other")}}, records);
-            FAIL() << "no exception";
-        } catch (const DataSourceException &failure) {
-            EXPECT_EQ(failure.GetType(), row.type);
-            EXPECT_NE(failure.GetConcatenatedMessages().find(row.text), TString::npos)
-                << failure.GetConcatenatedMessages().toUtf8();
-        }
-    }
+        channel->ReadMetadata(AttributeMap{{DataConnectionAttrs::attrTablename, TString(u"other")}}, records);
+    });
+}
+
+// A result piece is 202 while more follow and 200 with the last; under any other status the body
+// is no piece but the reason, read as any other answer's failure.
+TEST_F(WebChannelReal, RaisesAResultPieceOfAnotherStatusAsTheServersExceptionOrAMalformedAnswer)
+{
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    const std::vector<FailingAnswer> answers{
+        {"500 that is no XML", 500, "result block lost <", DataSourceExceptionTypes::kLinkFailure,
+            u"Malformed response from Corvane Data Server."},
+        {"404 without a body", 404, "", DataSourceExceptionTypes::kLinkFailure,
+            u"Malformed response from Corvane Data Server."},
+        {"500 that is XML but no exception", 500, "<?xml version='1.0'?><result/>",
+            DataSourceExceptionTypes::kLinkFailure, u"Malformed response from Corvane Data Server."},
+        {"500 with an exception document", 500, ExceptionDocument("General", "results refused"),
+            DataSourceExceptionTypes::kLinkFailure, u"results refused"},
+        {"503 with an exception document of another type", 503, ExceptionDocument("ConnectFailure", "source gone"),
+            DataSourceExceptionTypes::kConnectFailure, u"source gone"},
+    };
+    ExpectFailures(m_front, "results.dat", answers, [&channel] {
+        std::vector<uint8_t> bytes;
+        channel->FetchResults(TString(u"query-1"), bytes);
+    });
+    const auto pieces = m_front.RequestsFor("results.dat");
+    ASSERT_EQ(pieces.size(), answers.size());
+    for (size_t index = 0; index < pieces.size(); ++index)
+        EXPECT_EQ(pieces[index].status, answers[index].status) << answers[index].name;
 }
 
 TEST_F(WebChannelReal, RefusesAnswersWithoutTheirRequiredAttributesAndAHostileRoutingId)
