@@ -670,6 +670,35 @@ TEST_F(WebChannelReal, RaisesAResultPieceOfAnotherStatusAsTheServersExceptionOrA
         EXPECT_EQ(pieces[index].status, answers[index].status) << answers[index].name;
 }
 
+// A channel given a session id joins that session: it sends no create request of its own, and the
+// server answers it under that session (it learnt no version, so it names no table).
+TEST_F(WebChannelReal, AGivenSessionIdSendsNoCreateAndServesThatSession)
+{
+    RefCntPtr<WebChannel> first = Open(Attributes(false));
+    first->Connect();
+    const TString sessionId = LookupString(first->GetRequestAttributes(), TString(u"session-id"));
+    ASSERT_FALSE(sessionId.isEmpty());
+    m_front.ClearRequests();
+    AttributeMap attributes = Attributes(false);
+    attributes[TString(u"session-id")] = sessionId;
+    {
+        RefCntPtr<WebChannel> joined = Open(attributes);
+        EXPECT_EQ(m_front.CountOf("create.xml"), 0u);
+        EXPECT_NO_THROW(TableColumns(*joined));
+    }
+    EXPECT_EQ(m_front.CountOf("create.xml"), 0u);
+    const auto metadata = m_front.RequestsFor("metadata.xml");
+    ASSERT_EQ(metadata.size(), 1u);
+    EXPECT_EQ(metadata[0].status, 200u);
+    for (const auto &request : m_front.Requests())
+        EXPECT_EQ(request.Parameter("session-id"), sessionId.toUtf8()) << request.path;
+
+    attributes[TString(u"session-id")] = TString(u"no-such-session");
+    RefCntPtr<WebChannel> stranger = Open(attributes);
+    EXPECT_THROW(TableColumns(*stranger), DataSourceException) << "the server knows no such session";
+    EXPECT_EQ(m_front.CountOf("create.xml"), 0u);
+}
+
 TEST_F(WebChannelReal, RefusesAnswersWithoutTheirRequiredAttributesAndAHostileRoutingId)
 {
     const struct
