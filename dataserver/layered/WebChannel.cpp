@@ -58,14 +58,15 @@ VersionNumber ParseVersionText(const TString &text)
 }
 
 // The attributes that may only go to the server in the create request: credentials, the user and
-// the negotiation. The keychain would otherwise ride on every request, GET query strings included.
+// the negotiation. The keychains would otherwise ride on every request, GET query strings included.
 const std::vector<const char16_t *> &CreateOnlyAttributes()
 {
     static const std::vector<const char16_t *> names{DataConnectionAttrs::attrName, DataConnectionAttrs::attrClass,
         DataConnectionAttrs::attrAuthentication, DataSourceAttrs::attrCaption, DataConnectionAttrs::attrUsername,
         DataConnectionAttrs::attrPassword, DataConnectionAttrs::attrServerUserId,
         DataConnectionAttrs::attrWorkgroupAuthMode, kWireFormatAttr, kDataServerVersionAttr,
-        DataConnectionAttrs::attrFederatedKeychain, DataConnectionAttrs::attrFederatedKeychainKey};
+        DataConnectionAttrs::attrKeychain, DataConnectionAttrs::attrFederatedKeychain,
+        DataConnectionAttrs::attrFederatedKeychainKey};
     return names;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,6 +21,9 @@ struct Watch
 
 std::atomic<const Watch *> s_watch{nullptr};
 std::atomic<size_t> s_unwiped{0};
+// Deletes being inspected: the probe's end waits for them before it frees the watch, which a
+// server thread of the test may still be reading.
+std::atomic<size_t> s_inspecting{0};
 
 bool Holds(const void *block, size_t size, const std::string &pattern)
 {
@@ -32,18 +36,37 @@ bool Holds(const void *block, size_t size, const std::string &pattern)
     ++s_unwiped;
 }
 
-void Inspect(void *block)
+void InspectWith(const Watch &watch, void *block)
 {
-    const Watch *watch = s_watch.load();
-    if (!watch || !block)
-        return;
     const size_t size = ::malloc_usable_size(block);
-    for (const std::string &pattern : watch->patterns) {
+    for (const std::string &pattern : watch.patterns) {
         if (Holds(block, size, pattern)) {
             CountUnwiped();
             return;
         }
     }
+}
+
+void Inspect(void *block)
+{
+    if (!block)
+        return;
+    // Counted before the watch is read, so that the probe's end sees this inspection.
+    ++s_inspecting;
+    if (const Watch *watch = s_watch.load())
+        InspectWith(*watch, block);
+    --s_inspecting;
+}
+
+// The whole usable size is zeroed, since that is what Inspect reads: the tail past the asked size
+// would otherwise hold whatever an earlier block there held, a secret freed before the watch began
+// among it.
+void *ZeroedBlock(size_t size) noexcept
+{
+    void *block = std::malloc(size ? size : 1);
+    if (block)
+        std::memset(block, 0, ::malloc_usable_size(block));
+    return block;
 }
 
 bool IsHighSurrogate(char16_t unit)
@@ -97,14 +120,14 @@ const Watch *MakeWatch(const std::u16string &secret)
 // sanitizer sees its own new released by free() in every test program.
 void *operator new(size_t size)
 {
-    if (void *block = std::malloc(size ? size : 1))
+    if (void *block = ZeroedBlock(size))
         return block;
     throw std::bad_alloc();
 }
 
 void *operator new(size_t size, const std::nothrow_t &) noexcept
 {
-    return std::malloc(size ? size : 1);
+    return ZeroedBlock(size);
 }
 
 void operator delete(void *block) noexcept
@@ -131,6 +154,9 @@ FreedSecretProbe::FreedSecretProbe(const std::u16string &secret)
 FreedSecretProbe::~FreedSecretProbe()
 {
     const Watch *watch = s_watch.exchange(nullptr);
+    // Inspections that began from now on see no watch; those that began before end soon.
+    while (s_inspecting.load() != 0)
+        std::this_thread::yield();
     delete watch;
 }
 

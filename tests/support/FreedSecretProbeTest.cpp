@@ -172,4 +172,27 @@ TEST(FreedSecretProbe, CountsFreedBlocksThatHoldHalfTheSecretOrMore)
     }
 }
 
+// A block is read for what was written in its own life. Freed before the watch began, an unwiped
+// copy leaves its bytes in the allocator's free block; the next block of that size, written with
+// nothing, is handed those bytes and then freed while the watch is on.
+TEST(FreedSecretProbe, CountsNoBytesABlockInheritedFromOneFreedBeforeTheWatch)
+{
+    const std::u16string watched(kLongSecret);
+    const std::string secret = TextCodec::Utf16ToUtf8(watched);
+    // Of a size no allocation of the probe's own takes on the way.
+    constexpr size_t kBlockBytes = 300;
+    const auto freeReserved = [](const std::string &content) {
+        std::string copy;
+        copy.reserve(kBlockBytes);
+        copy.append(content);
+        KeepCopy(copy.data());
+    };
+    freeReserved(secret);
+    CorTest::FreedSecretProbe probe(watched);
+    freeReserved(std::string());
+    EXPECT_EQ(probe.UnwipedBlocks(), 0u);
+    freeReserved(secret);
+    EXPECT_EQ(probe.UnwipedBlocks(), 1u) << "a copy freed while watched still counts";
+}
+
 } // namespace

@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -96,6 +97,37 @@ std::string ExceptionDocument(const std::string &type, const std::string &messag
     return "<?xml version='1.0' encoding='utf-8'?><exception name='" + message + "' type='" + type +
         "'><details><detail>remote detail</detail></details><connections><connection name='c1'><exception "
         "name='leaf failed' type='General'/></connection></connections></exception>";
+}
+
+// An answer scripted for a document and the failure the channel raises for it.
+struct FailingAnswer
+{
+    const char *name;
+    std::optional<unsigned> status;
+    std::string body;
+    int type;
+    const char16_t *text;
+};
+
+// Scripts each answer in turn for the document and expects the call to raise its failure.
+void ExpectFailures(CorTest::DataServerFront &front, const char *document, const std::vector<FailingAnswer> &answers,
+    const std::function<void()> &call)
+{
+    for (const FailingAnswer &row : answers) {
+        SCOPED_TRACE(row.name);
+        CorTest::DataServerFrontScript script;
+        script.status = row.status;
+        script.body = row.body;
+        front.Script(document, script);
+        try {
+            call();
+            ADD_FAILURE() << "no exception";
+        } catch (const DataSourceException &failure) {
+            EXPECT_EQ(failure.GetType(), row.type);
+            EXPECT_NE(failure.GetConcatenatedMessages().find(row.text), TString::npos)
+                << failure.GetConcatenatedMessages().toUtf8();
+        }
+    }
 }
 
 // The process's log, written to the file at every severity while this lives.
@@ -369,15 +401,20 @@ TEST_F(WebChannelReal, RefusesANewerServerWithType3AndAcceptsAnAnswerWithoutVers
 }
 
 // After the create request nothing secret, nor the user, goes with a request (GET query strings
-// included); the front opened what the create request carried.
+// included); the front opened what the create request carried. The served definition's keychain
+// goes as the caller gave it: its credentials are sealed already.
 TEST_F(WebChannelReal, SendsCredentialsAndTheUserOnlyWithTheCreateRequest)
 {
     SignIn(TString(u"https://127.0.0.1"), TString());
     FeatureFlags::GetMutable().Enable(FeatureIds::kOnlineTokenSignIn);
+    const std::string keychainSecret = "served-keychain-secret-3d1e";
+    const std::string servedKeychain =
+        "<keychain><credential class='postgres' password='" + keychainSecret + "'/></keychain>";
     AttributeMap attributes = Attributes(true);
     attributes[DataConnectionAttrs::attrUsername] = TString::fromUtf8(CorTest::PostgresFixture::Load().user);
     attributes[DataConnectionAttrs::attrPassword] = TString::fromUtf8(CorTest::PostgresFixture::Load().password);
     attributes[DataConnectionAttrs::attrFederatedKeychain] = TString(u"keychain-text");
+    attributes[DataConnectionAttrs::attrKeychain] = TString::fromUtf8(servedKeychain);
     RefCntPtr<WebChannel> channel = Open(attributes);
     TableColumns(*channel);
     channel->Connect();
@@ -388,23 +425,28 @@ TEST_F(WebChannelReal, SendsCredentialsAndTheUserOnlyWithTheCreateRequest)
     EXPECT_EQ(OpenWebSecret(creates[0].Parameter("password"), ""), CorTest::PostgresFixture::Load().password);
     EXPECT_EQ(OpenWebSecret(creates[0].Parameter("federated-keychain"), creates[0].Parameter("federated-keychain-key")),
         "keychain-text");
+    EXPECT_EQ(creates[0].Parameter("keychain"), servedKeychain);
     EXPECT_EQ(creates[0].Parameter("server-user-id"), "user-17");
     EXPECT_EQ(ReConnectStateController::GetCorvaneServerUserId(), TString(u"user-17"));
     const AttributeMap kept = channel->GetRequestAttributes();
-    for (const char16_t *name : {DataConnectionAttrs::attrPassword, DataConnectionAttrs::attrFederatedKeychain,
-             DataConnectionAttrs::attrFederatedKeychainKey, DataConnectionAttrs::attrServerUserId,
-             DataConnectionAttrs::attrUsername}) {
+    for (const char16_t *name : {DataConnectionAttrs::attrPassword, DataConnectionAttrs::attrKeychain,
+             DataConnectionAttrs::attrFederatedKeychain, DataConnectionAttrs::attrFederatedKeychainKey,
+             DataConnectionAttrs::attrServerUserId, DataConnectionAttrs::attrUsername}) {
         EXPECT_EQ(kept.count(name), 0u) << TString(name).toUtf8();
     }
     // By value too, so that a secret under another name is caught: clear, sealed, the token.
     const std::vector<std::string> secrets{CorTest::PostgresFixture::Load().password, creates[0].Parameter("password"),
         "keychain-text", creates[0].Parameter("federated-keychain"), creates[0].Parameter("federated-keychain-key"),
-        "user-17", "access-token-1", "service-password"};
+        keychainSecret, "user-17", "access-token-1", "service-password"};
+    const auto metadata = m_front.RequestsFor("metadata.xml");
+    ASSERT_FALSE(metadata.empty());
+    EXPECT_EQ(metadata[0].method, "GET") << "a query string is among the later requests";
     const auto all = m_front.Requests();
     ASSERT_GT(all.size(), 2u);
     for (size_t index = 1; index < all.size(); ++index) {
         SCOPED_TRACE(all[index].path);
-        for (const char *name : {"password", "federated-keychain", "federated-keychain-key", "server-user-id"})
+        for (const char *name :
+            {"password", "keychain", "federated-keychain", "federated-keychain-key", "server-user-id"})
             EXPECT_FALSE(all[index].Has(name)) << name;
         EXPECT_TRUE(all[index].Has("session-id"));
         for (const auto &[name, value] : all[index].parameters)
@@ -585,14 +627,7 @@ TEST_F(WebChannelReal, RaisesServerExceptionsWithTheirConnectionsAndHttpFailures
         EXPECT_EQ(failure.GetFailedConnectionsException()[0]->GetAttribute(TString(u"name")), TString(u"c1"));
     }
 
-    const struct
-    {
-        const char *name;
-        std::optional<unsigned> status;
-        std::string body;
-        int type;
-        const char16_t *text;
-    } cases[] = {
+    const std::vector<FailingAnswer> answers{
         {"500 with a plain body", 500, "broken gateway", DataSourceExceptionTypes::kGeneral,
             u"HTTP 500: broken gateway"},
         {"200 that is no XML", 200, "not xml <", DataSourceExceptionTypes::kLinkFailure,
@@ -602,22 +637,66 @@ TEST_F(WebChannelReal, RaisesServerExceptionsWithTheirConnectionsAndHttpFailures
         {"an odd exception type", 500, "<?xml version='1.0'?><exception name='odd' type='Nonsense'/>",
             DataSourceExceptionTypes::kLinkFailure, u"odd"},
     };
-    for (const auto &row : cases) {
-        SCOPED_TRACE(row.name);
-        CorTest::DataServerFrontScript script;
-        script.status = row.status;
-        script.body = row.body;
-        m_front.Script("metadata.xml", script);
+    ExpectFailures(m_front, "metadata.xml", answers, [&channel] {
         std::vector<MetadataRecord> records;
-        try {
-            channel->ReadMetadata(AttributeMap{{DataConnectionAttrs::attrTablename, TString(u"other")}}, records);
-            FAIL() << "no exception";
-        } catch (const DataSourceException &failure) {
-            EXPECT_EQ(failure.GetType(), row.type);
-            EXPECT_NE(failure.GetConcatenatedMessages().find(row.text), TString::npos)
-                << failure.GetConcatenatedMessages().toUtf8();
-        }
+        channel->ReadMetadata(AttributeMap{{DataConnectionAttrs::attrTablename, TString(u"other")}}, records);
+    });
+}
+
+// A result piece is 202 while more follow and 200 with the last; under any other status the body
+// is no piece but the reason, read as any other answer's failure.
+TEST_F(WebChannelReal, RaisesAResultPieceOfAnotherStatusAsTheServersExceptionOrAMalformedAnswer)
+{
+    RefCntPtr<WebChannel> channel = Open(Attributes(false));
+    const std::vector<FailingAnswer> answers{
+        {"500 that is no XML", 500, "result block lost <", DataSourceExceptionTypes::kLinkFailure,
+            u"Malformed response from Corvane Data Server."},
+        {"404 without a body", 404, "", DataSourceExceptionTypes::kLinkFailure,
+            u"Malformed response from Corvane Data Server."},
+        {"500 that is XML but no exception", 500, "<?xml version='1.0'?><result/>",
+            DataSourceExceptionTypes::kLinkFailure, u"Malformed response from Corvane Data Server."},
+        {"500 with an exception document", 500, ExceptionDocument("General", "results refused"),
+            DataSourceExceptionTypes::kLinkFailure, u"results refused"},
+        {"503 with an exception document of another type", 503, ExceptionDocument("ConnectFailure", "source gone"),
+            DataSourceExceptionTypes::kConnectFailure, u"source gone"},
+    };
+    ExpectFailures(m_front, "results.dat", answers, [&channel] {
+        std::vector<uint8_t> bytes;
+        channel->FetchResults(TString(u"query-1"), bytes);
+    });
+    const auto pieces = m_front.RequestsFor("results.dat");
+    ASSERT_EQ(pieces.size(), answers.size());
+    for (size_t index = 0; index < pieces.size(); ++index)
+        EXPECT_EQ(pieces[index].status, answers[index].status) << answers[index].name;
+}
+
+// A channel given a session id joins that session: it sends no create request of its own, and the
+// server answers it under that session (it learnt no version, so it names no table).
+TEST_F(WebChannelReal, AGivenSessionIdSendsNoCreateAndServesThatSession)
+{
+    RefCntPtr<WebChannel> first = Open(Attributes(false));
+    first->Connect();
+    const TString sessionId = LookupString(first->GetRequestAttributes(), TString(u"session-id"));
+    ASSERT_FALSE(sessionId.isEmpty());
+    m_front.ClearRequests();
+    AttributeMap attributes = Attributes(false);
+    attributes[TString(u"session-id")] = sessionId;
+    {
+        RefCntPtr<WebChannel> joined = Open(attributes);
+        EXPECT_EQ(m_front.CountOf("create.xml"), 0u);
+        EXPECT_NO_THROW(TableColumns(*joined));
     }
+    EXPECT_EQ(m_front.CountOf("create.xml"), 0u);
+    const auto metadata = m_front.RequestsFor("metadata.xml");
+    ASSERT_EQ(metadata.size(), 1u);
+    EXPECT_EQ(metadata[0].status, 200u);
+    for (const auto &request : m_front.Requests())
+        EXPECT_EQ(request.Parameter("session-id"), sessionId.toUtf8()) << request.path;
+
+    attributes[TString(u"session-id")] = TString(u"no-such-session");
+    RefCntPtr<WebChannel> stranger = Open(attributes);
+    EXPECT_THROW(TableColumns(*stranger), DataSourceException) << "the server knows no such session";
+    EXPECT_EQ(m_front.CountOf("create.xml"), 0u);
 }
 
 TEST_F(WebChannelReal, RefusesAnswersWithoutTheirRequiredAttributesAndAHostileRoutingId)

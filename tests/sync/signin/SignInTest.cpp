@@ -2,6 +2,7 @@
 
 #include "platform/corcore/AppOptions.h"
 #include "platform/corcore/LookupTStr.h"
+#include "platform/corworkgroup/WorkgroupConnection.h"
 #include "sync/config/ConnectionPoolSettings.h"
 #include "sync/config/DataSyncConfiguration.h"
 #include "sync/config/ServiceConnectionSettings.h"
@@ -349,6 +350,47 @@ TEST_F(SignInTest, CheckSignInKeepsRotatedTokensOnlyUnderAStoredClientsName)
     const auto kept = environment.StoredTokens(u"stored-client");
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0]->GetClientName().toUtf8(), "stored-client");
+}
+
+// The data-server channels of the process act for the signed-in user: each way of signing in
+// installs its connection as theirs, a refused sign-in installs none, and each way of logging out
+// clears it.
+TEST_F(SignInTest, InstallsTheSignedInConnectionForTheDataServerChannelsUntilTheLogOut)
+{
+    const struct
+    {
+        const char *name;
+        bool refreshToken;
+        bool deleteAll;
+    } cases[] = {
+        {"signed in through the dialog, logged out", false, false},
+        {"signed in with a refresh token, logged out deleting everything", true, true},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        WorkgroupConnection::SetSingleton(nullptr);
+        ScriptedDialog wrongPassword(Demo::kUserName, "wrong");
+        EXPECT_THROW(handler.SignIn(TString(u"client"), TString(), &wrongPassword, ScriptedChooser().Function()),
+            DataSyncException);
+        EXPECT_FALSE(WorkgroupConnection::GetSingleton()) << "a refused sign-in installed a connection";
+
+        ScriptedDialog dialog;
+        const SAMLConnection::Ptr saml = row.refreshToken
+            ? handler.SignInWithRefreshToken(
+                  TString(u"client"), Credential(WorkgroupConnection::OnlineTokensPoolSize + 1))
+            : handler.SignIn(TString(u"client"), TString(), &dialog, ScriptedChooser({Demo::kSiteUri}).Function());
+        ASSERT_TRUE(saml);
+        const RefCntPtr<WorkgroupConnection> installed = WorkgroupConnection::GetSingleton();
+        ASSERT_TRUE(installed);
+        EXPECT_EQ(installed.get(), saml->GetConnection()->GetWorkgroupConnection().get());
+        EXPECT_TRUE(installed->IsConnected());
+
+        if (row.deleteAll)
+            handler.LogOutAndDeleteAllCredentials();
+        else
+            handler.LogOut();
+        EXPECT_FALSE(WorkgroupConnection::GetSingleton());
+    }
 }
 
 } // namespace
