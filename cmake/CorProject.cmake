@@ -34,23 +34,38 @@ endif()
 option(COR_UNITY_TESTS "Compile the files of each test program in batches" ON)
 set(COR_UNITY_BATCH_SIZE 8 CACHE STRING "Files of a test program compiled together")
 
-# cor_unity_sources(<target> <out variable> <sources...>): the sources to compile in their place.
-function(cor_unity_sources target out_var)
+# cor_unity_sources(<target> <out variable> <qt> <sources...>): the sources to compile in their
+# place. Qt's moc scans the files a target lists, and the headers beside its .cpp files: in a Qt
+# target (<qt> true) a file that declares a Qt class itself or includes its own moc output keeps
+# compiling on its own, and each batched file's header is listed in its place.
+function(cor_unity_sources target out_var qt)
     set(kept "")
     set(batchable "")
     foreach(source IN LISTS ARGN)
         get_filename_component(path "${source}" ABSOLUTE)
         file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
         file(RELATIVE_PATH local "${CMAKE_CURRENT_SOURCE_DIR}" "${path}")
+        set(needs_moc FALSE)
+        if(qt AND source MATCHES "\\.cpp$")
+            file(STRINGS "${path}" moc_lines REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|\\.moc\"|\"moc_")
+            if(moc_lines)
+                set(needs_moc TRUE)
+            endif()
+        endif()
         # Support files of another test folder are shared by several programs: compiled on their
         # own, the cache compiles each once.
         if(NOT source MATCHES "\\.cpp$" OR relative MATCHES "^\\.\\./"
-           OR (relative MATCHES "^tests/" AND local MATCHES "^\\.\\./"))
+           OR (relative MATCHES "^tests/" AND local MATCHES "^\\.\\./") OR needs_moc)
             list(APPEND kept "${source}")
         else()
             list(APPEND batchable "${relative}")
+            string(REGEX REPLACE "\\.cpp$" ".h" header "${path}")
+            if(qt AND EXISTS "${header}")
+                list(APPEND kept "${header}")
+            endif()
         endif()
     endforeach()
+    list(REMOVE_DUPLICATES kept)
     list(LENGTH batchable count)
     if(count LESS 2)
         set(${out_var} ${ARGN} PARENT_SCOPE)
@@ -85,9 +100,8 @@ option(COR_UNITY_LIBRARIES "Compile the files of each library in batches" ON)
 # Applies the batches to a target's own sources unless switched off for it.
 macro(cor_batch_sources target enabled)
     set(sources ${ARG_SOURCES})
-    # Qt's moc scans the files a target lists, so a target with AUTOMOC keeps them.
-    if(${enabled} AND NOT ARG_QT AND NOT ARG_NO_UNITY)
-        cor_unity_sources(${target} sources ${ARG_SOURCES})
+    if(${enabled} AND NOT ARG_NO_UNITY)
+        cor_unity_sources(${target} sources "${ARG_QT}" ${ARG_SOURCES})
     endif()
 endmacro()
 

@@ -11,7 +11,7 @@ struct ServerState
     std::shared_ptr<IDataServer> server;
 };
 
-ServerState &State()
+ServerState &InstalledServer()
 {
     static ServerState state;
     return state;
@@ -23,21 +23,21 @@ IDataServer::~IDataServer() = default;
 
 std::shared_ptr<IDataServer> IDataServer::GetInstance()
 {
-    ServerState &state = State();
+    ServerState &state = InstalledServer();
     std::lock_guard<std::recursive_mutex> lock(state.mutex);
     return state.server;
 }
 
 void IDataServer::Install(std::shared_ptr<IDataServer> server)
 {
-    ServerState &state = State();
+    ServerState &state = InstalledServer();
     std::lock_guard<std::recursive_mutex> lock(state.mutex);
     state.server = std::move(server);
 }
 
 void IDataServer::ShutdownInstance()
 {
-    ServerState &state = State();
+    ServerState &state = InstalledServer();
     std::shared_ptr<IDataServer> released;
     std::lock_guard<std::recursive_mutex> lock(state.mutex);
     released.swap(state.server);

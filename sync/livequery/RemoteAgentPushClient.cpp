@@ -31,7 +31,7 @@
 namespace VizoRuze {
 namespace {
 
-const TString kSourceFile(u"modules/hosted/datasync/main/RemoteAgentPushClient");
+const TString kPushClientSourceFile(u"modules/hosted/datasync/main/RemoteAgentPushClient");
 const TString kConnectTemplate(u"{\"type\": \"CONNECT\",\"id\" : \"%1\",\"headers\" : {\"site\": \"%2\",\"agent\" : "
                                u"\"%3\",\"authentication\" : \"Bearer %4\"}}");
 const TString kDispatchResponseTemplate(u"{\"type\": \"SEND\",\"id\" : \"%1\",\"responseTo\" : \"%2\",\"body\" : "
@@ -45,7 +45,7 @@ constexpr int kMaxDelayMs = 60000;
 // Touched on the sockets' thread only, shared by every client as the service expects one channel.
 int g_reconnectAttempts = 0;
 
-void LogDetail(const TString &text)
+void LogPushClientDetail(const TString &text)
 {
     Logger::LogDetail(LogDetail::Detail, text);
 }
@@ -73,9 +73,9 @@ QNetworkProxy MakeProxy(const ProxyServer &proxy)
         proxy.GetUserPassword().Get().toQString());
 }
 
-[[noreturn]] void RaiseLogic(const char16_t *expression)
+[[noreturn]] void RaisePushClientLogic(const char16_t *expression)
 {
-    ThrowLogicException(kSourceFile, 0, TString(expression));
+    ThrowLogicException(kPushClientSourceFile, 0, TString(expression));
 }
 
 } // namespace
@@ -119,15 +119,15 @@ bool RemoteAgentPushClient::TryConnect()
         ConnectionHandle connection;
         m_connectionHandler->AcquireConnectionWithDefaultTimeout(connection);
         if (!connection)
-            RaiseLogic(u"connection != nullptr");
+            RaisePushClientLogic(u"connection != nullptr");
         m_heldConnection = std::move(connection);
         if (m_connectionHandler->GetAuthorizationType() != AuthorizationData::AUTHORIZATION_TOKENS)
-            RaiseLogic(u"m_connectionHandler->GetAuthorizationType() == AuthorizationData::TYPE::AUTHORIZATION_TOKENS");
+            RaisePushClientLogic(u"m_connectionHandler->GetAuthorizationType() == AuthorizationData::TYPE::AUTHORIZATION_TOKENS");
         m_connectRequested = true;
 
         const SecureStorage::LoginPtr login = m_secureStorage->LoadClientLoginInformation();
         if (!login)
-            RaiseLogic(u"login != nullptr");
+            RaisePushClientLogic(u"login != nullptr");
         m_siteUri = login->GetSiteUri();
         m_clientName = login->GetClientName();
 
@@ -137,16 +137,16 @@ bool RemoteAgentPushClient::TryConnect()
             QUrl::TolerantMode);
         const QString scheme = url.scheme().toLower();
         if (scheme != QLatin1String("ws") && scheme != QLatin1String("wss"))
-            RaiseLogic(u"url.scheme() == \"ws\" || url.scheme() == \"wss\"");
+            RaisePushClientLogic(u"url.scheme() == \"ws\" || url.scheme() == \"wss\"");
         // "ws" sends the token in clear: only to this machine.
         if (scheme == QLatin1String("ws") && !UriBuilder::IsLoopbackHost(TString::fromQString(url.host())))
-            RaiseLogic(u"url.scheme() != \"ws\" || IsLoopbackHost(url.host())");
+            RaisePushClientLogic(u"url.scheme() != \"ws\" || IsLoopbackHost(url.host())");
         if (url.port() == -1 && scheme == QLatin1String("wss")) {
-            LogDetail(TString(u"No port specified for VELK URL and URL scheme is wss, forcing port 443"));
+            LogPushClientDetail(TString(u"No port specified for VELK URL and URL scheme is wss, forcing port 443"));
             url.setPort(443);
         }
         url.setPath(QStringLiteral("/ws/push"));
-        LogDetail(TFormatString(TString(u"Connecting to VELK socket: %1")).arg(TString::fromQString(url.toString())));
+        LogPushClientDetail(TFormatString(TString(u"Connecting to VELK socket: %1")).arg(TString::fromQString(url.toString())));
 
         const std::shared_ptr<ProxyServer> proxy = settings->GetProxyServer();
         if (proxy && !proxy->GetServerName().isEmpty())
@@ -159,7 +159,7 @@ bool RemoteAgentPushClient::TryConnect()
         if (m_webSocket.state() != QAbstractSocket::UnconnectedState)
             m_webSocket.abort();
         ConnectSocketSignals();
-        LogDetail(TFormatString(TString(u"Opening VELK websocket to: %1")).arg(TString::fromQString(url.toString())));
+        LogPushClientDetail(TFormatString(TString(u"Opening VELK websocket to: %1")).arg(TString::fromQString(url.toString())));
         m_state = 1;
         m_webSocket.open(QNetworkRequest(url));
         // The watchdog also covers the opening: a handshake that is never answered would
@@ -167,13 +167,13 @@ bool RemoteAgentPushClient::TryConnect()
         m_pingTimer.start(m_seams.watchdogIntervalMs);
         return true;
     } catch (const CorvaneException &exception) {
-        LogDetail(TFormatString(TString(u"RemoteAgentPushClient failed to connect to VELK server: %1"))
+        LogPushClientDetail(TFormatString(TString(u"RemoteAgentPushClient failed to connect to VELK server: %1"))
                       .arg(exception.GetConcatenatedMessages()));
     } catch (const DataSyncException &exception) {
-        LogDetail(TFormatString(TString(u"RemoteAgentPushClient failed to connect to VELK server: %1"))
+        LogPushClientDetail(TFormatString(TString(u"RemoteAgentPushClient failed to connect to VELK server: %1"))
                       .arg(exception.GetMessage()));
     } catch (...) {
-        LogDetail(TString(u"RemoteAgentPushClient failed to connect to VELK server: unknown error"));
+        LogPushClientDetail(TString(u"RemoteAgentPushClient failed to connect to VELK server: unknown error"));
     }
     return false;
 }
@@ -578,7 +578,7 @@ RefCntPtr<WorkgroupConnection> RemoteAgentPushClient::AcquireConnection()
     ConnectionHandle connection;
     m_connectionHandler->AcquireConnectionWithDefaultTimeout(connection);
     if (!connection)
-        RaiseLogic(u"connection != nullptr");
+        RaisePushClientLogic(u"connection != nullptr");
     return connection->GetWorkgroupConnection();
 }
 

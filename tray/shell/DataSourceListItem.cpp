@@ -52,7 +52,7 @@ constexpr uint32_t kRemoveToolTip = 1455557278;
 constexpr uint32_t kEditToolTip = 1979533370;
 constexpr uint32_t kRefreshToolTip = 956880251;
 
-constexpr uint32_t kServerLabelText = 53810563;
+constexpr uint32_t kServerTitleText = 53810563;
 constexpr uint32_t kTypeLabelText = 1785428907;
 constexpr uint32_t kUpdatedLabelText = 2026320951;
 constexpr uint32_t kNextLabelText = 1352295766;
@@ -78,7 +78,7 @@ constexpr int kRefreshFailedErrorType = 4;
 const char *const kToolTipSheet =
     " padding: 1px; QToolTip { border: 1px solid #B2B2B2; background-color: white; color: black}";
 
-QString Text(uint32_t stringId)
+QString RowText(uint32_t stringId)
 {
     return LookupTStr(stringId).toQString();
 }
@@ -381,7 +381,7 @@ DataSourceListItem::DataSourceListItem(DataSourceStyledItemDelegate *delegate, Q
         *entry.normal = TIcon(QtCorResourceId(entry.normalId));
         *entry.hover = TIcon(QtCorResourceId(entry.hoverId));
         entry.button->setIcon(*entry.normal);
-        entry.button->setToolTip(Text(entry.toolTip));
+        entry.button->setToolTip(RowText(entry.toolTip));
         entry.button->installEventFilter(this);
     }
     const TIcon stateIcon{QtCorResourceId(kStateIcon)};
@@ -452,10 +452,10 @@ void DataSourceListItem::SetData(const QModelIndex &index, const DataSourceItem 
     SetTitle(m_title);
     ui.m_syncing->setMovie(m_isLiveQuery ? m_liveQueryMovie.get() : m_refreshMovie.get());
 
-    ui.m_serverTitleLabel->setText(Text(kServerLabelText));
-    ui.m_serverTypeLabel->setText(Text(kTypeLabelText));
-    ui.m_lastUpdateSchedLabel->setText(Text(kUpdatedLabelText));
-    ui.m_nextUpdateSchedLabel->setText(Text(kNextLabelText));
+    ui.m_serverTitleLabel->setText(RowText(kServerTitleText));
+    ui.m_serverTypeLabel->setText(RowText(kTypeLabelText));
+    ui.m_lastUpdateSchedLabel->setText(RowText(kUpdatedLabelText));
+    ui.m_nextUpdateSchedLabel->setText(RowText(kNextLabelText));
 
     const TString &server = !item.m_databaseServerName.empty() ? item.m_databaseServerName
         : !item.m_databaseTableName.empty()                    ? item.m_databaseTableName
@@ -580,9 +580,9 @@ void DataSourceListItem::SetErrorInfo(int status, const TString &errorMessage, b
         ui.m_errorString->setText(text.toQString());
         SetErrorText(text);
     } else if (status == DataSourceItem::DefinitionParseErrorStatus) {
-        ui.m_errorString->setText(Text(kParseErrorText));
+        ui.m_errorString->setText(RowText(kParseErrorText));
     } else if (status == DataSourceItem::ForceRefreshFailedStatus) {
-        ui.m_errorString->setText(Text(kForceRefreshFailedText));
+        ui.m_errorString->setText(RowText(kForceRefreshFailedText));
     } else {
         TString text = DataSourceStyledItemDelegate::ErrorText(status, refreshErrorType);
         if (!errorTimeText.empty())
@@ -594,7 +594,7 @@ void DataSourceListItem::SetErrorInfo(int status, const TString &errorMessage, b
         else if (status == DataSourceItem::kStoredRefreshErrorStatus && !errorMessage.empty())
             linkText = kDetailsLink;
         if (linkText != 0)
-            ui.m_issueFixLink->setText(ListMarkup::Link(Text(linkText), true));
+            ui.m_issueFixLink->setText(ListMarkup::Link(RowText(linkText), true));
         SetErrorText(text);
     }
     ui.m_issueFixLink->setVisible(linkText != 0);
@@ -655,7 +655,7 @@ void DataSourceListItem::OnTimer()
     if (!ReadItem(item) || !item.m_inProgress)
         return;
     if (m_isLiveQuery) {
-        m_ui->m_syncTime->setText(Text(kLiveQueryRunningText));
+        m_ui->m_syncTime->setText(RowText(kLiveQueryRunningText));
         return;
     }
     if (item.m_operationStartTime.is_special())
@@ -672,7 +672,7 @@ void DataSourceListItem::OnTimer()
         count = seconds / 60;
         unit = count >= 2 ? kMinutesText : kMinuteText;
     }
-    m_ui->m_syncTime->setText(QStringLiteral("%1 %2").arg(count).arg(Text(unit)));
+    m_ui->m_syncTime->setText(QStringLiteral("%1 %2").arg(count).arg(RowText(unit)));
 }
 
 void DataSourceListItem::CollapseStatusForRun()
@@ -692,7 +692,7 @@ void DataSourceListItem::OnRefreshStarted(TString dataSourceUri)
     DataSourceItem item;
     if (!ReadItemFor(dataSourceUri, item))
         return;
-    m_ui->m_syncTime->setText(QStringLiteral("0 ") + Text(kSecondText));
+    m_ui->m_syncTime->setText(QStringLiteral("0 ") + RowText(kSecondText));
     CollapseStatusForRun();
 }
 
@@ -728,7 +728,7 @@ void DataSourceListItem::OnRemoteQueryStarted(TString dataSourceUri)
         return;
     qDebug().noquote() << QStringLiteral("OnRemoteQueryStarted: ") + dataSourceUri.toQString();
     m_remoteQueryRunning = true;
-    m_ui->m_syncTime->setText(Text(kLiveQueryRunningText));
+    m_ui->m_syncTime->setText(RowText(kLiveQueryRunningText));
     if (!m_liveQueryTimer.isActive())
         m_liveQueryTimer.start();
     if (QMovie *movie = m_ui->m_syncing->movie())

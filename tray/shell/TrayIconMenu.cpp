@@ -33,7 +33,7 @@ bool IsDebugModeOn()
     return AppConfig::GetInstance().GetAppOptions().GetOptionValueBool(TString(u"DebugMode"), false);
 }
 
-QString Text(uint32_t stringId)
+QString MenuText(uint32_t stringId)
 {
     return LookupTStr(stringId).toQString();
 }
@@ -70,11 +70,11 @@ void TrayIconMenu::CreateTrayMenu()
 {
     const bool debugMode = IsDebugModeOn();
     const bool serviceEnabled = IsServiceEnabled();
-    m_quitAction = MakeAction(Text(kQuitText), &ITrayIconDelegate::QuitApplication);
-    m_logoutAction = MakeAction(Text(kLogoutText), &ITrayIconDelegate::LogoutClient);
-    m_helpAction = MakeAction(Text(kHelpText), &ITrayIconDelegate::OpenHelp);
+    m_quitAction = MakeAction(MenuText(kQuitText), &ITrayIconDelegate::QuitApplication);
+    m_logoutAction = MakeAction(MenuText(kLogoutText), &ITrayIconDelegate::LogoutClient);
+    m_helpAction = MakeAction(MenuText(kHelpText), &ITrayIconDelegate::OpenHelp);
     if (serviceEnabled)
-        m_runAsServiceAction = MakeAction(Text(kRunAsServiceText), &ITrayIconDelegate::RunAsService);
+        m_runAsServiceAction = MakeAction(MenuText(kRunAsServiceText), &ITrayIconDelegate::RunAsService);
     if (debugMode)
         m_crashAction = MakeAction(QStringLiteral("Crash the app (debug only)"), &ITrayIconDelegate::DoCrashApp);
     if (debugMode && serviceEnabled) {
