@@ -103,6 +103,7 @@ public:
     {
         std::string user;
         std::string password;
+        bool operator==(const Stored &other) const { return user == other.user && password == other.password; }
     };
     using Key = std::pair<std::string, std::string>;
 
