@@ -4,6 +4,7 @@
 #include "platform/corui/BalloonTipBox.h"
 #include "sync/core/DataSyncException.h"
 #include "tray/core/DataSourceItem.h"
+#include "tray/dialogs/connection/DataSourceConnWidget.h"
 #include "tray/shell/TrayIconMenu.h"
 #include "tray/signin/DataSyncServerLostDialog.h"
 
@@ -15,6 +16,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -645,6 +647,90 @@ TEST_F(DataSourceActions, AnElevatedStartSwitchesTheServiceModeAsAskedThenOpensT
         actions->GetListDialog().reject();
         Settle();
     }
+}
+
+// Ends the next modal dialog from inside its own event loop with the result and keeps a pointer
+// to it. A wait still pending goes with the object.
+class NextDialog
+{
+public:
+    explicit NextDialog(QDialog::DialogCode result)
+    {
+        QTimer::singleShot(0, &m_context, [this, result] {
+            const bool up = CorTest::WaitUntil(
+                [this] {
+                    seen = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                    return seen && seen->isVisible();
+                },
+                5s);
+            ASSERT_TRUE(up) << "no dialog came up";
+            seen->done(result);
+        });
+    }
+
+    QPointer<QDialog> seen;
+
+private:
+    QObject m_context;
+};
+
+TEST_F(DataSourceActions, EachConnectionDialogRunsModallyAndItsNextOpeningDeletesTheLastOne)
+{
+    PublishAndLoad({"orders"});
+    VizoRuze::DataSourceItem item;
+    ASSERT_TRUE(model->CopyItemIfExists(0, item));
+    const TString uri = item.m_uri;
+    // As the delegate keeps them: fresh records in the same list for each opening, since the dialog
+    // that took a record's page deletes it.
+    std::vector<std::shared_ptr<::DataSourceConnWidget>> records;
+    QWidget *listWindow = &actions->GetListDialog();
+    // Each opening; one that answers nothing gives false.
+    const struct
+    {
+        const char *name;
+        const char *className;
+        QWidget *parent;
+        bool answersItsResult;
+        std::function<bool()> open;
+    } dialogs[] = {
+        {"credentials", "DataSourceCredentialsDialog", nullptr, true,
+            [&] { return actions->ShowCredentialsDialog(item, TString()); }},
+        {"edit path", "DataSourceEditPathDialog", nullptr, true,
+            [&] { return actions->ShowEditPathDialog(item, TString()); }},
+        {"view credentials", "DataSourceViewCredentialsDialog", nullptr, false,
+            [&] {
+                actions->ShowViewCredentialsDialog(uri, item.m_databaseName, item.m_databaseName);
+                return false;
+            }},
+        {"tabbed", "TabbedDataSourceConnDialog", listWindow, true,
+            [&] {
+                records = {std::make_shared<::DataSourceConnWidget>(TString(u"postgres"),
+                    VizoRuze::DataConnectionID(TString(u"a"), TString(u"A")), AttributeMap(), uri, item.m_databaseName,
+                    TString(), actions)};
+                return actions->ShowTabbedConnectionDialog(item, records);
+            }},
+        {"detail error", "DataSyncDetailErrorDialog", nullptr, false,
+            [&] {
+                actions->ShowDetailErrorDialog(TString(u"The refresh failed."));
+                return false;
+            }},
+    };
+    for (const auto &row : dialogs) {
+        SCOPED_TRACE(row.name);
+        NextDialog accepted(QDialog::Accepted);
+        EXPECT_EQ(row.open(), row.answersItsResult);
+        ASSERT_FALSE(accepted.seen.isNull()) << "the dialog stays until the next opening";
+        EXPECT_STREQ(accepted.seen->metaObject()->className(), row.className);
+        EXPECT_EQ(accepted.seen->parentWidget(), row.parent);
+        EXPECT_FALSE(accepted.seen->isVisible());
+
+        NextDialog rejected(QDialog::Rejected);
+        EXPECT_FALSE(row.open());
+        EXPECT_TRUE(accepted.seen.isNull()) << "the second opening deleted the first dialog";
+        ASSERT_FALSE(rejected.seen.isNull());
+        EXPECT_STREQ(rejected.seen->metaObject()->className(), row.className);
+    }
+    EXPECT_TRUE(boxes->Requests().empty());
 }
 
 class DataSourceActionsCrash : public ActionsFixture

@@ -14,6 +14,7 @@
 #include "tray/signin/ErrorTexts.h"
 
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/sync/refresh/RefreshTestSupport.h"
 #include "tests/tray/dialogs/connection/ConnDialogTestSupport.h"
 
 #include <QApplication>
@@ -187,6 +188,33 @@ TEST_F(DelegateEdit, OpensTheDialogTheItemNeedsByClassKindAndAuthentication)
     }
     delegate->Edit(QModelIndex());
     EXPECT_EQ(editActions->calls.size(), 1u) << "an index that addresses no row does nothing";
+}
+
+TEST_F(DelegateEdit, WithoutTheSeamTheApplicationsHandlerAnswersFromTheDefinitionItCached)
+{
+    const std::string sspi = CorTest::SingleDocument("cortest-server", "authentication='sspi'");
+    CorTest::RefreshEnvironment service;
+    service.Publish("cached", sspi, 600, "cortest-server");
+    service.dataSources->DownloadDataSources([](const auto &) {});
+    engine->handler = service.dataSources;
+    DataSourceStyledItemDelegate plain(editActions.get(), nullptr, application->GetDataSourceListModel());
+    const struct
+    {
+        const char *uri;
+        std::string expected;
+    } cases[] = {
+        {"cached", "view cached sales sales"},
+        // The handler's flag stays false until the list download caches the definition; the row's
+        // own definition needs no credentials, so the dialog opens without a text.
+        {"not-cached", "credentials not-cached []"},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.uri);
+        editActions->calls.clear();
+        plain.Edit(Source("cortest-server", sspi, row.uri));
+        EXPECT_EQ(editActions->calls, std::vector<std::string>{row.expected});
+    }
+    engine->handler.reset();
 }
 
 TEST_F(DelegateEdit, TabsAreTitledWithTheRegistrysNameOfTheClass)

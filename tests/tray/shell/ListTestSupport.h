@@ -93,6 +93,15 @@ public:
     }
 };
 
+// The idle engine with a data source handler a test may set.
+class ListIdleEngine : public IdleEngine
+{
+public:
+    std::shared_ptr<VizoRuze::DataSourceHandler> GetDataSourceHandler() override { return handler; }
+
+    std::shared_ptr<VizoRuze::DataSourceHandler> handler;
+};
+
 // Every address the program hands to the browser, for the schemes it might use; nothing starts.
 class OpenedAddresses : public QObject
 {
@@ -297,7 +306,7 @@ public:
     std::unique_ptr<ScopedEnv> eventFolder;
     std::shared_ptr<VizoRuze::ClientAdmin> hub;
     std::shared_ptr<CredentialTable> credentials = std::make_shared<CredentialTable>();
-    std::shared_ptr<IdleEngine> engine = std::make_shared<IdleEngine>();
+    std::shared_ptr<ListIdleEngine> engine = std::make_shared<ListIdleEngine>();
     VizoRuze::DataSyncApplication *application = nullptr;
     std::unique_ptr<RecordingListActions> actions;
 };

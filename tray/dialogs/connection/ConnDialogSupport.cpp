@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace ConnDialogSupport {
@@ -35,6 +37,96 @@ namespace {
 void ShowEngineError(QWidget *parent, const TString &text)
 {
     TMessageBox::Show(parent, text, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton, Qt::WindowModal);
+}
+
+// Runs a widget's fitting of its text now and again whenever the widget's size, style or font
+// changes; a later text replaces the fitting.
+class TextRefitter : public QObject
+{
+public:
+    static void Fit(QWidget *widget, std::function<void()> fit)
+    {
+        TextRefitter *refitter = nullptr;
+        for (QObject *child : widget->children()) {
+            if ((refitter = dynamic_cast<TextRefitter *>(child)))
+                break;
+        }
+        if (!refitter) {
+            refitter = new TextRefitter(widget);
+            widget->installEventFilter(refitter);
+        }
+        refitter->m_fit = std::move(fit);
+        refitter->m_fit();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Resize || type == QEvent::StyleChange || type == QEvent::FontChange)
+            m_fit();
+        return false;
+    }
+
+private:
+    explicit TextRefitter(QObject *parent) : QObject(parent) { }
+
+    std::function<void()> m_fit;
+};
+
+// The box a label draws its text in: its contents less its margin, and less its indent on the
+// aligned side, where a label given none that has a frame (the band's padding gives it one) indents
+// by half an "x".
+QSize LabelTextBox(const QLabel *label)
+{
+    const int margin = label->margin();
+    QRect box = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth())
+        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
+    if (indent <= 0)
+        return box.size();
+    const Qt::Alignment alignment = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    if (alignment & Qt::AlignLeft)
+        box.setLeft(box.left() + indent);
+    if (alignment & Qt::AlignRight)
+        box.setRight(box.right() - indent);
+    if (alignment & Qt::AlignTop)
+        box.setTop(box.top() + indent);
+    if (alignment & Qt::AlignBottom)
+        box.setBottom(box.bottom() - indent);
+    return box.size();
+}
+
+// The widest text the field shows without scrolling: the edit's text rectangle as its style gives
+// it, less the text margins, the 2 pixels the edit keeps on either side and the cursor's pixel.
+int FieldTextWidth(const QLineEdit *field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->contentsRect();
+    option.lineWidth =
+        field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (field->isReadOnly())
+        option.state |= QStyle::State_ReadOnly;
+    option.features = QStyleOptionFrame::None;
+    const QRect text = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    const QMargins margins = field->textMargins();
+    return text.width() - margins.left() - margins.right() - 2 * 2 - 1;
+}
+
+// The text fitted to the box. The "..." after the last kept line can take that line past the
+// width, and the label then wraps it onto a line below the box: the lines make room for it then.
+TString FitToBox(const TString &text, const QSize &box, const QFontMetrics &metrics)
+{
+    const TString fitted = TextFitting::ElideToBox(text, box.width(), box.height(), metrics);
+    const QRect wrapped =
+        metrics.boundingRect(QRect(0, 0, box.width(), QWIDGETSIZE_MAX), Qt::TextWordWrap, fitted.toQString());
+    if (wrapped.height() <= box.height())
+        return fitted;
+    return TextFitting::ElideToBox(
+        text, box.width() - metrics.horizontalAdvance(QStringLiteral("...")), box.height(), metrics);
 }
 
 } // namespace
@@ -224,22 +316,37 @@ void ShowElided(QLabel *label, const QString &text)
 {
     if (text.isEmpty())
         return;
-    const QString elided = QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, label->width());
-    label->setText(elided);
-    if (elided != text)
-        label->setToolTip(text);
+    TextRefitter::Fit(label, [label, text] {
+        const QString elided = label->fontMetrics().elidedText(text, Qt::ElideRight, LabelTextBox(label).width());
+        label->setText(elided);
+        label->setToolTip(elided == text ? QString() : text);
+    });
 }
 
 void ShowErrorText(QLabel *label, const TString &text)
 {
     if (text.empty())
         return;
-    const QSize box = label->maximumSize();
-    const TString fitted = TextFitting::ElideToBox(text, box.width(), box.height(), QFontMetrics(label->font()));
-    label->setText(fitted.toQString());
-    label->setToolTip(fitted == text ? QString() : TextFitting::WrapToolTip(text, kErrorToolTipWidth).toQString());
+    TextRefitter::Fit(label, [label, text] {
+        const TString fitted = FitToBox(text, LabelTextBox(label), label->fontMetrics());
+        label->setText(fitted.toQString());
+        label->setToolTip(fitted == text ? QString() : TextFitting::WrapToolTip(text, kErrorToolTipWidth).toQString());
+    });
     if (QWidget *frame = label->parentWidget())
         frame->adjustSize();
+}
+
+void ShowElidedPath(QLineEdit *field, const TString &path)
+{
+    if (path.empty())
+        return;
+    TextRefitter::Fit(field, [field, full = path.toQString()] {
+        const QString elided = field->fontMetrics().elidedText(full, Qt::ElideRight, FieldTextWidth(field));
+        field->setText(elided);
+        // The field shows the path from its start, not scrolled to its end.
+        field->setCursorPosition(0);
+        field->setToolTip(elided == full ? QString() : full);
+    });
 }
 
 void InstallTestLink(QLabel *label, QObject *watcher)

@@ -126,12 +126,18 @@ bool ReportEngineErrors(QWidget *parent, const std::function<void()> &call);
 // box, or the engine failure's box; the test's outcome, false after a failure.
 bool RunConnectionTest(QWidget *parent, const std::function<bool()> &test);
 
-// Elided at the right to the label's width, with the full text as tool tip when elided; an empty
-// text changes nothing.
+// The texts below are fitted to the box the widget shows text in, and fitted again whenever the
+// widget is resized or restyled: its layout gives it the final size only when the window is laid
+// out, a page once more in the tabbed dialog. An empty text changes nothing.
+//
+// Elided at the right, with the full text as tool tip when elided.
 void ShowElided(QLabel *label, const QString &text);
-// Fitted into the label's maximum size, with the whole text as a wrapped tool tip when it did not
-// fit; an empty text changes nothing.
+// The lines the label's height holds, with the whole text as a wrapped tool tip when it did not
+// fit.
 void ShowErrorText(QLabel *label, const TString &text);
+// The path elided at the right and shown from its start, with the whole path as tool tip when
+// elided.
+void ShowElidedPath(QLineEdit *field, const TString &path);
 
 // The test link: a plain text until the pointer is over it; the watcher filters its events.
 void InstallTestLink(QLabel *label, QObject *watcher);

@@ -92,8 +92,6 @@ void DataSourceCredentialsDialog::Form::setupUi(QDialog *dialog)
     verticalLayout_2->addWidget(m_buttonGroup);
     m_lblUsername->setBuddy(m_edtUsername);
     m_lblPassword->setBuddy(m_edtPassword);
-    // Laid out now, so that the value labels have their widths before the texts are elided.
-    verticalLayout_2->activate();
 
     dialog->setWindowTitle(QCoreApplication::translate("DataSourceCredentialsDialog", "Corvane Online Sync Client"));
     m_title->setText(QCoreApplication::translate("DataSourceCredentialsDialog", "Edit Database Credentials"));
@@ -116,6 +114,10 @@ DataSourceCredentialsDialog::DataSourceCredentialsDialog(
     m_ui->m_lblDatabase->setText(LookupTStr(kDatabaseCaption).toQString());
     m_ui->m_lblUsername->setText(LookupTStr(kUserNameCaption).toQString());
     m_ui->m_lblPassword->setText(LookupTStr(kPasswordCaption).toQString());
+    // Laid out with the captions, whose column narrows the values', so that the values are elided
+    // to their widths before the dialog shows.
+    m_ui->verticalLayout_2->invalidate();
+    m_ui->verticalLayout_2->activate();
     if (m_item) {
         ShowElided(m_ui->m_DataSourceName, m_item->m_name.toQString());
         ShowElided(m_ui->m_DatabaseName, m_item->m_databaseName.toQString());

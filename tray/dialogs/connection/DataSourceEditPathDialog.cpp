@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -68,19 +67,6 @@ QPushButton *MakeSelectButton(QWidget *parent)
     button->setMaximumWidth(30);
     button->setText(QStringLiteral("..."));
     return button;
-}
-
-// The path elided to the width; the whole path as tool tip when it was elided.
-void ShowElidedPath(QLineEdit *field, const TString &path, int width)
-{
-    if (path.empty())
-        return;
-    const QString full = path.toQString();
-    const QString elided = QFontMetrics(field->font()).elidedText(full, Qt::ElideRight, width);
-    field->setText(elided);
-    // The field shows the path from its start, not scrolled to its end.
-    field->setCursorPosition(0);
-    field->setToolTip(elided == full ? QString() : full);
 }
 
 TPath ChooseFile(const TString &startPath, QWidget *parent)
@@ -154,6 +140,9 @@ DataSourceEditPathDialog::DataSourceEditPathDialog(
     m_ui->setupUi(this);
     m_ui->m_title->setText(LookupTStr(kEditPathTitle).toQString());
     m_ui->m_lblDataFile->setText(LookupTStr(kDataFileCaption).toQString());
+    // Laid out with the caption, which narrows the path's field, so that the path is elided to the
+    // field's width before the dialog shows.
+    m_ui->m_dataFileLayout->activate();
 
     const TString uri = m_item ? m_item->m_uri : TString();
     const VizoRuze::DataConnectionID scope = FirstFederatedConnection(m_item);
@@ -168,7 +157,7 @@ DataSourceEditPathDialog::DataSourceEditPathDialog(
         }
         m_currentPath = path.String();
     }
-    ShowPath(m_currentPath);
+    ShowElidedPath(m_ui->m_edtDataFile, m_currentPath);
 
     m_ui->m_quitButton->setIcon(TIcon(QtCorResourceId{kCloseIcon}));
     connect(m_ui->m_buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -188,14 +177,6 @@ DataSourceEditPathDialog::DataSourceEditPathDialog(
 }
 
 DataSourceEditPathDialog::~DataSourceEditPathDialog() = default;
-
-void DataSourceEditPathDialog::ShowPath(const TString &path)
-{
-    const QFontMetrics metrics(m_ui->m_edtDataFile->font());
-    const int width = m_ui->m_selectionGroup->width() - m_ui->m_btnSelectFile->width() -
-        metrics.horizontalAdvance(m_ui->m_lblDataFile->text()) - 10;
-    ShowElidedPath(m_ui->m_edtDataFile, path, width);
-}
 
 void DataSourceEditPathDialog::CollapseStatusArea()
 {
@@ -229,7 +210,7 @@ void DataSourceEditPathDialog::OnBtnClicked_SelectFile()
     if (chosen.IsEmpty())
         return;
     m_newPath = chosen.String();
-    ShowPath(m_newPath);
+    ShowElidedPath(m_ui->m_edtDataFile, m_newPath);
     m_ui->m_buttonBox->button(QDialogButtonBox::Save)->setEnabled(true);
 }
 
@@ -297,7 +278,9 @@ DataSourceEditPathWidget::DataSourceEditPathWidget(const TString &dataSourceUri,
     m_ui->m_lblDataFile->setFont(UnificationFontUtil::GetFont(3, 0, this));
     m_ui->m_lblDataFile->setText(LookupTStr(kDataFileCaption).toQString());
     m_ui->m_edtDataFile->setFont(UnificationFontUtil::GetFont(4, 0, this));
-    ShowPath(m_initialPath);
+    // The path's row has a layout of its own, which the page's leaves until the page shows.
+    m_ui->horizontalLayout->activate();
+    ShowElidedPath(m_ui->m_edtDataFile, m_initialPath);
 
     m_ui->m_overallGroupBox->setStyleSheet(QLatin1String(DialogStyles::kWhiteArea));
     m_ui->m_contentBox->setStyleSheet(QLatin1String(DialogStyles::kWhiteArea));
@@ -317,11 +300,6 @@ DataSourceEditPathWidget::DataSourceEditPathWidget(const TString &dataSourceUri,
 
 DataSourceEditPathWidget::~DataSourceEditPathWidget() = default;
 
-void DataSourceEditPathWidget::ShowPath(const TString &path)
-{
-    ShowElidedPath(m_ui->m_edtDataFile, path, m_ui->m_selectionGroup->width() - m_ui->m_btnSelectFile->width() - 10);
-}
-
 QSize DataSourceEditPathWidget::sizeHint() const
 {
     const QSize hint = QWidget::sizeHint();
@@ -334,7 +312,7 @@ void DataSourceEditPathWidget::OnBtnClicked_SelectFile()
     if (chosen.IsEmpty())
         return;
     m_selectedPath = chosen.String();
-    ShowPath(m_selectedPath);
+    ShowElidedPath(m_ui->m_edtDataFile, m_selectedPath);
 }
 
 bool DataSourceEditPathWidget::ApplyChanges()

@@ -63,7 +63,6 @@ public Q_SLOTS:
     void OnBtnClicked_SelectFile();
 
 private:
-    void ShowPath(const TString &path);
     void CollapseStatusArea();
 
     const VizoRuze::DataSourceItem *m_item;
@@ -111,8 +110,6 @@ public Q_SLOTS:
     void OnBtnClicked_SelectFile();
 
 private:
-    void ShowPath(const TString &path);
-
     TString m_dataSourceUri;
     VizoRuze::DataConnectionID m_connectionId;
     TString m_initialPath;

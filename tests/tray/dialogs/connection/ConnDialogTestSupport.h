@@ -14,7 +14,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
 #include <QString>
+#include <QVariant>
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
@@ -103,6 +108,7 @@ public:
     {
         std::string user;
         std::string password;
+        bool operator==(const Stored &other) const { return user == other.user && password == other.password; }
     };
     using Key = std::pair<std::string, std::string>;
 
@@ -218,6 +224,57 @@ private:
         return found == paths.end() ? TPath() : TPath(TString::fromUtf8(found->second));
     }
 };
+
+// Whether the widget's box lies inside each of its parents up to its window, so that none of them
+// cuts it off.
+inline ::testing::AssertionResult InsideItsParents(const QWidget *widget)
+{
+    QRect box = widget->rect();
+    for (const QWidget *child = widget; !child->isWindow() && child->parentWidget(); child = child->parentWidget()) {
+        box.translate(child->pos());
+        const QWidget *parent = child->parentWidget();
+        if (!parent->rect().contains(box))
+            return ::testing::AssertionFailure()
+                << widget->objectName().toStdString() << " runs out of " << parent->objectName().toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Whether the label shows the whole of its text, as the label itself measures what it needs with
+// its margins, indent and font: a wrapping label's lines within its height, another label's line
+// within its width; and the label inside its parents.
+inline ::testing::AssertionResult ShowsWholly(const QLabel *label)
+{
+    const QSize needed =
+        label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width())) : label->sizeHint();
+    if (needed.width() > label->width() || needed.height() > label->height())
+        return ::testing::AssertionFailure()
+            << "\"" << label->text().toStdString() << "\" needs " << needed.width() << "x" << needed.height() << " in "
+            << label->width() << "x" << label->height();
+    return InsideItsParents(label);
+}
+
+// Whether the field shows the whole of its text from its start: the edit scrolls a text wider than
+// its text area, once painted, so that the cursor at the text's end stays in sight, and the
+// distance from the start's cursor to the end's is then shorter than the text.
+inline ::testing::AssertionResult ShowsWholly(const QLineEdit *field)
+{
+    auto *edit = const_cast<QLineEdit *>(field);
+    const int kept = edit->cursorPosition();
+    const auto cursorAt = [edit](int position) {
+        edit->setCursorPosition(position);
+        edit->grab();
+        return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+    };
+    const int end = cursorAt(edit->text().size());
+    const int start = cursorAt(0);
+    cursorAt(kept);
+    const int advance = edit->fontMetrics().horizontalAdvance(edit->text());
+    if (end - start < advance)
+        return ::testing::AssertionFailure()
+            << "\"" << edit->text().toStdString() << "\" scrolls by " << advance - (end - start);
+    return InsideItsParents(field);
+}
 
 // A list item of a data source with its definition.
 inline VizoRuze::DataSourceItem ItemOf(const std::string &uri, const std::string &name, const std::string &database,

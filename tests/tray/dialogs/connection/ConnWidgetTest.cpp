@@ -185,26 +185,54 @@ TEST(ConnWidget, AnEngineFailureShowsOneCriticalBoxWithItsCategoryTextAndGivesFa
     EXPECT_TRUE(actions.credentialStores.empty());
 }
 
-TEST(ConnWidget, TestShowsTheOutcomeBoxAndHandsOverTheMapItWasGiven)
+TEST(ConnWidget, EachTestingPageShowsItsOutcomeBoxOverItselfAndHandsOverTheWholeMap)
 {
-    CorTest::MessageBoxRecorder boxes;
     MemoryConnActions actions;
-    const auto page = CredentialsPage(actions);
+    const auto credentials = CredentialsPage(actions);
+    const auto view = std::make_unique<DataSourceViewCredentialsWidget>(
+        QStringLiteral("ds"), kLeaf, TString(u"Server"), QStringLiteral("sales"), &actions);
+    const struct
+    {
+        const char *name;
+        IDataSourceConnWidget *page;
+    } pages[] = {{"credentials", credentials.get()}, {"view", view.get()}};
     ConnectionCredentialsMap map;
     map[TString(u"leaf.1")] = VizoRuze::UserCredentials::MakeUnique(
         VizoRuze::SecureString::MakeFromCopy(TString(u"u")), VizoRuze::SecureString::MakeFromCopy(TString(u"p")));
-    EXPECT_TRUE(page->TestConnection(map));
-    actions.testAnswer = false;
-    EXPECT_FALSE(page->TestConnection(map));
-    ASSERT_EQ(boxes.Requests().size(), 2u);
-    EXPECT_EQ(boxes.Requests()[0].text, LookupTStr(597130566));
-    EXPECT_EQ(boxes.Requests()[0].icon, QMessageBox::Information);
-    EXPECT_EQ(boxes.Requests()[1].text, LookupTStr(1723146068));
-    EXPECT_EQ(boxes.Requests()[1].icon, QMessageBox::Critical);
-    ASSERT_EQ(actions.tests.size(), 2u);
-    EXPECT_EQ(actions.tests[0].at("leaf.1").password, "p");
-    EXPECT_EQ(actions.testsUnderWaitCursor, 2);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor goes with the test";
+    map[TString(u"leaf.2")] = VizoRuze::UserCredentials::MakeUnique(
+        VizoRuze::SecureString::MakeFromCopy(TString(u"u2")), VizoRuze::SecureString::MakeFromCopy(TString(u"p2")));
+    const std::map<std::string, MemoryConnActions::Stored> handed = {{"leaf.1", {"u", "p"}}, {"leaf.2", {"u2", "p2"}}};
+    for (const auto &row : pages) {
+        SCOPED_TRACE(row.name);
+        CorTest::MessageBoxRecorder boxes;
+        actions.tests.clear();
+        actions.testsUnderWaitCursor = 0;
+        actions.testAnswer = true;
+        EXPECT_TRUE(row.page->TestConnection(map));
+        actions.testAnswer = false;
+        EXPECT_FALSE(row.page->TestConnection(map));
+        actions.failNextWithCategory = 12;
+        EXPECT_FALSE(row.page->TestConnection(map)) << "an engine failure";
+        const struct
+        {
+            TString text;
+            QMessageBox::Icon icon;
+        } expected[] = {{LookupTStr(597130566), QMessageBox::Information},
+            {LookupTStr(1723146068), QMessageBox::Critical}, {ErrorTexts::GetErrorTypeText(12), QMessageBox::Critical}};
+        ASSERT_EQ(boxes.Requests().size(), 3u) << "one box a test, the engine failure's included";
+        for (size_t box = 0; box < 3; ++box) {
+            EXPECT_EQ(boxes.Requests()[box].text, expected[box].text) << box;
+            EXPECT_EQ(boxes.Requests()[box].icon, expected[box].icon) << box;
+            EXPECT_EQ(boxes.Requests()[box].parent, row.page->AsQWidget()) << box;
+        }
+        ASSERT_EQ(actions.tests.size(), 2u) << "the failed call records nothing";
+        EXPECT_EQ(actions.tests[0], handed);
+        EXPECT_EQ(actions.tests[1], handed);
+        EXPECT_EQ(actions.testedUris.back(), "ds");
+        EXPECT_EQ(actions.testsUnderWaitCursor, 3);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor goes with the test";
+    }
+    EXPECT_TRUE(actions.credentialStores.empty()) << "a test stores nothing";
 }
 
 TEST(ConnWidget, EditPathPageStoresAChosenFileAndNotTheInitialOneChosenAgain)

@@ -173,6 +173,12 @@ TEST_F(CredentialsDialog, WithoutErrorTheBandGoesAndTheHeightDropsByItPlusOneAnd
     failed.ShowDialog();
     ASSERT_TRUE(CorTest::WaitUntil([&failed] { return failed.isVisible(); }, 5s));
     CorTest::SaveWindowScreenshot(&failed, QStringLiteral("credentials-error"));
+    // Laid out and on the screen, both still end in sight with their ellipses.
+    const QLabel *name = failed.GetForm().m_DataSourceName;
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    EXPECT_TRUE(CorTest::ShowsWholly(name));
+    EXPECT_TRUE(error->text().endsWith(QStringLiteral("..."))) << error->text().toStdString();
+    EXPECT_TRUE(CorTest::ShowsWholly(error));
     failed.reject();
 }
 

@@ -124,6 +124,9 @@ TEST_F(EditPathDialog, WithoutErrorTheBandCollapsesByItsHeightAndTheSizeHintIsFo
     EXPECT_LE(buttons->mapTo(&dialog, QPoint(0, buttons->height())).y(), dialog.height());
     EXPECT_EQ(dialog.height(), 184 - 40);
     CorTest::SaveWindowScreenshot(&dialog, QStringLiteral("edit-path"));
+    const QLineEdit *path = dialog.GetForm().m_edtDataFile;
+    EXPECT_TRUE(path->text().endsWith(QChar(0x2026))) << path->text().toStdString();
+    EXPECT_TRUE(CorTest::ShowsWholly(path)) << "the path's ellipsis is in sight";
     dialog.reject();
 
     DataSourceEditPathDialog failed(&item, TString(u"The file was not found."), &actions);
