@@ -2,15 +2,16 @@
 
 # Test code (the test programs, their support libraries and the loopback stand-ins) is most of the
 # tree's compile time, and at -O2 with full debug information most of that went on optimising it.
-# It compiles at -Og with line tables: what it tests is in the libraries, which keep the build
-# type's optimisation, and a failing test still names its file and line. (-Og compiles the stand-in's
-# WebSocket session and the test batches 10-25 % faster than -O1.) The sanitizer build keeps one
-# level throughout. (A precompiled header shared by the test programs was measured too: through
-# the compile cache it cost about what it saved, so there is none.)
+# It compiles at -Og without debug information: what it tests is in the libraries, which keep the
+# build type's optimisation and line tables, and a failing check names its file and line itself.
+# (-Og compiles the stand-in's WebSocket session and the test batches 10-25 % faster than -O1, and
+# line tables cost another tenth.) The sanitizer build keeps one level throughout. (A precompiled
+# header shared by the test programs was measured too: it is over 200 MB, and loading it costs a
+# file what it saves, so there is none.)
 # Folders of test code call add_compile_options(${COR_TEST_CODE_OPTIONS}).
 set(COR_TEST_CODE_OPTIONS "")
 if(NOT SANITIZE)
-    set(COR_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og>" "$<$<CONFIG:RelWithDebInfo>:-g1>")
+    set(COR_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og>" "$<$<CONFIG:RelWithDebInfo>:-g0>")
 endif()
 
 # Each test program links the static libraries it tests with their debug information: GNU ld

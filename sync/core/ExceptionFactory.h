@@ -107,4 +107,10 @@ private:
     DataSyncExceptionFactorySingleton() = default;
 };
 
+// The process's factory, for the files that raise through it.
+inline const ExceptionFactory &DataSyncExceptions()
+{
+    return *DataSyncExceptionFactorySingleton::GetInstance();
+}
+
 } // namespace VizoRuze

@@ -35,11 +35,6 @@
 namespace VizoRuze {
 namespace {
 
-const ExceptionFactory &Factory()
-{
-    return *DataSyncExceptionFactorySingleton::GetInstance();
-}
-
 void EmitOnHub(const char *signal)
 {
     if (const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance())
@@ -338,7 +333,7 @@ TString DataSourceHandler::GetWebUrl(const TString &uri, const Duration &waitTim
     if (!uri.empty()) {
         const CollectionPtr collection = GetDataSources();
         if (!collection->Contains(uri))
-            throw Factory().CreateExceptionWithArgument(7, 69, uri);
+            throw DataSyncExceptions().CreateExceptionWithArgument(7, 69, uri);
         builder.AppendFragmentSegment(TString::number(collection->Get(uri)->GetUnifiedDatasourceId()));
         builder.AppendFragmentSegment(TString(u"localExtractRefreshes"));
     }
@@ -346,10 +341,10 @@ TString DataSourceHandler::GetWebUrl(const TString &uri, const Duration &waitTim
     try {
         return m_workgroupHandler->GetTrustedTicketUrl(url, waitTime);
     } catch (const DataSyncException &exception) {
-        Logger::LogWarning(Factory().GetMessages()->GetMessage(80, exception.GetMessage()));
+        Logger::LogWarning(DataSyncExceptions().GetMessages()->GetMessage(80, exception.GetMessage()));
     } catch (const CorvaneException &exception) {
         // The platform's own failure of the ticket request falls back the same way.
-        Logger::LogWarning(Factory().GetMessages()->GetMessage(80, exception.GetConcatenatedMessages()));
+        Logger::LogWarning(DataSyncExceptions().GetMessages()->GetMessage(80, exception.GetConcatenatedMessages()));
     }
     return url;
 }

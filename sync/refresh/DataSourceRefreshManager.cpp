@@ -39,11 +39,6 @@ struct DataSourceRefreshManager::Io
 
 namespace {
 
-const ExceptionFactory &Factory()
-{
-    return *DataSyncExceptionFactorySingleton::GetInstance();
-}
-
 std::shared_ptr<DataSourceRefreshSettings> RefreshSettings()
 {
     return DataSyncConfiguration::GetInstance()->GetDataSourceRefreshSettings();
@@ -107,7 +102,7 @@ void DataSourceRefreshManager::Start()
     lock.unlock();
     m_running = false;
     m_worker->join();
-    throw Factory().CreateExceptionWithArgument(0, 93, failure);
+    throw DataSyncExceptions().CreateExceptionWithArgument(0, 93, failure);
 }
 
 void DataSourceRefreshManager::Stop()
@@ -167,7 +162,7 @@ void DataSourceRefreshManager::RunWorker()
     Logger::LogError(
         Text(u"Exception thrown in DataSource Refresh manager worker thread, error message is %1", failure));
     if (m_running.load()) {
-        DataSyncException exception = Factory().CreateExceptionWithArgument(0, 93, failure);
+        DataSyncException exception = DataSyncExceptions().CreateExceptionWithArgument(0, 93, failure);
         if (platformFailure)
             exception.SetInnerException(inner);
         Logger::LogError(
@@ -257,7 +252,7 @@ bool DataSourceRefreshManager::DownloadDataSources()
         Logger::LogInfo(TString(u"The data sources have been downloaded successfully."));
         return true;
     } catch (const DataSyncException &exception) {
-        Logger::LogWarning(Factory().GetMessages()->GetMessage(89, exception.GetMessage()));
+        Logger::LogWarning(DataSyncExceptions().GetMessages()->GetMessage(89, exception.GetMessage()));
         return false;
     }
 }

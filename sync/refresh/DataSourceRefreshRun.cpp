@@ -29,11 +29,6 @@
 namespace VizoRuze {
 namespace {
 
-const ExceptionFactory &Factory()
-{
-    return *DataSyncExceptionFactorySingleton::GetInstance();
-}
-
 void EmitRefreshSignal(const char *signal, const TString &uri)
 {
     if (const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance())
@@ -47,7 +42,7 @@ constexpr uint32_t kRefreshFailedCategory = 15;
 constexpr uint32_t kValidatorRefusalType = 5;
 constexpr uint32_t kReportedValidatorRefusalType = 3;
 
-bool FileExists(const TPath &path)
+bool PathExists(const TPath &path)
 {
     std::error_code error;
     return std::filesystem::exists(path.StdPath(), error);
@@ -65,7 +60,7 @@ uint64_t DataSourceHandler::RefreshDataSource(
             .arg(TString::number(scheduled ? 1 : 0)));
     const std::shared_ptr<ClientAdmin::Lock> refreshTask = ClientAdmin::TryLock(ClientTask::Refresh);
     if (!refreshTask)
-        throw Factory().CreateDataSourceRefreshNotAllowedException(28, 196, uri);
+        throw DataSyncExceptions().CreateDataSourceRefreshNotAllowedException(28, 196, uri);
     EmitRefreshSignal("OnDataSourceRefreshStarted", uri);
     RefreshInformation report;
     report.SetStartTime(GetUtcNow());
@@ -215,7 +210,7 @@ bool DataSourceHandler::IsConnectionFilePathInvalid(const DataSourceException &e
     } else {
         path = handler.GetFilePath(uri, failingId);
     }
-    if (path.IsEmpty() || FileExists(path))
+    if (path.IsEmpty() || PathExists(path))
         return false;
     Logger::LogError(TFormatString(TString(u"The data source '%1' connection file pathname '%2' is invalid"))
                          .arg(dataSourceName)

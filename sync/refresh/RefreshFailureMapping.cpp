@@ -28,11 +28,6 @@ constexpr TextRule kTextRules[] = {
 };
 constexpr uint32_t kUnrecognisedType = 4;
 
-const ExceptionFactory &Factory()
-{
-    return *DataSyncExceptionFactorySingleton::GetInstance();
-}
-
 void LogFailed(const RefreshContext &context, const TString &message)
 {
     Logger::LogInfo(TFormatString(TString(u"%1 refresh of data source %2 is failed: %3"))
@@ -44,7 +39,7 @@ void LogFailed(const RefreshContext &context, const TString &message)
 DataSourceRefreshException WithType(const RefreshContext &context, uint32_t errorType, const TString &message)
 {
     return RefreshErrorBuilders::CreateDataSourceRefreshExceptionWithError(
-        Factory(), context.dataSourceName, context.uri, context.refreshType, errorType, message);
+        DataSyncExceptions(), context.dataSourceName, context.uri, context.refreshType, errorType, message);
 }
 
 } // namespace
@@ -75,10 +70,10 @@ void ThrowMappedFailure(const RefreshContext &context,
         Logger::LogError(exception.GetMessage());
         const TString message = inner->GetConcatenatedMessages();
         LogFailed(context, message);
-        auto refreshError = RefreshErrorBuilders::CreateDataSourceRefreshError(Factory(), *inner,
+        auto refreshError = RefreshErrorBuilders::CreateDataSourceRefreshError(DataSyncExceptions(), *inner,
             context.dataSourceName, context.uri, exception.GetConnectionName(), exception.GetDataSourceCaption(),
             context.refreshType, context.isInvalidFilePath);
-        mapped = Factory().CreateDataSourceRefreshException(context.uri, message, refreshError);
+        mapped = DataSyncExceptions().CreateDataSourceRefreshException(context.uri, message, refreshError);
         mapped.SetInnerException(*inner);
     } catch (const ConnectionValidatorException &exception) {
         const TString message = exception.GetEmbeddedException().GetConcatenatedMessages();
@@ -92,8 +87,8 @@ void ThrowMappedFailure(const RefreshContext &context,
         for (const auto &failure : exception.GetFailedConnectionsException())
             failures.push_back(*failure);
         auto refreshError = RefreshErrorBuilders::CreateDataSourceRefreshErrorFromErrors(
-            Factory(), failures, context.dataSourceName, context.uri, context.refreshType, context.isInvalidFilePath);
-        mapped = Factory().CreateDataSourceRefreshException(context.uri, message, refreshError);
+            DataSyncExceptions(), failures, context.dataSourceName, context.uri, context.refreshType, context.isInvalidFilePath);
+        mapped = DataSyncExceptions().CreateDataSourceRefreshException(context.uri, message, refreshError);
         mapped.SetInnerException(exception);
     } catch (const DataSourceException &exception) {
         const TString message = exception.GetConcatenatedMessages();

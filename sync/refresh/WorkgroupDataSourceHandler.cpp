@@ -41,11 +41,6 @@
 namespace VizoRuze {
 namespace {
 
-const ExceptionFactory &Factory()
-{
-    return *DataSyncExceptionFactorySingleton::GetInstance();
-}
-
 ConnectionHandle AcquireOrRaise(ConnectionHandler &connectionHandler, const Duration *waitTime)
 {
     ConnectionHandle handle;
@@ -54,7 +49,7 @@ ConnectionHandle AcquireOrRaise(ConnectionHandler &connectionHandler, const Dura
     else
         connectionHandler.AcquireConnectionWithDefaultTimeout(handle);
     if (!handle)
-        throw Factory().CreateExceptionWithArgument(11, 86, TString(u"No connection to the service is available."));
+        throw DataSyncExceptions().CreateExceptionWithArgument(11, 86, TString(u"No connection to the service is available."));
     return handle;
 }
 
@@ -265,7 +260,7 @@ RefCntPtr<WorkgroupObject> WorkgroupDataSourceHandler::FindPublishedDataSource(
     if (published)
         return published;
     Logger::LogError(TFormatString(TString(u"Failed to retrieve data source by URI %1")).arg(uri));
-    throw Factory().CreateExceptionWithArgument(0, 121, uri);
+    throw DataSyncExceptions().CreateExceptionWithArgument(0, 121, uri);
 }
 
 bool WorkgroupDataSourceHandler::TestConnection(
@@ -309,7 +304,7 @@ bool WorkgroupDataSourceHandler::TestConnection(
     } catch (const DataSourceException &exception) {
         if (IsRejectedConnectionType(exception.GetType()))
             return false;
-        throw Factory().CreateDataSourceConnectionException(8, 81, uri, exception.GetConcatenatedMessages());
+        throw DataSyncExceptions().CreateDataSourceConnectionException(8, 81, uri, exception.GetConcatenatedMessages());
     }
 }
 
@@ -327,7 +322,7 @@ TPath WorkgroupDataSourceHandler::GetDataSourceFilePath(
         const DOMElement *dataSource = definition->GetDOM().GetElement(TString(XMLTokens::tagDatasource));
         const DOMElement *top = dataSource ? dataSource->GetChild(TString(XMLTokens::tagConnection)) : nullptr;
         if (!top)
-            throw Factory().CreateException(0, 152);
+            throw DataSyncExceptions().CreateException(0, 152);
         const TString directory = top->GetAttribute(TString(DataConnectionAttrs::attrDirectory));
         const TString fileName = top->GetAttribute(TString(DataConnectionAttrs::attrFilename));
         if (directory.empty())
@@ -338,7 +333,7 @@ TPath WorkgroupDataSourceHandler::GetDataSourceFilePath(
         return path;
     } catch (const CorvaneException &exception) {
         DataSyncException failure =
-            Factory().CreateExceptionWithTwoArguments(0, 118, uri, exception.GetConcatenatedMessages());
+            DataSyncExceptions().CreateExceptionWithTwoArguments(0, 118, uri, exception.GetConcatenatedMessages());
         failure.SetInnerException(exception);
         throw failure;
     }
@@ -351,10 +346,10 @@ TString WorkgroupDataSourceHandler::GetDataSourceId(const TString &dataSourceNam
     const RefCntPtr<WorkgroupObject> project =
         projectName.empty() ? connection->GetDefaultProject() : connection->GetProjectByName(projectName);
     if (!project)
-        throw Factory().CreateExceptionWithArgument(0, 124, projectName);
+        throw DataSyncExceptions().CreateExceptionWithArgument(0, 124, projectName);
     const RefCntPtr<WorkgroupObject> dataSource = connection->GetDataSourceByName(dataSourceName, *project);
     if (!dataSource)
-        throw Factory().CreateExceptionWithTwoArguments(0, 122, dataSourceName, projectName);
+        throw DataSyncExceptions().CreateExceptionWithTwoArguments(0, 122, dataSourceName, projectName);
     return dataSource->GetID();
 }
 

@@ -2,8 +2,8 @@
 // nobody (65534), keeping CAP_DAC_OVERRIDE when its second argument is 1, connects to the socket
 // named by its first argument and sends a URL. With a third argument "listen" it serves that socket
 // instead: it accepts one connection, sends it a frame and keeps it until the other end closes.
-// Exit 0: connected (or served) and sent; 2: could not connect (or listen); 1: could not become the
-// other user. It dies with the test that started it.
+// Exit 0: connected (or served); 2: could not connect (or listen); 1: could not become the other
+// user. It dies with the test that started it.
 #include <grp.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -69,11 +69,9 @@ int main(int argc, char **argv)
         frame.push_back(static_cast<char>(unit >> 8));
         frame.push_back(static_cast<char>(unit & 0xFF));
     }
-    // A client may drop the connection before the frame goes out; a server's frame is what is lost.
-    const bool sent =
-        ::send(connection, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
-    if (!sent && !serve)
-        return 2;
+    // Either end may drop the connection before the frame goes out: a tray end drops a peer of
+    // another user as soon as it has accepted it, so a failed send is no failure to connect.
+    ::send(connection, frame.data(), frame.size(), MSG_NOSIGNAL);
     char byte = 0;
     // The other end drops the connection unread.
     while (::recv(connection, &byte, 1, 0) > 0) { }

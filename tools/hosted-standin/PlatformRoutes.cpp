@@ -6,7 +6,7 @@ namespace CorStandin::Routes {
 namespace {
 
 // Positions of the path segments below the base path "platform/api/1.0".
-constexpr std::size_t kSiteSegment = 4;
+constexpr std::size_t kPlatformSiteSegment = 4;
 constexpr std::size_t kDataSourceIdSegment = 6;
 
 // An extract is a SQLite database file; anything else is refused, as the service would.
@@ -14,13 +14,13 @@ constexpr std::string_view kSqliteFileMagic{"SQLite format 3\0", 16};
 
 const int kAuthenticationTypes[] = {1, 2, 8};
 
-ScriptedReply Unauthorized()
+ScriptedReply PlatformUnauthorized()
 {
     return ScriptedReply::ServiceError(401, ErrorIds::kAuthenticationFailed, "Not signed in.")
         .WithHeader("WWW-Authenticate", "Bearer");
 }
 
-ScriptedReply BadRequest(const std::string &message)
+ScriptedReply PlatformBadRequest(const std::string &message)
 {
     return ScriptedReply::ServiceError(400, ErrorIds::kPlatformBadRequest, message);
 }
@@ -58,10 +58,10 @@ std::optional<ScriptedReply> ResolveSite(
 {
     auto sender = Authenticate(request, model, false);
     if (!sender)
-        return Unauthorized();
-    auto resolved = model.ResolveSite(sender->userName, request.pathSegments[kSiteSegment]);
+        return PlatformUnauthorized();
+    auto resolved = model.ResolveSite(sender->userName, request.pathSegments[kPlatformSiteSegment]);
     if (!resolved)
-        return SiteUnavailable(request.pathSegments[kSiteSegment]);
+        return SiteUnavailable(request.pathSegments[kPlatformSiteSegment]);
     identity = std::move(*sender);
     siteUri = std::move(*resolved);
     return std::nullopt;
@@ -113,7 +113,7 @@ ScriptedReply SignIn(const RecordedRequest &request, ServiceModel &model)
 {
     auto body = ParseObjectBody(request.body);
     if (!body)
-        return BadRequest("The sign-in body is not a JSON object.");
+        return PlatformBadRequest("The sign-in body is not a JSON object.");
     auto userName = StringMember(*body, "userName");
     auto password = StringMember(*body, "password");
     if (!userName || !password || !model.CheckPassword(*userName, *password))
@@ -143,17 +143,17 @@ ScriptedReply SwitchSite(const RecordedRequest &request, ServiceModel &model)
 {
     auto identity = Authenticate(request, model, false);
     if (!identity)
-        return Unauthorized();
+        return PlatformUnauthorized();
     auto body = ParseObjectBody(request.body);
     auto requestedSite = body ? StringMember(*body, "site") : std::nullopt;
     if (!requestedSite)
-        return BadRequest("The body names no \"site\".");
+        return PlatformBadRequest("The body names no \"site\".");
     const auto siteUri = model.ResolveSite(identity->userName, *requestedSite);
     if (!siteUri || requestedSite->empty())
         return SiteUnavailable(*requestedSite);
     const auto accessToken = model.SwitchSite(identity->accessToken, *siteUri);
     if (!accessToken)
-        return Unauthorized();
+        return PlatformUnauthorized();
     return JsonReply(200, boost::json::object{{"accessToken", *accessToken}, {"site", SiteJson(model, *siteUri)}});
 }
 
@@ -161,12 +161,12 @@ ScriptedReply IssueTokens(const RecordedRequest &request, ServiceModel &model)
 {
     auto identity = Authenticate(request, model, false);
     if (!identity)
-        return Unauthorized();
+        return PlatformUnauthorized();
     auto body = ParseObjectBody(request.body);
     auto deviceId = body ? StringMember(*body, "deviceId") : std::nullopt;
     auto authorizationId = body ? StringMember(*body, "authorizationId") : std::nullopt;
     if (!deviceId || deviceId->empty() || !authorizationId || authorizationId->empty())
-        return BadRequest("The body needs a \"deviceId\" and an \"authorizationId\".");
+        return PlatformBadRequest("The body needs a \"deviceId\" and an \"authorizationId\".");
     const auto site = model.FindSite(identity->siteUri);
     if (site && !site->refreshTokensEnabled) {
         return ScriptedReply::ServiceError(
@@ -182,7 +182,7 @@ ScriptedReply RefreshTokens(const RecordedRequest &request, ServiceModel &model)
     auto authorizationId = body ? StringMember(*body, "authorizationId") : std::nullopt;
     auto refreshToken = body ? StringMember(*body, "refreshToken") : std::nullopt;
     if (!deviceId || !authorizationId || !refreshToken)
-        return BadRequest("The body needs \"deviceId\", \"authorizationId\" and \"refreshToken\".");
+        return PlatformBadRequest("The body needs \"deviceId\", \"authorizationId\" and \"refreshToken\".");
     IssuedTokenSet rotated;
     switch (model.RotateRefreshToken(*deviceId, *authorizationId, *refreshToken, rotated)) {
     case RotationResult::Rotated:
@@ -199,11 +199,11 @@ ScriptedReply RefreshTokens(const RecordedRequest &request, ServiceModel &model)
 ScriptedReply RevokeToken(const RecordedRequest &request, ServiceModel &model)
 {
     if (!Authenticate(request, model, false))
-        return Unauthorized();
+        return PlatformUnauthorized();
     auto body = ParseObjectBody(request.body);
     auto refreshToken = body ? StringMember(*body, "refreshToken") : std::nullopt;
     if (!refreshToken)
-        return BadRequest("The body names no \"refreshToken\".");
+        return PlatformBadRequest("The body names no \"refreshToken\".");
     return JsonReply(200, boost::json::object{{"revoked", model.RevokeRefreshToken(*refreshToken)}});
 }
 
@@ -211,7 +211,7 @@ ScriptedReply ListSites(const RecordedRequest &request, ServiceModel &model)
 {
     auto identity = Authenticate(request, model, false);
     if (!identity)
-        return Unauthorized();
+        return PlatformUnauthorized();
     return JsonReply(200, boost::json::object{{"sites", SitesOfUserJson(model, identity->userName)}});
 }
 
@@ -227,7 +227,7 @@ ScriptedReply FindDataSources(const RecordedRequest &request, ServiceModel &mode
     else if (const auto name = request.QueryValue("name"))
         found = model.FindDataSourceByName(siteUri, *name, request.QueryValue("project").value_or(std::string()));
     else
-        return BadRequest("The query names no \"uri\" and no \"name\".");
+        return PlatformBadRequest("The query names no \"uri\" and no \"name\".");
     boost::json::array dataSources;
     if (found)
         dataSources.push_back(DataSourceJson(*found));
@@ -266,7 +266,7 @@ ScriptedReply PublishExtract(const RecordedRequest &request, ServiceModel &model
         return *failure;
     const std::string refreshType = request.QueryValue("refreshType").value_or("FULL");
     if (refreshType != "FULL" && refreshType != "INCREMENTAL")
-        return BadRequest("The refresh type " + refreshType + " is neither FULL nor INCREMENTAL.");
+        return PlatformBadRequest("The refresh type " + refreshType + " is neither FULL nor INCREMENTAL.");
     if (request.body.compare(0, kSqliteFileMagic.size(), kSqliteFileMagic) != 0)
         return ScriptedReply::ServiceError(400, ErrorIds::kInvalidExtract, "The extract is not a SQLite database.");
     const std::size_t byteCount = request.body.size();
@@ -288,7 +288,7 @@ ScriptedReply FindProjects(const RecordedRequest &request, ServiceModel &model)
     else if (const auto requested = request.QueryValue("name"))
         name = *requested;
     else
-        return BadRequest("The query names no \"name\" and asks for no \"default\" project.");
+        return PlatformBadRequest("The query names no \"name\" and asks for no \"default\" project.");
     boost::json::array projects;
     if (const auto id = model.FindProject(siteUri, name))
         projects.push_back(boost::json::object{{"id", *id}, {"name", name}});
@@ -304,7 +304,7 @@ ScriptedReply TrustedTicket(const RecordedRequest &request, ServiceModel &model)
     auto body = ParseObjectBody(request.body);
     auto url = body ? StringMember(*body, "url") : std::nullopt;
     if (!url || url->empty())
-        return BadRequest("The body names no \"url\".");
+        return PlatformBadRequest("The body names no \"url\".");
     const std::string ticket = model.IssueTrustedTicket(identity.userName);
     const char separator = url->find('?') == std::string::npos ? '?' : '&';
     return JsonReply(200, boost::json::object{{"url", *url + separator + "trustedTicket=" + ticket}});
