@@ -15,7 +15,7 @@
 namespace {
 
 using namespace VizoRuze;
-using DelegateFixture = CorTest::ListTestBase;
+using ItemDelegateFixture = CorTest::ListTestBase;
 
 QStyleOptionViewItem CellAt(int y)
 {
@@ -31,7 +31,7 @@ std::string RemainingBlanksJoined(const QString &wrapped)
 
 } // namespace
 
-TEST_F(DelegateFixture, ItemDelegateRelaysAnEventOnlyToTheRowBoundToItsUri)
+TEST_F(ItemDelegateFixture, ItemDelegateRelaysAnEventOnlyToTheRowBoundToItsUri)
 {
     Fill(Numbered(3));
     ShowWindow();
@@ -49,7 +49,7 @@ TEST_F(DelegateFixture, ItemDelegateRelaysAnEventOnlyToTheRowBoundToItsUri)
     EXPECT_EQ(firstStack->currentIndex(), 0) << "an unknown URI changes nothing";
 }
 
-TEST_F(DelegateFixture, ItemDelegateReusesPoolWidgetRowModuloFifteenWithTwentyRows)
+TEST_F(ItemDelegateFixture, ItemDelegateReusesPoolWidgetRowModuloFifteenWithTwentyRows)
 {
     Fill(Numbered(20));
     ShowWindow();
@@ -77,7 +77,7 @@ TEST_F(DelegateFixture, ItemDelegateReusesPoolWidgetRowModuloFifteenWithTwentyRo
     }
 }
 
-TEST_F(DelegateFixture, ItemDelegateRunsItsTimerExactlyWhileSomethingRuns)
+TEST_F(ItemDelegateFixture, ItemDelegateRunsItsTimerExactlyWhileSomethingRuns)
 {
     Fill(Numbered(3));
     DataSourceStyledItemDelegate &delegate = Delegate();
@@ -115,7 +115,7 @@ TEST_F(DelegateFixture, ItemDelegateRunsItsTimerExactlyWhileSomethingRuns)
     EXPECT_EQ(relayed.front(), "corvane://site/datasources/1|-1000||0|") << "the forced failure as the rows get it";
 }
 
-TEST_F(DelegateFixture, ItemDelegateButtonsCallTheActionsAndAnIndexThatIsGoneDoesNothing)
+TEST_F(ItemDelegateFixture, ItemDelegateButtonsCallTheActionsAndAnIndexThatIsGoneDoesNothing)
 {
     Fill(Numbered(2));
     DataSourceStyledItemDelegate &delegate = Delegate();
@@ -143,7 +143,7 @@ TEST_F(DelegateFixture, ItemDelegateButtonsCallTheActionsAndAnIndexThatIsGoneDoe
     EXPECT_FALSE(delegate.HasWarning(index));
 }
 
-TEST_F(DelegateFixture, ItemDelegateOpensTheScheduleOnlyOverHttpsOrLoopbackHttp)
+TEST_F(ItemDelegateFixture, ItemDelegateOpensTheScheduleOnlyOverHttpsOrLoopbackHttp)
 {
     Fill(Numbered(1));
     struct Case
@@ -174,7 +174,7 @@ TEST_F(DelegateFixture, ItemDelegateOpensTheScheduleOnlyOverHttpsOrLoopbackHttp)
     }
 }
 
-TEST_F(DelegateFixture, ItemDelegateRowQueriesFollowTheItem)
+TEST_F(ItemDelegateFixture, ItemDelegateRowQueriesFollowTheItem)
 {
     CorTest::ListSource file{"Sheet", "corvane://site/datasources/file", "cortest-file"};
     CorTest::ListSource parse{"Broken", "corvane://site/datasources/parse"};
@@ -312,7 +312,7 @@ TEST(ItemDelegateWrapToolTip, BreaksIntoLinesNoWiderThanTheLimitAndLosesNoCharac
     }
 }
 
-TEST_F(DelegateFixture, ItemDelegateReadsRowsSafelyWhileAWorkerSwapsTheListAThousandTimes)
+TEST_F(ItemDelegateFixture, ItemDelegateReadsRowsSafelyWhileAWorkerSwapsTheListAThousandTimes)
 {
     Fill(Numbered(20));
     ShowWindow();

@@ -17,7 +17,7 @@
 namespace {
 
 using namespace VizoRuze;
-using RowFixture = CorTest::ListTestBase;
+using ListRowFixture = CorTest::ListTestBase;
 
 const char kUri[] = "corvane://site/datasources/orders";
 
@@ -70,14 +70,14 @@ std::string Describe(const HeaderView &view)
 
 } // namespace
 
-TEST_F(RowFixture, ListRowShowsEveryHeaderStateOfTheTable)
+TEST_F(ListRowFixture, ListRowShowsEveryHeaderStateOfTheTable)
 {
     struct Case
     {
         const char *name;
         CorTest::ListSource source;
         bool liveQuery;
-        std::function<void(RowFixture &)> act;
+        std::function<void(ListRowFixture &)> act;
         HeaderView expected;
     };
     const TString uri(TString::fromUtf8(kUri));
@@ -89,21 +89,21 @@ TEST_F(RowFixture, ListRowShowsEveryHeaderStateOfTheTable)
     CorTest::ListSource locked{"Orders", kUri, "cortest-server"};
     locked.definition = "credentials";
     CorTest::ListSource sheet{"Orders", kUri, "cortest-file"};
-    const auto hover = [](RowFixture &fixture) { Hover(fixture.RowOf(kUri), true); };
+    const auto hover = [](ListRowFixture &fixture) { Hover(fixture.RowOf(kUri), true); };
     const Case cases[] = {
         {"idle", plain, false, nullptr, {false, true, 0, false, false, 0, false, false, false}},
         {"hovered", plain, false, hover, {false, true, 0, true, false, 0, true, true, true}},
         {"live-query-idle", live, true, nullptr, {false, true, 0, false, false, 1, false, false, false}},
         {"refresh-running", plain, false,
-            [uri](RowFixture &fixture) { fixture.Model().OnRefreshStarted(uri, GetUtcNow()); },
+            [uri](ListRowFixture &fixture) { fixture.Model().OnRefreshStarted(uri, GetUtcNow()); },
             {false, true, 1, false, true, 1, false, false, false}},
         {"live-query-running", live, true,
-            [uri](RowFixture &fixture) { fixture.Model().OnRemoteQueryStarted(uri, GetUtcNow()); },
+            [uri](ListRowFixture &fixture) { fixture.Model().OnRemoteQueryStarted(uri, GetUtcNow()); },
             {false, true, 1, false, true, 1, false, false, false}},
         {"parse-error", parse, false, hover, {true, false, 0, false, false, 0, false, true, true}},
         {"credentials-missing", locked, false, hover, {true, false, 0, false, false, 0, true, false, true}},
         {"blocking-file-path-error", sheet, false,
-            [uri](RowFixture &fixture) {
+            [uri](ListRowFixture &fixture) {
                 fixture.Model().OnRefreshFailed(uri, 15, TString(), 47, TString(u"The file is gone."), nullptr);
                 CorTest::ListTestBase::Settle();
                 Hover(fixture.RowOf(kUri), true);
@@ -128,7 +128,7 @@ TEST_F(RowFixture, ListRowShowsEveryHeaderStateOfTheTable)
     }
 }
 
-TEST_F(RowFixture, ListRowProgressTextFollowsTheInjectedClock)
+TEST_F(ListRowFixture, ListRowProgressTextFollowsTheInjectedClock)
 {
     Fill({{"Orders", kUri}});
     ShowWindow();
@@ -160,7 +160,7 @@ TEST_F(RowFixture, ListRowProgressTextFollowsTheInjectedClock)
     EXPECT_EQ(progress->text().toStdString(), "60 mins");
 }
 
-TEST_F(RowFixture, ListRowShowsNamesAndLinkedTextsLiterallyAlsoInTheToolTip)
+TEST_F(ListRowFixture, ListRowShowsNamesAndLinkedTextsLiterallyAlsoInTheToolTip)
 {
     const std::string markupName = "<b>x</b> & <i>co</i>";
     const std::string linked = "<a href=\"file:///etc/passwd\">open me</a>";
@@ -196,7 +196,7 @@ TEST_F(RowFixture, ListRowShowsNamesAndLinkedTextsLiterallyAlsoInTheToolTip)
     CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("markup-shown-literally"));
 }
 
-TEST_F(RowFixture, ListRowErrorBoxShowsEachFixLink)
+TEST_F(ListRowFixture, ListRowErrorBoxShowsEachFixLink)
 {
     struct Case
     {
@@ -246,7 +246,7 @@ TEST_F(RowFixture, ListRowErrorBoxShowsEachFixLink)
     }
 }
 
-TEST_F(RowFixture, ListRowClickExpandsItsDetailUnlessTheConnectionNeedsFixingFirst)
+TEST_F(ListRowFixture, ListRowClickExpandsItsDetailUnlessTheConnectionNeedsFixingFirst)
 {
     struct Case
     {
@@ -290,7 +290,7 @@ TEST_F(RowFixture, ListRowClickExpandsItsDetailUnlessTheConnectionNeedsFixingFir
     }
 }
 
-TEST_F(RowFixture, ListRowLiveQueryRowShowsNoErrorAndKeepsItsSpinnerUntilTheNextCheck)
+TEST_F(ListRowFixture, ListRowLiveQueryRowShowsNoErrorAndKeepsItsSpinnerUntilTheNextCheck)
 {
     EnableLiveQuery();
     MakeApplicationAgain();
@@ -318,7 +318,7 @@ TEST_F(RowFixture, ListRowLiveQueryRowShowsNoErrorAndKeepsItsSpinnerUntilTheNext
     EXPECT_TRUE(Child<QLabel>(row, "m_syncTime")->text().isEmpty());
 }
 
-TEST_F(RowFixture, ListRowLeavingAForcedRefreshFailureClearsItInTheModel)
+TEST_F(ListRowFixture, ListRowLeavingAForcedRefreshFailureClearsItInTheModel)
 {
     Fill({{"Orders", kUri}});
     ShowWindow();
@@ -336,7 +336,7 @@ TEST_F(RowFixture, ListRowLeavingAForcedRefreshFailureClearsItInTheModel)
     EXPECT_TRUE(Child<QLabel>(row, "m_stateButton")->isHidden());
 }
 
-TEST_F(RowFixture, ListRowSpinnersAreTheAnimatedPicturesAtHalfSize)
+TEST_F(ListRowFixture, ListRowSpinnersAreTheAnimatedPicturesAtHalfSize)
 {
     Fill({{"Orders", kUri}});
     ShowWindow();
