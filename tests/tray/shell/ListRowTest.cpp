@@ -11,6 +11,7 @@
 #include <QMovie>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextDocument>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -244,6 +245,56 @@ TEST_F(ListRowFixture, ListRowErrorBoxShowsEachFixLink)
         }
         CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("error-box-") + QLatin1String(testCase.name));
     }
+}
+
+TEST_F(ListRowFixture, ListRowElidesAnErrorTextLongerThanItsBoxAndShowsItWholeInBothToolTips)
+{
+    Fill({{"Orders", kUri}});
+    ShowWindow();
+    DataSourceListItem *row = RowOf(kUri);
+    ASSERT_NE(row, nullptr);
+    // The longest refresh error text, dated by its record, in a font large enough that two lines of
+    // the box hold only part of it, as a large desktop font does.
+    Delegate().SetRefreshErrorLookupForTesting([](const TString &) {
+        auto error = std::make_shared<DataSourceRefreshError>();
+        error->SetErrorType(1);
+        error->SetLastRefreshErrorAt(TimeFromString(TString(u"2026-03-01 10:00:00")));
+        return error;
+    });
+    QLabel *error = Child<QLabel>(row, "m_errorString");
+    QFont large = error->font();
+    large.setPixelSize(36);
+    error->setFont(large);
+    Model().OnRefreshFailed(TString::fromUtf8(kUri), 15, TString(), 1, TString(), nullptr);
+    Settle();
+    ASSERT_EQ(RowOf(kUri), row);
+    const QString whole = QStringLiteral("%1 - %2").arg(
+        DataSourceListModel::FormatTime(TimeFromString(TString(u"2026-03-01 10:00:00"))).toQString(),
+        DataSyncApplication::GetRefreshErrorText(1).toQString());
+
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    const QString shown = error->text();
+    ASSERT_TRUE(shown.endsWith(QLatin1String("..."))) << shown.toStdString();
+    const QString kept = shown.chopped(3);
+    EXPECT_TRUE(whole.startsWith(kept)) << shown.toStdString();
+    EXPECT_LT(kept.size(), whole.size());
+    const QRect needed = QFontMetrics(large).boundingRect(
+        QRect(0, 0, error->maximumWidth(), 10000), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shown);
+    EXPECT_LE(needed.height(), error->maximumHeight()) << "the elided text fits the box";
+
+    // Both tool tips carry the whole text as converted rich text: what the tool tip shows is the
+    // text itself, never markup read out of it.
+    const QString toolTip = error->toolTip();
+    EXPECT_EQ(Child<QLabel>(row, "m_stateButton")->toolTip().toStdString(), toolTip.toStdString());
+    EXPECT_TRUE(Qt::mightBeRichText(toolTip)) << toolTip.toStdString();
+    QTextDocument document;
+    document.setHtml(toolTip);
+    QString readBack = document.toPlainText();
+    readBack.replace(QChar::LineSeparator, QLatin1Char(' '));
+    EXPECT_EQ(readBack.simplified().toStdString(), whole.simplified().toStdString());
+    row->OnHidingExpandingItemDetail();
+    Settle();
+    CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("error-box-long-text"));
 }
 
 TEST_F(ListRowFixture, ListRowClickExpandsItsDetailUnlessTheConnectionNeedsFixingFirst)
