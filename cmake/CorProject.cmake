@@ -172,8 +172,10 @@ function(cor_add_test target)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
     endif()
     set(sanitizer_properties "")
+    # The longest history: a queued call's arguments are told from a race by the poster's stack,
+    # which the report finds only while the posting thread's history still holds it.
     if(SANITIZE MATCHES "thread")
-        set(sanitizer_properties ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp")
+        set(sanitizer_properties ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp:history_size=7")
     endif()
     cor_add_suite_tests(${target} "${ARG_CASE_PROCESS_SUITES}" LABELS ${ARG_LABEL} ${sanitizer_properties}
         ${ARG_PROPERTIES})

@@ -3,6 +3,8 @@
 #include "sync/records/DataSourceRefreshError.h"
 #include "tray/shell/WebAddressOpener.h"
 
+#include "tests/sync/core/LogCapture.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStackedWidget>
@@ -15,7 +17,7 @@
 namespace {
 
 using namespace VizoRuze;
-using DelegateFixture = CorTest::ListTestBase;
+using ItemDelegateFixture = CorTest::ListTestBase;
 
 QStyleOptionViewItem CellAt(int y)
 {
@@ -31,7 +33,7 @@ std::string RemainingBlanksJoined(const QString &wrapped)
 
 } // namespace
 
-TEST_F(DelegateFixture, ItemDelegateRelaysAnEventOnlyToTheRowBoundToItsUri)
+TEST_F(ItemDelegateFixture, ItemDelegateRelaysAnEventOnlyToTheRowBoundToItsUri)
 {
     Fill(Numbered(3));
     ShowWindow();
@@ -49,7 +51,7 @@ TEST_F(DelegateFixture, ItemDelegateRelaysAnEventOnlyToTheRowBoundToItsUri)
     EXPECT_EQ(firstStack->currentIndex(), 0) << "an unknown URI changes nothing";
 }
 
-TEST_F(DelegateFixture, ItemDelegateReusesPoolWidgetRowModuloFifteenWithTwentyRows)
+TEST_F(ItemDelegateFixture, ItemDelegateReusesPoolWidgetRowModuloFifteenWithTwentyRows)
 {
     Fill(Numbered(20));
     ShowWindow();
@@ -77,7 +79,7 @@ TEST_F(DelegateFixture, ItemDelegateReusesPoolWidgetRowModuloFifteenWithTwentyRo
     }
 }
 
-TEST_F(DelegateFixture, ItemDelegateRunsItsTimerExactlyWhileSomethingRuns)
+TEST_F(ItemDelegateFixture, ItemDelegateRunsItsTimerExactlyWhileSomethingRuns)
 {
     Fill(Numbered(3));
     DataSourceStyledItemDelegate &delegate = Delegate();
@@ -115,7 +117,7 @@ TEST_F(DelegateFixture, ItemDelegateRunsItsTimerExactlyWhileSomethingRuns)
     EXPECT_EQ(relayed.front(), "corvane://site/datasources/1|-1000||0|") << "the forced failure as the rows get it";
 }
 
-TEST_F(DelegateFixture, ItemDelegateButtonsCallTheActionsAndAnIndexThatIsGoneDoesNothing)
+TEST_F(ItemDelegateFixture, ItemDelegateButtonsCallTheActionsAndAnIndexThatIsGoneDoesNothing)
 {
     Fill(Numbered(2));
     DataSourceStyledItemDelegate &delegate = Delegate();
@@ -143,38 +145,53 @@ TEST_F(DelegateFixture, ItemDelegateButtonsCallTheActionsAndAnIndexThatIsGoneDoe
     EXPECT_FALSE(delegate.HasWarning(index));
 }
 
-TEST_F(DelegateFixture, ItemDelegateOpensTheScheduleOnlyOverHttpsOrLoopbackHttp)
+TEST_F(ItemDelegateFixture, ItemDelegateOpensTheScheduleOnlyOverHttpsOrLoopbackHttp)
 {
     Fill(Numbered(1));
     struct Case
     {
         const char16_t *address;
-        bool opened;
+        // The scheme the refusal names, or null when the address is opened.
+        const char *refusedScheme;
     };
     const Case cases[] = {
-        {u"https://online.example.test/#/site/s/datasources/1", true},
-        {u"HTTPS://online.example.test/x", true},
-        {u"http://127.0.0.1:8443/x", true},
-        {u"http://[::1]/x", true},
-        {u"http://localhost/x", true},
-        {u"http://online.example.test/x", false},
-        {u"file:///etc/passwd", false},
-        {u"javascript:alert(1)", false},
-        {u"mailto:someone@example.test", false},
-        {u"ftp://online.example.test/x", false},
-        {u"", false},
-        {u"not an address", false},
+        {u"https://online.example.test/#/site/s/datasources/1?ticket=T1", nullptr},
+        {u"HTTPS://online.example.test/x", nullptr},
+        {u"http://127.0.0.1:8443/x", nullptr},
+        {u"http://[::1]/x", nullptr},
+        {u"http://localhost/x", nullptr},
+        {u"http://online.example.test/x?ticket=T2", "http"},
+        {u"file:///etc/passwd", "file"},
+        {u"javascript:alert(1)", "javascript"},
+        {u"mailto:someone@example.test", "mailto"},
+        {u"ftp://online.example.test/x", "ftp"},
+        {u"", ""},
+        {u"not an address", ""},
     };
     for (const Case &testCase : cases) {
+        const std::string address = TString(testCase.address).toStdString();
+        SCOPED_TRACE(address);
+        CorTest::LogCapture log;
         CorTest::OpenedAddresses opened;
         actions->dataSourceUrl = TString(testCase.address);
         Delegate().OpenSchedule(Model().index(0, 0));
-        EXPECT_EQ(opened.opened.size(), testCase.opened ? 1u : 0u) << TString(testCase.address).toStdString();
-        EXPECT_EQ(IsOpenableWebAddress(TString(testCase.address).toQString()), testCase.opened);
+        const bool open = testCase.refusedScheme == nullptr;
+        EXPECT_EQ(opened.opened.size(), open ? 1u : 0u);
+        EXPECT_EQ(IsOpenableWebAddress(TString(testCase.address).toQString()), open);
+        const std::vector<std::string> errors = log.Lines("error");
+        if (open) {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            continue;
+        }
+        // The refusal is logged by the scheme alone: the rest may carry the sign-in ticket.
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors.front(),
+            std::string("Not opening a web address with the scheme \"") + testCase.refusedScheme +
+                "\": only https (http for this computer) is opened.");
     }
 }
 
-TEST_F(DelegateFixture, ItemDelegateRowQueriesFollowTheItem)
+TEST_F(ItemDelegateFixture, ItemDelegateRowQueriesFollowTheItem)
 {
     CorTest::ListSource file{"Sheet", "corvane://site/datasources/file", "cortest-file"};
     CorTest::ListSource parse{"Broken", "corvane://site/datasources/parse"};
@@ -312,7 +329,7 @@ TEST(ItemDelegateWrapToolTip, BreaksIntoLinesNoWiderThanTheLimitAndLosesNoCharac
     }
 }
 
-TEST_F(DelegateFixture, ItemDelegateReadsRowsSafelyWhileAWorkerSwapsTheListAThousandTimes)
+TEST_F(ItemDelegateFixture, ItemDelegateReadsRowsSafelyWhileAWorkerSwapsTheListAThousandTimes)
 {
     Fill(Numbered(20));
     ShowWindow();

@@ -11,13 +11,14 @@
 #include <QMovie>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextDocument>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 namespace {
 
 using namespace VizoRuze;
-using RowFixture = CorTest::ListTestBase;
+using ListRowFixture = CorTest::ListTestBase;
 
 const char kUri[] = "corvane://site/datasources/orders";
 
@@ -70,14 +71,14 @@ std::string Describe(const HeaderView &view)
 
 } // namespace
 
-TEST_F(RowFixture, ListRowShowsEveryHeaderStateOfTheTable)
+TEST_F(ListRowFixture, ListRowShowsEveryHeaderStateOfTheTable)
 {
     struct Case
     {
         const char *name;
         CorTest::ListSource source;
         bool liveQuery;
-        std::function<void(RowFixture &)> act;
+        std::function<void(ListRowFixture &)> act;
         HeaderView expected;
     };
     const TString uri(TString::fromUtf8(kUri));
@@ -89,21 +90,21 @@ TEST_F(RowFixture, ListRowShowsEveryHeaderStateOfTheTable)
     CorTest::ListSource locked{"Orders", kUri, "cortest-server"};
     locked.definition = "credentials";
     CorTest::ListSource sheet{"Orders", kUri, "cortest-file"};
-    const auto hover = [](RowFixture &fixture) { Hover(fixture.RowOf(kUri), true); };
+    const auto hover = [](ListRowFixture &fixture) { Hover(fixture.RowOf(kUri), true); };
     const Case cases[] = {
         {"idle", plain, false, nullptr, {false, true, 0, false, false, 0, false, false, false}},
         {"hovered", plain, false, hover, {false, true, 0, true, false, 0, true, true, true}},
         {"live-query-idle", live, true, nullptr, {false, true, 0, false, false, 1, false, false, false}},
         {"refresh-running", plain, false,
-            [uri](RowFixture &fixture) { fixture.Model().OnRefreshStarted(uri, GetUtcNow()); },
+            [uri](ListRowFixture &fixture) { fixture.Model().OnRefreshStarted(uri, GetUtcNow()); },
             {false, true, 1, false, true, 1, false, false, false}},
         {"live-query-running", live, true,
-            [uri](RowFixture &fixture) { fixture.Model().OnRemoteQueryStarted(uri, GetUtcNow()); },
+            [uri](ListRowFixture &fixture) { fixture.Model().OnRemoteQueryStarted(uri, GetUtcNow()); },
             {false, true, 1, false, true, 1, false, false, false}},
         {"parse-error", parse, false, hover, {true, false, 0, false, false, 0, false, true, true}},
         {"credentials-missing", locked, false, hover, {true, false, 0, false, false, 0, true, false, true}},
         {"blocking-file-path-error", sheet, false,
-            [uri](RowFixture &fixture) {
+            [uri](ListRowFixture &fixture) {
                 fixture.Model().OnRefreshFailed(uri, 15, TString(), 47, TString(u"The file is gone."), nullptr);
                 CorTest::ListTestBase::Settle();
                 Hover(fixture.RowOf(kUri), true);
@@ -128,7 +129,7 @@ TEST_F(RowFixture, ListRowShowsEveryHeaderStateOfTheTable)
     }
 }
 
-TEST_F(RowFixture, ListRowProgressTextFollowsTheInjectedClock)
+TEST_F(ListRowFixture, ListRowProgressTextFollowsTheInjectedClock)
 {
     Fill({{"Orders", kUri}});
     ShowWindow();
@@ -160,7 +161,7 @@ TEST_F(RowFixture, ListRowProgressTextFollowsTheInjectedClock)
     EXPECT_EQ(progress->text().toStdString(), "60 mins");
 }
 
-TEST_F(RowFixture, ListRowShowsNamesAndLinkedTextsLiterallyAlsoInTheToolTip)
+TEST_F(ListRowFixture, ListRowShowsNamesAndLinkedTextsLiterallyAlsoInTheToolTip)
 {
     const std::string markupName = "<b>x</b> & <i>co</i>";
     const std::string linked = "<a href=\"file:///etc/passwd\">open me</a>";
@@ -196,7 +197,7 @@ TEST_F(RowFixture, ListRowShowsNamesAndLinkedTextsLiterallyAlsoInTheToolTip)
     CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("markup-shown-literally"));
 }
 
-TEST_F(RowFixture, ListRowErrorBoxShowsEachFixLink)
+TEST_F(ListRowFixture, ListRowErrorBoxShowsEachFixLink)
 {
     struct Case
     {
@@ -246,7 +247,57 @@ TEST_F(RowFixture, ListRowErrorBoxShowsEachFixLink)
     }
 }
 
-TEST_F(RowFixture, ListRowClickExpandsItsDetailUnlessTheConnectionNeedsFixingFirst)
+TEST_F(ListRowFixture, ListRowElidesAnErrorTextLongerThanItsBoxAndShowsItWholeInBothToolTips)
+{
+    Fill({{"Orders", kUri}});
+    ShowWindow();
+    DataSourceListItem *row = RowOf(kUri);
+    ASSERT_NE(row, nullptr);
+    // The longest refresh error text, dated by its record, in a font large enough that two lines of
+    // the box hold only part of it, as a large desktop font does.
+    Delegate().SetRefreshErrorLookupForTesting([](const TString &) {
+        auto error = std::make_shared<DataSourceRefreshError>();
+        error->SetErrorType(1);
+        error->SetLastRefreshErrorAt(TimeFromString(TString(u"2026-03-01 10:00:00")));
+        return error;
+    });
+    QLabel *error = Child<QLabel>(row, "m_errorString");
+    QFont large = error->font();
+    large.setPixelSize(36);
+    error->setFont(large);
+    Model().OnRefreshFailed(TString::fromUtf8(kUri), 15, TString(), 1, TString(), nullptr);
+    Settle();
+    ASSERT_EQ(RowOf(kUri), row);
+    const QString whole = QStringLiteral("%1 - %2").arg(
+        DataSourceListModel::FormatTime(TimeFromString(TString(u"2026-03-01 10:00:00"))).toQString(),
+        DataSyncApplication::GetRefreshErrorText(1).toQString());
+
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    const QString shown = error->text();
+    ASSERT_TRUE(shown.endsWith(QLatin1String("..."))) << shown.toStdString();
+    const QString kept = shown.chopped(3);
+    EXPECT_TRUE(whole.startsWith(kept)) << shown.toStdString();
+    EXPECT_LT(kept.size(), whole.size());
+    const QRect needed = QFontMetrics(large).boundingRect(
+        QRect(0, 0, error->maximumWidth(), 10000), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shown);
+    EXPECT_LE(needed.height(), error->maximumHeight()) << "the elided text fits the box";
+
+    // Both tool tips carry the whole text as converted rich text: what the tool tip shows is the
+    // text itself, never markup read out of it.
+    const QString toolTip = error->toolTip();
+    EXPECT_EQ(Child<QLabel>(row, "m_stateButton")->toolTip().toStdString(), toolTip.toStdString());
+    EXPECT_TRUE(Qt::mightBeRichText(toolTip)) << toolTip.toStdString();
+    QTextDocument document;
+    document.setHtml(toolTip);
+    QString readBack = document.toPlainText();
+    readBack.replace(QChar::LineSeparator, QLatin1Char(' '));
+    EXPECT_EQ(readBack.simplified().toStdString(), whole.simplified().toStdString());
+    row->OnHidingExpandingItemDetail();
+    Settle();
+    CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("error-box-long-text"));
+}
+
+TEST_F(ListRowFixture, ListRowClickExpandsItsDetailUnlessTheConnectionNeedsFixingFirst)
 {
     struct Case
     {
@@ -290,7 +341,7 @@ TEST_F(RowFixture, ListRowClickExpandsItsDetailUnlessTheConnectionNeedsFixingFir
     }
 }
 
-TEST_F(RowFixture, ListRowLiveQueryRowShowsNoErrorAndKeepsItsSpinnerUntilTheNextCheck)
+TEST_F(ListRowFixture, ListRowLiveQueryRowShowsNoErrorAndKeepsItsSpinnerUntilTheNextCheck)
 {
     EnableLiveQuery();
     MakeApplicationAgain();
@@ -318,7 +369,7 @@ TEST_F(RowFixture, ListRowLiveQueryRowShowsNoErrorAndKeepsItsSpinnerUntilTheNext
     EXPECT_TRUE(Child<QLabel>(row, "m_syncTime")->text().isEmpty());
 }
 
-TEST_F(RowFixture, ListRowLeavingAForcedRefreshFailureClearsItInTheModel)
+TEST_F(ListRowFixture, ListRowLeavingAForcedRefreshFailureClearsItInTheModel)
 {
     Fill({{"Orders", kUri}});
     ShowWindow();
@@ -336,7 +387,7 @@ TEST_F(RowFixture, ListRowLeavingAForcedRefreshFailureClearsItInTheModel)
     EXPECT_TRUE(Child<QLabel>(row, "m_stateButton")->isHidden());
 }
 
-TEST_F(RowFixture, ListRowSpinnersAreTheAnimatedPicturesAtHalfSize)
+TEST_F(ListRowFixture, ListRowSpinnersAreTheAnimatedPicturesAtHalfSize)
 {
     Fill({{"Orders", kUri}});
     ShowWindow();

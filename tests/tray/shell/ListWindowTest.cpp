@@ -17,7 +17,7 @@
 namespace {
 
 using namespace VizoRuze;
-using WindowFixture = CorTest::ListTestBase;
+using ListWindowFixture = CorTest::ListTestBase;
 
 std::vector<std::string> MenuTexts(const QMenu *menu)
 {
@@ -29,7 +29,7 @@ std::vector<std::string> MenuTexts(const QMenu *menu)
 
 } // namespace
 
-TEST_F(WindowFixture, ListWindowSizesItselfForZeroOneFiveAndTwentyRowsNextToTheTray)
+TEST_F(ListWindowFixture, ListWindowSizesItselfForZeroOneFiveAndTwentyRowsNextToTheTray)
 {
     struct Case
     {
@@ -67,7 +67,7 @@ TEST_F(WindowFixture, ListWindowSizesItselfForZeroOneFiveAndTwentyRowsNextToTheT
     EXPECT_EQ(Window().GetMaxListHeight(), 472 - 40 - 44 - 42);
 }
 
-TEST_F(WindowFixture, ListWindowWithLiveQueryHidesTheLinkBoxAndShowsTheLiveQueryIconInTheHeader)
+TEST_F(ListWindowFixture, ListWindowWithLiveQueryHidesTheLinkBoxAndShowsTheLiveQueryIconInTheHeader)
 {
     EnableLiveQuery();
     MakeApplicationAgain();
@@ -83,7 +83,7 @@ TEST_F(WindowFixture, ListWindowWithLiveQueryHidesTheLinkBoxAndShowsTheLiveQuery
     CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("list-live-query"));
 }
 
-TEST_F(WindowFixture, ListWindowKeepsItsSizeUnderTheOverlayAndTakesItsHeightAgainAfterwards)
+TEST_F(ListWindowFixture, ListWindowKeepsItsSizeUnderTheOverlayAndTakesItsHeightAgainAfterwards)
 {
     Fill(Numbered(1));
     ShowWindow();
@@ -116,7 +116,7 @@ TEST_F(WindowFixture, ListWindowKeepsItsSizeUnderTheOverlayAndTakesItsHeightAgai
     EXPECT_FALSE(window.ExecDialog(&rejected));
 }
 
-TEST_F(WindowFixture, ListWindowKeepsTheBannerClosedAcrossARestartOnceDismissed)
+TEST_F(ListWindowFixture, ListWindowKeepsTheBannerClosedAcrossARestartOnceDismissed)
 {
     Fill(Numbered(2));
     ShowWindow();
@@ -141,7 +141,7 @@ TEST_F(WindowFixture, ListWindowKeepsTheBannerClosedAcrossARestartOnceDismissed)
     CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("list-banner-dismissed"));
 }
 
-TEST_F(WindowFixture, ListWindowHidesOnDeactivationExceptOverTheTrayIconOrWithAChildDialogOpen)
+TEST_F(ListWindowFixture, ListWindowHidesOnDeactivationExceptOverTheTrayIconOrWithAChildDialogOpen)
 {
     struct Case
     {
@@ -176,7 +176,7 @@ TEST_F(WindowFixture, ListWindowHidesOnDeactivationExceptOverTheTrayIconOrWithAC
     }
 }
 
-TEST_F(WindowFixture, ListWindowToggledFromTheTrayHidesUnlessAChildDialogRuns)
+TEST_F(ListWindowFixture, ListWindowToggledFromTheTrayHidesUnlessAChildDialogRuns)
 {
     Fill(Numbered(1));
     ShowWindow();
@@ -193,7 +193,7 @@ TEST_F(WindowFixture, ListWindowToggledFromTheTrayHidesUnlessAChildDialogRuns)
     Window().ExecDialog(&child);
 }
 
-TEST_F(WindowFixture, ListWindowShowsTheSiteTitleAsPlainTextAndElidesALongOne)
+TEST_F(ListWindowFixture, ListWindowShowsTheSiteTitleAsPlainTextAndElidesALongOne)
 {
     Fill(Numbered(1));
     ShowWindow();
@@ -210,7 +210,7 @@ TEST_F(WindowFixture, ListWindowShowsTheSiteTitleAsPlainTextAndElidesALongOne)
     CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("list-site-title"));
 }
 
-TEST_F(WindowFixture, ListWindowMenuAndServiceSwitchReachTheActions)
+TEST_F(ListWindowFixture, ListWindowMenuAndServiceSwitchReachTheActions)
 {
     Fill(Numbered(1));
     ShowWindow();

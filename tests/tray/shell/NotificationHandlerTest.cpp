@@ -1,6 +1,9 @@
 #include "tray/shell/DataSyncNotificationHandler.h"
 
 #include "platform/corcore/LookupTStr.h"
+#include "sync/core/SecureString.h"
+#include "sync/definitions/DataSourceDefinition.h"
+#include "sync/hosted/UserCredentials.h"
 #include "sync/records/DataSourceRefreshError.h"
 #include "tray/shell/DataSourceListDialog.h"
 #include "tray/shell/DataSourceListItem.h"
@@ -72,6 +75,32 @@ protected:
         return shown;
     }
 
+    // The cached definition of a data source whose stored credentials the handler deleted: its flags
+    // still say stored until something resets them, which a skipped refresh must do.
+    std::shared_ptr<DataSourceDefinition> DefinitionWithStaleFlags(const TString &uri)
+    {
+        const std::shared_ptr<DataSourceDefinition> definition = service->dataSources->GetDefinition(uri);
+        EXPECT_NE(definition, nullptr);
+        if (!definition)
+            return nullptr;
+        EXPECT_TRUE(definition->HasStoredCredentials());
+        service->dataSources->DeleteDataSourceCredentials(uri);
+        EXPECT_TRUE(definition->HasStoredCredentials()) << "the flags computed before the delete";
+        return definition;
+    }
+
+    // After a reset the definition reads the store again; the credentials go back for what follows.
+    void ExpectFlagsWereReset(const TString &uri, const std::shared_ptr<DataSourceDefinition> &definition)
+    {
+        ASSERT_NE(definition, nullptr);
+        EXPECT_EQ(service->dataSources->GetDefinition(uri), definition) << "the cached definition is kept";
+        EXPECT_FALSE(definition->HasStoredCredentials()) << "the flags were not reset";
+        service->dataSources->SaveDataSourceCredentials(uri,
+            UserCredentials::MakeUnique(
+                SecureString::MakeFromCopy(TString(u"reader")), SecureString::MakeFromCopy(TString(u"secret"))));
+        EXPECT_TRUE(definition->HasStoredCredentials());
+    }
+
     // The model's rows ("uri status flags") as the window shows them ("uri name flags").
     static std::vector<std::string> AsShown(const std::vector<std::string> &rows)
     {
@@ -104,8 +133,11 @@ TEST_F(NotificationHandlerTable, EachHubSignalFromAWorkerReachesTheModelTheActio
         int state;
         uint32_t picture;
         std::string toolTip;
+        // Checked after the signal, besides the rows, the calls and the tray.
+        std::function<void()> after = {};
     };
     const std::string name = "Corvane Online sync client";
+    std::shared_ptr<DataSourceDefinition> staleDefinition;
     const std::vector<Case> cases = {
         {"refresh started", {}, [&] { Q_EMIT from->OnDataSourceRefreshStarted(kOrders, at); },
             {"orders 0 running", "stock 0"}, {}, 1, kTrayIconBusy, name},
@@ -128,12 +160,18 @@ TEST_F(NotificationHandlerTable, EachHubSignalFromAWorkerReachesTheModelTheActio
             },
             [&] { Q_EMIT from->OnDataSourceRefreshFailed(kOrders, at, 6); }, {"orders 6 warning", "stock 0"}, {}, 13,
             kTrayIconError, LookupTStr(1011863086).toUtf8()},
-        {"skipped for reason 1", [&] { service->dataSources->ClearRefreshError(kOrders); },
+        {"skipped for reason 1",
+            [&] {
+                service->dataSources->ClearRefreshError(kOrders);
+                staleDefinition = DefinitionWithStaleFlags(kOrders);
+            },
             [&] { Q_EMIT from->OnScheduledRefreshSkipped(kOrders, at, ScheduledRefreshSkippedReason(1)); },
-            {"orders 6 warning", "stock 0"}, {}, 13, kTrayIconError, LookupTStr(1011863086).toUtf8()},
-        {"skipped for reason 2", {},
+            {"orders 6 warning", "stock 0"}, {}, 13, kTrayIconError, LookupTStr(1011863086).toUtf8(),
+            [&] { ExpectFlagsWereReset(kOrders, staleDefinition); }},
+        {"skipped for reason 2", [&] { staleDefinition = DefinitionWithStaleFlags(kOrders); },
             [&] { Q_EMIT from->OnScheduledRefreshSkipped(kOrders, at, ScheduledRefreshSkippedReason(2)); },
-            {"orders 6 warning", "stock 0"}, {}, 13, kTrayIconError, LookupTStr(1011863086).toUtf8()},
+            {"orders 6 warning", "stock 0"}, {}, 13, kTrayIconError, LookupTStr(1011863086).toUtf8(),
+            [&] { ExpectFlagsWereReset(kOrders, staleDefinition); }},
         {"live query started", {}, [&] { Q_EMIT from->OnDataSourceRemoteQueryStarted(TString(u"stock"), at); },
             {"orders 6 warning", "stock 0 running"}, {}, 14, kTrayIconError, LookupTStr(1011863086).toUtf8()},
         {"live query completed", {}, [&] { Q_EMIT from->OnDataSourceRemoteQueryCompleted(TString(u"stock"), at); },
@@ -181,6 +219,8 @@ TEST_F(NotificationHandlerTable, EachHubSignalFromAWorkerReachesTheModelTheActio
         EXPECT_EQ(static_cast<int>(application->GetServerState()), row.state);
         EXPECT_EQ(ShownPicture(), row.picture);
         EXPECT_EQ(ToolTip(), row.toolTip);
+        if (row.after)
+            row.after();
     }
 
     EXPECT_EQ(
@@ -240,14 +280,17 @@ TEST_F(NotificationHandlerTable, WhileQuittingOnlyTheWorkflowLogAndTheSkippedRes
     PublishAndLoad({"orders"});
     auto *handler = dynamic_cast<DataSyncNotificationHandler *>(application->GetNotificationHandler().get());
     handler->SetQuitting(true);
+    const std::shared_ptr<DataSourceDefinition> definition = DefinitionWithStaleFlags(kOrders);
     EmitFromWorker([&] {
         Q_EMIT hub->OnDataSourceRefreshStarted(kOrders, GetUtcNow());
         Q_EMIT hub->OnClientGotUnauthorized();
         Q_EMIT hub->OnWorkflowUpdate(TString(u"wf"), WorkflowStatus::Started);
+        Q_EMIT hub->OnScheduledRefreshSkipped(kOrders, GetUtcNow(), ScheduledRefreshSkippedReason(2));
     });
     EXPECT_EQ(Rows(), (std::vector<std::string>{"orders 0"}));
     EXPECT_EQ(actions->calls, (std::vector<std::string>{"OnWorkflowCompleted wf first"}));
     EXPECT_EQ(static_cast<int>(application->GetServerState()), 0);
+    ExpectFlagsWereReset(kOrders, definition);
 }
 
 TEST_F(NotificationHandlerTable, AQuitWhoseStopBlocksTheGuiThreadIsStillEndedByTheWatchdogArmedBeforeIt)
