@@ -1,4 +1,5 @@
-# Helpers shared by every folder: one static library per folder, one test program per test folder.
+# Helpers shared by every folder: one static library per folder, one test program or a few per
+# test folder.
 
 # Test code (the test programs, their support libraries and the loopback stand-ins) is most of the
 # tree's compile time, and at -O2 with full debug information most of that went on optimising it.
@@ -31,7 +32,9 @@ endif()
 # its own, so that __FILE__ and the compile cache's key stay the same in a clone in another folder
 # (CMake's own unity files include absolute paths). Names in anonymous namespaces must then differ
 # between the files of one program; -DCOR_UNITY_TESTS=OFF compiles every file on its own, which a
-# new test file should pass too.
+# new test file should pass too. A program of one file pays alone for those headers, for its link
+# and for its start at each ctest run, so tests of one label and the same fixtures share a program:
+# the folder's own, or one in the parent folder that lists its subfolders' files (tests/sync).
 option(COR_UNITY_TESTS "Compile the files of each test program in batches" ON)
 set(COR_UNITY_BATCH_SIZE 8 CACHE STRING "Files of a test program compiled together")
 
@@ -131,14 +134,15 @@ endfunction()
 # A support file of another test folder is listed by several test programs, each compiling it with
 # its own flags (Qt modules, batch warnings, moc folders), so the cache held a copy a program and a
 # cold build compiled it up to a dozen times. It compiles once instead, as an object library made
-# with the usage requirements of the first program that lists it.
-function(cor_shared_test_sources out_var deps)
+# with the usage requirements of the first program that lists it. <all> true takes every file for
+# one (the SUPPORT files of a program that lists its subfolders' files).
+function(cor_shared_test_sources out_var deps all)
     set(result "")
     foreach(source IN LISTS ARGN)
         get_filename_component(path "${source}" ABSOLUTE)
         file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${path}")
         file(RELATIVE_PATH local "${CMAKE_CURRENT_SOURCE_DIR}" "${path}")
-        if(source MATCHES "\\.cpp$" AND relative MATCHES "^tests/" AND local MATCHES "^\\.\\./")
+        if(source MATCHES "\\.cpp$" AND relative MATCHES "^tests/" AND (all OR local MATCHES "^\\.\\./"))
             string(MAKE_C_IDENTIFIER "cor_shared_${relative}" library)
             if(NOT TARGET ${library})
                 add_library(${library} OBJECT "${path}")
@@ -152,20 +156,23 @@ function(cor_shared_test_sources out_var deps)
     set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
-# cor_add_test(<target> LABEL <unit|real|gui> SOURCES <files...> DEPS <targets...> [QT] [NO_UNITY]
-#              [PROPERTIES <props...>] [CASE_PROCESS_SUITES <suites...>])
+# cor_add_test(<target> LABEL <unit|real|gui> SOURCES <files...> [SUPPORT <files...>] DEPS <targets...>
+#              [QT] [NO_UNITY] [PROPERTIES <props...>] [CASE_PROCESS_SUITES <suites...>])
 # Test names are discovered when ctest runs, so building never executes a test program. NO_UNITY
-# compiles each file on its own, for files that do not compile together. Each suite runs as one test;
-# the cases of a suite in CASE_PROCESS_SUITES run in a process each.
+# compiles each file on its own, for files that do not compile together. SUPPORT names support files
+# of other test folders that a program of a parent folder lists (a file in "../" is one already):
+# each compiles once for all the programs that list it. Each suite runs as one test; the cases of a
+# suite in CASE_PROCESS_SUITES run in a process each.
 function(cor_add_test target)
-    cmake_parse_arguments(ARG "QT;NO_UNITY" "LABEL" "SOURCES;DEPS;PROPERTIES;CASE_PROCESS_SUITES" ${ARGN})
+    cmake_parse_arguments(ARG "QT;NO_UNITY" "LABEL" "SOURCES;SUPPORT;DEPS;PROPERTIES;CASE_PROCESS_SUITES" ${ARGN})
     if(NOT ARG_LABEL)
         message(FATAL_ERROR "cor_add_test(${target}) needs a LABEL")
     endif()
     cor_batch_sources(${target} COR_UNITY_TESTS)
     set(batched ${sources})
-    cor_shared_test_sources(sources "${ARG_DEPS}" ${sources})
-    add_executable(${target} ${sources})
+    cor_shared_test_sources(sources "${ARG_DEPS}" FALSE ${sources})
+    cor_shared_test_sources(support "${ARG_DEPS}" TRUE ${ARG_SUPPORT})
+    add_executable(${target} ${sources} ${support})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} cor_test_support GTest::gtest GTest::gmock)
     cor_batch_options(${target} "${batched}")
     if(ARG_QT)

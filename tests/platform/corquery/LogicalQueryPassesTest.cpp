@@ -15,7 +15,19 @@
 
 namespace {
 
-using namespace LogicalQuery;
+// Names, not the whole namespace: the namespace's own class LogicalQuery would hide it in the
+// files compiled after this one.
+using LogicalQuery::AggregateLogicalOp;
+using LogicalQuery::JoinLogicalOp;
+using LogicalQuery::LogicalExpRef;
+using LogicalQuery::LogicalOp;
+using LogicalQuery::LogicalOpRef;
+using LogicalQuery::OrderLogicalOp;
+using LogicalQuery::ProjectLogicalOp;
+using LogicalQuery::RelationLogicalOp;
+using LogicalQuery::SelectLogicalOp;
+using LogicalQuery::TuplesLogicalOp;
+using LogicalQuery::UnaryLogicalOp;
 
 LogicalExpRef PassField(const char16_t *name)
 {
@@ -47,8 +59,8 @@ MetadataRecord PassColumn(const char16_t *name, DataType type)
     return MetadataRecord(MetadataRecordClass::Column, TString(name), 0, type);
 }
 
-// Orders: id, region (one NULL), amount.
-LogicalOpRef Orders()
+// PassOrders: id, region (one NULL), amount.
+LogicalOpRef PassOrders()
 {
     const QueryColumns columns{
         PassColumn(u"id", DT_INTEGER), PassColumn(u"region", DT_STRING), PassColumn(u"amount", DT_REAL)};
@@ -113,7 +125,7 @@ struct PassCase
 const PassCase kPassCases[] = {
     {"a restriction that always holds is dropped",
         [] {
-            return std::make_shared<SelectLogicalOp>(Orders(),
+            return std::make_shared<SelectLogicalOp>(PassOrders(),
                 PassCall(u"AND",
                     {PassCall(u"=", {PassValue(DataValue(1)), PassValue(DataValue(1.0))}),
                         PassCall(u"NOT", {PassCall(u"ISNULL", {PassValue(DataValue(2))})})}));
@@ -121,7 +133,7 @@ const PassCase kPassCases[] = {
         "tuples", "tuples", {}},
     {"a restriction that never holds stays, folded",
         [] {
-            return std::make_shared<SelectLogicalOp>(Orders(),
+            return std::make_shared<SelectLogicalOp>(PassOrders(),
                 PassCall(u"OR",
                     {PassCall(u"<", {PassValue(DataValue(2)), PassValue(DataValue(1))}),
                         PassCall(u"=", {PassText(u"a"), PassText(u"b")})}));
@@ -129,14 +141,14 @@ const PassCase kPassCases[] = {
         "select(tuples)", "select(tuples)", {}},
     {"a true operand leaves the deciding one",
         [] {
-            return std::make_shared<SelectLogicalOp>(Orders(),
+            return std::make_shared<SelectLogicalOp>(PassOrders(),
                 PassCall(
                     u"AND", {PassValue(DataValue(true)), PassCall(u">", {PassField(u"id"), PassValue(DataValue(2))})}));
         },
         "select(tuples)", "select(tuples)", {}},
     {"nested restrictions are merged",
         [] {
-            return std::make_shared<SelectLogicalOp>(std::make_shared<SelectLogicalOp>(Orders(),
+            return std::make_shared<SelectLogicalOp>(std::make_shared<SelectLogicalOp>(PassOrders(),
                                                          PassCall(u">", {PassField(u"id"), PassValue(DataValue(1))})),
                 PassCall(u"<", {PassField(u"id"), PassValue(DataValue(5))}));
         },
@@ -144,7 +156,7 @@ const PassCase kPassCases[] = {
     {"nested projections are merged",
         [] {
             return std::make_shared<ProjectLogicalOp>(
-                std::make_shared<ProjectLogicalOp>(Orders(),
+                std::make_shared<ProjectLogicalOp>(PassOrders(),
                     QueryBindings{{PassName(u"key"), PassField(u"id")}, {PassName(u"area"), PassField(u"region")}}),
                 QueryBindings{{PassName(u"area"), PassField(u"area")},
                     {PassName(u"known"), PassCall(u"NOT", {PassCall(u"ISNULL", {PassField(u"area")})})},
@@ -155,7 +167,7 @@ const PassCase kPassCases[] = {
         [] {
             return std::make_shared<SelectLogicalOp>(
                 std::make_shared<OrderLogicalOp>(
-                    std::make_shared<ProjectLogicalOp>(Orders(),
+                    std::make_shared<ProjectLogicalOp>(PassOrders(),
                         QueryBindings{{PassName(u"key"), PassField(u"id")}, {PassName(u"area"), PassField(u"region")}}),
                     QueryOrderBys{{PassField(u"key"), false}}),
                 PassCall(u">", {PassField(u"key"), PassValue(DataValue(2))}));
@@ -164,7 +176,8 @@ const PassCase kPassCases[] = {
     {"a restriction of the groups' keys moves below the aggregation, one of its measures stays",
         [] {
             return std::make_shared<SelectLogicalOp>(
-                std::make_shared<AggregateLogicalOp>(Orders(), QueryBindings{{PassName(u"area"), PassField(u"region")}},
+                std::make_shared<AggregateLogicalOp>(PassOrders(),
+                    QueryBindings{{PassName(u"area"), PassField(u"region")}},
                     QueryBindings{{PassName(u"n"), PassCall(u"COUNT", {PassField(u"id")})}}),
                 PassCall(u"AND",
                     {PassCall(u"NOT", {PassCall(u"ISNULL", {PassField(u"area")})}),
@@ -174,15 +187,15 @@ const PassCase kPassCases[] = {
     {"a restriction with no field stays above an aggregation without keys",
         [] {
             return std::make_shared<SelectLogicalOp>(
-                std::make_shared<AggregateLogicalOp>(
-                    Orders(), QueryBindings{}, QueryBindings{{PassName(u"n"), PassCall(u"COUNT", {PassField(u"id")})}}),
+                std::make_shared<AggregateLogicalOp>(PassOrders(), QueryBindings{},
+                    QueryBindings{{PassName(u"n"), PassCall(u"COUNT", {PassField(u"id")})}}),
                 PassCall(u"ISNULL", {PassValue(DataValue::MakeNull(DT_INTEGER))}));
         },
         "aggregate(tuples)", "aggregate(tuples)", {}},
     {"restrictions of one input move into an inner join's inputs",
         [] {
             return std::make_shared<SelectLogicalOp>(
-                std::make_shared<JoinLogicalOp>(Orders(), Labels(), QueryJoinType::Inner,
+                std::make_shared<JoinLogicalOp>(PassOrders(), Labels(), QueryJoinType::Inner,
                     std::vector<LogicalExpRef>{PassCall(u"=", {PassField(u"id"), PassField(u"X_id")})}),
                 PassCall(u"AND",
                     {PassCall(u"=", {PassField(u"region"), PassText(u"r1")}),
@@ -192,7 +205,7 @@ const PassCase kPassCases[] = {
     {"a restriction of a left join's right input stays above it",
         [] {
             return std::make_shared<SelectLogicalOp>(
-                std::make_shared<JoinLogicalOp>(Orders(), Labels(), QueryJoinType::Left,
+                std::make_shared<JoinLogicalOp>(PassOrders(), Labels(), QueryJoinType::Left,
                     std::vector<LogicalExpRef>{PassCall(u"=", {PassField(u"id"), PassField(u"X_id")})}),
                 PassCall(u"AND",
                     {PassCall(u"ISNULL", {PassField(u"X_id")}),
@@ -201,7 +214,7 @@ const PassCase kPassCases[] = {
         "select(join(tuples,tuples))", "select(join(select(tuples),tuples))", {}},
     {"a join condition on one input restricts that input",
         [] {
-            return std::make_shared<JoinLogicalOp>(Orders(), Labels(), QueryJoinType::Inner,
+            return std::make_shared<JoinLogicalOp>(PassOrders(), Labels(), QueryJoinType::Inner,
                 std::vector<LogicalExpRef>{PassCall(u"AND",
                     {PassCall(u"=", {PassField(u"id"), PassField(u"X_id")}),
                         PassCall(u"=", {PassField(u"region"), PassText(u"r1")})})});
@@ -209,7 +222,7 @@ const PassCase kPassCases[] = {
         "join(tuples,tuples)", "join(select(tuples),tuples)", {"1|r1|1.5|1|false", "4|r1|6|4|false"}},
     {"a join key that is an expression is computed below the join under a new name",
         [] {
-            return std::make_shared<JoinLogicalOp>(Orders(), Labels(), QueryJoinType::Inner,
+            return std::make_shared<JoinLogicalOp>(PassOrders(), Labels(), QueryJoinType::Inner,
                 std::vector<LogicalExpRef>{
                     PassCall(u"=", {PassCall(u"ISNULL", {PassField(u"region")}), PassField(u"join_key")})});
         },

@@ -16,7 +16,7 @@ using CorStandin::ScriptedReply;
 using CorTest::HandlerEnvironment;
 namespace Demo = CorStandin::Demo;
 
-const std::string kRest = CorStandin::kRemoteAgentBasePath;
+const std::string kProxyRest = CorStandin::kRemoteAgentBasePath;
 
 class RemoteAgentProxyTest : public ::testing::Test
 {
@@ -39,7 +39,7 @@ protected:
     {
         const auto requests = environment.Standin().Requests();
         for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
-            if (it->path.rfind(kRest, 0) == 0)
+            if (it->path.rfind(kProxyRest, 0) == 0)
                 return *it;
         }
         return {};
@@ -53,7 +53,7 @@ protected:
 
 TEST_F(RemoteAgentProxyTest, EachCallReachesTheServiceWithItsVerbPathQueryAndBody)
 {
-    const std::string agent = kRest + "/sites/" + Demo::kSiteUri + "/remoteagents/agent-1";
+    const std::string agent = kProxyRest + "/sites/" + Demo::kSiteUri + "/remoteagents/agent-1";
     struct Case
     {
         const char *name;
@@ -66,7 +66,7 @@ TEST_F(RemoteAgentProxyTest, EachCallReachesTheServiceWithItsVerbPathQueryAndBod
     const Case cases[] = {
         {"register", [&] { proxy->RegisterAgent(login, TString(u"Europe/Berlin")); }, "POST", agent, "",
             "\"timeZoneId\": \"Europe/Berlin\""},
-        {"sites", [&] { proxy->GetSites(login); }, "GET", kRest + "/sites/", "", ""},
+        {"sites", [&] { proxy->GetSites(login); }, "GET", kProxyRest + "/sites/", "", ""},
         {"data sources",
             [&] {
                 std::shared_ptr<DataSourceCollection> collection;
@@ -115,7 +115,7 @@ TEST_F(RemoteAgentProxyTest, RefusesDotSegmentsBeforeSending)
         size_t restRequests = 0;
         const auto requests = environment.Standin().Requests();
         for (size_t index = before; index < requests.size(); ++index)
-            restRequests += requests[index].path.rfind(kRest, 0) == 0 ? 1 : 0;
+            restRequests += requests[index].path.rfind(kProxyRest, 0) == 0 ? 1 : 0;
         EXPECT_EQ(restRequests, 0u);
         auto renamed = std::make_shared<ClientLoginInformation>();
         renamed->SetClientName(TString(name));
@@ -128,7 +128,7 @@ TEST_F(RemoteAgentProxyTest, RefusesDotSegmentsBeforeSending)
 TEST_F(RemoteAgentProxyTest, ANameConflictIsItsOwnFailureOnlyForTheRegistration)
 {
     environment.Log();
-    environment.Standin().Script("POST", kRest + "/sites/*/remoteagents/*",
+    environment.Standin().Script("POST", kProxyRest + "/sites/*/remoteagents/*",
         ScriptedReply::ServiceError(409, "RemoteAgentServiceErrors.NAME_TAKEN", "taken"));
     try {
         proxy->RegisterAgent(login, TString(u"UTC"));
@@ -139,13 +139,13 @@ TEST_F(RemoteAgentProxyTest, ANameConflictIsItsOwnFailureOnlyForTheRegistration)
     const auto errors = environment.Log().Lines("error");
     ASSERT_GE(errors.size(), 2u);
     EXPECT_NE(errors[errors.size() - 2].find("taken"), std::string::npos) << "message 108 first";
-    environment.Standin().Script("POST", kRest + "/sites/*/remoteagents/*/datasources/*",
+    environment.Standin().Script("POST", kProxyRest + "/sites/*/remoteagents/*/datasources/*",
         ScriptedReply::ServiceError(409, "RemoteAgentServiceErrors.CONFLICT", "conflict"));
     EXPECT_EQ(CorTest::OutcomeOf([&] { proxy->AddDataSource(TString(u"x")); }), "response 29 status=409");
     ScriptedReply notJson;
     notJson.status = 409;
     notJson.body = "not json";
-    environment.Standin().Script("POST", kRest + "/sites/*/remoteagents/*", notJson);
+    environment.Standin().Script("POST", kProxyRest + "/sites/*/remoteagents/*", notJson);
     EXPECT_EQ(CorTest::OutcomeOf([&] { proxy->RegisterAgent(login, TString(u"UTC")); }), "error 30");
 }
 
@@ -167,7 +167,7 @@ TEST_F(RemoteAgentProxyTest, ReadsWorkflowStatusAndPollRate)
     };
     for (const Case &testCase : cases) {
         environment.Standin().Script(
-            "GET", kRest + "/sites/*/remoteagents/*/workflow/*", ScriptedReply::Json(200, testCase.body));
+            "GET", kProxyRest + "/sites/*/remoteagents/*/workflow/*", ScriptedReply::Json(200, testCase.body));
         const auto [status, interval] = proxy->GetWorkflowStatusWithNewConnection(TString(u"wf"));
         EXPECT_EQ(status, testCase.status) << testCase.body;
         EXPECT_EQ(interval.total_milliseconds(), testCase.intervalMs) << testCase.body;
@@ -176,7 +176,7 @@ TEST_F(RemoteAgentProxyTest, ReadsWorkflowStatusAndPollRate)
 
 TEST_F(RemoteAgentProxyTest, PollsWorkflowsThatAreDueAndNeverOnesThatFailedToStart)
 {
-    environment.Standin().Script("POST", kRest + "/sites/*/remoteagents/*/workflow/wf-bad",
+    environment.Standin().Script("POST", kProxyRest + "/sites/*/remoteagents/*/workflow/wf-bad",
         ScriptedReply::ServiceError(500, "Broken", "cannot start"));
     // An hour's rate, so that "nothing is due" holds however slowly the machine runs.
     CorStandin::WorkflowState good;
@@ -202,7 +202,7 @@ TEST_F(RemoteAgentProxyTest, RegistersUserCredentialsOnTheDefaultSiteWithoutADev
     const auto credentials = ServiceEnvironmentLogin();
     proxy->RegisterAgent(credentials, TString(u"UTC"));
     const auto request = LastRest();
-    EXPECT_EQ(request.path, kRest + "/sites/default/remoteagents/agent-2");
+    EXPECT_EQ(request.path, kProxyRest + "/sites/default/remoteagents/agent-2");
     EXPECT_EQ(request.body.find("deviceId"), std::string::npos) << request.body;
     EXPECT_NE(request.body.find("timeZoneId"), std::string::npos) << request.body;
 }
