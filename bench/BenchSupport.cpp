@@ -1,4 +1,5 @@
 #include "bench/BenchSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -11,10 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-
-#ifndef COR_SOURCE_DIR
-#error COR_SOURCE_DIR must name the source tree
-#endif
 
 namespace BenchSupport {
 
@@ -33,8 +30,8 @@ std::string ShellQuote(const std::string &text)
 void RunFixtureScript(const std::string &fixture, const std::string &action, const std::string &folder)
 {
     const std::string command = "bash " +
-        ShellQuote(std::string(COR_SOURCE_DIR) + "/tests/support/db/" + fixture + "-fixture.sh") + " " + action + " " +
-        ShellQuote(folder) + " >&2";
+        ShellQuote(CorTest::FromProgramFolder(COR_FIXTURE_SCRIPTS) + "/" + fixture + "-fixture.sh") + " " + action +
+        " " + ShellQuote(folder) + " >&2";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("the " + fixture + " fixture did not " + action);
 }

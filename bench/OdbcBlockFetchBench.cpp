@@ -50,10 +50,6 @@
 #include <string>
 #include <vector>
 
-#ifndef COR_SOURCE_DIR
-#error COR_SOURCE_DIR must name the source tree
-#endif
-
 namespace {
 
 enum class Server { Postgres, MariaDb };

@@ -188,6 +188,26 @@ function(cor_add_test target)
         ${ARG_PROPERTIES})
 endfunction()
 
+# cor_program_relative_paths(<target> <NAME> <path> [<NAME> <path>...]): defines each NAME as the
+# path relative to the target's folder (a library's: its folder's programs), which
+# CorTest::FromProgramFolder (tests/support/TempDir.h) resolves against the running program's own.
+# An absolute path would put the clone's folder into the compile command, and a clone in another
+# folder would miss the compile cache for the file and its whole batch; with the build folder in
+# the clone the relative text is the same in every clone.
+function(cor_program_relative_paths target)
+    get_target_property(type ${target} TYPE)
+    set(base "${CMAKE_CURRENT_BINARY_DIR}")
+    if(type STREQUAL "EXECUTABLE")
+        set(base "$<TARGET_FILE_DIR:${target}>")
+    endif()
+    set(definitions "")
+    while(ARGN)
+        list(POP_FRONT ARGN name path)
+        list(APPEND definitions "${name}=\"$<PATH:RELATIVE_PATH,${path},${base}>\"")
+    endwhile()
+    target_compile_definitions(${target} PRIVATE ${definitions})
+endfunction()
+
 # cor_add_suite_tests(<target> <case-process suites> <test properties...>): one ctest test per gtest
 # suite of the program (or per case, for the suites named),
 # defined when ctest starts (cmake/CorSuiteTests.cmake), so building never runs a test program. The

@@ -36,6 +36,14 @@ void WriteFile(const std::filesystem::path &file, const std::string &content)
     stream << content;
 }
 
+std::string FromProgramFolder(const char *relative)
+{
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const std::filesystem::path path = (folder / relative).lexically_normal();
+    // A folder's own "." leaves a trailing separator.
+    return (path.has_filename() ? path : path.parent_path()).string();
+}
+
 ScopedEnv::ScopedEnv(const char *name, const char *value) : m_name(name)
 {
     if (const char *old = std::getenv(name)) {

@@ -28,6 +28,11 @@ private:
 std::string ReadFile(const std::filesystem::path &file);
 void WriteFile(const std::filesystem::path &file, const std::string &content);
 
+// A path the build names relative to the running program's folder (cor_program_relative_paths):
+// the same text in every clone, so that the compile cache hits in a clone in another folder, and
+// found from any working directory.
+std::string FromProgramFolder(const char *relative);
+
 // Sets an environment variable for the scope and restores the old value after.
 class ScopedEnv
 {

@@ -228,7 +228,8 @@ TEST_F(SingleInstance, ASecondStartWithAUrlHandsItOverAndExitsWithoutRunning)
         const int before = application->started;
         QProcess second;
         second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        second.start(QStringLiteral(COR_TRAY_PROGRAM), QStringList{"-DSERVICE=off"} + testCase.arguments);
+        second.start(QString::fromStdString(CorTest::FromProgramFolder(COR_TRAY_PROGRAM)),
+            QStringList{"-DSERVICE=off"} + testCase.arguments);
         ASSERT_TRUE(second.waitForStarted(5000));
         ASSERT_TRUE(CorTest::WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 60s)) << testCase.name;
         EXPECT_EQ(QProcess::NormalExit, second.exitStatus()) << testCase.name;
@@ -245,7 +246,7 @@ TEST_F(SingleInstance, AfterTheFirstInstanceIsKilledTheNextStartListensAgain)
     QProcess first;
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Without a system tray the program waits in its critical message box, listening all the while.
-    first.start(QStringLiteral(COR_TRAY_PROGRAM), {"-DSERVICE=off"});
+    first.start(QString::fromStdString(CorTest::FromProgramFolder(COR_TRAY_PROGRAM)), {"-DSERVICE=off"});
     ASSERT_TRUE(first.waitForStarted(5000));
     serverName = GetSingleInstanceName(TString(kClientDisplayName).toQString());
     ASSERT_TRUE(CorTest::WaitUntil(
@@ -330,8 +331,8 @@ TEST_F(SingleInstance, AProcessOfAnotherUserReachesTheSocketOnlyWithDacOverrideA
         const std::string before = LogText();
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(
-            QStringLiteral(COR_FOREIGN_PEER_PROGRAM), {SocketPath(), QString::fromUtf8(testCase.keepOverride)});
+        helper.start(QString::fromStdString(CorTest::FromProgramFolder(COR_FOREIGN_PEER_PROGRAM)),
+            {SocketPath(), QString::fromUtf8(testCase.keepOverride)});
         ASSERT_TRUE(helper.waitForStarted(5000));
         ASSERT_TRUE(CorTest::WaitUntil([&] { return helper.state() == QProcess::NotRunning; }, 20s));
         EXPECT_EQ(testCase.exitCode, helper.exitCode()) << "override " << testCase.keepOverride;
@@ -358,15 +359,15 @@ TEST_F(SingleInstance, ARestartChildOfThisProgramTakesOverAndEndsAParentThatDoes
     };
     QProcess parent;
     parent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    parent.start(QStringLiteral(COR_TRAY_PROGRAM), {"-DSERVICE=off"});
+    parent.start(QString::fromStdString(CorTest::FromProgramFolder(COR_TRAY_PROGRAM)), {"-DSERVICE=off"});
     ASSERT_TRUE(parent.waitForStarted(5000));
     ASSERT_TRUE(CorTest::WaitUntil(listening, 60s));
 
     // The parent is not restarting: it ignores the hello, so the child ends it after its 10 s wait.
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(
-        QStringLiteral(COR_TRAY_PROGRAM), {"-DSERVICE=off", QStringLiteral("-DRestart=%1").arg(parent.processId())});
+    child.start(QString::fromStdString(CorTest::FromProgramFolder(COR_TRAY_PROGRAM)),
+        {"-DSERVICE=off", QStringLiteral("-DRestart=%1").arg(parent.processId())});
     ASSERT_TRUE(child.waitForStarted(5000));
     // No application object runs here: the processes are waited for, not watched through events.
     ASSERT_TRUE(parent.waitForFinished(60000));

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 fs::path Fixture(const char *name)
 {
-    return fs::path(PACKAGE_FIXTURES) / name;
+    return fs::path(CorTest::FromProgramFolder(PACKAGE_FIXTURES)) / name;
 }
 
 // Unpacking goes to the system's temporary folder; each test gets its own so that it can see what

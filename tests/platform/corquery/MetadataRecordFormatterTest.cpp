@@ -267,9 +267,10 @@ TEST(MetadataXmlTest, WireFormMatchesTheReference)
     XMLStringFormatter formatter;
     FormatRecords(RecordTable(), formatter, false);
     const std::string actual = formatter.GetOutput().toUtf8() + "\n";
+    const std::string reference = CorTest::FromProgramFolder(METADATA_RECORDS_REFERENCE);
     if (const char *update = std::getenv("COR_UPDATE_REFERENCES"); update && std::string(update) == "1")
-        CorTest::WriteFile(METADATA_RECORDS_REFERENCE, actual);
-    EXPECT_EQ(actual, CorTest::ReadFile(METADATA_RECORDS_REFERENCE));
+        CorTest::WriteFile(reference, actual);
+    EXPECT_EQ(actual, CorTest::ReadFile(reference));
 }
 
 TEST(MetadataXmlTest, ModifierChangesOnlyTheWrittenCopy)

@@ -21,7 +21,7 @@ const VizoRuze::IDataSyncMessages &Catalogue()
 std::map<int, TString> LoadReference()
 {
     std::map<int, TString> reference;
-    const std::string text = CorTest::ReadFile(std::filesystem::path(CATALOGUE_REFERENCE));
+    const std::string text = CorTest::ReadFile(CorTest::FromProgramFolder(CATALOGUE_REFERENCE));
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);

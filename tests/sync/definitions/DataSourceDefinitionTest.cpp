@@ -29,7 +29,7 @@ constexpr size_t npos = std::string::npos;
 
 std::string FixtureBytes(const char *name)
 {
-    return CorTest::ReadFile(fs::path(DEFINITION_FIXTURES) / name);
+    return CorTest::ReadFile(fs::path(CorTest::FromProgramFolder(DEFINITION_FIXTURES)) / name);
 }
 
 // A downloaded copy of a fixture, as the refresh execution hands it over: a temporary file that goes

@@ -2,6 +2,7 @@
 
 #include "tests/platform/corcore/TaskTestSupport.h"
 #include "tests/platform/os/EventFolderProbe.h"
+#include "tests/support/TempDir.h"
 #include "tests/sync/notify/NotificationFixture.h"
 
 #include "platform/os/NamedEvent.h"
@@ -22,7 +23,8 @@ protected:
     static int RunHelper(const char *mode)
     {
         QProcess helper;
-        helper.start(QStringLiteral(NOTIFICATION_HELPER), {QString::fromLatin1(mode)});
+        helper.start(
+            QString::fromStdString(CorTest::FromProgramFolder(NOTIFICATION_HELPER)), {QString::fromLatin1(mode)});
         if (!helper.waitForFinished(30000))
             return -1;
         return helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1;
@@ -56,7 +58,7 @@ TEST_F(InterProcessNotificationProcesses, AnotherProcessMakesTheClientQuitOncePe
 TEST_F(InterProcessNotificationProcesses, CrashedWaiterDoesNotBlockTheNextClient)
 {
     QProcess crashed;
-    crashed.start(QStringLiteral(NOTIFICATION_HELPER), {QStringLiteral("wait")});
+    crashed.start(QString::fromStdString(CorTest::FromProgramFolder(NOTIFICATION_HELPER)), {QStringLiteral("wait")});
     ASSERT_TRUE(crashed.waitForStarted(10000));
     ASSERT_TRUE(WaitForAWaiter());
     crashed.kill();

@@ -2,6 +2,7 @@
 
 #include "sync/hosted/UserCredentials.h"
 
+#include "tests/support/TempDir.h"
 #include "tests/sync/core/LogCapture.h"
 #include "tests/sync/storage/StorageTestSupport.h"
 
@@ -31,7 +32,7 @@ protected:
         // The mode, the service URL, then the mode's own arguments.
         QStringList line = arguments;
         line.insert(1, QString::fromLatin1(kServiceUrl));
-        helper->start(QStringLiteral(SECURE_STORAGE_HELPER), line);
+        helper->start(QString::fromStdString(CorTest::FromProgramFolder(SECURE_STORAGE_HELPER)), line);
         return helper;
     }
 

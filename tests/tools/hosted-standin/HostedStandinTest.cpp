@@ -431,6 +431,11 @@ TEST_F(HostedStandinScript, AFailingHandlerGivesAnInternalErrorReply)
 
 // The executable, as the demo runs it.
 
+std::string StandinExecutable()
+{
+    return CorTest::FromProgramFolder(HOSTED_STANDIN_EXECUTABLE);
+}
+
 class ChildProcess
 {
 public:
@@ -502,7 +507,7 @@ TEST(HostedStandinExecutable, PrintsItsPortAnswersAndStopsOnSigterm)
 {
     CorTest::TempDir folder;
     const std::string caFile = (folder / "ca.pem").string();
-    ChildProcess child({HOSTED_STANDIN_EXECUTABLE, "--ca-file", caFile});
+    ChildProcess child({StandinExecutable(), "--ca-file", caFile});
     const std::string banner = child.ReadUntil("CA certificate: " + caFile + "\n", kWait);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(banner, match, std::regex("^listening on https://127\\.0\\.0\\.1:([0-9]+)\n")))
@@ -529,12 +534,12 @@ TEST(HostedStandinExecutable, PrintsItsPortAnswersAndStopsOnSigterm)
 
 TEST(HostedStandinExecutable, TakesItsBodyLimitFromTheCommandLine)
 {
-    ChildProcess refused({HOSTED_STANDIN_EXECUTABLE, "--max-body-bytes", "0"});
+    ChildProcess refused({StandinExecutable(), "--max-body-bytes", "0"});
     const int refusedStatus = refused.WaitForExit();
     EXPECT_TRUE(WIFEXITED(refusedStatus));
     EXPECT_EQ(WEXITSTATUS(refusedStatus), 2) << "a zero limit is no limit to run with";
 
-    ChildProcess child({HOSTED_STANDIN_EXECUTABLE, "--plain", "--max-body-bytes", "1000"});
+    ChildProcess child({StandinExecutable(), "--plain", "--max-body-bytes", "1000"});
     const std::string banner = child.ReadUntil("CA certificate: ", kWait);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(banner, match, std::regex("listening on http://127\\.0\\.0\\.1:([0-9]+)\n")))
@@ -603,7 +608,7 @@ TEST(HostedStandinExecutable, RefusesADemoTableOffThisMachineOrWithANameThatIsNo
         {"no demo world", {"--empty"}},
     };
     for (const Case &row : cases) {
-        std::vector<std::string> arguments = {HOSTED_STANDIN_EXECUTABLE, "--plain"};
+        std::vector<std::string> arguments = {StandinExecutable(), "--plain"};
         arguments.insert(arguments.end(), complete.begin(), complete.end());
         arguments.insert(arguments.end(), row.extra.begin(), row.extra.end());
         ChildProcess child(arguments);
@@ -611,7 +616,7 @@ TEST(HostedStandinExecutable, RefusesADemoTableOffThisMachineOrWithANameThatIsNo
         EXPECT_TRUE(WIFEXITED(status)) << row.name;
         EXPECT_EQ(WEXITSTATUS(status), 2) << row.name;
     }
-    std::vector<std::string> partial = {HOSTED_STANDIN_EXECUTABLE, "--plain", "--demo-db-table", "rows"};
+    std::vector<std::string> partial = {StandinExecutable(), "--plain", "--demo-db-table", "rows"};
     ChildProcess child(partial);
     const int status = child.WaitForExit();
     EXPECT_EQ(WEXITSTATUS(status), 2) << "a table without its database";

@@ -308,7 +308,7 @@ TEST_F(ServicePipes, APeerOfAnotherUserIsRefusedOnEitherPipe)
     PipeSignals told(pipes);
     QProcess intruder;
     intruder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    intruder.start(QStringLiteral(COR_FOREIGN_PEER_PROGRAM),
+    intruder.start(QString::fromStdString(CorTest::FromProgramFolder(COR_FOREIGN_PEER_PROGRAM)),
         {PrivateSocketPath(pipes.GetNotificationPipeName()), QStringLiteral("1")});
     ASSERT_TRUE(intruder.waitForStarted(5000));
     ASSERT_TRUE(CorTest::WaitUntil([&] { return intruder.state() == QProcess::NotRunning; }, 20s));
@@ -319,8 +319,8 @@ TEST_F(ServicePipes, APeerOfAnotherUserIsRefusedOnEitherPipe)
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString requestPath = PrivateSocketPath(m_name);
-    server.start(
-        QStringLiteral(COR_FOREIGN_PEER_PROGRAM), {requestPath, QStringLiteral("1"), QStringLiteral("listen")});
+    server.start(QString::fromStdString(CorTest::FromProgramFolder(COR_FOREIGN_PEER_PROGRAM)),
+        {requestPath, QStringLiteral("1"), QStringLiteral("listen")});
     ASSERT_TRUE(server.waitForStarted(5000));
     ASSERT_TRUE(CorTest::WaitUntil(
         [&] {

@@ -54,7 +54,7 @@ public:
     {
         ScopedEnv interactive("CORSYNC_TEST_STUB_SCRIPT", "");
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(COR_SERVICE_STUB_PROGRAM), QStringList());
+        m_process.start(QString::fromStdString(CorTest::FromProgramFolder(COR_SERVICE_STUB_PROGRAM)), QStringList());
         return m_process.waitForStarted(5000);
     }
 

@@ -9,6 +9,7 @@
 #include "sync/core/JsonHelper.h"
 #include "sync/core/Time.h"
 #include "tests/support/QtWait.h"
+#include "tests/support/TempDir.h"
 #include "tray/ipc/DataStreamFrames.h"
 #include "tray/ipc/DataSyncClientIPC.h"
 #include "tray/ipc/PrivateLocalSockets.h"
@@ -359,8 +360,8 @@ TEST_F(SyncServiceProcess, APeerOfAnotherUserIsRefusedOnEitherPipe)
         PrivateSocketPath(home.RequestPipeName() + TString(Pipe::kNotificationPipeSuffix).toQString());
     QProcess fakeTray;
     fakeTray.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    fakeTray.start(
-        QStringLiteral(COR_FOREIGN_PEER_PROGRAM), {notificationPath, QStringLiteral("1"), QStringLiteral("listen")});
+    fakeTray.start(QString::fromStdString(CorTest::FromProgramFolder(COR_FOREIGN_PEER_PROGRAM)),
+        {notificationPath, QStringLiteral("1"), QStringLiteral("listen")});
     ASSERT_TRUE(fakeTray.waitForStarted(5000));
     ASSERT_TRUE(CorTest::WaitUntil([&] { return QFile::exists(notificationPath); }, 10s));
     ASSERT_TRUE(home.Controller().Start());
@@ -370,8 +371,8 @@ TEST_F(SyncServiceProcess, APeerOfAnotherUserIsRefusedOnEitherPipe)
 
     QProcess intruder;
     intruder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    intruder.start(
-        QStringLiteral(COR_FOREIGN_PEER_PROGRAM), {PrivateSocketPath(home.RequestPipeName()), QStringLiteral("1")});
+    intruder.start(QString::fromStdString(CorTest::FromProgramFolder(COR_FOREIGN_PEER_PROGRAM)),
+        {PrivateSocketPath(home.RequestPipeName()), QStringLiteral("1")});
     ASSERT_TRUE(intruder.waitForStarted(5000));
     ASSERT_TRUE(CorTest::WaitUntil([&] { return intruder.state() == QProcess::NotRunning; }, 20s));
     // The service may drop it before its frame goes out (the helper then exits 2): the log line

@@ -161,7 +161,7 @@ TEST_F(CustomUrl, ASecondInstanceStartedWithTheUrlEndsInTheSameClaim)
     second.setProcessEnvironment(environment);
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const std::string url = std::string(kScheme) + CorStandin::Demo::kSiteUri + "/claimScheduleForDatasource/orders";
-    second.start(QStringLiteral(COR_TRAY_PROGRAM),
+    second.start(QString::fromStdString(CorTest::FromProgramFolder(COR_TRAY_PROGRAM)),
         {QStringLiteral("-DSERVICE=off"), QStringLiteral("-DURL=") + QString::fromStdString(url)});
     ASSERT_TRUE(second.waitForStarted(5000));
     ASSERT_TRUE(CorTest::WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 60s));

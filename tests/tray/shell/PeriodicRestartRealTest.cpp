@@ -43,17 +43,18 @@ TEST(PeriodicRestartReal, TheProgramStartedWithInterval60RestartsItselfAfterAMin
     environment.insert(QStringLiteral("CORSYNC_LOG_DIR"), PathText(folders.StdPath() / "logs"));
     environment.remove(QStringLiteral("CORSYNC_ELEVATED"));
     const QStringList arguments{"-DSERVICE=off", "-DRoot=" + PathText(root), "-DInterval=60"};
+    const std::string program = CorTest::FromProgramFolder(COR_TRAY_PROGRAM);
 
     QProcess parent;
     parent.setProcessEnvironment(environment);
     parent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const auto started = std::chrono::steady_clock::now();
-    parent.start(QStringLiteral(COR_TRAY_PROGRAM), arguments);
+    parent.start(QString::fromStdString(program), arguments);
     ASSERT_TRUE(parent.waitForStarted(10000));
     const qint64 parentId = parent.processId();
     const bool ended = parent.waitForFinished(180000);
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    const std::optional<pid_t> child = CorTest::FindRestartChild(parentId, COR_TRAY_PROGRAM);
+    const std::optional<pid_t> child = CorTest::FindRestartChild(parentId, program);
     const std::vector<std::string> childArguments =
         child ? CorTest::ReadNulSeparated("/proc/" + std::to_string(*child) + "/cmdline") : std::vector<std::string>();
     const std::string log = CorTest::ReadFile(folders.StdPath() / "logs" / "CorSyncClient" / "log.txt");
@@ -64,8 +65,8 @@ TEST(PeriodicRestartReal, TheProgramStartedWithInterval60RestartsItselfAfterAMin
     EXPECT_GE(elapsed, std::chrono::seconds(60)) << "not before the thousandth tick";
     EXPECT_EQ(QProcess::NormalExit, parent.exitStatus());
     ASSERT_TRUE(child.has_value()) << log;
-    const std::vector<std::string> expected{COR_TRAY_PROGRAM, "-DSERVICE=off", "-DRoot=" + root.string(),
-        "-DRestart=" + std::to_string(parentId), "-DInterval=60"};
+    const std::vector<std::string> expected{
+        program, "-DSERVICE=off", "-DRoot=" + root.string(), "-DRestart=" + std::to_string(parentId), "-DInterval=60"};
     EXPECT_EQ(expected, childArguments);
     for (const char *line :
         {"Starting restart async task.", "Periodic restart is triggered, acquiring data source refresh task lock...",

@@ -29,7 +29,8 @@ TEST(TrayIconWithoutTrayHost, TheCriticalBoxWaitsOnTheDisplayUntilClosedAndTheEx
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(COR_TRAY_PROGRAM), {QStringLiteral("-DSERVICE=off")});
+    program.start(
+        QString::fromStdString(CorTest::FromProgramFolder(COR_TRAY_PROGRAM)), {QStringLiteral("-DSERVICE=off")});
     ASSERT_TRUE(program.waitForStarted(10000));
 
     QString window;

@@ -30,6 +30,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+std::string RestartProbe()
+{
+    return CorTest::FromProgramFolder(COR_RESTART_PROBE);
+}
+
 // The probe (the tray program with an idle engine) as a real process, in folders of its own, with
 // no display: without a system tray it waits in its critical box, listening all the while.
 class RestartProbeRun
@@ -47,7 +52,7 @@ public:
             environment.insert(name, value);
         parent.setProcessEnvironment(environment);
         parent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        parent.start(QStringLiteral(COR_RESTART_PROBE), arguments);
+        parent.start(QString::fromStdString(RestartProbe()), arguments);
     }
 
     ~RestartProbeRun()
@@ -71,7 +76,7 @@ public:
     {
         return CorTest::AwaitProcessState(
             [this] {
-                child = CorTest::FindRestartChild(parent.processId(), COR_RESTART_PROBE);
+                child = CorTest::FindRestartChild(parent.processId(), RestartProbe());
                 return child.has_value();
             },
             30s);
@@ -152,7 +157,7 @@ TEST(TrayRestart, TheChildStartsFromTheArgumentListLessTheOwnOptionsAndTheParent
         RestartProbeRun run(testCase.arguments, {{QStringLiteral("CORSYNC_PROBE_RESTART"), testCase.restart}});
         ASSERT_TRUE(run.parent.waitForStarted(10000)) << testCase.name;
         ASSERT_TRUE(run.AwaitChild()) << testCase.name;
-        std::vector<std::string> expected{COR_RESTART_PROBE};
+        std::vector<std::string> expected{RestartProbe()};
         for (QString argument : testCase.expected)
             expected.push_back(
                 argument.replace(QStringLiteral("<pid>"), QString::number(run.parent.processId())).toStdString());
@@ -209,7 +214,7 @@ TEST(TrayRestart, ADeclinedElevatedStartLeavesTheProgramRunningWithoutAChild)
     ASSERT_TRUE(run.parent.waitForStarted(10000));
     ASSERT_TRUE(run.AwaitLogged("RestartElevated - failed to launch child process."));
     EXPECT_EQ(1u, CorTest::CountOccurrences(run.Log(), "RestartElevated - launching child process as admin"));
-    EXPECT_FALSE(CorTest::FindRestartChild(run.parent.processId(), COR_RESTART_PROBE).has_value());
+    EXPECT_FALSE(CorTest::FindRestartChild(run.parent.processId(), RestartProbe()).has_value());
     EXPECT_EQ(QProcess::Running, run.parent.state()) << "it waits in the failure box and runs on";
 }
 

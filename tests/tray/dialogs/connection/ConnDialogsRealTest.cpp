@@ -14,6 +14,7 @@
 #include "tests/support/DesktopDataSources.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/PostgresDefinition.h"
+#include "tests/support/TempDir.h"
 #include "tests/sync/refresh/RefreshTestSupport.h"
 #include "tests/tray/dialogs/connection/ConnDialogTestSupport.h"
 
@@ -70,7 +71,7 @@ protected:
             QString::fromStdString(uri)};
         if (!connection.empty())
             arguments << QString::fromStdString(connection);
-        helper.start(QStringLiteral(SECURE_STORAGE_HELPER), arguments);
+        helper.start(QString::fromStdString(CorTest::FromProgramFolder(SECURE_STORAGE_HELPER)), arguments);
         EXPECT_TRUE(helper.waitForFinished(60000));
         EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
         return helper.readAllStandardOutput().toStdString();
