@@ -292,8 +292,8 @@ DataSourceListDialog::DataSourceListDialog(DataSourceActions *owner, QWidget *pa
     connect(m_stopRunAsSvcAction, &QAction::triggered, this, &DataSourceListDialog::OnRunAsSvcAction);
     OnUpdateSettingsMenu();
 
-    // The pooled rows belong to the viewport. The layout only owns them: its margins keep every row
-    // it places off x = 0, so the next paint parks whatever it did not bind.
+    // The pooled rows sit in the viewport and go with the delegate. The layout only places them: its
+    // margins keep every row it places off x = 0, so the next paint parks whatever it did not bind.
     auto *rowLayout = new QVBoxLayout(ui.m_tableView->viewport());
     rowLayout->setSizeConstraint(QLayout::SetNoConstraint);
     for (DataSourceListItem *row : m_delegate->GetItems())
@@ -393,7 +393,7 @@ QMenu *DataSourceListDialog::GetSettingsMenu() const
 
 DataSourceListDialog::~DataSourceListDialog()
 {
-    // The rows go with the viewport; the delegate must not outlive the table that paints with it.
+    // The delegate and its rows go next, before the table that paints with them.
     m_ui->m_tableView->setItemDelegate(nullptr);
 }
 

@@ -85,14 +85,12 @@ DataSourceStyledItemDelegate::DataSourceStyledItemDelegate(
     m_timer.setSingleShot(false);
 }
 
-// The pooled rows belong to the view's viewport once the window has laid them out; rows never
-// handed to a window (a delegate of its own in a test) are the delegate's.
+// The pooled rows sit in the view's viewport once the window has laid them out, but they read the
+// delegate: they go with it, before the window's own end hides its children and sends a row under
+// the pointer its leave event.
 DataSourceStyledItemDelegate::~DataSourceStyledItemDelegate()
 {
-    for (DataSourceListItem *item : m_items) {
-        if (!item->parent())
-            delete item;
-    }
+    qDeleteAll(m_items);
 }
 
 bool DataSourceStyledItemDelegate::CopyItem(const QModelIndex &index, DataSourceItem &item) const
