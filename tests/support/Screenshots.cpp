@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace CorTest {
 
@@ -36,13 +37,30 @@ QString ScreenshotSuiteFolder()
     return folder;
 }
 
-bool SaveGrab(const QPixmap &grab, const QString &name)
+// Lets the X server and the window's own painting catch up before the grab.
+void SettleDisplay()
+{
+    for (int round = 0; round < 5; ++round) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(20);
+    }
+}
+
+// A window is mapped before it is painted, and on a slow machine (a sanitizer build, two busy
+// cores) the grab can come in between: a blank grab is taken again for a few seconds before it
+// counts.
+bool SaveGrab(const std::function<QPixmap()> &grab, const QString &name)
 {
     const QString folder = ScreenshotSuiteFolder();
     if (folder.isEmpty())
         return false;
     const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
-    const QImage image = grab.toImage();
+    QImage image = grab().toImage();
+    for (int retry = 0; retry < 25 && IsBlankImage(image); ++retry) {
+        SettleDisplay();
+        QTest::qWait(100);
+        image = grab().toImage();
+    }
     if (IsBlankImage(image)) {
         ADD_FAILURE() << "the screenshot " << file.toStdString() << " is blank (" << image.width() << "x"
                       << image.height() << "): nothing was painted";
@@ -53,15 +71,6 @@ bool SaveGrab(const QPixmap &grab, const QString &name)
         return false;
     }
     return true;
-}
-
-// Lets the X server and the window's own painting catch up before the grab.
-void SettleDisplay()
-{
-    for (int round = 0; round < 5; ++round) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(20);
-    }
 }
 
 } // namespace
@@ -96,7 +105,7 @@ bool SaveWindowScreenshot(QWidget *window, const QString &name)
     QScreen *screen = window->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    return SaveGrab(screen->grabWindow(window->winId()), name);
+    return SaveGrab([screen, window] { return screen->grabWindow(window->winId()); }, name);
 }
 
 bool SaveScreenScreenshot(const QString &name)
@@ -107,7 +116,7 @@ bool SaveScreenScreenshot(const QString &name)
         ADD_FAILURE() << "no screen for the screenshot " << name.toStdString();
         return false;
     }
-    return SaveGrab(screen->grabWindow(0), name);
+    return SaveGrab([screen] { return screen->grabWindow(0); }, name);
 }
 
 int SaveShownWindowScreenshots(const QString &name)

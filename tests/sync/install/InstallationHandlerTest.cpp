@@ -255,7 +255,7 @@ TEST_F(InstallationHandlerTest, UninstallRunsEveryStepAndReportsAllFailuresAtThe
         else
             EXPECT_EQ(failure.rfind(row.failureStart, 0), 0u) << failure;
 
-        EXPECT_TRUE(IsGone(processId));
+        EXPECT_TRUE(WaitFor([processId] { return IsGone(processId); }));
         EXPECT_FALSE(DataSyncSvcController(running).IsInstalled());
         EXPECT_FALSE(DataSyncSvcController(stopped).IsInstalled());
         EXPECT_EQ(m_registration->logOuts, row.logOuts);
@@ -298,8 +298,8 @@ TEST_F(InstallationHandlerTest, PreUpgradeStoresTheRunningInstancesStopsThemAndA
             ",\n            \"name\": \"" + first.toUtf8() +
             "\"\n        },\n        {\n            \"pid\": " + std::to_string(secondProcess) +
             ",\n            \"name\": \"" + second.toUtf8() + "\"\n        }\n    ]\n}");
-    EXPECT_TRUE(IsGone(firstProcess));
-    EXPECT_TRUE(IsGone(secondProcess));
+    // A stop is a request the service takes in its own time, as the service manager's is.
+    EXPECT_TRUE(WaitFor([&] { return IsGone(firstProcess) && IsGone(secondProcess); }));
     EXPECT_FALSE(IsGone(foreignProcess));
     EXPECT_EQ(Configuration(first).startType, Os::SERVICE_DEMAND_START);
 }
