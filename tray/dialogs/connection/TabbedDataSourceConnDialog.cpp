@@ -4,6 +4,7 @@
 #include "platform/corsys/CorvaneException.h"
 #include "platform/corwidgets/FontRoles.h"
 #include "platform/corwidgets/TIcon.h"
+#include "platform/corwidgets/UnificationStyle.h"
 #include "sync/hosted/UserCredentials.h"
 #include "tray/dialogs/DialogFrame.h"
 #include "tray/dialogs/connection/ConnDialogSupport.h"
@@ -199,6 +200,7 @@ TabbedWidget::TabbedWidget(const TString &, QWidget *parent) : QWidget(parent), 
     m_ui->m_title->setFont(UnificationFontUtil::GetFont(3, 0, this));
     m_ui->m_title->setText(LookupTStr(kTabbedTitle).toQString());
     m_ui->m_quitButton->setIcon(TIcon(QtCorResourceId{DialogFrame::kCloseIcon}));
+    UnificationStyle::ApplyUnificationTabBarPalette(m_ui->m_tabs);
     m_ui->m_testConnectionButton->setFont(UnificationFontUtil::GetFont(5, 0, this));
     connect(m_ui->m_testConnectionButton, &QLabel::linkActivated, this, &TabbedWidget::testConnection);
     InstallTestLink(m_ui->m_testConnectionButton, this);

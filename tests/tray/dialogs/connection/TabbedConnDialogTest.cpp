@@ -11,10 +11,13 @@
 #include "tests/tray/dialogs/connection/ConnDialogTestSupport.h"
 
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -232,6 +235,61 @@ TEST_F(TabbedConnDialog, TheModelRefusesRowsOutsideItsListAndTabsAreOneSize)
     EXPECT_EQ(model->rowCount(model->index(0, 0)), 0);
     TabbedAuthenticationWidgetTabDelegate tabDelegate;
     EXPECT_EQ(tabDelegate.sizeHint(QStyleOptionViewItem(), model->index(0, 0)), QSize(150, 80));
+}
+
+// A tab on the bar's own colours, whatever the system palette is: its text and icon stay inside their
+// margins, a long caption is cut to fit, and a line of the page's colour closes it below.
+TEST_F(TabbedConnDialog, ATabPaintsOnTheBarsColoursWithinItsMarginsAndALineBelow)
+{
+    Build({kCredentialsA, kCredentialsD});
+    const auto &form = dialog->GetTabbedWidget()->GetForm();
+    const QPalette bar = form.m_tabs->palette();
+    EXPECT_EQ(bar.color(QPalette::Base).rgb(), QColor(0xFA, 0xFA, 0xFA).rgb());
+    EXPECT_EQ(bar.color(QPalette::Window).rgb(), QColor(0xFF, 0xFF, 0xFF).rgb());
+    EXPECT_EQ(bar.color(QPalette::Inactive, QPalette::Text).rgb(), QColor(0x33, 0x33, 0x33).rgb());
+    EXPECT_EQ(bar.color(QPalette::WindowText).rgb(), QColor(0x33, 0x33, 0x33).rgb());
+
+    const QAbstractItemModel *model = form.m_tabs->model();
+    TabbedAuthenticationWidgetTabDelegate tabDelegate;
+    constexpr int kWidth = 150, kHeight = 80, kRightMargin = 8;
+    for (const int row : {0, 1}) {
+        const bool hasIcon = row == 0;
+        const QSize iconSize = hasIcon ? model->index(row, 0).data(Qt::DecorationRole).value<TIcon>().Size() : QSize();
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE(std::string(hasIcon ? "with the error icon" : "a long caption") +
+                (selected ? ", selected" : ", not selected"));
+            QImage image(kWidth, kHeight, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 0, kWidth, kHeight);
+            option.palette = bar;
+            option.state = selected ? QStyle::State_Selected : QStyle::State_None;
+            QPainter painter(&image);
+            tabDelegate.paint(&painter, option, model->index(row, 0));
+            painter.end();
+
+            const QRgb background = bar.color(selected ? QPalette::Window : QPalette::Base).rgb();
+            const int iconLeft = kWidth - kRightMargin - (hasIcon ? iconSize.width() : 0);
+            int textPixels = 0, iconPixels = 0, strayPixels = 0;
+            for (int y = 0; y < kHeight - 1; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    if (image.pixel(x, y) == background)
+                        continue;
+                    if (x >= 16 && x < iconLeft - 2)
+                        ++textPixels;
+                    else if (hasIcon && x >= iconLeft && x < kWidth - kRightMargin)
+                        ++iconPixels;
+                    else
+                        ++strayPixels;
+                }
+            }
+            EXPECT_GT(textPixels, 0) << "no title or subtitle painted";
+            EXPECT_EQ(strayPixels, 0) << "painted in a margin, between text and icon, or left unfilled";
+            EXPECT_EQ(iconPixels > 0, hasIcon);
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(image.pixel(x, kHeight - 1), bar.color(QPalette::Window).rgb()) << "the line below, at " << x;
+        }
+    }
 }
 
 } // namespace
