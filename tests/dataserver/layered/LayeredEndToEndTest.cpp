@@ -332,6 +332,15 @@ QueryExpressionRef EndToEndCall(const char16_t *name, std::vector<QueryExpressio
     return new FunctionCallQueryExpression(TString(name), std::move(arguments));
 }
 
+TString FunctionDocument(const QueryFunction &function)
+{
+    XMLStringFormatter formatter{TString(), TString()};
+    QueryFunctionFormatter(formatter).Format(function);
+    return TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
+}
+
+// Temporary tables in both query forms the data server takes them in: logical queries (the flag
+// on) and query functions (off).
 class LayeredEndToEndTempTables : public LayeredEndToEnd
 {
 protected:
@@ -342,14 +351,21 @@ protected:
         options.SetOptionValue(TString(corvane::appoptions::kDataserverTempTablesEnabled), TString(u"true"));
         options.SetOptionValue(TString(corvane::appoptions::kDataserverTempTablesAPIEnabled), TString(u"true"));
         AppConfig::GetInstance().SetAppOptions(options);
-        // The join of a temporary table with the served relation runs in logical-query mode.
-        FeatureFlags::GetMutable().Enable(FeatureIds::kLogicalQueryTempTables);
     }
     void TearDown() override
     {
         FeatureFlags::GetMutable().Disable(FeatureIds::kLogicalQueryTempTables);
         AppConfig::GetInstance().SetAppOptions(AppOptions::Map());
         LayeredEndToEnd::TearDown();
+    }
+
+    void UseLogicalQueries(bool logical)
+    {
+        m_logical = logical;
+        if (logical)
+            FeatureFlags::GetMutable().Enable(FeatureIds::kLogicalQueryTempTables);
+        else
+            FeatureFlags::GetMutable().Disable(FeatureIds::kLogicalQueryTempTables);
     }
 
     static ServerReply OnTable(const char16_t *operation, const TString &sessionId, AttributeMap request = {})
@@ -359,13 +375,42 @@ protected:
         return SendToServer(operation, request);
     }
 
-    static void CreateTempTable(const TString &sessionId, const std::vector<MetadataRecord> &columns)
+    // The top-0 query over the served relation that defines a temporary table, in the active form.
+    TString TopZeroDocument() const
     {
-        using namespace LogicalQuery;
-        const auto top0 = std::make_shared<TopNLogicalOp>(
-            std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"sqlproxy"))), 0);
+        const QualifiedName proxy = QualifiedName::ParseUnquoted(TString(u"sqlproxy"));
+        if (m_logical) {
+            using namespace LogicalQuery;
+            return LogicalQueryDocument(std::make_shared<TopNLogicalOp>(std::make_shared<RelationLogicalOp>(proxy), 0));
+        }
+        return FunctionDocument(TopNQueryFunction(new TableQueryFunction(proxy), 0));
+    }
+
+    // The served relation joined with the temporary table on id, as id, label and amount.
+    TString JoinDocument() const
+    {
+        const QualifiedName proxy = QualifiedName::ParseUnquoted(TString(u"sqlproxy"));
+        const QualifiedName labels = QualifiedName::ParseUnquoted(TString(u"#labels"));
+        const std::vector<LogicalExpRef> on{EndToEndCall(u"=", {EndToEndField(u"id"), EndToEndField(u"X_id")})};
+        const QueryBindings fields{{FieldName::ParseUnquoted(TString(u"id")), EndToEndField(u"id")},
+            {FieldName::ParseUnquoted(TString(u"label")), EndToEndField(u"X_region")},
+            {FieldName::ParseUnquoted(TString(u"amount")), EndToEndField(u"amount")}};
+        if (m_logical) {
+            using namespace LogicalQuery;
+            return LogicalQueryDocument(std::make_shared<ProjectLogicalOp>(
+                std::make_shared<JoinLogicalOp>(std::make_shared<RelationLogicalOp>(proxy),
+                    std::make_shared<RelationLogicalOp>(labels), QueryJoinType::Inner, on),
+                fields));
+        }
+        return FunctionDocument(ProjectQueryFunction(new JoinQueryFunction(new TableQueryFunction(proxy),
+                                                         new TableQueryFunction(labels), QueryJoinType::Inner, on),
+            fields));
+    }
+
+    void CreateTempTable(const TString &sessionId, const std::vector<MetadataRecord> &columns) const
+    {
         const ServerReply created = OnTable(u"createTable.xml", sessionId,
-            {{TString(DataServer::attrQuery), LogicalQueryDocument(top0)},
+            {{TString(DataServer::attrQuery), TopZeroDocument()},
                 {TString(MetadataRecordFormatter::tagMetadataRecords), RecordsDocument(columns)}});
         ASSERT_EQ(created.root, TString(u"result")) << created.detail.toUtf8();
     }
@@ -378,68 +423,69 @@ protected:
             names.push_back(record.GetRemoteName());
         return names;
     }
+
+    bool m_logical = false;
 };
 
 TEST_F(LayeredEndToEndTempTables, AFilledTemporaryTableJoinsThePostgresTableAndEachSessionSeesOnlyItsOwn)
 {
-    using namespace LogicalQuery;
     const TPath definition = WriteDefinition();
-    const TString sessionId = LookupString(
-        SendToServer(u"create.xml", CreateRequest(definition.String())).attributes, TString(DataServer::attrSessionId));
-    ASSERT_FALSE(sessionId.empty());
-    const std::vector<MetadataRecord> columns{
-        TempTableColumn(u"id", DT_INTEGER), TempTableColumn(u"region", DT_STRING)};
-    CreateTempTable(sessionId, columns);
-
-    const TString inserter =
-        LookupString(OnTable(u"makeDataInserter.xml", sessionId).attributes, TString(DataSession::attrDataInserterId));
-    ASSERT_FALSE(inserter.empty());
-    const std::vector<RefCntPtr<Tuple>> rows{
-        new Tuple({DataValue(7), DataValue(GetUnknownCollation(), TString(u"seven"))}),
-        new Tuple({DataValue(9001), DataValue(GetUnknownCollation(), TString(u"it's 9001"))}),
-        new Tuple({DataValue(20000), DataValue(GetUnknownCollation(), TString(u"none"))})};
-    const ServerReply inserted = OnTable(u"insertData.xml", sessionId,
-        {{TString(DataSession::attrDataInserterId), inserter}, {TString(u"data-binary"), InsertBlock(columns, rows)}});
-    ASSERT_EQ(inserted.root, TString(u"result")) << inserted.detail.toUtf8();
-    const ServerReply committed =
-        OnTable(u"commitInsertData.xml", sessionId, {{TString(DataSession::attrDataInserterId), inserter}});
-    ASSERT_EQ(committed.root, TString(u"result")) << committed.detail.toUtf8();
-
-    // The join as SQL joins the two tables.
-    const auto join = std::make_shared<JoinLogicalOp>(
-        std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"sqlproxy"))),
-        std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"#labels"))), QueryJoinType::Inner,
-        std::vector<LogicalExpRef>{EndToEndCall(u"=", {EndToEndField(u"id"), EndToEndField(u"X_id")})});
-    const auto project = std::make_shared<ProjectLogicalOp>(join,
-        QueryBindings{{FieldName::ParseUnquoted(TString(u"id")), EndToEndField(u"id")},
-            {FieldName::ParseUnquoted(TString(u"label")), EndToEndField(u"X_region")},
-            {FieldName::ParseUnquoted(TString(u"amount")), EndToEndField(u"amount")}});
-    const std::vector<std::string> joined = PrepareAndRead(sessionId, LogicalQueryDocument(project),
-        {ResultColumn(u"id", DT_INTEGER), ResultColumn(u"label", DT_STRING), ResultColumn(u"amount", DT_REAL)});
     const std::vector<std::string> psql =
         CorTest::PsqlRows("SELECT o.id, t.label, o.amount FROM le2e_orders o JOIN (VALUES (7, 'seven'), (9001, "
                           "'it''s 9001'), (20000, 'none')) AS t(id, label) ON o.id = t.id");
-    EXPECT_EQ(
-        std::multiset<std::string>(joined.begin(), joined.end()), std::multiset<std::string>(psql.begin(), psql.end()));
+    for (const bool logical : {true, false}) {
+        SCOPED_TRACE(logical ? "logical queries" : "query functions");
+        UseLogicalQueries(logical);
+        const TString sessionId =
+            LookupString(SendToServer(u"create.xml", CreateRequest(definition.String())).attributes,
+                TString(DataServer::attrSessionId));
+        ASSERT_FALSE(sessionId.empty());
+        const std::vector<MetadataRecord> columns{
+            TempTableColumn(u"id", DT_INTEGER), TempTableColumn(u"region", DT_STRING)};
+        CreateTempTable(sessionId, columns);
+        if (HasFatalFailure())
+            return;
 
-    // A second session with equal attributes sees none of it, and keeps its own.
-    const TString otherId = LookupString(
-        SendToServer(u"create.xml", CreateRequest(definition.String())).attributes, TString(DataServer::attrSessionId));
-    ASSERT_FALSE(otherId.empty());
-    EXPECT_NE(OnTable(u"metadata.xml", otherId).root, TString(u"result"));
-    CreateTempTable(otherId, {TempTableColumn(u"code", DT_STRING)});
-    EXPECT_EQ(TempTableColumnNames(otherId), std::vector<TString>{TString(u"code")});
-    EXPECT_EQ(TempTableColumnNames(sessionId), (std::vector<TString>{TString(u"id"), TString(u"region")}));
+        const TString inserter = LookupString(
+            OnTable(u"makeDataInserter.xml", sessionId).attributes, TString(DataSession::attrDataInserterId));
+        ASSERT_FALSE(inserter.empty());
+        const std::vector<RefCntPtr<Tuple>> rows{
+            new Tuple({DataValue(7), DataValue(GetUnknownCollation(), TString(u"seven"))}),
+            new Tuple({DataValue(9001), DataValue(GetUnknownCollation(), TString(u"it's 9001"))}),
+            new Tuple({DataValue(20000), DataValue(GetUnknownCollation(), TString(u"none"))})};
+        const ServerReply inserted = OnTable(u"insertData.xml", sessionId,
+            {{TString(DataSession::attrDataInserterId), inserter},
+                {TString(u"data-binary"), InsertBlock(columns, rows)}});
+        ASSERT_EQ(inserted.root, TString(u"result")) << inserted.detail.toUtf8();
+        const ServerReply committed =
+            OnTable(u"commitInsertData.xml", sessionId, {{TString(DataSession::attrDataInserterId), inserter}});
+        ASSERT_EQ(committed.root, TString(u"result")) << committed.detail.toUtf8();
 
-    // Dropped and re-created with other columns: the metadata names the new ones.
-    EXPECT_EQ(OnTable(u"dropTable.xml", sessionId).root, TString(u"result"));
-    CreateTempTable(sessionId, {TempTableColumn(u"id", DT_INTEGER), TempTableColumn(u"extra", DT_REAL)});
-    EXPECT_EQ(TempTableColumnNames(sessionId), (std::vector<TString>{TString(u"id"), TString(u"extra")}));
+        // The join as SQL joins the two tables.
+        const std::vector<std::string> joined = PrepareAndRead(sessionId, JoinDocument(),
+            {ResultColumn(u"id", DT_INTEGER), ResultColumn(u"label", DT_STRING), ResultColumn(u"amount", DT_REAL)});
+        EXPECT_EQ(std::multiset<std::string>(joined.begin(), joined.end()),
+            std::multiset<std::string>(psql.begin(), psql.end()));
 
-    for (const TString &session : {sessionId, otherId})
-        EXPECT_EQ(
-            SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), session}}).root, TString(u"result"));
-    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+        // A second session with equal attributes sees none of it, and keeps its own.
+        const TString otherId = LookupString(SendToServer(u"create.xml", CreateRequest(definition.String())).attributes,
+            TString(DataServer::attrSessionId));
+        ASSERT_FALSE(otherId.empty());
+        EXPECT_NE(OnTable(u"metadata.xml", otherId).root, TString(u"result"));
+        CreateTempTable(otherId, {TempTableColumn(u"code", DT_STRING)});
+        EXPECT_EQ(TempTableColumnNames(otherId), std::vector<TString>{TString(u"code")});
+        EXPECT_EQ(TempTableColumnNames(sessionId), (std::vector<TString>{TString(u"id"), TString(u"region")}));
+
+        // Dropped and re-created with other columns: the metadata names the new ones.
+        EXPECT_EQ(OnTable(u"dropTable.xml", sessionId).root, TString(u"result"));
+        CreateTempTable(sessionId, {TempTableColumn(u"id", DT_INTEGER), TempTableColumn(u"extra", DT_REAL)});
+        EXPECT_EQ(TempTableColumnNames(sessionId), (std::vector<TString>{TString(u"id"), TString(u"extra")}));
+
+        for (const TString &session : {sessionId, otherId})
+            EXPECT_EQ(
+                SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), session}}).root, TString(u"result"));
+        EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+    }
 }
 
 // Over loopback to the data-server front, whose sessions run on the real layered protocol too:
