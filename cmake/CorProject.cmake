@@ -184,10 +184,10 @@ function(cor_add_test target)
     if(SANITIZE MATCHES "thread")
         set(sanitizer_properties ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp:history_size=7")
     elseif(SANITIZE MATCHES "address")
-        # Every program reads the leak suppressions, with full stacks, so that a rule can name the
-        # library deep in a stack (the fixtures' own settings say the same).
+        # Every program reads the leak suppressions; those that load libraries a rule names deep in
+        # a stack unwind in full (cor_use_full_leak_stacks and the fixtures).
         set(sanitizer_properties ENVIRONMENT
-            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:fast_unwind_on_malloc=0")
+            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
     endif()
     cor_add_suite_tests(${target} "${ARG_CASE_PROCESS_SUITES}" LABELS ${ARG_LABEL} ${sanitizer_properties}
         ${ARG_PROPERTIES})
