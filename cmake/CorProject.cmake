@@ -184,8 +184,8 @@ function(cor_add_test target)
     if(SANITIZE MATCHES "thread")
         set(sanitizer_properties ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan.supp:history_size=7")
     elseif(SANITIZE MATCHES "address")
-        # Every program reads the leak suppressions; those that load libraries a rule names deep in
-        # a stack unwind in full (cor_use_full_leak_stacks and the fixtures).
+        # Every program reads the leak suppressions; the fixtures whose programs load libraries a
+        # rule names deep in a stack have them unwind in full.
         set(sanitizer_properties ENVIRONMENT
             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
     endif()
