@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/corcore/SessionContext.h"
-#include "platform/corquery/LogicalQueryXML.h"
 #include "platform/corsys/CorvaneException.h"
+#include "tests/support/LayeredDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +37,8 @@ inline TString LayeredProxyQueryDocument(std::initializer_list<const char16_t *>
     std::vector<FieldName> names;
     for (const char16_t *field : fields)
         names.push_back(FieldName::ParseUnquoted(TString(field)));
-    LogicalQuery::LogicalQuery query(
-        std::make_shared<LogicalQuery::RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"sqlproxy"))), names);
-    XMLStringFormatter formatter{TString(), TString()};
-    LogicalQuery::QueryFormatter(formatter).Format(query);
-    return TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
+    return LayeredDocument(LogicalQuery::LogicalQuery(
+        std::make_shared<LogicalQuery::RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"sqlproxy"))), names));
 }
 
 } // namespace CorTest

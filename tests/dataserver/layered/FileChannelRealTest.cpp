@@ -38,6 +38,7 @@
 #include "platform/corquery/QueryFunctionXML.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/DesktopDataSources.h"
+#include "tests/support/LayeredDocuments.h"
 #include "tests/support/OpenLogFile.h"
 #include "tests/support/PsqlRows.h"
 #include "tests/support/RecordedEvents.h"
@@ -122,22 +123,18 @@ LogicalOpRef ChannelProxy()
 // A layered query document holding the logical query.
 TString LogicalDocument(const LogicalQuery::LogicalQuery &query)
 {
-    XMLStringFormatter formatter{TString(), TString()};
-    QueryFormatter(formatter).Format(query);
-    return TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
+    return CorTest::LayeredDocument(query);
 }
 
 TString LogicalDocument(const LogicalOpRef &op, const std::vector<FieldName> &fields = {})
 {
-    return LogicalDocument(LogicalQuery::LogicalQuery(op, fields));
+    return CorTest::LayeredDocument(LogicalQuery::LogicalQuery(op, fields));
 }
 
 // A layered query document holding the query function.
 TString FunctionDocument(const QueryFunction &function)
 {
-    XMLStringFormatter formatter{TString(), TString()};
-    QueryFunctionFormatter(formatter).Format(function);
-    return TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
+    return CorTest::LayeredDocument(function);
 }
 
 RawQuery ChannelQuery(const TString &document)

@@ -48,6 +48,7 @@
 #include "tests/support/DataServerReplies.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/DesktopDataSources.h"
+#include "tests/support/LayeredDocuments.h"
 #include "tests/support/OpenLogFile.h"
 #include "tests/support/PostgresDefinition.h"
 #include "tests/support/PsqlRows.h"
@@ -93,10 +94,7 @@ TString ProjectRestrictDocument(const std::vector<const char16_t *> &fields)
     }
     QueryFunctionRef table = new RelationQueryFunction();
     QueryFunctionRef project = new ProjectQueryFunction(table, bindings);
-    RestrictQueryFunction restrict(project, names, 0);
-    XMLStringFormatter formatter{TString(), TString()};
-    QueryFunctionFormatter(formatter).Format(restrict);
-    return TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
+    return CorTest::LayeredDocument(RestrictQueryFunction(project, names, 0));
 }
 
 // The layered class on the real protocol, as the connector providers will register it.
@@ -322,21 +320,12 @@ TString InsertBlock(const std::vector<MetadataRecord> &columns, const std::vecto
 
 TString LogicalQueryDocument(const LogicalQuery::LogicalOpRef &op)
 {
-    XMLStringFormatter formatter{TString(), TString()};
-    LogicalQuery::QueryFormatter(formatter).Format(LogicalQuery::LogicalQuery(op, {}));
-    return TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
+    return CorTest::LayeredDocument(LogicalQuery::LogicalQuery(op, {}));
 }
 
 QueryExpressionRef EndToEndCall(const char16_t *name, std::vector<QueryExpressionRef> arguments)
 {
     return new FunctionCallQueryExpression(TString(name), std::move(arguments));
-}
-
-TString FunctionDocument(const QueryFunction &function)
-{
-    XMLStringFormatter formatter{TString(), TString()};
-    QueryFunctionFormatter(formatter).Format(function);
-    return TString(u"<sqllayered>") + formatter.GetOutput() + TString(u"</sqllayered>");
 }
 
 // Temporary tables in both query forms the data server takes them in: logical queries (the flag
@@ -383,7 +372,7 @@ protected:
             using namespace LogicalQuery;
             return LogicalQueryDocument(std::make_shared<TopNLogicalOp>(std::make_shared<RelationLogicalOp>(proxy), 0));
         }
-        return FunctionDocument(TopNQueryFunction(new TableQueryFunction(proxy), 0));
+        return CorTest::LayeredDocument(TopNQueryFunction(new TableQueryFunction(proxy), 0));
     }
 
     // The served relation joined with the temporary table on id, as id, label and amount.
@@ -402,9 +391,10 @@ protected:
                     std::make_shared<RelationLogicalOp>(labels), QueryJoinType::Inner, on),
                 fields));
         }
-        return FunctionDocument(ProjectQueryFunction(new JoinQueryFunction(new TableQueryFunction(proxy),
-                                                         new TableQueryFunction(labels), QueryJoinType::Inner, on),
-            fields));
+        return CorTest::LayeredDocument(
+            ProjectQueryFunction(new JoinQueryFunction(new TableQueryFunction(proxy), new TableQueryFunction(labels),
+                                     QueryJoinType::Inner, on),
+                fields));
     }
 
     void CreateTempTable(const TString &sessionId, const std::vector<MetadataRecord> &columns) const
