@@ -36,3 +36,10 @@ SalesforceConnectionConfig::SalesforceConnectionConfig(RefCntPtr<const DataSourc
 {
     SetConnectionType(ConnectionTypeServer);
 }
+
+ProgressOpenEdgeConnectionConfig::ProgressOpenEdgeConnectionConfig(RefCntPtr<const DataSource> dataSource,
+    std::shared_ptr<const DataSourceInfoProvider> infoProvider, const TString &name)
+    : DSConnectionConfig(std::move(dataSource), std::move(infoProvider), name)
+{
+    SetConnectionType(ConnectionTypeServer);
+}

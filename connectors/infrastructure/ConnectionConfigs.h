@@ -42,3 +42,11 @@ public:
     SalesforceConnectionConfig(RefCntPtr<const DataSource> dataSource,
         std::shared_ptr<const DataSourceInfoProvider> infoProvider, const TString &name);
 };
+
+// The least configuration of the Progress OpenEdge class: server-based (type 2).
+class ProgressOpenEdgeConnectionConfig : public DSConnectionConfig
+{
+public:
+    ProgressOpenEdgeConnectionConfig(RefCntPtr<const DataSource> dataSource,
+        std::shared_ptr<const DataSourceInfoProvider> infoProvider, const TString &name);
+};

@@ -200,7 +200,7 @@ bool RemoteDomainProviderBase::SupportsAuxiliaryFeature() const
 }
 
 template<>
-bool RemoteDomainProviderBase::ShouldBuildPresModel() const
+bool RemoteDomainProviderBase::ShouldBuildPresModel(RefCntPtr<const DataSource>) const
 {
     return false;
 }

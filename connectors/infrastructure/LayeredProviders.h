@@ -79,7 +79,7 @@ Provider::NormaliseConnectionFunc RemoteDomainProviderBase::GetNormaliseConnecti
 template<>
 bool RemoteDomainProviderBase::SupportsAuxiliaryFeature() const;
 template<>
-bool RemoteDomainProviderBase::ShouldBuildPresModel() const;
+bool RemoteDomainProviderBase::ShouldBuildPresModel(RefCntPtr<const DataSource> dataSource) const;
 template<>
 bool RemoteDomainProviderBase::SupportsInitialSQL() const;
 template<>

@@ -2,6 +2,7 @@
 
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
+#include "platform/cordata/DataSource.h"
 #include "platform/cormixins/RegisterDataSources.h"
 
 namespace ProConnectorPhases {

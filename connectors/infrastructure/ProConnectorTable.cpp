@@ -2,6 +2,7 @@
 #include "connectors/infrastructure/LayeredProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
 #include "connectors/infrastructure/ProConnectorRow.h"
+#include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/ProviderFactories.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "platform/cordata/ZombieProtocol.h"
@@ -27,7 +28,9 @@ constexpr ProConnectorRow kProConnectorRows[] = {
             &SQLODBCProtocol::MatchesConnectionAttr)
         .DriverList(&ProgressOpenEdgeODBCProtocol::EnumerateSupportedDrivers)
         .Keychain(&ProgressOpenEdgeConnection::ExtractKeychainAttributes)
-        .Validation(&GenericODBCFormatter::ValidateConnectionImpl),
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::ProgressOpenEdgeProvider>)
+        .Validation(&GenericODBCFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<ProgressOpenEdgeConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

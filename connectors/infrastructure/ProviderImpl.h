@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectors/infrastructure/ProviderFactories.h"
+#include "connectors/infrastructure/ProviderRow.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/cordata/ConnectRegistry.h"
 
@@ -21,7 +22,6 @@ struct Empty
 
 // The sign-in option caches: a cell holds a pointer to a map made once through InitOnce and kept
 // until the process ends.
-using AuthOptionBuilder = AuthOptionMap *(*)();
 // The extractor every cell shares: the map held by the std::shared_ptr<AuthOptionMap> made.
 void *ExtractAuthOptionMap(boost::any *made);
 // The builder's map, built on the first call for the cell.
@@ -34,6 +34,11 @@ TString AuthAttributeOf(const AuthOptionMap &options, AuthenticationEnums::AuthO
 AuthenticationEnums::AuthOption AuthOptionOf(const AuthOptionMap &options, const TString &value);
 
 UIGroup UIGroupForConnectionType(DSConnectionConfig::ConnectionType type);
+// A row's text column: empty when the row states none.
+inline TString TextOrEmpty(const char16_t *text)
+{
+    return text ? TString(text) : TString();
+}
 bool MayNeedAuthForConnectionType(DSConnectionConfig::ConnectionType type);
 
 template<typename T, typename = void>
@@ -55,26 +60,46 @@ struct ExtractsKeychain<T, std::void_t<decltype(&T::ExtractKeychainAttributes)>>
 // The provider of one connector, built from the connector's classes: Connection gives the dialect
 // function, the keychain extractor and the connection factory; Protocol the driver list, bitness
 // detector, matcher, normaliser, database operator and protocol constructor; Formatter the
-// connection-element functions and the validator; Parser the parse function. A connector departs
-// from an answer by specialising the operation for its instance. Every answer is fixed per class;
-// the only state is the class's two sign-in option cells.
+// connection-element functions and the validator; Parser the parse function. The instance's row
+// (ProviderRowOf) holds the connector's own answers where it departs from these; an answer worked
+// out on each call is a specialised operation. Every other answer is fixed per class; the only
+// state is the class's two sign-in option cells.
 template<uint32_t nameId, int type, typename Connection, typename Config, typename Protocol, typename Formatter,
     typename Parser>
 class ProviderImpl : public Provider
 {
+    // Read in constant expressions, so that a column the row states never instantiates the
+    // template's answer (a class without the static it names).
+    static constexpr const ProviderRow &kRow = ProviderRowOf<ProviderImpl>::kRow;
+
 public:
     bool CanInstantiateProtocol() const override { return true; }
-    bool CanParticipateInFederatedConnection() const override { return IsRelational(); }
+    bool CanParticipateInFederatedConnection() const override { return kRow.federated.Or(IsRelational()); }
     DSConnectionConfig::ConnectionType GetConnectionType() const override
     {
         return static_cast<DSConnectionConfig::ConnectionType>(type);
     }
-    TString GetDefaultPortNumber() const override { return TString(); }
-    std::vector<TString> GetShortCode() const override { return {}; }
-    UIGroup GetUIGroupPreference() const override { return impl::UIGroupForConnectionType(GetConnectionType()); }
+    TString GetDefaultPortNumber() const override { return impl::TextOrEmpty(kRow.defaultPort); }
+    std::vector<TString> GetShortCode() const override
+    {
+        if constexpr (kRow.shortCode != nullptr)
+            return {TString(kRow.shortCode)};
+        else
+            return {};
+    }
+    UIGroup GetUIGroupPreference() const override
+    {
+        return kRow.uiGroup.Or(impl::UIGroupForConnectionType(GetConnectionType()));
+    }
     UISort GetUISortPreference() const override { return UISortByName; }
-    SimpleDialectFunc GetSimpleDialectFunc() const override { return &Connection::GetDialectForVersion; }
-    FullDialectFunc GetFullDialectFunc() const override { return nullptr; }
+    SimpleDialectFunc GetSimpleDialectFunc() const override
+    {
+        if constexpr (kRow.simpleDialect.stated)
+            return kRow.simpleDialect.answer;
+        else
+            return &Connection::GetDialectForVersion;
+    }
+    FullDialectFunc GetFullDialectFunc() const override { return kRow.fullDialect; }
     DataConnectionConstructor GetDataConnectionConstructor() const override
     {
         return &factories::CreateConnection<Connection>;
@@ -85,14 +110,18 @@ public:
     }
     DriverEnumerator GetDriverEnumerator() const override
     {
-        if constexpr (impl::ListsDrivers<Protocol>::value)
+        if constexpr (kRow.driverList.stated)
+            return kRow.driverList.answer;
+        else if constexpr (impl::ListsDrivers<Protocol>::value)
             return &Protocol::EnumerateSupportedDrivers;
         else
             return nullptr;
     }
     ParserFunc GetParserFunc() const override
     {
-        if constexpr (std::is_same_v<Parser, impl::Empty>)
+        if constexpr (kRow.parser.stated)
+            return kRow.parser.answer;
+        else if constexpr (std::is_same_v<Parser, impl::Empty>)
             return nullptr;
         else
             return &Parser::ParseConnection;
@@ -110,23 +139,42 @@ public:
     CollationConstructor GetCollationConstructor() const override { return nullptr; }
     ConnectionMatcher GetConnectionMatcher() const override { return &Protocol::MatchesConnectionAttr; }
     ConnectionNormalizer GetConnectionNormalizer() const override { return &Protocol::NormalizeConnectionInfo; }
-    DatabaseConstructor GetDatabaseConstructor() const override { return nullptr; }
-    DatabaseOperator GetDatabaseOperator() const override { return &Protocol::ConfigureDatabase; }
-    DatabaseOperator GetDatabaseDestructor() const override { return nullptr; }
-    ExtDestructor GetExtDestructor() const override { return nullptr; }
+    DatabaseConstructor GetDatabaseConstructor() const override { return kRow.databaseConstructor; }
+    DatabaseOperator GetDatabaseOperator() const override
+    {
+        if constexpr (kRow.databaseOperator.stated)
+            return kRow.databaseOperator.answer;
+        else
+            return &Protocol::ConfigureDatabase;
+    }
+    DatabaseOperator GetDatabaseDestructor() const override { return kRow.databaseDestructor; }
+    ExtDestructor GetExtDestructor() const override { return kRow.extDestructor; }
+    // The protocol factory of the family, unless the row names the connector's constructor (a
+    // protocol's own NewProtocol, a dispatcher's).
     ProtocolConstructor GetProtocolConstructor() const override
     {
-        return &factories::ConstructProtocolWith<&factories::CreateProtocol<Protocol>>;
+        if constexpr (kRow.protocolConstructor.stated)
+            return kRow.protocolConstructor.answer;
+        else
+            return &factories::ConstructProtocolWith<&factories::CreateProtocol<Protocol>>;
     }
-    ConnectionValidator GetConnectionValidator() const override { return &Formatter::ValidateConnectionImpl; }
+    ConnectionValidator GetConnectionValidator() const override
+    {
+        if constexpr (kRow.validator.stated)
+            return kRow.validator.answer;
+        else
+            return &Formatter::ValidateConnectionImpl;
+    }
     KeychainAttributeExtractor GetKeychainAttributeExtractor() const override
     {
-        if constexpr (impl::ExtractsKeychain<Connection>::value)
+        if constexpr (kRow.keychain.stated)
+            return kRow.keychain.answer;
+        else if constexpr (impl::ExtractsKeychain<Connection>::value)
             return &Connection::ExtractKeychainAttributes;
         else
             return nullptr;
     }
-    ExtractValidator GetExtractValidator() const override { return nullptr; }
+    ExtractValidator GetExtractValidator() const override { return kRow.extractValidator; }
     DataPropertyFormatter GetDataPropertyFormatter() const override { return &Formatter::FormatProperties; }
     TableNameFormatter GetTableNameFormatter() const override { return &Formatter::FormatTableName; }
     ConnectionGetFiles GetConnectionGetFiles() const override { return &Formatter::GetConnectionFiles; }
@@ -144,24 +192,30 @@ public:
     {
         return impl::AuthOptionOf(impl::AuthOptionCopyOnce(&s_copyCell, *this), value);
     }
-    // The class's own empty map; connectors with options specialise this to AuthOptionsOnce on the
-    // option cell.
+    // The row's built options, made once in the option cell; else the class's own empty map.
     const AuthOptionMap &GetSupportedAuthOptions() const override
     {
-        static const AuthOptionMap none;
-        return none;
+        if constexpr (kRow.authOptions != nullptr) {
+            return impl::AuthOptionsOnce(&s_optionCell, kRow.authOptions);
+        } else {
+            static const AuthOptionMap none;
+            return none;
+        }
     }
-    TString IntegratedAuthAttr() const override { return TString(); }
-    MustImpersonateValidator GetMustImpersonateValidator() const override { return nullptr; }
+    TString IntegratedAuthAttr() const override { return impl::TextOrEmpty(kRow.integratedAuth); }
+    MustImpersonateValidator GetMustImpersonateValidator() const override { return kRow.mustImpersonate; }
     TempDatabaseGenerator GetTempDatabaseGenerator() const override { return nullptr; }
-    bool IsExtractOnly() const override { return false; }
-    bool SupportsAuxiliaryFeature() const override { return true; }
-    bool IsRelational() const override { return true; }
-    bool IsExternalProtocolSupported(ExecutableType) const override { return IsRelational(); }
-    bool MayNeedAuth() const override { return impl::MayNeedAuthForConnectionType(GetConnectionType()); }
-    bool ShouldBuildPresModel() const override { return CanInstantiateProtocol(); }
-    bool SupportsInitialSQL() const override { return true; }
-    bool SupportsTabbedAuthDialog() const override { return true; }
+    bool IsExtractOnly() const override { return kRow.extractOnly.Or(false); }
+    bool SupportsAuxiliaryFeature() const override { return kRow.auxiliaryFeature.Or(true); }
+    bool IsRelational() const override { return kRow.relational.Or(true); }
+    bool IsExternalProtocolSupported(ExecutableType) const override { return kRow.externalProtocol.Or(IsRelational()); }
+    bool MayNeedAuth() const override
+    {
+        return kRow.mayNeedAuth.Or(impl::MayNeedAuthForConnectionType(GetConnectionType()));
+    }
+    bool ShouldBuildPresModel(RefCntPtr<const DataSource>) const override { return CanInstantiateProtocol(); }
+    bool SupportsInitialSQL() const override { return kRow.initialSQL.Or(true); }
+    bool SupportsTabbedAuthDialog() const override { return kRow.tabbedAuthDialog.Or(true); }
 
 protected:
     // The class's sign-in option cells: the built options, and the copy the look-ups read.

@@ -1,27 +1,24 @@
 #include "connectors/infrastructure/RegisterProProviders.h"
 
 #include "connectors/infrastructure/DelegatingProviders.h"
+#include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
+#include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/cordata/ConnectRegistry.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
+#include "platform/corsys/CorvaneException.h"
+
+#include <iterator>
 
 namespace Connect {
 
 namespace {
 
-// The connectors compiled in; each connector adds its row.
-struct ProviderRow
+template<typename ProviderClass>
+RefCntPtr<Provider> MakeProvider(RefCntPtr<Provider>)
 {
-    const char16_t *connectionClass;
-    // Makes the provider; a wrapping one gets the platform's provider of the class, others null.
-    RefCntPtr<Provider> (*make)(RefCntPtr<Provider> platformProvider);
-    // Wraps the provider the platform registered for the class.
-    bool wrapsPlatformProvider;
-    // Also registered when not all are (SAP HANA, SharePoint Lists).
-    bool alwaysRegistered;
-    // Registered only while this feature is on; 0 for none.
-    FeatureId feature;
-};
+    return RefCntPtr<Provider>(new ProviderClass());
+}
 
 // A second run finds its own provider of the class and wraps the platform's again, not the wrap.
 template<typename DelegatingProviderClass>
@@ -32,31 +29,95 @@ RefCntPtr<Provider> MakeDelegatingProvider(RefCntPtr<Provider> platformProvider)
     return RefCntPtr<Provider>(new DelegatingProviderClass(std::move(platformProvider)));
 }
 
-const ProviderRow kProviderRows[] = {
-    {EssbaseConstants::valueClassAttr, &MakeDelegatingProvider<EssbaseProvider>, true, false, 0},
-    {FirebirdConstants::valueClassAttr, &MakeDelegatingProvider<FirebirdProvider>, true, false, 0},
-    {NetezzaConstants::valueClassAttr, &MakeDelegatingProvider<NetezzaProvider>, true, false, 0},
-    {SalesforceConstants::valueClassAttr, &MakeDelegatingProvider<SalesforceProvider>, true, false, 0},
+// A connector that is compiled in names its provider with Make on its step.
+constexpr ProviderStep kProviderSteps[] = {
+    ProviderStep(AsterNClusterConstants::valueClassAttr),
+    ProviderStep(AthenaConstants::valueClassAttr).OnlyWithOrInTestMode(FeatureIds::kAthenaProvider),
+    ProviderStep(AuroraConstants::valueClassAttr),
+    ProviderStep(AWSEMRConstants::valueClassAttr),
+    ProviderStep(BigQueryConstants::valueClassAttr),
+    ProviderStep(BigSQLConstants::valueClassAttr),
+    ProviderStep(CompositeConstants::valueClassAttr),
+    ProviderStep(CubeDenormConstants::valueClassAttr),
+    ProviderStep(DataStaxConstants::valueClassAttr),
+    ProviderStep(DB2Constants::valueClassAttr),
+    ProviderStep(DrillConstants::valueClassAttr).OnlyWithOrInTestMode(FeatureIds::kDrillProvider),
+    ProviderStep(EssbaseConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<EssbaseProvider>),
+    ProviderStep(EXASolutionConstants::valueClassAttr),
+    ProviderStep(FirebirdConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<FirebirdProvider>),
+    ProviderStep(GeminiConstants::valueClassAttr),
+    ProviderStep(GoogleAnalyticsConstants::valueClassAttr),
+    ProviderStep(GoogleCloudSQLConstants::valueClassAttr),
+    ProviderStep(GreenplumConstants::valueClassAttr),
+    ProviderStep(HanaConstants::valueClassAttr).Always(),
+    ProviderStep(HiveConstants::valueClassAttr),
+    ProviderStep(HortonWorksConstants::valueClassAttr),
+    ProviderStep(InformaticaConstants::valueClassAttr),
+    ProviderStep(KognitioConstants::valueClassAttr),
+    ProviderStep(MariaDBConstants::valueClassAttr).OnlyWith(FeatureIds::kMariaDBProvider),
+    ProviderStep(MarkLogicConstants::valueClassAttr),
+    ProviderStep(MapRConstants::valueClassAttr),
+    ProviderStep(MemSQLConstants::valueClassAttr),
+    ProviderStep(MonetDBConstants::valueClassAttr),
+    ProviderStep(OracleConstants::valueClassAttr),
+    ProviderStep(MySQLConstants::valueClassAttr),
+    ProviderStep(NetezzaConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<NetezzaProvider>),
+    ProviderStep(ParAccelConstants::valueClassAttr),
+    ProviderStep(PostgreSQLConstants::valueClassAttr),
+    ProviderStep(PrestoConstants::valueClassAttr).OnlyWith(FeatureIds::kPrestoProvider),
+    ProviderStep(ProgressOpenEdgeConstants::valueClassAttr).Make(&MakeProvider<ProgressOpenEdgeProvider>),
+    ProviderStep(RedShiftConstants::valueClassAttr),
+    ProviderStep(SalesforceConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<SalesforceProvider>),
+    ProviderStep(SapBWConstants::valueClassAttr),
+    ProviderStep(SnowflakeConstants::valueClassAttr),
+    ProviderStep(SparkConstants::valueClassAttr),
+    ProviderStep(SplunkConstants::valueClassAttr),
+    ProviderStep(SQLServerConstants::valueClassAttr),
+    ProviderStep(SybaseASEConstants::valueClassAttr),
+    ProviderStep(SybaseIQConstants::valueClassAttr),
+    ProviderStep(TBIOConstants::valueClassAttr),
+    ProviderStep(VectorWiseConstants::valueClassAttr),
+    ProviderStep(VerticaConstants::valueClassAttr),
+    // Last in both cases.
+    ProviderStep(SharepointListsConstants::valueClassAttr).Always().OnlyWith(FeatureIds::kSharepointListsProvider),
 };
+
+bool IsStepOn(const ProviderStep &step, bool all)
+{
+    if (!all && !step.always)
+        return false;
+    if (step.feature == 0 || FeatureFlags::Get().IsOn(step.feature))
+        return true;
+    return step.orInTestMode && AppConfig::GetInstance().IsTestMode();
+}
 
 } // namespace
 
+ProviderSteps GetProviderSteps()
+{
+    return {kProviderSteps, std::size(kProviderSteps)};
+}
+
+void RegisterProviderSteps(IRegistry &registry, bool all, const ProviderSteps &steps)
+{
+    for (std::size_t index = 0; index < steps.count; ++index) {
+        const ProviderStep &step = steps.steps[index];
+        if (!step.make || !IsStepOn(step, all))
+            continue;
+        const TString connectionClass(step.connectionClass);
+        // The platform's provider of the class, for a step that wraps it.
+        RefCntPtr<Provider> prov;
+        if (step.wrapsPlatformProvider) {
+            prov = registry.FindProvider(connectionClass);
+            COR_CHECK(prov);
+        }
+        registry.RegisterProvider(connectionClass, step.make(std::move(prov)));
+    }
+}
+
 void RegisterProProviders(IRegistry &registry, bool all)
 {
-    for (const ProviderRow &row : kProviderRows) {
-        if (!all && !row.alwaysRegistered)
-            continue;
-        if (row.feature != 0 && !FeatureFlags::Get().IsOn(row.feature))
-            continue;
-        const TString connectionClass(row.connectionClass);
-        RefCntPtr<Provider> platformProvider;
-        if (row.wrapsPlatformProvider) {
-            platformProvider = registry.FindProvider(connectionClass);
-            if (!platformProvider)
-                ThrowLogicException(TString(__FILE__), __LINE__, TString(u"platformProvider != nullptr"));
-        }
-        registry.RegisterProvider(connectionClass, row.make(std::move(platformProvider)));
-    }
+    RegisterProviderSteps(registry, all, GetProviderSteps());
 }
 
 } // namespace Connect

@@ -25,6 +25,11 @@ constexpr FeatureId kLegacyQueryFunctionParser = 472894750;
 // it off only a few providers are.
 constexpr FeatureId kLayeredProviders = 945637208;
 constexpr FeatureId kSharepointListsProvider = 453972478;
+// Athena and Drill are also offered in test mode; MariaDB and Presto only under their feature.
+constexpr FeatureId kAthenaProvider = 67990436;
+constexpr FeatureId kDrillProvider = 1935166212;
+constexpr FeatureId kMariaDBProvider = 756395519;
+constexpr FeatureId kPrestoProvider = 1266194090;
 // Salesforce and layered connections may join a federated data source.
 constexpr FeatureId kSalesforceFederation = 1153958114;
 constexpr FeatureId kLayeredFederation = 460078004;

@@ -129,7 +129,8 @@ public:
     // No provider has the trait.
     virtual bool HasReservedTrait() const;
     virtual bool MayNeedAuth() const = 0;
-    virtual bool ShouldBuildPresModel() const = 0;
+    // The data source is released unread.
+    virtual bool ShouldBuildPresModel(RefCntPtr<const DataSource> dataSource) const = 0;
     virtual bool SupportsInitialSQL() const = 0;
     virtual bool SupportsTabbedAuthDialog() const = 0;
 };

@@ -196,6 +196,7 @@ inline constexpr const char16_t *valueClassAttr = u"analysis-services";
 } // namespace AnalysisServicesConstants
 namespace ProgressOpenEdgeConstants {
 inline constexpr const char16_t *valueClassAttr = u"progress-openedge";
+inline constexpr const char16_t *valueDefaultPort = u"20931";
 } // namespace ProgressOpenEdgeConstants
 namespace EssbaseConstants {
 inline constexpr const char16_t *valueClassAttr = u"essbase";
@@ -208,7 +209,29 @@ inline constexpr const char16_t *valueAuthLDAP = u"ldap";
 namespace GeminiConstants {
 inline constexpr const char16_t *attrGeminiExcelLocation = u"excel-location";
 inline constexpr const char16_t *valueLocalExcelAttr = u"localExcel";
+inline constexpr const char16_t *valueClassAttr = u"gemini";
 } // namespace GeminiConstants
+namespace AthenaConstants {
+inline constexpr const char16_t *valueClassAttr = u"athena";
+} // namespace AthenaConstants
+namespace BigSQLConstants {
+inline constexpr const char16_t *valueClassAttr = u"bigsql";
+} // namespace BigSQLConstants
+namespace CubeDenormConstants {
+inline constexpr const char16_t *valueClassAttr = u"cubedenorm";
+} // namespace CubeDenormConstants
+namespace GoogleAnalyticsConstants {
+inline constexpr const char16_t *valueClassAttr = u"googleanalytics";
+} // namespace GoogleAnalyticsConstants
+namespace InformaticaConstants {
+inline constexpr const char16_t *valueClassAttr = u"informatica";
+} // namespace InformaticaConstants
+namespace SnowflakeConstants {
+inline constexpr const char16_t *valueClassAttr = u"snowflake";
+} // namespace SnowflakeConstants
+namespace TBIOConstants {
+inline constexpr const char16_t *valueClassAttr = u"tbio";
+} // namespace TBIOConstants
 
 // The file-database driver key of an Access connection.
 namespace JetConstants {

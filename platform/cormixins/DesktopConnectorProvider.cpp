@@ -1,6 +1,7 @@
 #include "platform/cormixins/DesktopConnectorProvider.h"
 
 #include "platform/corcore/LookupTStr.h"
+#include "platform/cordata/DataSource.h"
 #include "platform/cordata/ProtocolBase.h"
 
 namespace Connect {
@@ -260,7 +261,7 @@ bool DesktopConnectorProvider::MayNeedAuth() const
     return false;
 }
 
-bool DesktopConnectorProvider::ShouldBuildPresModel() const
+bool DesktopConnectorProvider::ShouldBuildPresModel(RefCntPtr<const DataSource>) const
 {
     return true;
 }

@@ -63,7 +63,7 @@ public:
     bool IsRelational() const override;
     bool IsExternalProtocolSupported(ExecutableType executable) const override;
     bool MayNeedAuth() const override;
-    bool ShouldBuildPresModel() const override;
+    bool ShouldBuildPresModel(RefCntPtr<const DataSource> dataSource) const override;
     bool SupportsInitialSQL() const override;
     bool SupportsTabbedAuthDialog() const override;
 

@@ -1,5 +1,7 @@
 #include "platform/cormixins/ProviderDelegate.h"
 
+#include "platform/cordata/DataSource.h"
+
 namespace Connect {
 
 ProviderDelegate::ProviderDelegate(RefCntPtr<Provider> provider) : m_provider(std::move(provider))
@@ -254,9 +256,9 @@ bool ProviderDelegate::MayNeedAuth() const
     return m_provider->MayNeedAuth();
 }
 
-bool ProviderDelegate::ShouldBuildPresModel() const
+bool ProviderDelegate::ShouldBuildPresModel(RefCntPtr<const DataSource> dataSource) const
 {
-    return m_provider->ShouldBuildPresModel();
+    return m_provider->ShouldBuildPresModel(std::move(dataSource));
 }
 
 bool ProviderDelegate::SupportsInitialSQL() const

@@ -61,7 +61,7 @@ public:
     bool IsExternalProtocolSupported(ExecutableType executable) const override;
     bool HasReservedTrait() const override;
     bool MayNeedAuth() const override;
-    bool ShouldBuildPresModel() const override;
+    bool ShouldBuildPresModel(RefCntPtr<const DataSource> dataSource) const override;
     bool SupportsInitialSQL() const override;
     bool SupportsTabbedAuthDialog() const override;
 

@@ -45,15 +45,15 @@ AuthOptionMap *BuildFailingOnceAuthOptions()
 
 namespace Connect {
 template<>
-const AuthOptionMap &auth_options_test::CountedOptionsProvider::GetSupportedAuthOptions() const
+struct ProviderRowOf<auth_options_test::CountedOptionsProvider>
 {
-    return impl::AuthOptionsOnce(&s_optionCell, &auth_options_test::BuildCountedAuthOptions);
-}
+    static constexpr ProviderRow kRow = ProviderRow().AuthOptions(&auth_options_test::BuildCountedAuthOptions);
+};
 template<>
-const AuthOptionMap &auth_options_test::ThrowingOptionsProvider::GetSupportedAuthOptions() const
+struct ProviderRowOf<auth_options_test::ThrowingOptionsProvider>
 {
-    return impl::AuthOptionsOnce(&s_optionCell, &auth_options_test::BuildFailingOnceAuthOptions);
-}
+    static constexpr ProviderRow kRow = ProviderRow().AuthOptions(&auth_options_test::BuildFailingOnceAuthOptions);
+};
 } // namespace Connect
 
 namespace auth_options_test {

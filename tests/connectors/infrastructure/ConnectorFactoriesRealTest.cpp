@@ -1,9 +1,15 @@
 // The dispatcher and the native choice with real sides, registered by class and made through the
 // platform's protocol registry as the platform makes them: the JDBC and OLE DB stand-ins refuse
 // with their errors, the ODBC sides connect to the PostgreSQL fixture over psqlodbc and a query
-// returns psql's rows.
+// returns psql's rows. The Progress OpenEdge provider's factories do the same through the
+// platform's connector registry.
+#include "connectors/infrastructure/DelegatingProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
+#include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/ProtocolDispatcher.h"
+#include "connectors/infrastructure/RegisterProDataServer.h"
+#include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/LookupTStr.h"
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/Protocol.h"
@@ -11,12 +17,14 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
+#include "platform/cormixins/DesktopConnectorProvider.h"
 #include "platform/cormixins/JDBCProtocol.h"
 #include "platform/cormixins/ODBCDSBuilder.h"
 #include "platform/cormixins/ProgressOpenEdgeODBCProtocol.h"
 #include "platform/cormixins/SQLODBCProtocol.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/support/DbFixtures.h"
+#include "tests/support/DesktopDataSources.h"
 #include "tests/support/PsqlRows.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +197,64 @@ TEST(NativeChoiceReal, OpenEdgeConnectsOverODBCUnlessNoSelectsTheOLEDBStandIn)
     ExpectUnavailable(attributes, "OLE DB");
     attributes.erase(DataConnectionAttrs::attrNativeODBCProtocol);
     EXPECT_EQ(attributes, before);
+}
+
+// The Progress OpenEdge provider as the start-up registration leaves it in the platform's
+// registry, beside the wrapped platform providers: its driver list names the driver the fixture
+// installs psqlodbc under, and its protocol constructor connects through that driver.
+class ProgressOpenEdgeProvider : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        FeatureFlags::GetMutable().Enable(FeatureIds::kLayeredProviders);
+        RegisterProDataServer::Install();
+        CorTest::RegisterDesktopDataSourcesOnce();
+    }
+    static void TearDownTestSuite() { FeatureFlags::GetMutable().Disable(FeatureIds::kLayeredProviders); }
+};
+
+TEST_F(ProgressOpenEdgeProvider, TheRegisteredProviderListsTheFixturesDriverAndConnectsThroughIt)
+{
+    const TString openEdge(ProgressOpenEdgeConstants::valueClassAttr);
+    RefCntPtr<Connect::Provider> provider = Connect::Registry::Instance().FindProvider(openEdge);
+    ASSERT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(provider.get()), nullptr);
+    EXPECT_EQ(provider->Describe(TString()), LookupTStr(1142413802));
+
+    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
+    AttributeMap attributes = PostgresLogin(openEdge);
+    attributes[ODBCConstants::attrODBCConnectStringExtras] =
+        Utf8Text("SERVER=" + postgres.host + ";DATABASE=" + postgres.database);
+    const AttributeMap before = attributes;
+
+    const TString listed(u"Progress OpenEdge 11.7 Driver");
+    bool found = false;
+    for (const DataConnectionDiagnostics::DriverDetails &driver : provider->GetDriverEnumerator()(attributes))
+        found = found || driver.driverName == listed;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(OdbcDrivers::EnumerateDrivers(DriverBitness64).count(listed), 1u);
+    EXPECT_EQ(provider->GetBitnessDetector()(attributes), DriverBitness64);
+
+    RefCntPtr<IProtocol> protocol = provider->GetProtocolConstructor()(attributes);
+    ASSERT_NE(dynamic_cast<ProgressOpenEdgeODBCProtocol *>(protocol.get()), nullptr);
+    EXPECT_EQ(protocol->GetRefCount(), 1);
+    EXPECT_EQ(QueryRows(*protocol), ExpectedRows());
+    protocol.reset();
+    EXPECT_EQ(attributes, before);
+
+    EXPECT_TRUE(provider->GetConnectionMatcher()(attributes, before));
+    AttributeMap elsewhere = attributes;
+    elsewhere[DataConnectionAttrs::attrDatabase] = TString(u"another");
+    EXPECT_FALSE(provider->GetConnectionMatcher()(attributes, elsewhere));
+
+    // The wrapped classes beside it: the catalogue's providers over the platform's own.
+    RefCntPtr<Connect::Provider> essbase =
+        Connect::Registry::Instance().FindProvider(TString(EssbaseConstants::valueClassAttr));
+    const auto *delegating = dynamic_cast<const Connect::EssbaseProvider *>(essbase.get());
+    ASSERT_NE(delegating, nullptr);
+    EXPECT_NE(dynamic_cast<const Connect::DesktopConnectorProvider *>(delegating->GetWrappedProvider().get()), nullptr);
+    EXPECT_EQ(essbase->Describe(TString()), delegating->GetWrappedProvider()->Describe(TString()));
+    EXPECT_FALSE(Connect::Registry::Instance().FindProvider(TString(u"no-such-class")));
 }
 
 } // namespace connector_factories_real_test

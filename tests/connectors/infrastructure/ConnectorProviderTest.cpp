@@ -1,11 +1,13 @@
 // The provider template's answers, and the providers that wrap the platform's own after start-up
 // registration.
 #include "connectors/infrastructure/DelegatingProviders.h"
+#include "connectors/infrastructure/LayeredProviders.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/infrastructure/RegisterProProviders.h"
 #include "platform/corcore/Collation.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LookupTStr.h"
+#include "platform/cordata/DataSource.h"
 #include "platform/cordata/DataSourceInfoProvider.h"
 #include "platform/cordata/DataUploader.h"
 #include "platform/cordatamodel/DataSourceException.h"
@@ -25,8 +27,10 @@ namespace connector_provider_test {
 using namespace ProviderTesting;
 using ProviderAnswers::AddressOf;
 using ProviderAnswers::FunctionText;
+using ProviderAnswers::g_taggedCalled;
 using ProviderAnswers::kOperations;
 using ProviderAnswers::Operation;
+using ProviderAnswers::Tagged;
 // Instances whose derived defaults are steered by specialised answers below.
 using NonRelationalProvider = FullProvider<2, 11>;
 } // namespace connector_provider_test
@@ -115,7 +119,7 @@ TEST(ConnectorProviderTemplate, AnswersItsDefaultsAndDerivesGroupAndAuthFromTheC
         for (Connect::ExecutableType executable : kExecutables)
             EXPECT_TRUE(provider.IsExternalProtocolSupported(executable));
         EXPECT_FALSE(provider.HasReservedTrait());
-        EXPECT_TRUE(provider.ShouldBuildPresModel());
+        EXPECT_TRUE(provider.ShouldBuildPresModel(nullptr));
         EXPECT_TRUE(provider.SupportsInitialSQL());
         EXPECT_TRUE(provider.SupportsTabbedAuthDialog());
     }
@@ -172,8 +176,33 @@ TEST(ConnectorProviderTemplate, DerivedDefaultsFollowASpecialisedAnswer)
     EXPECT_FALSE(provider.CanParticipateInFederatedConnection());
     for (Connect::ExecutableType executable : kExecutables)
         EXPECT_FALSE(provider.IsExternalProtocolSupported(executable));
-    EXPECT_FALSE(provider.ShouldBuildPresModel());
+    EXPECT_FALSE(provider.ShouldBuildPresModel(nullptr));
     EXPECT_TRUE(provider.MayNeedAuth());
+}
+
+TEST(ConnectorProviderTemplate, ShouldBuildPresModelReleasesItsArgumentUnreadWhateverTheProvider)
+{
+    const RefCntPtr<const DataSource> dataSource = new DataSource(TString(u"held"), new TestConnection(AttributeMap()));
+    const RefCntPtr<Connect::Provider> platform = new Connect::DesktopConnectorProvider(TString(u"Essbase"));
+    struct Case
+    {
+        const char *name;
+        RefCntPtr<Connect::Provider> provider;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"template", new FullProvider<2>(), true},
+        {"specialised template", new NonRelationalProvider(), false},
+        {"delegating", new Connect::EssbaseProvider(platform), true},
+        {"layered", new Connect::SQLLayeredProvider(), true},
+        {"remote domain", new Connect::RemoteDomainProvider(), false},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.provider->ShouldBuildPresModel(dataSource), row.answer);
+        EXPECT_EQ(dataSource->GetRefCount(), 1);
+        EXPECT_EQ(row.provider->ShouldBuildPresModel(nullptr), row.answer);
+    }
 }
 
 TEST(ConnectorProviderTemplate, DescribeLooksTheDisplayNameUpWithAndWithoutTheArgument)
@@ -298,22 +327,6 @@ TEST_F(ConnectorProviderDelegating, EachWrapsThePlatformProviderAnswersItsOwnRow
     }
 }
 
-// Functions told apart by their tag; none is called.
-std::atomic<int> g_taggedCalled{0};
-
-template<int tag, typename Result, typename... Arguments>
-Result TaggedFunction(Arguments...)
-{
-    g_taggedCalled = tag;
-    return Result();
-}
-
-template<int tag, typename Result, typename... Arguments>
-auto Tagged(Result (*)(Arguments...)) -> Result (*)(Arguments...)
-{
-    return &TaggedFunction<tag, Result, Arguments...>;
-}
-
 // Answers every operation with a value of its own, and a flipped one answers each otherwise, so a
 // wrapping provider that answers for itself, or asks another operation or with another argument,
 // gives a different answer from the one it wraps. The platform's plain providers answer most
@@ -405,7 +418,7 @@ public:
     }
     bool HasReservedTrait() const override { return m_flipped; }
     bool MayNeedAuth() const override { return !m_flipped; }
-    bool ShouldBuildPresModel() const override { return m_flipped; }
+    bool ShouldBuildPresModel(RefCntPtr<const DataSource>) const override { return m_flipped; }
     bool SupportsInitialSQL() const override { return !m_flipped; }
     bool SupportsTabbedAuthDialog() const override { return m_flipped; }
 

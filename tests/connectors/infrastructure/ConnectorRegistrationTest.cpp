@@ -4,6 +4,7 @@
 #include "connectors/infrastructure/LayeredProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
 #include "connectors/infrastructure/ProConnectorRow.h"
+#include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -20,6 +21,7 @@
 #include "platform/cormixins/ProgressOpenEdgeODBCProtocol.h"
 #include "platform/corsys/CorvaneException.h"
 #include "tests/connectors/infrastructure/ProviderAnswers.h"
+#include "tests/connectors/infrastructure/ProviderTestClasses.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +116,14 @@ Entries ExpectedOpenEdge()
                     FunctionText(&SQLODBCProtocol::MatchesConnectionAttr)})},
         {"driver list", FunctionText(&ProgressOpenEdgeODBCProtocol::EnumerateSupportedDrivers)},
         {"keychain", FunctionText(&ProgressOpenEdgeConnection::ExtractKeychainAttributes)},
-        {"validation", FunctionText(&GenericODBCFormatter::ValidateConnectionImpl)}};
+        {"properties", FunctionText(&ProgressOpenEdgeFormatter::FormatProperties)},
+        {"table name", FunctionText(&GenericODBCFormatter::FormatTableName)},
+        {"files", FunctionText(&DataClassFormatter::GetConnectionFiles)},
+        {"element", FunctionText(&GenericODBCFormatter::OutputConnection)},
+        {"resolve", FunctionText(&DataClassFormatter::ResolveConnection)},
+        {"normalise", FunctionText(&DataClassFormatter::NormaliseConnection)},
+        {"validation", FunctionText(&GenericODBCFormatter::ValidateConnectionImpl)},
+        {"configuration", FunctionText(&Connect::factories::CreateConnectionConfig<ProgressOpenEdgeConnectionConfig>)}};
 }
 
 Entries ExpectedAnalysisServices()
@@ -301,10 +310,12 @@ TEST_F(ConnectorRegistration, ARegistryThatThrowsEndsTheRunKeepingTheEntriesMade
     }
     EXPECT_EQ(RegisterProDataServer::GetRegistrationCount(), before);
 
-    // Phases 1 to 4 came before the keychains; nothing after them (the databases, the layered class).
+    // Phases 1 to 4 came before the keychains; nothing after them (the formatters, the databases,
+    // the configurations, the layered class).
     Entries expected = ExpectedOpenEdge();
-    expected.erase("keychain");
-    expected.erase("validation");
+    for (const char *later : {"keychain", "properties", "table name", "files", "element", "resolve", "normalise",
+             "validation", "configuration"})
+        expected.erase(later);
     EXPECT_EQ(EntriesOf(kOpenEdgeKey), expected);
     EXPECT_EQ(EntriesOf(kAnalysisKey), Entries());
     EXPECT_EQ(EntriesOf(kLayeredKey), Entries());
@@ -314,18 +325,6 @@ TEST_F(ConnectorRegistration, ARegistryThatThrowsEndsTheRunKeepingTheEntriesMade
     EXPECT_EQ(EntriesOf(kOpenEdgeKey), ExpectedOpenEdge());
     EXPECT_EQ(EntriesOf(kLayeredKey), ExpectedLayered());
 }
-
-// A connector registry that records the classes it is given providers for, in order.
-class RecordingConnectorRegistry : public Connect::Registry
-{
-public:
-    void RegisterProvider(const TString &connectionClass, RefCntPtr<Connect::Provider> provider) override
-    {
-        classes.push_back(connectionClass.toUtf8());
-        Connect::Registry::RegisterProvider(connectionClass, std::move(provider));
-    }
-    std::vector<std::string> classes;
-};
 
 TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThenTheLayeredOnesAreEntered)
 {
@@ -338,7 +337,7 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
             FeatureFlags::GetMutable().Enable(FeatureIds::kLayeredProviders);
         else
             FeatureFlags::GetMutable().Disable(FeatureIds::kLayeredProviders);
-        RecordingConnectorRegistry registry;
+        ProviderTesting::RecordingConnectorRegistry registry;
         // The platform's own providers of the classes the catalogue wraps.
         for (const char16_t *wrapped : {EssbaseConstants::valueClassAttr, FirebirdConstants::valueClassAttr,
                  NetezzaConstants::valueClassAttr, SalesforceConstants::valueClassAttr})
@@ -346,7 +345,8 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
                 TString(wrapped), new Connect::DesktopConnectorProvider(TString(u"platform")));
 
         registrar->RegisterProviders(registry);
-        const std::vector<std::string> all = {"essbase", "firebird", "netezza", "salesforce",
+        const std::vector<std::string> all = {"essbase", "firebird", "netezza",
+            TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(), "salesforce",
             TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
             TString(RemoteDomainConstants::valueClassAttr).toUtf8()};
         EXPECT_EQ(registry.classes, on ? all : std::vector<std::string>());

@@ -1,7 +1,8 @@
 // The formatter sets of the connection classes: what RegisterClassFormatters enters in the six
-// registries, the default element writer a set may hold, and the definition parser's use of the
+// registries for each class, the default element writer a set may hold, and the definition parser's use of the
 // resolver registry.
 #include "connectors/infrastructure/LayeredProviders.h"
+#include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FileUtils.h"
@@ -15,6 +16,7 @@
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cormixins/GenericODBCConnection.h"
+#include "platform/cormixins/GenericODBCFormatter.h"
 #include "platform/cormixins/RegisterDataSources.h"
 #include "tests/connectors/infrastructure/ProviderAnswers.h"
 
@@ -38,30 +40,69 @@ std::vector<std::string> FormatterEntries(const TString &key)
         text(DataSourceDOMCompare::sNormaliseConnectionRegistry.Find(key))};
 }
 
+const TString kOpenEdgeKey(ProgressOpenEdgeConstants::valueClassAttr);
+
 class FormatterSets : public ::testing::Test
 {
 protected:
-    void SetUp() override { RegisterDataSources::ForgetClassForTesting(kLayeredKey); }
-    void TearDown() override { RegisterDataSources::ForgetClassForTesting(kLayeredKey); }
+    void SetUp() override { Forget(); }
+    void TearDown() override { Forget(); }
+    static void Forget()
+    {
+        RegisterDataSources::ForgetClassForTesting(kLayeredKey);
+        RegisterDataSources::ForgetClassForTesting(kOpenEdgeKey);
+    }
 };
 
-TEST_F(FormatterSets, TheLayeredSetIsTheSixAnswersOfItsProvider)
+template<typename ProviderClass>
+std::vector<std::string> SixAnswersOf()
 {
-    DataConnection::AddKnownDataConnection(kLayeredKey);
-    RegisterProDataServer::RegisterClassFormatters<Connect::SQLLayeredProvider>(kLayeredKey);
+    const ProviderClass provider;
+    return {FunctionText(provider.GetDataPropertyFormatter()), FunctionText(provider.GetTableNameFormatter()),
+        FunctionText(provider.GetConnectionGetFiles()), FunctionText(provider.GetConnectionFormatter()),
+        FunctionText(provider.GetResolveConnectionFunc()), FunctionText(provider.GetNormaliseConnectionFunc())};
+}
 
-    const Connect::SQLLayeredProvider provider;
-    const std::vector<std::string> answers = {FunctionText(provider.GetDataPropertyFormatter()),
-        FunctionText(provider.GetTableNameFormatter()), FunctionText(provider.GetConnectionGetFiles()),
-        FunctionText(provider.GetConnectionFormatter()), FunctionText(provider.GetResolveConnectionFunc()),
-        FunctionText(provider.GetNormaliseConnectionFunc())};
-    EXPECT_EQ(FormatterEntries(kLayeredKey), answers);
-    // Its own property writer, element writer and resolver; the platform's defaults elsewhere.
-    const std::vector<std::string> named = {FunctionText(&SQLLayeredFormatter::FormatProperties),
-        FunctionText(&DataClassFormatter::FormatTableName), FunctionText(&DataClassFormatter::GetConnectionFiles),
-        FunctionText(&SQLLayeredFormatter::OutputConnection), FunctionText(&SQLLayeredFormatter::ResolveConnection),
-        FunctionText(&DataClassFormatter::NormaliseConnection)};
-    EXPECT_EQ(FormatterEntries(kLayeredKey), named);
+// A class's set: what RegisterClassFormatters enters for it, its provider's six answers and the
+// functions they are.
+struct SetCase
+{
+    const char *name;
+    TString key;
+    void (*registerSet)(const TString &key);
+    std::vector<std::string> answers;
+    std::vector<std::string> named;
+};
+
+TEST_F(FormatterSets, EachClassSetIsTheSixAnswersOfItsProvider)
+{
+    const SetCase cases[] = {
+        // Its own property writer, element writer and resolver; the platform's defaults elsewhere.
+        {"layered", kLayeredKey, &RegisterProDataServer::RegisterClassFormatters<Connect::SQLLayeredProvider>,
+            SixAnswersOf<Connect::SQLLayeredProvider>(),
+            {FunctionText(&SQLLayeredFormatter::FormatProperties), FunctionText(&DataClassFormatter::FormatTableName),
+                FunctionText(&DataClassFormatter::GetConnectionFiles),
+                FunctionText(&SQLLayeredFormatter::OutputConnection),
+                FunctionText(&SQLLayeredFormatter::ResolveConnection),
+                FunctionText(&DataClassFormatter::NormaliseConnection)}},
+        // Its own property writer; the generic ODBC table name and element, the platform's rest.
+        {"Progress OpenEdge", kOpenEdgeKey,
+            &RegisterProDataServer::RegisterClassFormatters<Connect::ProgressOpenEdgeProvider>,
+            SixAnswersOf<Connect::ProgressOpenEdgeProvider>(),
+            {FunctionText(&ProgressOpenEdgeFormatter::FormatProperties),
+                FunctionText(&GenericODBCFormatter::FormatTableName),
+                FunctionText(&DataClassFormatter::GetConnectionFiles),
+                FunctionText(&GenericODBCFormatter::OutputConnection),
+                FunctionText(&DataClassFormatter::ResolveConnection),
+                FunctionText(&DataClassFormatter::NormaliseConnection)}},
+    };
+    for (const SetCase &row : cases) {
+        SCOPED_TRACE(row.name);
+        DataConnection::AddKnownDataConnection(row.key);
+        row.registerSet(row.key);
+        EXPECT_EQ(FormatterEntries(row.key), row.answers);
+        EXPECT_EQ(FormatterEntries(row.key), row.named);
+    }
 }
 
 TEST_F(FormatterSets, AClassThatIsNotKnownGetsNoEntryInAnyOfTheSix)

@@ -3,6 +3,7 @@
 #include "platform/cordata/ConnectRegistry.h"
 #include "platform/cordata/DSConnectionConfig.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,6 +27,23 @@ std::string FunctionText(Function function)
 inline std::string YesNo(bool answer)
 {
     return answer ? "yes" : "no";
+}
+
+// Functions told apart by their tag, for answers that must differ; a call is recorded.
+inline std::atomic<int> g_taggedCalled{0};
+
+template<int tag, typename Result, typename... Arguments>
+Result TaggedFunction(Arguments...)
+{
+    g_taggedCalled = tag;
+    return Result();
+}
+
+// The tagged function of the type of the (null) pointer given.
+template<int tag, typename Result, typename... Arguments>
+constexpr auto Tagged(Result (*)(Arguments...)) -> Result (*)(Arguments...)
+{
+    return &TaggedFunction<tag, Result, Arguments...>;
 }
 
 struct Operation
@@ -107,7 +125,7 @@ inline const Operation kOperations[] = {
         [](const Connect::Provider &p) { return YesNo(p.IsExternalProtocolSupported(Connect::ExecutableServer)); }},
     {"HasReservedTrait", [](const Connect::Provider &p) { return YesNo(p.HasReservedTrait()); }},
     {"MayNeedAuth", [](const Connect::Provider &p) { return YesNo(p.MayNeedAuth()); }},
-    {"ShouldBuildPresModel", [](const Connect::Provider &p) { return YesNo(p.ShouldBuildPresModel()); }},
+    {"ShouldBuildPresModel", [](const Connect::Provider &p) { return YesNo(p.ShouldBuildPresModel(nullptr)); }},
     {"SupportsInitialSQL", [](const Connect::Provider &p) { return YesNo(p.SupportsInitialSQL()); }},
     {"SupportsTabbedAuthDialog", [](const Connect::Provider &p) { return YesNo(p.SupportsTabbedAuthDialog()); }},
 };

@@ -229,6 +229,12 @@ TEST(ProviderFactoriesPowerPivot, OnlyTheLocalExcelLocationMakesTheLocalProtocol
         RefCntPtr<IProtocol> protocol = create(check.attributes);
         ASSERT_TRUE(protocol);
         EXPECT_EQ(g_madePowerPivot, std::vector<std::string>{check.made});
+        EXPECT_EQ(protocol->GetRefCount(), 1);
+        // A second call with the same attributes makes another protocol.
+        RefCntPtr<IProtocol> second = create(check.attributes);
+        ASSERT_TRUE(second);
+        EXPECT_NE(second, protocol);
+        EXPECT_EQ(g_madePowerPivot, (std::vector<std::string>{check.made, check.made}));
     }
 }
 

@@ -7,6 +7,8 @@
 #include "tests/platform/cordata/ProtocolTestSupport.h"
 
 #include <set>
+#include <string>
+#include <vector>
 
 // The classes a provider instance of the tests is made of: every static the template hands out,
 // so that each answer can be told apart from the others.
@@ -76,6 +78,18 @@ class TestParser
 {
 public:
     static void ParseConnection(const DOMElement &, DataConnection &) { }
+};
+
+// A connector registry that records the classes it is given providers for, in order.
+class RecordingConnectorRegistry : public Connect::Registry
+{
+public:
+    void RegisterProvider(const TString &connectionClass, RefCntPtr<Connect::Provider> provider) override
+    {
+        classes.push_back(connectionClass.toUtf8());
+        Connect::Registry::RegisterProvider(connectionClass, std::move(provider));
+    }
+    std::vector<std::string> classes;
 };
 
 inline constexpr uint32_t kTestNameId = 2141211083;

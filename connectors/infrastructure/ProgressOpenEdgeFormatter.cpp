@@ -1,0 +1,4 @@
+#include "connectors/infrastructure/ProgressOpenEdgeFormatter.h"
+
+void ProgressOpenEdgeFormatter::FormatProperties(ConnectionPropertyFormatter &, const IDataConnectionModel &)
+{ }

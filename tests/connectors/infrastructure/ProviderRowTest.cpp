@@ -1,0 +1,323 @@
+// The connector table's rows: what each column a row states changes in its provider's answers, and
+// every connector's row as the table gives it.
+#include "connectors/infrastructure/AuthOptions.h"
+#include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
+#include "platform/corcore/LookupTStr.h"
+#include "platform/cordatamodel/ConnectorConstants.h"
+#include "platform/cormixins/GenericODBCFormatter.h"
+#include "tests/connectors/infrastructure/ProviderAnswers.h"
+#include "tests/connectors/infrastructure/ProviderTestClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace provider_row_test {
+
+using namespace ProviderTesting;
+using ProviderAnswers::FunctionText;
+using ProviderAnswers::kOperations;
+using ProviderAnswers::Tagged;
+using Answers = std::map<std::string, std::string>;
+
+// Classes without the statics whose columns the row states: the instance compiles only because
+// those template answers are never made.
+class NoDialectConnection : public GenericODBCConnection
+{
+public:
+    using GenericODBCConnection::GenericODBCConnection;
+};
+
+// A dispatcher: statics only, no protocol of its own to construct and no database operation.
+struct StaticsOnlyProtocol
+{
+    static DriverBitness DetectDriverBitness(const AttributeMap &) { return DriverBitness64; }
+    static bool MatchesConnectionAttr(const AttributeMap &, const AttributeMap &) { return true; }
+    static void NormalizeConnectionInfo(AttributeMap &) { }
+};
+
+// No validator of its own.
+class NoValidatorFormatter : public DataClassFormatter
+{
+public:
+    static void FormatProperties(ConnectionPropertyFormatter &, const IDataConnectionModel &) { }
+};
+
+using EveryColumnProvider = Connect::ProviderImpl<kTestNameId, 2, NoDialectConnection, TestConfig, StaticsOnlyProtocol,
+    NoValidatorFormatter, Connect::impl::Empty>;
+// The template's answers but for the relational column, which the derived answers follow.
+using NotRelationalProvider = FullProvider<2, 31>;
+// Not relational, yet offering external protocols (a cube connector of this kind exists).
+using ExternalCubeProvider = FullProvider<2, 32>;
+// States as none what the template would find in its classes.
+using StatedNoneProvider = FullProvider<2, 33>;
+
+} // namespace provider_row_test
+
+namespace Connect {
+
+template<>
+struct ProviderRowOf<provider_row_test::EveryColumnProvider>
+{
+    static constexpr ProviderRow kRow =
+        ProviderRow(u"EVERY")
+            .DefaultPort(u"4242")
+            .SimpleDialect(ProviderAnswers::Tagged<1>(Provider::SimpleDialectFunc()))
+            .FullDialect(ProviderAnswers::Tagged<2>(Provider::FullDialectFunc()))
+            .DriverList(ProviderAnswers::Tagged<3>(Provider::DriverEnumerator()))
+            .Parser(ProviderAnswers::Tagged<4>(Provider::ParserFunc()))
+            .Database(ProviderAnswers::Tagged<5>(Provider::DatabaseConstructor()),
+                ProviderAnswers::Tagged<6>(Provider::DatabaseOperator()))
+            .DatabaseOperation(ProviderAnswers::Tagged<7>(Provider::DatabaseOperator()))
+            .CleanUp(ProviderAnswers::Tagged<8>(Provider::ExtDestructor()))
+            .ProtocolConstructor(ProviderAnswers::Tagged<9>(Provider::ProtocolConstructor()))
+            .Validator(ProviderAnswers::Tagged<10>(Provider::ConnectionValidator()))
+            .Keychain(ProviderAnswers::Tagged<11>(Provider::KeychainAttributeExtractor()))
+            .ExtractValidation(ProviderAnswers::Tagged<12>(Provider::ExtractValidator()))
+            .Impersonation(ProviderAnswers::Tagged<13>(Provider::MustImpersonateValidator()))
+            .AuthOptions(&BuildSybaseIQAuthOptions)
+            .IntegratedAuth(u"integrated")
+            .MayNeedAuth(false)
+            .Federated(true)
+            .Group(UIGroupOther)
+            .ExtractOnly(true)
+            .AuxiliaryFeature(false)
+            .Relational(false)
+            .ExternalProtocol(true)
+            .InitialSQL(false)
+            .TabbedAuthDialog(false);
+};
+
+template<>
+struct ProviderRowOf<provider_row_test::NotRelationalProvider>
+{
+    static constexpr ProviderRow kRow = ProviderRow(u"CUBE").Relational(false);
+};
+
+template<>
+struct ProviderRowOf<provider_row_test::ExternalCubeProvider>
+{
+    static constexpr ProviderRow kRow = ProviderRow(u"CUBE").Relational(false).ExternalProtocol(true);
+};
+
+template<>
+struct ProviderRowOf<provider_row_test::StatedNoneProvider>
+{
+    static constexpr ProviderRow kRow =
+        ProviderRow(u"NONE").DriverList(nullptr).Parser(nullptr).DatabaseOperation(nullptr).Validator(nullptr).Keychain(
+            nullptr);
+};
+
+} // namespace Connect
+
+namespace provider_row_test {
+
+// The provider's answer to each operation the expectations name.
+void ExpectAnswers(const Connect::Provider &provider, const Answers &expected)
+{
+    std::size_t compared = 0;
+    for (const ProviderAnswers::Operation &operation : kOperations) {
+        const auto answer = expected.find(operation.name);
+        if (answer == expected.end())
+            continue;
+        ++compared;
+        EXPECT_EQ(operation.answer(provider), answer->second) << operation.name;
+    }
+    EXPECT_EQ(compared, expected.size()) << "an expectation names no operation";
+}
+
+TEST(ProviderRows, EveryColumnTheRowStatesIsTheAnswerAndTheTemplatesIsNeverMade)
+{
+    const EveryColumnProvider provider;
+    ExpectAnswers(provider,
+        {
+            {"GetShortCode", "EVERY;"},
+            {"GetDefaultPortNumber", "4242"},
+            {"GetSimpleDialectFunc", FunctionText(Tagged<1>(Connect::Provider::SimpleDialectFunc()))},
+            {"GetFullDialectFunc", FunctionText(Tagged<2>(Connect::Provider::FullDialectFunc()))},
+            {"GetDriverEnumerator", FunctionText(Tagged<3>(Connect::Provider::DriverEnumerator()))},
+            {"GetParserFunc", FunctionText(Tagged<4>(Connect::Provider::ParserFunc()))},
+            {"GetDatabaseConstructor", FunctionText(Tagged<5>(Connect::Provider::DatabaseConstructor()))},
+            {"GetDatabaseDestructor", FunctionText(Tagged<6>(Connect::Provider::DatabaseOperator()))},
+            {"GetDatabaseOperator", FunctionText(Tagged<7>(Connect::Provider::DatabaseOperator()))},
+            {"GetExtDestructor", FunctionText(Tagged<8>(Connect::Provider::ExtDestructor()))},
+            {"GetProtocolConstructor", FunctionText(Tagged<9>(Connect::Provider::ProtocolConstructor()))},
+            {"GetConnectionValidator", FunctionText(Tagged<10>(Connect::Provider::ConnectionValidator()))},
+            {"GetKeychainAttributeExtractor",
+                FunctionText(Tagged<11>(Connect::Provider::KeychainAttributeExtractor()))},
+            {"GetExtractValidator", FunctionText(Tagged<12>(Connect::Provider::ExtractValidator()))},
+            {"GetMustImpersonateValidator", FunctionText(Tagged<13>(Connect::Provider::MustImpersonateValidator()))},
+            {"GetSupportedAuthOptions", "2"},
+            {"GetAuthAttribute", TString(SybaseIQConstants::valueClassAttr).toUtf8()},
+            {"GetAuthOption", "2"},
+            {"IntegratedAuthAttr", "integrated"},
+            {"MayNeedAuth", "no"},
+            {"CanParticipateInFederatedConnection", "yes"},
+            {"GetUIGroupPreference", "0"},
+            {"IsExtractOnly", "yes"},
+            {"SupportsAuxiliaryFeature", "no"},
+            {"IsRelational", "no"},
+            {"IsExternalProtocolSupported", "yes"},
+            {"SupportsInitialSQL", "no"},
+            {"SupportsTabbedAuthDialog", "no"},
+            // No column: the classes' and the template's.
+            {"GetBitnessDetector", FunctionText(&StaticsOnlyProtocol::DetectDriverBitness)},
+            {"GetConnectionMatcher", FunctionText(&StaticsOnlyProtocol::MatchesConnectionAttr)},
+            {"GetConnectionNormalizer", FunctionText(&StaticsOnlyProtocol::NormalizeConnectionInfo)},
+            {"GetDataPropertyFormatter", FunctionText(&NoValidatorFormatter::FormatProperties)},
+            {"GetConnectionConfigFactory", "type 3"},
+            {"CanInstantiateProtocol", "yes"},
+            {"ShouldBuildPresModel", "yes"},
+            {"GetUISortPreference", "1"},
+            {"GetConnectionType", "2"},
+        });
+    // The built options are the row's own, made once for the class.
+    EXPECT_EQ(&provider.GetSupportedAuthOptions(), &EveryColumnProvider().GetSupportedAuthOptions());
+    EXPECT_EQ(provider.GetSupportedAuthOptions().at(AuthenticationEnums::AuthDatabase).second, LookupTStr(492484766));
+    EXPECT_EQ(ProviderAnswers::g_taggedCalled, 0);
+}
+
+TEST(ProviderRows, TheDerivedAnswersFollowAStatedRelationalColumnUnlessStatedThemselves)
+{
+    const NotRelationalProvider cube;
+    ExpectAnswers(cube,
+        {{"IsRelational", "no"}, {"CanParticipateInFederatedConnection", "no"}, {"IsExternalProtocolSupported", "no"},
+            {"GetShortCode", "CUBE;"}, {"GetDefaultPortNumber", ""}, {"MayNeedAuth", "yes"},
+            {"GetUIGroupPreference", "2"}});
+    const ExternalCubeProvider external;
+    ExpectAnswers(external,
+        {{"IsRelational", "no"}, {"CanParticipateInFederatedConnection", "no"},
+            {"IsExternalProtocolSupported", "yes"}});
+    for (Connect::ExecutableType executable : {Connect::ExecutableDesktop, Connect::ExecutableServer,
+             Connect::ExecutableDataServer, Connect::ExecutableSyncClient})
+        EXPECT_TRUE(external.IsExternalProtocolSupported(executable));
+}
+
+TEST(ProviderRows, AFunctionStatedAsNoneIsNoneWhereTheClassesHaveOne)
+{
+    const FullProvider<2> plain;
+    const StatedNoneProvider none;
+    for (const char *operation : {"GetDriverEnumerator", "GetParserFunc", "GetDatabaseOperator",
+             "GetConnectionValidator", "GetKeychainAttributeExtractor"}) {
+        SCOPED_TRACE(operation);
+        for (const ProviderAnswers::Operation &each : kOperations) {
+            if (each.name != std::string(operation))
+                continue;
+            EXPECT_NE(each.answer(plain), "none");
+            EXPECT_EQ(each.answer(none), "none");
+        }
+    }
+}
+
+// Each connector's answers as the connector table gives them; an operation left out answers as
+// the template does for the row's classes (checked against the classes' statics here).
+struct ConnectorRowCase
+{
+    const char *name;
+    RefCntPtr<Connect::Provider> provider;
+    Answers answers;
+};
+
+std::vector<ConnectorRowCase> ConnectorRowCases()
+{
+    return {
+        {"Progress OpenEdge", new Connect::ProgressOpenEdgeProvider(),
+            {
+                {"CanInstantiateProtocol", "yes"},
+                {"CanParticipateInFederatedConnection", "yes"},
+                {"GetConnectionType", "2"},
+                {"GetDefaultPortNumber", TString(ProgressOpenEdgeConstants::valueDefaultPort).toUtf8()},
+                {"GetShortCode", "PGOE;"},
+                {"GetUIGroupPreference", "2"},
+                {"GetUISortPreference", "1"},
+                {"GetSimpleDialectFunc", FunctionText(&ProgressOpenEdgeConnection::GetBaseDialect)},
+                {"GetFullDialectFunc", "none"},
+                {"GetDataConnectionConstructor",
+                    FunctionText(&Connect::factories::CreateConnection<ProgressOpenEdgeConnection>)},
+                {"Describe", LookupTStr(1142413802).toUtf8()},
+                {"Describe(argument)", LookupTStr(1142413802, TString(u"Sales")).toUtf8()},
+                {"GetDriverEnumerator", FunctionText(&ProgressOpenEdgeODBCProtocol::EnumerateSupportedDrivers)},
+                {"GetParserFunc", "none"},
+                {"GetDataUploader", "none"},
+                {"GetDataDownloader", "none"},
+                {"GetConnectionConfigFactory", "type 2"},
+                {"GetBitnessDetector", FunctionText(&ProgressOpenEdgeODBCProtocol::DetectDriverBitness)},
+                {"GetCollationConstructor", "none"},
+                {"GetConnectionMatcher", FunctionText(&SQLODBCProtocol::MatchesConnectionAttr)},
+                {"GetConnectionNormalizer", FunctionText(&ProgressOpenEdgeODBCProtocol::NormalizeConnectionInfo)},
+                {"GetDatabaseConstructor", "none"},
+                {"GetDatabaseOperator", FunctionText(&ProtocolBase::ConfigureDatabase)},
+                {"GetDatabaseDestructor", "none"},
+                {"GetExtDestructor", "none"},
+                {"GetProtocolConstructor",
+                    FunctionText(
+                        &Connect::factories::ConstructProtocolWith<&ProgressOpenEdgeODBCProtocol::NewProtocol>)},
+                {"GetConnectionValidator", FunctionText(&GenericODBCFormatter::ValidateConnectionImpl)},
+                {"GetKeychainAttributeExtractor", FunctionText(&ProgressOpenEdgeConnection::ExtractKeychainAttributes)},
+                {"GetExtractValidator", "none"},
+                {"GetDataPropertyFormatter", FunctionText(&ProgressOpenEdgeFormatter::FormatProperties)},
+                {"GetTableNameFormatter", FunctionText(&GenericODBCFormatter::FormatTableName)},
+                {"GetConnectionGetFiles", FunctionText(&DataClassFormatter::GetConnectionFiles)},
+                {"GetConnectionFormatter", FunctionText(&GenericODBCFormatter::OutputConnection)},
+                {"GetResolveConnectionFunc", FunctionText(&DataClassFormatter::ResolveConnection)},
+                {"GetNormaliseConnectionFunc", FunctionText(&DataClassFormatter::NormaliseConnection)},
+                {"GetMigrationQuery", "none"},
+                {"GetMigratorFunction", "none"},
+                {"GetAttributeTranslator", "none"},
+                {"GetAuthAttribute", ""},
+                {"GetAuthOption", "0"},
+                {"GetSupportedAuthOptions", "0"},
+                {"IntegratedAuthAttr", ""},
+                {"GetMustImpersonateValidator", "none"},
+                {"GetTempDatabaseGenerator", "none"},
+                {"IsExtractOnly", "no"},
+                {"SupportsAuxiliaryFeature", "yes"},
+                {"IsRelational", "yes"},
+                {"IsExternalProtocolSupported", "yes"},
+                {"HasReservedTrait", "no"},
+                {"MayNeedAuth", "yes"},
+                {"ShouldBuildPresModel", "yes"},
+                {"SupportsInitialSQL", "yes"},
+                {"SupportsTabbedAuthDialog", "yes"},
+            }},
+    };
+}
+
+TEST(ProviderRows, EachConnectorAnswersItsRowOfTheTable)
+{
+    for (const ConnectorRowCase &row : ConnectorRowCases()) {
+        SCOPED_TRACE(row.name);
+        // Every operation is stated for a connector, so a template default that changes shows.
+        EXPECT_EQ(row.answers.size(), std::size(kOperations));
+        ExpectAnswers(*row.provider, row.answers);
+        EXPECT_EQ(row.provider->Describe(TString()).toUtf8().find("[["), std::string::npos);
+    }
+}
+
+TEST(ProviderRows, ProgressOpenEdgeHasItsNameAndMakesItsClassesUnconnected)
+{
+    const Connect::ProgressOpenEdgeProvider provider;
+    EXPECT_EQ(provider.Describe(TString()), u"Progress OpenEdge");
+    EXPECT_EQ(provider.Describe(TString(u"Sales")), u"Progress OpenEdge (Sales)");
+
+    const AttributeMap attributes{{DataConnectionAttrs::attrServer, TString(u"openedge.example")}};
+    RefCntPtr<DataConnection> connection = provider.GetDataConnectionConstructor()(attributes);
+    ASSERT_NE(dynamic_cast<ProgressOpenEdgeConnection *>(connection.get()), nullptr);
+    EXPECT_EQ(connection->GetRefCount(), 1);
+    EXPECT_EQ(connection->GetConnectionAttribute(TString(DataConnectionAttrs::attrClass)),
+        ProgressOpenEdgeConstants::valueClassAttr);
+    EXPECT_EQ(provider.GetSimpleDialectFunc()(VersionNumber(11, 7)), nullptr);
+
+    RefCntPtr<DSConnectionConfig> config = provider.GetConnectionConfigFactory()(nullptr, nullptr, TString(u"leaf"));
+    ASSERT_NE(dynamic_cast<ProgressOpenEdgeConnectionConfig *>(config.get()), nullptr);
+    EXPECT_EQ(config->GetConnectionType(), DSConnectionConfig::ConnectionTypeServer);
+    EXPECT_EQ(config->GetName(), u"leaf");
+
+    // Its property writer adds no rows.
+    ConnectionPropertyFormatter properties;
+    provider.GetDataPropertyFormatter()(properties, *connection);
+    EXPECT_TRUE(properties.GetProperties().empty());
+}
+
+} // namespace provider_row_test
