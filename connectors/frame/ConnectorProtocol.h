@@ -12,7 +12,7 @@
 //
 // Form (a), base-built: ConnectorProtocol(attributes, builder) builds the connection string with
 // the builder on a copy of the attributes and connects; the connector's constructor then sets its
-// capabilities (SetCapabilities), loads the version details where its Part says so, and logs.
+// capabilities (SetCapabilities), loads the version details when it reads them, and logs.
 // Form (b), self-built: the default constructor, then ConnectSelfBuilt (a new ODBC
 // implementation object, the attributes, the capabilities, the builder's string, the link, the
 // attributes as the builder left them, the version details), the family's own steps, and the log

@@ -10,7 +10,7 @@
 #include <vector>
 
 // The static functions a connector's provider hands the platform's registries (the connector
-// catalogue registers them), in the forms most connectors share. A connector whose Part asks for
+// catalogue registers them), in the forms most connectors share. A connector that needs
 // something else writes its own.
 namespace ProviderCallbacks {
 

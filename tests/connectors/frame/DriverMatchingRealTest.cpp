@@ -195,7 +195,7 @@ TEST_P(DriverMatchingReal, TheAlgorithmReadsTheListsItNeedsAndChooses)
 
 INSTANTIATE_TEST_SUITE_P(DriverMatching, DriverMatchingReal,
     ::testing::Values(
-        // Part 10.202's edge cases.
+        // The bitness order, the preference and the two algorithms with the table form.
         MatchCase{"OtherBitnessNotAllowedReadsOnly64Bit", Form::Table, false, false, false, Only({kPsql}), kAll, u"",
             kPsql, DriverBitness64, 0, 1, 0},
         MatchCase{"OtherBitnessNotAllowedFindsNothingIn64Bit", Form::Table, false, false, false, Only({kPsql}), kNone,
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(DriverMatching, DriverMatchingReal,
             u"{CorTest Frame ODBC Driver 2.0}", DriverBitness64, 0, 1, 0},
         MatchCase{"FixedName", Form::Fixed, false, false, false, kNone, kAll, u"", u"PostgreSQL ANSI", DriverBitness64,
             0, 1, 0},
-        // Part 10.110's.
+        // The prefix lists.
         MatchCase{"DB2FirstPrefixOutranksTheSetOrder", Form::DB2, false, false, false, kNone, kAll, u"", kDb2,
             DriverBitness64, 0, 1, 0},
         MatchCase{"DB2SecondPrefix", Form::DB2, false, false, false, kNone, Only({kDataServer, kNotAtStart}), u"",
