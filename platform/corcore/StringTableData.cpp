@@ -93,6 +93,7 @@ const Row kRows[] = {
     {803253676, u"Waiting for the data server"},
     {834846996, u"Only the owner of the sync client can read its schedules."},
     {862601061, u"The refreshed extract could not be published to Corvane Online."},
+    {869862986, u"The sync client could not connect to the database server %1."},
     {874480571, u"Only an administrator of this computer can run the sync client continuously."},
     {876979327, u"The data source file does not exist or is not named."},
     {878049267, u"%1 cannot open the data source: %2."},

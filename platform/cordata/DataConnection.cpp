@@ -11,12 +11,16 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
+#include "platform/corsys/TFormatString.h"
 
 #include <exception>
+#include <map>
 
 namespace {
 
 using DataSourceExceptionTypes::kConnectFailure;
+// The class or version refused, as Protocol::NewProtocol refuses a class without a protocol.
+constexpr int kUnsupportedServer = 2;
 
 ClassRegistry<bool> &KnownConnections()
 {
@@ -37,6 +41,51 @@ bool HoldsSecret(const std::vector<TString> &messages, const std::vector<TString
 RefCntPtr<ProtocolPool> CallingSessionProtocolPool()
 {
     return SessionContext::HasSessionContext() ? SessionContext::Get().GetProtocolPool() : RefCntPtr<ProtocolPool>();
+}
+
+// Protocol groups: the normalised attributes, ordered, with what their connections share.
+using GroupKey = std::map<TString, TString>;
+std::mutex g_protocolGroupsMutex;
+std::map<GroupKey, std::map<TString, DataValue>> g_protocolGroups;
+
+GroupKey ProtocolGroupOf(const AttributeMap &attributes)
+{
+    const AttributeMap normalised = ConnectionSecrets::Redact(Protocol::NormalizedCopy(attributes));
+    GroupKey key;
+    for (const auto &[name, value] : normalised) {
+        if (!value.empty() && !SecretRedaction::IsSecretKey(name))
+            key.emplace(name, value);
+    }
+    return key;
+}
+
+TString CapabilityKey(int capability)
+{
+    return TString(u"capability ") + TString::number(capability);
+}
+
+std::optional<DataValue> FindGroupValue(const AttributeMap &attributes, const TString &key)
+{
+    const GroupKey group = ProtocolGroupOf(attributes);
+    std::lock_guard<std::mutex> lock(g_protocolGroupsMutex);
+    const auto found = g_protocolGroups.find(group);
+    if (found == g_protocolGroups.end())
+        return std::nullopt;
+    const auto value = found->second.find(key);
+    if (value == found->second.end())
+        return std::nullopt;
+    return value->second;
+}
+
+bool IsTrueValue(const DataValue &value)
+{
+    if (value.IsSpecial())
+        return false;
+    if (value.GetDataType() == DT_BOOLEAN)
+        return value.GetBool();
+    if (value.GetDataType() == DT_INTEGER)
+        return value.GetInt() != 0;
+    return false;
 }
 
 } // namespace
@@ -161,15 +210,18 @@ ProtocolRef DataConnection::ConnectImpl(bool reconnect)
 {
     if (!reconnect && IsConnected())
         return std::move(m_protocol);
-
-    const RefCntPtr<ProtocolPool> pool = CallingSessionProtocolPool();
-    if (m_protocol) {
-        // A reconnect replaces a link that is no longer trusted: nobody may borrow it again.
-        if (pool)
-            pool->CloseProtocol(m_protocol.GetProtocolId());
-        m_protocol.reset();
-    }
+    DropProtocol();
     return BorrowProtocol(m_attributes, m_protocolId);
+}
+
+void DataConnection::DropProtocol()
+{
+    if (!m_protocol)
+        return;
+    // A link that is no longer trusted: nobody may borrow it again.
+    if (const RefCntPtr<ProtocolPool> pool = CallingSessionProtocolPool())
+        pool->CloseProtocol(m_protocol.GetProtocolId());
+    m_protocol.reset();
 }
 
 ProtocolRef DataConnection::BorrowProtocol(const AttributeMap &attributes, std::uint32_t &protocolId)
@@ -188,7 +240,20 @@ void DataConnection::EnsureDefaultCollation()
 {
     if (m_defaultCollation || !IsConnected())
         return;
-    m_defaultCollation = m_protocol->GetCollation();
+    Collation collation = GetUnknownCollation();
+    LoadDefaultCollation(m_protocol, collation);
+    m_defaultCollation = collation;
+}
+
+void DataConnection::LoadDefaultCollation(const ProtocolRef &protocol, Collation &collation)
+{
+    if (protocol)
+        collation = protocol->GetCollation();
+}
+
+int DataConnection::GetMagicNumber(int) const
+{
+    return 0;
 }
 
 VersionNumber DataConnection::GetServerVersion() const
@@ -301,6 +366,69 @@ void DataConnection::EnumerateVariableSelectionValues(DBVariableRef &variable)
 DataValue DataConnection::GetServerTime() const
 {
     return DataValue(IProtocol::Now());
+}
+
+DataValue DataConnection::GetServerVariable(const TString &name, DataType type) const
+{
+    return GetServerVariableImpl(name, type);
+}
+
+DataValue DataConnection::GetServerVariableImpl(const TString &, DataType type) const
+{
+    return DataValue::MakeNull(type);
+}
+
+void DataConnection::ThrowUnsupported(const TString &className, const VersionNumber &minimumVersion)
+{
+    throw DataSourceException(TFormatString(u"The connection class %1 supports servers from version %2 on.")
+                                  .arg(className)
+                                  .arg(minimumVersion.GetAsString()),
+        kUnsupportedServer);
+}
+
+bool DataConnection::IsProtocolGroupCapabilityDefined(const IProtocol &protocol, int capability)
+{
+    return IsProtocolGroupCapabilityDefined(protocol.GetConnectionInfo(), CapabilityKey(capability));
+}
+
+bool DataConnection::HasProtocolGroupCapability(const IProtocol &protocol, int capability)
+{
+    return HasProtocolGroupCapability(protocol.GetConnectionInfo(), CapabilityKey(capability));
+}
+
+void DataConnection::SetProtocolGroupCapability(const IProtocol &protocol, int capability, bool on)
+{
+    SetProtocolGroupCapability(protocol.GetConnectionInfo(), CapabilityKey(capability), DataValue(on));
+}
+
+bool DataConnection::IsProtocolGroupCapabilityDefined(const AttributeMap &attributes, const TString &key)
+{
+    return FindGroupValue(attributes, key).has_value();
+}
+
+bool DataConnection::HasProtocolGroupCapability(const AttributeMap &attributes, const TString &key)
+{
+    const std::optional<DataValue> value = FindGroupValue(attributes, key);
+    return value && IsTrueValue(*value);
+}
+
+DataValue DataConnection::GetProtocolGroupCapability(const AttributeMap &attributes, const TString &key)
+{
+    return FindGroupValue(attributes, key).value_or(DataValue::MakeNull(DT_STRING));
+}
+
+void DataConnection::SetProtocolGroupCapability(
+    const AttributeMap &attributes, const TString &key, const DataValue &value)
+{
+    GroupKey group = ProtocolGroupOf(attributes);
+    std::lock_guard<std::mutex> lock(g_protocolGroupsMutex);
+    g_protocolGroups[std::move(group)][key] = value;
+}
+
+void DataConnection::ForgetProtocolGroupsForTesting()
+{
+    std::lock_guard<std::mutex> lock(g_protocolGroupsMutex);
+    g_protocolGroups.clear();
 }
 
 void DataConnection::ValidateConnectPrompt() const

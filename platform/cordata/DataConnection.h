@@ -99,6 +99,9 @@ public:
     const ProtocolRef &GetProtocol() const { return m_protocol; }
     IProtocol *GetProtocolIfAvailable() const { return m_protocol.GetPtr(); }
 
+    // A class's tuning of a number the query compiler asks for (QueryCompilationMagicNumber); 0
+    // leaves the compiler's own.
+    virtual int GetMagicNumber(int magicNumber) const;
     virtual VersionNumber GetServerVersion() const;
     // The server's own version text; empty when not connected.
     virtual TString GetServerVersionString() const;
@@ -107,8 +110,8 @@ public:
 
     const BaseDialect *GetBaseDialect() const { return m_baseDialect; }
 
-    // The server's default collation, asked of the open protocol once; the unknown collation until
-    // then.
+    // The server's default collation, asked once through LoadDefaultCollation; the unknown collation
+    // until then.
     void EnsureDefaultCollation();
     Collation GetDefaultCollation() const { return m_defaultCollation.value_or(GetUnknownCollation()); }
 
@@ -137,6 +140,9 @@ public:
     virtual void LoadPersistedMetadata() { }
     // The server's current time: the platform's clock (UTC) unless a class asks its server.
     virtual DataValue GetServerTime() const;
+    // A variable of the server (a setting such as its collation) as a value of the type; what
+    // GetServerVariableImpl reads.
+    DataValue GetServerVariable(const TString &name, DataType type) const;
     // A connection whose variables hold a prompt not answered yet is refused (DataSourceException,
     // type 4), unless the definition defers the check (attrDeferConnectPromptValidation).
     void ValidateConnectPrompt() const;
@@ -145,6 +151,29 @@ public:
     // message stacked first and the connection named. Outside a handler it throws a
     // DataSourceException (type 3) with the message. Secret attribute values never reach it.
     [[noreturn]] void RethrowConnectException(const TString &message) const;
+
+    // Throws the failure of a connection class that does not support the server: a
+    // DataSourceException (type 2) naming the class and the oldest server version it supports.
+    [[noreturn]] static void ThrowUnsupported(const TString &className, const VersionNumber &minimumVersion);
+
+    // Facts every connection and protocol opened with the same attributes shares (probe results,
+    // server settings), kept for the life of the process. The group is the attribute map as the
+    // class's normaliser leaves it (Protocol::NormalizeConnectionAttributes), empty values
+    // counting as absent and secret values left out: connections that differ only in a password
+    // reach one server as one user. A value is a capability (by number, through a protocol's
+    // attributes) or a DataValue under a text key; thread-safe, the last write stands. Callers
+    // store a value only once they have read it: a failed read stores nothing.
+    static bool IsProtocolGroupCapabilityDefined(const IProtocol &protocol, int capability);
+    static bool HasProtocolGroupCapability(const IProtocol &protocol, int capability);
+    static void SetProtocolGroupCapability(const IProtocol &protocol, int capability, bool on);
+    static bool IsProtocolGroupCapabilityDefined(const AttributeMap &attributes, const TString &key);
+    // True when the key holds a true boolean or a non-zero number.
+    static bool HasProtocolGroupCapability(const AttributeMap &attributes, const TString &key);
+    // A NULL string value when the key is not defined.
+    static DataValue GetProtocolGroupCapability(const AttributeMap &attributes, const TString &key);
+    static void SetProtocolGroupCapability(const AttributeMap &attributes, const TString &key, const DataValue &value);
+    // Only for a test that starts with no protocol groups.
+    static void ForgetProtocolGroupsForTesting();
 
     // Fills the capability and name sets of customisations this class allows.
     virtual void SetAllowableCustomizations() { }
@@ -183,7 +212,19 @@ protected:
     // The protocol to use: the current one unless reconnecting, else one from the session's pool
     // for the attributes, else a new one from the class's registered protocol constructor.
     virtual ProtocolRef ConnectImpl(bool reconnect);
+    // The server variable; a NULL of the type for a class that reads none.
+    virtual DataValue GetServerVariableImpl(const TString &name, DataType type) const;
     virtual RefCntPtr<DataConnection> CloneImpl() const;
+    // The server's default collation, read through the open protocol (its GetCollation by default);
+    // the output stays as it is when the class finds none.
+    virtual void LoadDefaultCollation(const ProtocolRef &protocol, Collation &collation);
+    // Drops the current protocol so that the next ConnectImpl opens another: a reconnect closes it
+    // in the session's pool too, where nobody may borrow it again.
+    void DropProtocol();
+    // For a class's ConnectImpl that runs steps on the protocol it has just opened: the protocol
+    // is the connection's open one until ReleaseProtocol hands it back for Connect to keep.
+    void HoldProtocol(ProtocolRef protocol) { m_protocol = std::move(protocol); }
+    ProtocolRef ReleaseProtocol() { return std::move(m_protocol); }
 
 private:
     AttributeMap m_attributes;

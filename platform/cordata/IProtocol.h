@@ -88,6 +88,11 @@ public:
     // True when RunQueryImpl logs the query text itself, under a rule of its own; RunQuery then
     // leaves it out.
     virtual bool LogsItsOwnQueryTexts() const = 0;
+    // A transaction of the link: statements run in it from Begin until Commit or Rollback, which
+    // return the link to committing each statement.
+    virtual void BeginTransaction() = 0;
+    virtual void CommitTransaction() = 0;
+    virtual void RollbackTransaction() = 0;
 
     // Rows of a query; the command is logged first (Protocol::LogCommand) unless the protocol logs
     // its own.

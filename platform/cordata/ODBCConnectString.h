@@ -59,9 +59,11 @@ void CheckConnectString(
 
 // Merges extras into a builder's settings map (keys to values, as TString): an extras key that
 // names a setting (without case, blanks trimmed) replaces that setting's value; the other extras
-// come back as connection-string text, empty when there are none.
+// come back as connection-string text, empty when there are none. The keys of the replaced
+// settings are added to replacedKeys when given.
 template<class SettingsMap>
-TString ProcessConnectionExtras(SettingsMap &settings, std::u16string_view extras)
+TString ProcessConnectionExtras(
+    SettingsMap &settings, std::u16string_view extras, std::vector<TString> *replacedKeys = nullptr)
 {
     ConnectStringPairs rest;
     for (ConnectStringPair &pair : ParseExtras(extras)) {
@@ -73,6 +75,8 @@ TString ProcessConnectionExtras(SettingsMap &settings, std::u16string_view extra
             continue;
         }
         setting->second = std::move(pair.value);
+        if (replacedKeys)
+            replacedKeys->push_back(TString(setting->first));
     }
     return Join(rest);
 }

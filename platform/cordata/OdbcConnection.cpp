@@ -15,9 +15,22 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <thread>
 
 namespace {
+
+std::mutex g_testDriverVersionsMutex;
+std::map<TString, TString> g_testDriverVersions;
+
+std::optional<TString> TestDriverVersion(const TString &driverName)
+{
+    std::lock_guard<std::mutex> lock(g_testDriverVersionsMutex);
+    const auto found = g_testDriverVersions.find(driverName);
+    if (found == g_testDriverVersions.end())
+        return std::nullopt;
+    return found->second;
+}
 
 // Info texts longer than this are not real answers; the buffer grows to it.
 constexpr SQLSMALLINT kMaxInfoBytes = 8192;
@@ -149,6 +162,8 @@ OdbcVersionDetails OdbcConnection::LoadVersionDetails()
     OdbcVersionDetails details;
     details.driverName = required(SQL_DRIVER_NAME, u"name");
     details.driverVersionString = required(SQL_DRIVER_VER, u"version");
+    if (std::optional<TString> testVersion = TestDriverVersion(details.driverName))
+        details.driverVersionString = std::move(*testVersion);
     details.driverVersion = VersionNumber(details.driverVersionString, u'.', u'-');
     details.driverOdbcVersion = TryGetInfoText(api, Handle(), SQL_DRIVER_ODBC_VER).value_or(TString());
     details.dbmsName = required(SQL_DBMS_NAME, u"server's name");
@@ -169,6 +184,15 @@ std::optional<std::uint32_t> OdbcConnection::TryGetInfoNumber(SQLUSMALLINT infoT
     if (!SQL_SUCCEEDED(Api().GetInfoW(Handle(), infoType, value, bytes, nullptr)))
         return std::nullopt;
     return small ? narrow : wide;
+}
+
+void OdbcConnection::SetDriverVersionForTesting(const TString &driverName, const TString &versionText)
+{
+    std::lock_guard<std::mutex> lock(g_testDriverVersionsMutex);
+    if (versionText.empty())
+        g_testDriverVersions.erase(driverName);
+    else
+        g_testDriverVersions[driverName] = versionText;
 }
 
 const OdbcVersionDetails &OdbcConnection::GetVersionDetails()

@@ -95,6 +95,10 @@ public:
     std::optional<std::uint32_t> TryGetInfoNumber(SQLUSMALLINT infoType, bool small);
     // The details LoadVersionDetails read last, read now when it has not run.
     const OdbcVersionDetails &GetVersionDetails();
+    // Only for tests: the version text LoadVersionDetails reports for a driver (by its
+    // SQL_DRIVER_NAME, the library file) in place of the driver's SQL_DRIVER_VER, so that a test
+    // can play an older or newer driver. An empty text removes the override.
+    static void SetDriverVersionForTesting(const TString &driverName, const TString &versionText);
 
     // Runs one statement. Rows come back as a tuple source fetched in blocks: those of the first
     // result set that has columns (a text of several statements may begin with some that have

@@ -6,6 +6,7 @@
 #include "platform/cordatamodel/DataSourceException.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 namespace {
@@ -74,6 +75,43 @@ std::vector<ListedEntry> Walk(const OdbcEnvironment &environment, const char16_t
     }
 }
 
+std::mutex g_testListingMutex;
+std::optional<OdbcDrivers::ListingForTesting> g_testListing;
+std::array<int, 2> g_testListingCounts{0, 0};
+
+std::optional<OdbcDrivers::ListingForTesting> TestListing()
+{
+    std::lock_guard<std::mutex> lock(g_testListingMutex);
+    return g_testListing;
+}
+
+std::vector<OdbcDriverInfo> DriverManagerDetails(const OdbcEnvironment &environment)
+{
+    OdbcApi &api = environment.Api();
+    const std::vector<ListedEntry> entries = Walk(environment, u"drivers",
+        [&api](SQLHENV handle, SQLUSMALLINT direction, SQLWCHAR *name, SQLSMALLINT nameBuffer, SQLSMALLINT *nameLength,
+            SQLWCHAR *attributes, SQLSMALLINT attributesBuffer, SQLSMALLINT *attributesLength) {
+            return api.DriversW(
+                handle, direction, name, nameBuffer, nameLength, attributes, attributesBuffer, attributesLength);
+        });
+    std::vector<OdbcDriverInfo> drivers;
+    for (const ListedEntry &entry : entries) {
+        OdbcDriverInfo driver;
+        driver.name = OdbcText::Out(entry.first.data(), entry.firstLength);
+        driver.attributes = SplitAttributes(entry.second, entry.secondLength);
+        drivers.push_back(std::move(driver));
+    }
+    return drivers;
+}
+
+std::set<TString> NamesOf(const std::vector<OdbcDriverInfo> &drivers)
+{
+    std::set<TString> names;
+    for (const OdbcDriverInfo &driver : drivers)
+        names.insert(driver.name);
+    return names;
+}
+
 } // namespace
 
 TString OdbcDriverInfo::GetAttribute(std::u16string_view key) const
@@ -89,12 +127,14 @@ namespace OdbcDrivers {
 
 bool CanRunOtherBitnessDrivers()
 {
-    return false;
+    const std::optional<ListingForTesting> listing = TestListing();
+    return listing && listing->otherBitnessRuns;
 }
 
 bool Prefer32BitDrivers()
 {
-    return false;
+    const std::optional<ListingForTesting> listing = TestListing();
+    return listing && listing->prefer32Bit;
 }
 
 std::set<TString> EnumerateDrivers(DriverBitness bitness)
@@ -104,31 +144,44 @@ std::set<TString> EnumerateDrivers(DriverBitness bitness)
 
 std::set<TString> EnumerateDrivers(const OdbcEnvironment &environment, DriverBitness bitness)
 {
-    std::set<TString> names;
-    for (const OdbcDriverInfo &driver : EnumerateDriverDetails(environment, bitness))
-        names.insert(driver.name);
-    return names;
+    return NamesOf(EnumerateDriverDetails(environment, bitness));
 }
 
 std::vector<OdbcDriverInfo> EnumerateDriverDetails(const OdbcEnvironment &environment, DriverBitness bitness)
 {
-    std::vector<OdbcDriverInfo> drivers;
-    if (bitness != DriverBitness64)
-        return drivers;
-    OdbcApi &api = environment.Api();
-    const std::vector<ListedEntry> entries = Walk(environment, u"drivers",
-        [&api](SQLHENV handle, SQLUSMALLINT direction, SQLWCHAR *name, SQLSMALLINT nameBuffer, SQLSMALLINT *nameLength,
-            SQLWCHAR *attributes, SQLSMALLINT attributesBuffer, SQLSMALLINT *attributesLength) {
-            return api.DriversW(
-                handle, direction, name, nameBuffer, nameLength, attributes, attributesBuffer, attributesLength);
-        });
-    for (const ListedEntry &entry : entries) {
-        OdbcDriverInfo driver;
-        driver.name = OdbcText::Out(entry.first.data(), entry.firstLength);
-        driver.attributes = SplitAttributes(entry.second, entry.secondLength);
-        drivers.push_back(std::move(driver));
+    const std::optional<ListingForTesting> testListing = TestListing();
+    if (!testListing)
+        return bitness == DriverBitness64 ? DriverManagerDetails(environment) : std::vector<OdbcDriverInfo>();
+    {
+        std::lock_guard<std::mutex> lock(g_testListingMutex);
+        ++g_testListingCounts[bitness == DriverBitness64 ? 1 : 0];
     }
-    return drivers;
+    const ListingForTesting::Listing &listing =
+        bitness == DriverBitness64 ? testListing->bitness64 : testListing->bitness32;
+    switch (listing.source) {
+    case ListingForTesting::Source::DriverManager:
+        return DriverManagerDetails(environment);
+    case ListingForTesting::Source::Given:
+        return listing.drivers;
+    case ListingForTesting::Source::None:
+        return {};
+    case ListingForTesting::Source::Failure:
+        break;
+    }
+    throw DataSourceException(TString(u"The ODBC driver manager could not list its drivers (test listing)."), 4);
+}
+
+void SetListingForTesting(std::optional<ListingForTesting> listing)
+{
+    std::lock_guard<std::mutex> lock(g_testListingMutex);
+    g_testListing = std::move(listing);
+    g_testListingCounts = {0, 0};
+}
+
+int ListingCountForTesting(DriverBitness bitness)
+{
+    std::lock_guard<std::mutex> lock(g_testListingMutex);
+    return g_testListingCounts[bitness == DriverBitness64 ? 1 : 0];
 }
 
 std::set<TString> EnumerateDataSources(const OdbcEnvironment &environment)
@@ -148,8 +201,9 @@ std::set<TString> EnumerateDataSources(const OdbcEnvironment &environment)
 
 void CheckConnectString(const OdbcEnvironment &environment, std::u16string_view connectString)
 {
+    // The driver manager's own list: a test's listing never lets a string through.
     ODBCConnectString::CheckConnectString(
-        connectString, EnumerateDrivers(environment, DriverBitness64), EnumerateDataSources(environment));
+        connectString, NamesOf(DriverManagerDetails(environment)), EnumerateDataSources(environment));
 }
 
 } // namespace OdbcDrivers

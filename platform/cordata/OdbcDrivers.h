@@ -2,6 +2,7 @@
 
 #include "platform/corsys/TString.h"
 
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -44,6 +45,29 @@ std::set<TString> EnumerateDrivers(const OdbcEnvironment &environment, DriverBit
 
 // The installed drivers of a bitness with their registrations, in the driver manager's order.
 std::vector<OdbcDriverInfo> EnumerateDriverDetails(const OdbcEnvironment &environment, DriverBitness bitness);
+
+// What a test makes the driver lists and the bitness answers above be, so that the branches of
+// driver matching that only a process with drivers of two bitnesses takes can run here. Nothing
+// installs one in production. Opening a link still checks its DRIVER against the driver
+// manager's own list.
+struct ListingForTesting
+{
+    enum class Source { DriverManager, Given, None, Failure };
+    struct Listing
+    {
+        Source source = Source::DriverManager;
+        // For Given: the drivers listed, as a second driver list registers them.
+        std::vector<OdbcDriverInfo> drivers;
+    };
+    Listing bitness32{Source::None, {}};
+    Listing bitness64;
+    bool otherBitnessRuns = true;
+    bool prefer32Bit = false;
+};
+// Installs (or, with none, removes) the test's listing and sets the counts below to 0.
+void SetListingForTesting(std::optional<ListingForTesting> listing);
+// How often a bitness was listed since the test's listing was installed.
+int ListingCountForTesting(DriverBitness bitness);
 
 // The names of the data sources (user and system) the driver manager lists, sorted.
 std::set<TString> EnumerateDataSources(const OdbcEnvironment &environment);

@@ -179,6 +179,21 @@ TString ProtocolBase::GetServerVersionString()
     return TString();
 }
 
+void ProtocolBase::BeginTransaction()
+{
+    ThrowNotSupported(u"transactions");
+}
+
+void ProtocolBase::CommitTransaction()
+{
+    ThrowNotSupported(u"transactions");
+}
+
+void ProtocolBase::RollbackTransaction()
+{
+    ThrowNotSupported(u"transactions");
+}
+
 AttributeMap ProtocolBase::GetConnectionInfo(bool includeSecrets) const
 {
     std::lock_guard<std::mutex> lock(m_attributesMutex);
@@ -218,6 +233,16 @@ std::optional<bool> ProtocolBase::GetCapability(int capability) const
     return found->second;
 }
 
+void ProtocolBase::PurgeCachedData()
+{
+    if (m_purgeFailure) {
+        const std::function<void()> failure = std::move(m_purgeFailure);
+        m_purgeFailure = nullptr;
+        failure();
+    }
+    m_cachedValues.clear();
+}
+
 std::optional<TString> ProtocolBase::GetCachedValue(const TString &key) const
 {
     const auto found = m_cachedValues.find(key);
@@ -246,6 +271,11 @@ void ProtocolBase::DoExecuteQuery(
 {
     LogMessage(TLog::Debug, caller + u": executing a statement");
     RunQuery(RawQuery(statement, category, true, false, false, isCancellable), {});
+}
+
+void ProtocolBase::ExecuteSQLImmediate(const TString &statement)
+{
+    RunQuery(RawQuery(statement, QC_PROBE, true, false, false, true), {});
 }
 
 bool ProtocolBase::CheckConnectOnThread(const AttributeMap &attributes)

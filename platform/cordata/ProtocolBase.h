@@ -3,6 +3,7 @@
 #include "platform/corcore/DateTime.h"
 #include "platform/cordata/IProtocol.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -83,6 +84,10 @@ public:
     std::set<int> GetAllowableCustomizations() const override { return m_allowableCustomizations; }
     TString GetServerVersionString() override;
     bool LogsItsOwnQueryTexts() const override { return false; }
+    // Refused (type 5): a protocol without transactions of its own.
+    void BeginTransaction() override;
+    void CommitTransaction() override;
+    void RollbackTransaction() override;
 
     void SetConnectionAttribute(const TString &name, const TString &value);
     void SetConnectionInfo(const AttributeMap &attributes);
@@ -102,8 +107,12 @@ public:
     // Values a protocol computes once per link (probe results, server facts).
     void SetCachedValue(const TString &key, const TString &value) { m_cachedValues[key] = value; }
     std::optional<TString> GetCachedValue(const TString &key) const;
-    // Forgets the cached values; destructors call it before the link closes.
-    void PurgeCachedData() { m_cachedValues.clear(); }
+    // Forgets the cached values; destructors call it before the link closes. Throws nothing, unless
+    // a test told it to.
+    void PurgeCachedData();
+    // Only for tests of destructors: the next PurgeCachedData of this protocol runs the action
+    // (which throws what the test wants) before it clears anything; later ones do not.
+    void SetPurgeFailureForTesting(std::function<void()> failure) { m_purgeFailure = std::move(failure); }
 
     // The driver's version text, as LoadVersionDetails found it; empty before.
     const TString &GetDriverVersionString() const { return m_driverVersion; }
@@ -117,6 +126,9 @@ public:
     void EstablishInitialSQLImpl(const TString &caller);
     // Runs a statement without rows; caller names the operation in the log.
     void DoExecuteQuery(const TString &caller, const TString &statement, QueryCategory category, bool isCancellable);
+    // Runs a statement of the session (a setting, a probe, a drop) as it stands; rows it returns
+    // are dropped. Failures pass to the caller.
+    void ExecuteSQLImmediate(const TString &statement);
 
     // Whether the protocol of these attributes is to be made on a platform task, so that the
     // caller's wait handler governs the connect: "connect-on-thread" set to "yes" or "no" decides;
@@ -145,6 +157,7 @@ private:
     std::map<int, bool> m_capabilities;
     std::set<TString> m_tempTables;
     std::map<TString, TString> m_cachedValues;
+    std::function<void()> m_purgeFailure;
     TString m_driverVersion;
     const DateTime m_creationTime;
     const RefCntPtr<ProtocolWeakPointer> m_weakSelf;

@@ -1,17 +1,24 @@
 #include "platform/cordata/SQLConnection.h"
 
+#include "platform/corcore/LogImpl.h"
 #include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/IProtocol.h"
+#include "platform/cordata/Protocol.h"
 #include "platform/cordata/ProtocolState.h"
 #include "platform/cordata/SQLQuery.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/cordatamodel/RawQuery.h"
+#include "platform/cordatamodel/TupleSink.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/QueryFunction.h"
 #include "platform/corsys/TFormatString.h"
+
+#include <atomic>
+#include <chrono>
+#include <random>
 
 SQLConnection::SQLConnection(const AttributeMap &attributes, const SQLDialect *startDialect, bool dialectCustomized)
     : DataConnection(attributes), m_dialect(startDialect), m_dialectCustomized(dialectCustomized)
@@ -25,6 +32,7 @@ SQLConnection::SQLConnection(const SQLConnection &other)
     , m_relationNames(other.m_relationNames)
     , m_paramDS(other.m_paramDS)
     , m_relationDependencies(other.m_relationDependencies)
+    , m_staleConnectionProbe(other.m_staleConnectionProbe)
 { }
 
 void SQLConnection::SetDialect(const SQLDialect *dialect, int behavior)
@@ -63,10 +71,14 @@ TString SQLConnection::QuoteIdentifier(const TString &name) const
     return m_dialect ? m_dialect->QuoteIdentifier(name) : QuotingDialect().QuoteIdentifier(name);
 }
 
+TString SQLConnection::QuoteQualifiedName(const QualifiedName &name) const
+{
+    return m_dialect ? m_dialect->QuoteQualifiedName(name) : QuotingDialect().QuoteQualifiedName(name);
+}
+
 RefCntPtr<TupleSource> SQLConnection::ReadTable(const QualifiedName &table)
 {
-    const TString name = m_dialect ? m_dialect->QuoteQualifiedName(table) : QuotingDialect().QuoteQualifiedName(table);
-    return ReadQuery(TString(u"SELECT * FROM ") + name);
+    return ReadQuery(TString(u"SELECT * FROM ") + QuoteQualifiedName(table));
 }
 
 RefCntPtr<TupleSource> SQLConnection::ReadQuery(const TString &sql)
@@ -92,7 +104,11 @@ void SQLConnection::ReadMetadata(std::vector<MetadataRecord> &records) const
 {
     MetadataRelationReader reader(*this, records);
     ReadMetadataImpl(records, reader);
+    PostProcessMetadata(records);
 }
+
+void SQLConnection::PostProcessMetadata(std::vector<MetadataRecord> &) const
+{ }
 
 void SQLConnection::ReadMetadataImpl(std::vector<MetadataRecord> &records, MetadataRelationReader &reader) const
 {
@@ -172,6 +188,10 @@ void SQLConnection::MetadataRelationReader::PreprocessDataSourceException(DataSo
 
 namespace {
 
+// CAP_CREATE_TEMP_TABLES and the capability of SELECT INTO a new table.
+constexpr int kCapabilityCreateTempTables = 14;
+constexpr int kCapabilitySelectInto = 26;
+
 [[noreturn]] void RefuseSQLConnectionOperation(const SQLConnection &connection, const char16_t *operation)
 {
     DataSourceException refused(
@@ -221,8 +241,221 @@ void SQLConnection::CreateTableImpl(const QualifiedName &, const std::vector<Met
     RefuseSQLConnectionOperation(*this, u"temporary tables");
 }
 
-void SQLConnection::InsertDataImpl(
-    const QualifiedName &, const std::vector<MetadataRecord> &, RefCntPtr<TupleSource>, const AttributeMap &)
+void SQLConnection::InsertDataImpl(const QualifiedName &name, const std::vector<MetadataRecord> &columns,
+    RefCntPtr<TupleSource> rows, const AttributeMap &attributes)
 {
-    RefuseSQLConnectionOperation(*this, u"inserting rows");
+    COR_CHECK(rows);
+    IProtocol &protocol = GetOpenProtocol();
+    RefCntPtr<TupleSink> sink = protocol.MakeDataInserter(name, columns, rows);
+    if (!sink)
+        RefuseSQLConnectionOperation(*this, u"inserting rows");
+    if (LookupString(attributes, Protocol::attrTransaction) != DataConnectionAttrs::valueYesAttr) {
+        sink->Pull(std::move(rows));
+        return;
+    }
+    bool limited = false;
+    const int maxMilliseconds = LookupString(attributes, Protocol::attrTxnMaxMsec).trimmed().toInt(&limited);
+    limited = limited && maxMilliseconds >= 0;
+    const auto rollBack = [&protocol] {
+        try {
+            protocol.RollbackTransaction();
+        } catch (const CorvaneException &rollbackFailure) {
+            LogMessage(TLog::Warning,
+                TString(u"SQLConnection::InsertDataImpl: the transaction could not be rolled back: ") +
+                    rollbackFailure.GetConcatenatedMessages());
+        }
+    };
+    // Rows of the transactions committed so far: a refusal's row counts from the first row after
+    // them, where its inserter began.
+    std::uint64_t committedRows = 0;
+    std::uint64_t transactionRows = 0;
+    protocol.BeginTransaction();
+    try {
+        auto started = std::chrono::steady_clock::now();
+        while (rows->HasMoreTuples()) {
+            RefCntPtr<Tuple> row = rows->NextTuple();
+            COR_CHECK(row);
+            sink->AddTuple(std::move(row));
+            ++transactionRows;
+            if (!limited || std::chrono::steady_clock::now() - started < std::chrono::milliseconds(maxMilliseconds) ||
+                !rows->HasMoreTuples())
+                continue;
+            // The transaction has run its time: its rows are committed and the next one starts.
+            sink->Finish();
+            protocol.CommitTransaction();
+            committedRows += transactionRows;
+            transactionRows = 0;
+            protocol.BeginTransaction();
+            sink = protocol.MakeDataInserter(name, columns, rows);
+            COR_CHECK(sink);
+            started = std::chrono::steady_clock::now();
+        }
+        sink->Finish();
+        protocol.CommitTransaction();
+    } catch (CorvaneException &failure) {
+        rollBack();
+        if (committedRows > 0)
+            failure.StackMessage(TFormatString(u"Rows count from row %1 of the insertion, where the transaction "
+                                               u"that was rolled back began; the %2 rows before it stay inserted.")
+                                     .arg(TString::number(static_cast<unsigned long long>(committedRows + 1)))
+                                     .arg(TString::number(static_cast<unsigned long long>(committedRows))));
+        throw;
+    } catch (...) {
+        rollBack();
+        throw;
+    }
+}
+
+std::vector<FieldName> SQLConnection::IndexTableImpl(const QualifiedName &table, const TString &indexName,
+    const std::vector<MetadataRecord> &, const std::vector<FieldName> &fields)
+{
+    if (fields.empty())
+        return fields;
+    TString columns;
+    for (const FieldName &field : fields) {
+        if (!columns.empty())
+            columns += u", ";
+        columns += QuoteIdentifier(field.GetLeafValue());
+    }
+    GetOpenProtocol().RunQuery(RawQuery(TString(u"CREATE INDEX ") + QuoteIdentifier(indexName) + u" ON " +
+                                       QuoteQualifiedName(table) + u" (" + columns + u")",
+                                   QC_DATA, true, false, false, true),
+        {});
+    return fields;
+}
+
+void SQLConnection::PrepareStoredProcRelationImpl()
+{
+    RefuseSQLConnectionOperation(*this, u"stored procedures");
+}
+
+std::vector<FieldName> SQLConnection::IndexTable(
+    const QualifiedName &table, const std::vector<MetadataRecord> &metadata, const std::vector<FieldName> &fields)
+{
+    return IndexTableImpl(table, GenerateTempTableName(TString(u"Index"), false).GetLeafValue(), metadata, fields);
+}
+
+bool SQLConnection::CanJoinRemotely(const DataConnection &other) const
+{
+    return &other == this || Protocol::MatchesConnection(GetConnectionAttributes(), other.GetConnectionAttributes());
+}
+
+void SQLConnection::EnumerateStoredProcs(const AttributeMap &, std::vector<QualifiedName> &, bool)
+{ }
+
+void SQLConnection::EnumerateStoredProcColumns(
+    const AttributeMap &attributes, const QualifiedName &procedure, std::vector<MetadataRecord> &records)
+{
+    GetOpenProtocol().EnumerateStoredProcColumns(attributes, procedure, records);
+}
+
+std::vector<TString> SQLConnection::FormatSelectInto(const TString &selectList, const std::vector<TString> &,
+    const TString *from, const TString *where, const TString *groupBy, const TString *having, const TString *orderBy,
+    float top, int, const QualifiedName *target) const
+{
+    if (top != -1)
+        RefuseSQLConnectionOperation(*this, u"row limits");
+    TString statement;
+    if (target)
+        statement += TString(u"CREATE TEMPORARY TABLE ") + QuoteQualifiedName(*target) + u" AS\n";
+    statement += TString(u"SELECT ") + (selectList.empty() ? TString(u"*") : selectList);
+    const std::pair<const char16_t *, const TString *> clauses[] = {{u"\nFROM ", from}, {u"\nWHERE ", where},
+        {u"\nGROUP BY ", groupBy}, {u"\nHAVING ", having}, {u"\nORDER BY ", orderBy}};
+    for (const auto &[keyword, clause] : clauses) {
+        if (clause)
+            statement += keyword + *clause;
+    }
+    return {statement};
+}
+
+QualifiedName SQLConnection::GenerateTempTableName(const TString &prefix, bool inSchema) const
+{
+    return GenerateTempTableName(prefix, inSchema, TString());
+}
+
+QualifiedName SQLConnection::GenerateTempTableName(const TString &prefix, bool inSchema, const TString &schema) const
+{
+    // A name no user's table has: probes drop tables of these names, so a plain counter will not do.
+    static const TString processToken = [] {
+        std::random_device source;
+        return TString::number(static_cast<unsigned long long>(source()) << 32 | source(), 16);
+    }();
+    static std::atomic<unsigned long long> nextNumber{1};
+    const TString leaf = prefix + u"_" + processToken + u"_" + TString::number(nextNumber.fetch_add(1));
+    if (inSchema && !schema.empty())
+        return QualifiedName({schema, leaf});
+    return QualifiedName({leaf});
+}
+
+void SQLConnection::CloseStaleConnection(const TString &probeStatement)
+{
+    m_staleConnectionProbe = probeStatement;
+    const ProtocolRef &protocol = GetProtocol();
+    if (!protocol || probeStatement.empty())
+        return;
+    try {
+        protocol->RunQuery(RawQuery(probeStatement, QC_PROBE, true, false, false, true), {});
+    } catch (const CorvaneException &failure) {
+        LogMessage(TLog::Warning,
+            TString(u"SQLConnection::CloseStaleConnection: the link failed its probe and is closed: ") +
+                failure.GetConcatenatedMessages());
+        DropProtocol();
+    }
+}
+
+bool SQLConnection::RunCapabilityProbe(const std::vector<TString> &statements, const TString &cleanUp)
+{
+    IProtocol &protocol = GetOpenProtocol();
+    try {
+        for (const TString &statement : statements)
+            protocol.RunQuery(RawQuery(statement, QC_PROBE, true, false, false, true), {});
+    } catch (const DataSourceException &refused) {
+        if (refused.GetType() == DataSourceExceptionTypes::kLinkFailure)
+            throw;
+        LogMessage(TLog::Information,
+            TString(u"SQLConnection: the server refused a probe: ") + refused.GetConcatenatedMessages());
+        return false;
+    }
+    try {
+        protocol.RunQuery(RawQuery(cleanUp, QC_PROBE, true, false, false, true), {});
+    } catch (const DataSourceException &failure) {
+        if (failure.GetType() == DataSourceExceptionTypes::kLinkFailure)
+            throw;
+        LogMessage(TLog::Warning,
+            TString(u"SQLConnection: a probe's table could not be dropped: ") + failure.GetConcatenatedMessages());
+    }
+    return true;
+}
+
+void SQLConnection::ProbeCapability(int capability, const TString &tablePrefix,
+    const std::function<std::vector<TString>(const QualifiedName &)> &statementsFor)
+{
+    const IProtocol &protocol = GetOpenProtocol();
+    if (IsProtocolGroupCapabilityDefined(protocol, capability)) {
+        SetCapability(capability, HasProtocolGroupCapability(protocol, capability));
+        return;
+    }
+    const QualifiedName table = GenerateTempTableName(tablePrefix, false);
+    const bool supported =
+        RunCapabilityProbe(statementsFor(table), TString(u"DROP TABLE ") + QuoteQualifiedName(table));
+    SetCapability(capability, supported);
+    SetProtocolGroupCapability(protocol, capability, supported);
+}
+
+void SQLConnection::CheckCreateTempTableCapability()
+{
+    ProbeCapability(kCapabilityCreateTempTables, TString(u"CheckTemp"), [this](const QualifiedName &table) {
+        return std::vector<TString>{
+            TString(u"CREATE TEMPORARY TABLE ") + QuoteQualifiedName(table) + u" (COL INTEGER)"};
+    });
+}
+
+void SQLConnection::CheckSelectIntoCapability(const std::vector<TString> &columns, const TString &source)
+{
+    TString selectList;
+    for (const TString &column : columns)
+        selectList += (selectList.empty() ? TString() : TString(u", ")) + column;
+    ProbeCapability(kCapabilitySelectInto, TString(u"CheckInto"), [&](const QualifiedName &table) {
+        return FormatSelectInto(selectList, columns, &source, nullptr, nullptr, nullptr, nullptr, -1, 1, &table);
+    });
 }

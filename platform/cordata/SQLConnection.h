@@ -5,6 +5,7 @@
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/SQLRelation.h"
 
+#include <functional>
 #include <list>
 #include <map>
 #include <set>
@@ -24,6 +25,16 @@ class TupleSource;
 
 // A connection that reads relations with SQL: the dialect its queries are written in and the
 // relation it reads.
+//
+// The virtual operations connector classes override, in the order of the platform's table (those
+// of DataConnection among them): ConnectImpl, Disconnect, CanJoinRemotely, ReadMetadata,
+// GetMagicNumber, GetAllowableProtocolCustomizations, GetServerVersion, GetMinimumSupportedVersion,
+// GetServerTime, GetServerVariableImpl, CloneImpl, LoadDefaultCollation, PopulateCustomizations,
+// SetAllowableCustomizations, CheckCreateTempTableCapability, IndexTable, FormatSelectInto,
+// GenerateTempTableName, JoinFlagAlias, MangleIdentifier, GetTestV1TablePrefix,
+// EnumerateStoredProcs, EnumerateStoredProcColumns, RequiresRelationSettingBeforeReading,
+// PostProcessMetadata, ComputeServerTime, CreateTableImpl, InsertDataImpl, IndexTableImpl,
+// PrepareStoredProcRelationImpl; then SetRelation and SetRelationNames of the relation model.
 class SQLConnection : public DataConnection
 {
 public:
@@ -53,8 +64,51 @@ public:
     void AddRelationDependency(const FieldName &field) { m_relationDependencies.insert(field); }
     const std::set<FieldName> &GetRelationDependencies() const { return m_relationDependencies; }
 
+    // Whether a join of this connection's data with the other's can run on this server: true for
+    // a connection of the same class and protocol group (DataConnection's protocol-group store).
+    virtual bool CanJoinRemotely(const DataConnection &other) const;
+    // The oldest server version the class supports; 0.0.0 when it names none.
+    virtual VersionNumber GetMinimumSupportedVersion() const { return VersionNumber(); }
+    // Sets the customisations the class derives from its capabilities; none by default.
+    virtual void PopulateCustomizations() { }
+
     // Adds the customisation names every SQL connection allows.
     void SetAllowableCustomizations() override;
+
+    // Probes whether the session may create temporary tables (capability 14): a table of one
+    // column is created and dropped. The answer is kept in the protocol group, and a group that
+    // has one is not probed again. A refused statement answers no; a lost link (type 1) passes to
+    // the caller and stores nothing.
+    virtual void CheckCreateTempTableCapability();
+    // The same for SELECT INTO (capability 26): FormatSelectInto of the columns (all when empty)
+    // of the source into a new temporary table, which is dropped again.
+    void CheckSelectIntoCapability(const std::vector<TString> &columns, const TString &source);
+    // Indexes a table of the session on the fields; the fields indexed.
+    virtual std::vector<FieldName> IndexTable(
+        const QualifiedName &table, const std::vector<MetadataRecord> &metadata, const std::vector<FieldName> &fields);
+    // The statements that run a SELECT, into a new temporary table when target is given. Absent
+    // clauses are null; top is a row limit (-1 for none) in topUnits (SortUnits), which a class
+    // without limits refuses (type 5).
+    virtual std::vector<TString> FormatSelectInto(const TString &selectList, const std::vector<TString> &columns,
+        const TString *from, const TString *where, const TString *groupBy, const TString *having,
+        const TString *orderBy, float top, int topUnits, const QualifiedName *target) const;
+    // A name for a temporary table of the session that no table of the process has: the prefix,
+    // then a token of the process and a number; with inSchema, under the schema when one is given.
+    virtual QualifiedName GenerateTempTableName(const TString &prefix, bool inSchema) const;
+    QualifiedName GenerateTempTableName(const TString &prefix, bool inSchema, const TString &schema) const;
+    // The alias of a join's flag column as the server reads it; as given by default.
+    virtual TString JoinFlagAlias(const TString &alias) const { return alias; }
+    // A name as the class writes it for a table or column it makes; as given by default.
+    virtual TString MangleIdentifier(const TString &name) const { return name; }
+    // The table prefix of the class's test data set; empty for a class without one.
+    virtual TString GetTestV1TablePrefix() const { return TString(); }
+    // The routines of the attributes' database (with allRoutines false, procedures only); none by
+    // default.
+    virtual void EnumerateStoredProcs(
+        const AttributeMap &attributes, std::vector<QualifiedName> &procedures, bool allRoutines);
+    // The parameter and result records of a routine, through the open protocol.
+    virtual void EnumerateStoredProcColumns(
+        const AttributeMap &attributes, const QualifiedName &procedure, std::vector<MetadataRecord> &records);
 
     // The server's identifier quote; a space when it has none (names are then used only when they
     // need no quoting).
@@ -94,13 +148,15 @@ public:
         std::set<QualifiedName> m_localNames;
     };
 
-    // The columns of the connection's relation (empty before), read by MetadataRelationReader.
-    // A connection without a relation, or a table without columns, is a DataSourceException
-    // (type 4).
+    // The columns of the connection's relation (empty before), read by MetadataRelationReader and
+    // then PostProcessMetadata. A connection without a relation, or a table without columns, is a
+    // DataSourceException (type 4).
     virtual void ReadMetadata(std::vector<MetadataRecord> &records) const;
 
     // True for a class whose relation must be set before its metadata can be read.
     virtual bool RequiresRelationSettingBeforeReading() const { return false; }
+    // Adjusts the records ReadMetadata read; nothing by default.
+    virtual void PostProcessMetadata(std::vector<MetadataRecord> &records) const;
 
     // Every row of a table of the connected connection, streamed (SELECT * of its quoted name).
     virtual RefCntPtr<TupleSource> ReadTable(const QualifiedName &table);
@@ -109,6 +165,8 @@ public:
 
     // A dialect of the identifier quote alone, for connections without a dialect of their own.
     SQLDialect QuotingDialect() const;
+    // The name quoted as the connection's dialect (or identifier quote) quotes it.
+    TString QuoteQualifiedName(const QualifiedName &name) const;
 
     // The connection's metadata as the platform loads it: the records ReadMetadata gives, in place
     // of the list's contents.
@@ -129,18 +187,43 @@ public:
     virtual void CreateTableImpl(
         const QualifiedName &name, const LiteralQuery &query, const std::vector<MetadataRecord> &columns);
     virtual void CreateTableImpl(const QualifiedName &name, const std::vector<MetadataRecord> &columns);
+    // Moves every row of the source into the table through the open protocol's inserter (a
+    // protocol without one refuses, type 5). With the option Protocol::attrTransaction "yes" the
+    // rows go in transactions, each committed once it has run Protocol::attrTxnMaxMsec
+    // milliseconds (at the end otherwise) and rolled back when a row fails, so that a failed
+    // insertion keeps only the transactions committed before. A refused row names itself.
     virtual void InsertDataImpl(const QualifiedName &name, const std::vector<MetadataRecord> &columns,
         RefCntPtr<TupleSource> rows, const AttributeMap &attributes);
+    // Creates the index of IndexTable: CREATE INDEX over the fields, names quoted.
+    virtual std::vector<FieldName> IndexTableImpl(const QualifiedName &table, const TString &indexName,
+        const std::vector<MetadataRecord> &metadata, const std::vector<FieldName> &fields);
+    // Readies the current relation when it reads a stored procedure; classes without procedures
+    // refuse (type 5).
+    virtual void PrepareStoredProcRelationImpl();
+
+    // Registers the statement that tells a live link from a stale one, and probes the protocol the
+    // connection holds with it now: a protocol the probe fails on is dropped, so that connecting
+    // opens another.
+    void CloseStaleConnection(const TString &probeStatement);
+    const TString &GetStaleConnectionProbe() const { return m_staleConnectionProbe; }
 
 protected:
     RefCntPtr<DataConnection> CloneImpl() const override;
     void ReadMetadataImpl(std::vector<MetadataRecord> &records, MetadataRelationReader &reader) const;
 
 private:
+    // Runs the probe's statements and then the clean-up: false when the server refused a
+    // statement, a lost link passes on.
+    bool RunCapabilityProbe(const std::vector<TString> &statements, const TString &cleanUp);
+    // The capability from the protocol group, else probed on a new temporary table and stored.
+    void ProbeCapability(int capability, const TString &tablePrefix,
+        const std::function<std::vector<TString>(const QualifiedName &)> &statementsFor);
+
     const SQLDialect *m_dialect;
     bool m_dialectCustomized;
     RefCntPtr<SQLRelation> m_relation;
     RelationNames m_relationNames;
     RefCntPtr<DataSource> m_paramDS;
     std::set<FieldName> m_relationDependencies;
+    TString m_staleConnectionProbe;
 };

@@ -8,17 +8,18 @@ SQLRelation::SQLRelation(const TString &connectionName, const AttributeMap &attr
     : m_connectionName(connectionName), m_attributes(attributes), m_columns(columns)
 { }
 
+void SQLRelationVisitorImpl::VisitSQLJoinRelation(const SQLJoinRelation &relation)
+{
+    for (const RefCntPtr<SQLRelation> &child : relation.GetChildren())
+        child->Accept(*this);
+}
+
 void ForEachReadRelation(const SQLRelation &relation, const std::function<void(const SQLRelation &)> &action)
 {
-    class Walker : public SQLRelationVisitor
+    class Walker : public SQLRelationVisitorImpl
     {
     public:
         explicit Walker(const std::function<void(const SQLRelation &)> &action) : m_action(action) { }
-        void VisitSQLJoinRelation(const SQLJoinRelation &join) override
-        {
-            for (const RefCntPtr<SQLRelation> &child : join.GetChildren())
-                child->Accept(*this);
-        }
         void VisitSQLSubqueryRelation(const SQLSubqueryRelation &query) override { m_action(query); }
         void VisitSQLTableRelation(const SQLTableRelation &table) override { m_action(table); }
 

@@ -21,6 +21,16 @@ public:
     virtual void VisitSQLTableRelation(const SQLTableRelation &relation) = 0;
 };
 
+// The visitor that walks the whole tree: a join visits its children in order, and tables and
+// queries are leaves that a subclass visits as it needs.
+class SQLRelationVisitorImpl : public SQLRelationVisitor
+{
+public:
+    void VisitSQLJoinRelation(const SQLJoinRelation &relation) override;
+    void VisitSQLSubqueryRelation(const SQLSubqueryRelation &) override { }
+    void VisitSQLTableRelation(const SQLTableRelation &) override { }
+};
+
 // A relation a SQL connection reads: a table, a query of the connection's own SQL, or a join of
 // them. Its attributes are those of the definition's relation element ("name" among them: the
 // extract's table for the relation); its columns are the names the definition lists (may be empty).

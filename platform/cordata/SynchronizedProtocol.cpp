@@ -235,6 +235,24 @@ TString SynchronizedProtocol::GetServerVersionString()
     return m_inner->GetServerVersionString();
 }
 
+void SynchronizedProtocol::BeginTransaction()
+{
+    AutoSynchronize guard(m_cs, "SynchronizedProtocol::BeginTransaction");
+    m_inner->BeginTransaction();
+}
+
+void SynchronizedProtocol::CommitTransaction()
+{
+    AutoSynchronize guard(m_cs, "SynchronizedProtocol::CommitTransaction");
+    m_inner->CommitTransaction();
+}
+
+void SynchronizedProtocol::RollbackTransaction()
+{
+    AutoSynchronize guard(m_cs, "SynchronizedProtocol::RollbackTransaction");
+    m_inner->RollbackTransaction();
+}
+
 bool SynchronizedProtocol::LogsItsOwnQueryTexts() const
 {
     // A property of the wrapped class, fixed for its life: no need to wait for a running call.

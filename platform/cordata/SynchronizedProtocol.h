@@ -55,6 +55,9 @@ public:
     std::set<int> GetAllowableCustomizations() const override;
     TString GetServerVersionString() override;
     bool LogsItsOwnQueryTexts() const override;
+    void BeginTransaction() override;
+    void CommitTransaction() override;
+    void RollbackTransaction() override;
 
 private:
     RefCntPtr<IProtocol> m_inner;

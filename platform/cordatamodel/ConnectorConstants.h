@@ -28,6 +28,8 @@ inline constexpr const char16_t *valueClassAttr = u"bigquery";
 } // namespace BigQueryConstants
 namespace DB2Constants {
 inline constexpr const char16_t *valueClassAttr = u"db2";
+// The name the DB2 driver installs under; DB2 and BigSQL match installed drivers by it as a prefix.
+inline constexpr const char16_t *valueDriverName = u"IBM DB2 ODBC DRIVER";
 } // namespace DB2Constants
 namespace DrillConstants {
 inline constexpr const char16_t *valueClassAttr = u"drill";

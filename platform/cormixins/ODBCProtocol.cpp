@@ -5,6 +5,7 @@
 #include "platform/corcore/Observable.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/cordata/OdbcConnection.h"
+#include "platform/cordata/OdbcDrivers.h"
 #include "platform/cormixins/ODBCProtocolImpl.h"
 
 #include <algorithm>
@@ -39,6 +40,25 @@ bool ODBCProtocol::Cancel()
     return m_impl && m_impl->Cancel();
 }
 
+void ODBCProtocol::BeginTransaction()
+{
+    GetImpl().GetConnection().SetAutoCommit(false);
+}
+
+void ODBCProtocol::CommitTransaction()
+{
+    OdbcConnection &connection = GetImpl().GetConnection();
+    connection.Commit();
+    connection.SetAutoCommit(true);
+}
+
+void ODBCProtocol::RollbackTransaction()
+{
+    OdbcConnection &connection = GetImpl().GetConnection();
+    connection.Rollback();
+    connection.SetAutoCommit(true);
+}
+
 void ODBCProtocol::LoadVersionDetails()
 {
     const OdbcVersionDetails details = GetImpl().GetConnection().LoadVersionDetails();
@@ -71,7 +91,27 @@ void ODBCProtocol::SetImpl(RefCntPtr<ODBCProtocolImpl> impl)
 
 std::set<TString> ODBCProtocol::EnumerateDrivers(DriverBitness bitness)
 {
-    return OdbcDrivers::EnumerateDrivers(bitness);
+    return OdbcDrivers::EnumerateDrivers(ODBCProtocolImpl::CurrentEnvironment(), bitness);
+}
+
+bool ODBCProtocol::GetDriverVersion(
+    const TString &driverName, VersionNumber &version, const VersionNumber &defaultVersion, DriverBitness bitness)
+{
+    for (const OdbcDriverInfo &driver :
+        OdbcDrivers::EnumerateDriverDetails(ODBCProtocolImpl::CurrentEnvironment(), bitness)) {
+        if (driver.name != driverName)
+            continue;
+        const TString text = driver.GetVersionText().trimmed();
+        version = text.empty() ? defaultVersion : VersionNumber(text, u'.', u'-');
+        return true;
+    }
+    return false;
+}
+
+void ODBCProtocol::LogReplacedSettings(const std::vector<TString> &keys)
+{
+    for (const TString &key : keys)
+        LogMessage(TLog::Information, TString(u"ODBCProtocol::ProcessConnectionExtras: the extras replace ") + key);
 }
 
 TString ODBCProtocol::FormatKeyValuePair(

@@ -29,6 +29,10 @@ public:
     TString GetServerVersionString() override;
     // Cancels the statement running on the link, from any thread.
     bool Cancel() override;
+    // Auto-commit off until the transaction ends.
+    void BeginTransaction() override;
+    void CommitTransaction() override;
+    void RollbackTransaction() override;
 
     // Reads the driver's and the server's version details from the open link.
     void LoadVersionDetails();
@@ -45,20 +49,29 @@ public:
     // Replaces (and releases) the implementation object.
     void SetImpl(RefCntPtr<ODBCProtocolImpl> impl);
 
-    // Driver names the driver manager lists for a bitness.
+    // Driver names the driver manager lists for a bitness (in the environment new links open in).
     static std::set<TString> EnumerateDrivers(DriverBitness bitness);
+    // True exactly when the driver is listed for the bitness; version is then its registration's
+    // "DriverVersion" read with '.' and '-', or the default when it has none. The version of a
+    // connected driver is its own answer instead (LoadVersionDetails).
+    static bool GetDriverVersion(
+        const TString &driverName, VersionNumber &version, const VersionNumber &defaultVersion, DriverBitness bitness);
     // One "key=value" part (ODBCConnectString::FormatKeyValuePair).
     static TString FormatKeyValuePair(
         const TString &key, const TString &value, const TString &specialChars, bool alwaysBrace);
     // Merges the extras into the builder's settings (a same-named setting takes the extras'
     // value, keys without case) and returns the remaining extras as connection-string text.
     // Malformed extras, FILEDSN and SAVEFILE are DataSourceExceptions (type 4); what the extras
-    // name as DRIVER or DSN is checked against the driver manager when the link opens.
+    // name as DRIVER or DSN is checked against the driver manager when the link opens. Each
+    // setting the extras replace is logged by its key, never its value.
     template<class SettingsMap>
     static TString ProcessConnectionExtras(const AttributeMap & /*attributes*/, SettingsMap &settings,
         const std::vector<const char16_t *> & /*knownKeys*/, const TString &extras)
     {
-        return ODBCConnectString::ProcessConnectionExtras(settings, extras);
+        std::vector<TString> replaced;
+        TString rest = ODBCConnectString::ProcessConnectionExtras(settings, extras, &replaced);
+        LogReplacedSettings(replaced);
+        return rest;
     }
     // Removes every attribute whose key is not among the known keys.
     static void RestrictConnectionInfo(AttributeMap &attributes, const std::vector<const char16_t *> &knownKeys);
@@ -109,6 +122,8 @@ protected:
     }
 
 private:
+    static void LogReplacedSettings(const std::vector<TString> &keys);
+
     template<class T>
     static TString TypeName()
     {

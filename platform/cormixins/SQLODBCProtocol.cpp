@@ -14,7 +14,13 @@
 #include "platform/cormixins/ODBCProtocolImpl.h"
 #include "platform/corquery/MetadataRecord.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +60,66 @@ AttributeMap WithoutEmptyValues(const AttributeMap &attributes)
     return result;
 }
 
+// The certificate files CreateSSLCertFile wrote and no protocol removed yet: only these are ever
+// removed.
+std::mutex g_writtenCertFilesMutex;
+std::set<std::filesystem::path> g_writtenCertFiles;
+
+bool IsCertificateText(const TString &value)
+{
+    return value.startsWith(u"-----BEGIN ");
+}
+
+[[noreturn]] void ThrowCertFileFailure(const char16_t *what)
+{
+    throw DataSourceException(TString(u"The SSL certificate could not be written to a private file: ") + what + u".");
+}
+
+TPath WriteCertificateFile(const TString &certificate)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "corsync-cert-XXXXXX").string();
+    if (!::mkdtemp(folder.data()))
+        ThrowCertFileFailure(u"no folder");
+    const std::filesystem::path file = std::filesystem::path(folder) / "certificate.pem";
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        std::error_code ignored;
+        std::filesystem::remove(folder, ignored);
+        ThrowCertFileFailure(u"no file");
+    }
+    const std::string content = certificate.toUtf8();
+    std::size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t count = ::write(descriptor, content.data() + written, content.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        written += static_cast<std::size_t>(count);
+    }
+    const bool closed = ::close(descriptor) == 0;
+    if (written != content.size() || !closed) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        ThrowCertFileFailure(u"the file could not be written");
+    }
+    std::lock_guard<std::mutex> lock(g_writtenCertFilesMutex);
+    g_writtenCertFiles.insert(file);
+    return TPath(file);
+}
+
+void RemoveWrittenCertFile(const TPath &path)
+{
+    const std::filesystem::path file = path.StdPath();
+    {
+        std::lock_guard<std::mutex> lock(g_writtenCertFilesMutex);
+        if (g_writtenCertFiles.erase(file) == 0)
+            return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(file.parent_path(), ignored);
+}
+
 TString Unbraced(const TString &name)
 {
     if (name.size() >= 2 && name.front() == u'{' && name.back() == u'}')
@@ -66,6 +132,11 @@ TString Unbraced(const TString &name)
 SQLODBCProtocol::SQLODBCProtocol() = default;
 
 SQLODBCProtocol::SQLODBCProtocol(const AttributeMap &attributes, const Builder &builder) : ODBCProtocol(attributes)
+{
+    BuildAndConnect(attributes, builder);
+}
+
+void SQLODBCProtocol::BuildAndConnect(const AttributeMap &attributes, const Builder &builder)
 {
     COR_CHECK(builder);
     AttributeMap working = attributes;
@@ -85,6 +156,15 @@ SQLODBCProtocol::SQLODBCProtocol(const AttributeMap &attributes, const Builder &
 SQLODBCProtocol::~SQLODBCProtocol()
 {
     PurgeCachedData();
+    if (!m_sslCertFile.empty())
+        RemoveWrittenCertFile(m_sslCertFile);
+}
+
+void SQLODBCProtocol::KeepSSLCertFile(const TPath &path)
+{
+    if (!m_sslCertFile.empty() && m_sslCertFile != path)
+        RemoveWrittenCertFile(m_sslCertFile);
+    m_sslCertFile = path;
 }
 
 void SQLODBCProtocol::EnsureSession()
@@ -255,6 +335,8 @@ TPath SQLODBCProtocol::CreateSSLCertFile(const AttributeMap &attributes)
     const TString name = LookupString(attributes, DataConnectionAttrs::attrSSLCert).trimmed();
     if (name.empty())
         return TPath();
+    if (IsCertificateText(name))
+        return WriteCertificateFile(LookupString(attributes, DataConnectionAttrs::attrSSLCert));
     std::error_code error;
     const std::filesystem::path path(name.toUtf8());
     if (!std::filesystem::is_regular_file(path, error))

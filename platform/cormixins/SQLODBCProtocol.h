@@ -64,8 +64,13 @@ public:
     // The customisation names the ODBC connectors allow.
     static std::set<TString> ListAllowableCustomizations();
     // The certificate file the attributes name (DataConnectionAttrs::attrSSLCert); empty when none.
-    // A name that is not an existing regular file is a DataSourceException (type 4).
+    // A name that is not an existing regular file is a DataSourceException (type 4). An attribute
+    // that holds the certificate itself (PEM text) is written to a new file of mode 0600 in a new
+    // folder of mode 0700, which the protocol that keeps it (KeepSSLCertFile) removes.
     static TPath CreateSSLCertFile(const AttributeMap &attributes);
+    // The protocol removes the file with its folder when it goes, if CreateSSLCertFile wrote it; a
+    // file the user named stays.
+    void KeepSSLCertFile(const TPath &path);
 
     // The dialect a connector installs for its server; GetBaseDialect answers it.
     void SetBaseDialect(const BaseDialect *dialect) { m_dialect = dialect; }
@@ -73,6 +78,10 @@ public:
 protected:
     // For protocols that build and connect themselves; the implementation object is theirs to set.
     SQLODBCProtocol();
+    // The builder on a copy of the attributes, its parts joined into the connection string, the
+    // link opened with it, and the copy as the builder left it kept as the connection information
+    // (here and in the implementation object).
+    void BuildAndConnect(const AttributeMap &attributes, const Builder &builder);
 
     // The first query of a link runs InitSession, EstablishIsolationLevel and EstablishInitialSQL
     // first (once the object is whole, so that the connector's overrides run).
@@ -81,4 +90,5 @@ protected:
 private:
     const BaseDialect *m_dialect = nullptr;
     bool m_sessionReady = false;
+    TPath m_sslCertFile;
 };

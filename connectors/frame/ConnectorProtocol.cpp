@@ -1,0 +1,78 @@
+#include "connectors/frame/ConnectorProtocol.h"
+
+#include "platform/corcore/LogImpl.h"
+#include "platform/cordata/SQLMetadataRewriterPool.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cormixins/ODBCProtocolImpl.h"
+#include "platform/corquery/MetadataRecord.h"
+#include "platform/corsys/TFormatString.h"
+
+ConnectorProtocol::ConnectorProtocol(const AttributeMap &attributes, const Builder &builder)
+    : SQLODBCProtocol(attributes, builder)
+{ }
+
+ConnectorProtocol::ConnectorProtocol() = default;
+
+ConnectorProtocol::~ConnectorProtocol()
+{
+    switch (m_destructorForm) {
+    case DestructorForm::None:
+        return;
+    case DestructorForm::Plain:
+        PurgeCachedData();
+        break;
+    case DestructorForm::Guarded:
+        try {
+            PurgeCachedData();
+        } catch (const CorvaneException &failure) {
+            LogMessage(TLog::Warning, m_destructorName + u" : CorvaneException - " + failure.GetConcatenatedMessages());
+        } catch (...) {
+            LogMessage(TLog::Warning, m_destructorName + u" : Generic CorvaneException");
+        }
+        break;
+    }
+    GetWeakPointer()->Clear();
+}
+
+void ConnectorProtocol::UseGuardedDestructor(const char16_t *functionName)
+{
+    m_destructorForm = DestructorForm::Guarded;
+    m_destructorName = functionName;
+}
+
+void ConnectorProtocol::SetCapabilities(std::initializer_list<CapabilitySetting> capabilities)
+{
+    ApplyCapabilities(*this, capabilities);
+}
+
+void ConnectorProtocol::ConnectSelfBuilt(
+    const AttributeMap &attributes, const Builder &builder, std::initializer_list<CapabilitySetting> capabilities)
+{
+    SetImpl(RefCntPtr<ODBCProtocolImpl>(new ODBCProtocolImpl(GetWeakPointer())));
+    SetConnectionInfo(attributes);
+    SetCapabilities(capabilities);
+    BuildAndConnect(attributes, builder);
+    LoadVersionDetails();
+}
+
+void ConnectorProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records)
+{
+    SQLODBCProtocol::ReadMetadataImpl(attributes, records);
+    if (m_metadataRewriting)
+        RewriteMetadataOf(attributes, records);
+}
+
+void ConnectorProtocol::RewriteMetadataOf(const AttributeMap &attributes, std::vector<MetadataRecord> &records)
+{
+    COR_CHECK(m_metadataRewriting);
+    const TString table = LookupString(attributes, DataConnectionAttrs::attrTablename);
+    if (!m_metadataRewriting->requiredTableText.empty() && !table.contains(m_metadataRewriting->requiredTableText))
+        return;
+    if (const RefCntPtr<SQLMetadataRewriter> rewriter = SQLMetadataRewriterPool::Get(*this, TString(), TString())) {
+        rewriter->RewriteMetadata(table, records);
+        return;
+    }
+    if (m_metadataRewriting->notFoundFunction)
+        LogMessage(TLog::Information,
+            TFormatString(u"%1: SQLMetadataRewriter not found.").arg(m_metadataRewriting->notFoundFunction));
+}
