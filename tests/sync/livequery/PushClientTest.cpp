@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <chrono>
 #include <functional>
@@ -81,6 +83,29 @@ TEST(PushClient, NamesWithQuotesBackslashesAndControlCharactersStayValidJson)
         ParseFrame(RemoteAgentPushClient::MakeDispatchResponseFrame(TString(u"f"), odd, answer).toStdString());
     EXPECT_EQ(Text(response.at("responseTo")), expected);
     EXPECT_EQ(Text(response.at("body").at("attrs").at("responseXml")), std::string("<r a='1'>C:\\path\\file\x02</r>"));
+}
+
+TEST(PushClient, EscapingStopsAtTheLastControlCharacterAndLeavesTheSpace)
+{
+    struct Case
+    {
+        char16_t unit;
+        const char *escaped;
+    };
+    const Case cases[] = {
+        {u'\x00', "\\u0000"},
+        {u'\x1f', "\\u001f"},
+        {u' ', " "},
+        {u'"', "\\\""},
+        {u'\\', "\\\\"},
+        {u'~', "~"},
+        {u'\x7f', "\x7f"},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(static_cast<int>(testCase.unit));
+        const TString text = TString(u"a") + TString(1, testCase.unit) + TString(u"b");
+        EXPECT_EQ(RemoteAgentPushClient::EscapeJsonText(text).toUtf8(), std::string("a") + testCase.escaped + "b");
+    }
 }
 
 TEST(PushClient, BackOffGrowsToAMinuteWithASpreadAndStartsAgainAfterAnOpenConnection)
@@ -318,6 +343,35 @@ TEST_F(PushClientTest, RefusedOpeningsBackOffOnceEachAndAnAcceptedOneConnects)
     ASSERT_TRUE(WaitUntil([&] { return client->IsReconnectScheduled(); }));
     EXPECT_EQ(client->GetReconnectInterval(), 1250);
     EXPECT_GE(disconnectedSignals, 1);
+}
+
+TEST_F(PushClientTest, ASocketErrorAndTheDisconnectionAfterItTakeOneDelayNotTwo)
+{
+    auto settings = VizoRuze::DataSyncConfiguration::GetInstance()->GetServiceConnectionSettings();
+    // A listener that closes every connection it accepts: each opening reports the socket's error
+    // and then its disconnection. (A port where nothing listens reports the disconnection alone.)
+    QTcpServer closing;
+    ASSERT_TRUE(closing.listen(QHostAddress::LocalHost));
+    QObject::connect(&closing, &QTcpServer::newConnection, [&closing] {
+        while (QTcpSocket *socket = closing.nextPendingConnection()) {
+            socket->close();
+            socket->deleteLater();
+        }
+    });
+    settings->SetRemoteAgentPushServiceUrl(
+        TString::fromUtf8("wss://127.0.0.1:" + std::to_string(closing.serverPort())));
+    MakeClient();
+    client->Connect();
+    int attempt = 0;
+    for (const int expected : {1000, 2000, 4000}) {
+        ++attempt;
+        // The error arms the timer, the disconnection that follows it must leave the timer alone.
+        ASSERT_TRUE(WaitUntil([&] { return client->IsReconnectScheduled() && disconnectedSignals == attempt; }))
+            << environment.Log().Text();
+        EXPECT_EQ(client->GetReconnectInterval(), expected + 250);
+        FireReconnect();
+    }
+    settings->SetRemoteAgentPushServiceUrl(TString());
 }
 
 TEST_F(PushClientTest, AnOpeningThatIsNeverAnsweredEndsInAReconnection)
