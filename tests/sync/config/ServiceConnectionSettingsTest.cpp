@@ -102,6 +102,23 @@ TEST(ServiceSettingsUrls, RefuseInvalidAndClearTextAddresses)
     EXPECT_TRUE(UriBuilder::IsValidServiceUrl(ServiceConnectionSettings::GetDefaultServiceUrl()));
 }
 
+TEST(ServiceSettingsUrls, ARefusedUrlIsQuotedShortAndOnOneLine)
+{
+    CorTest::LogCapture log;
+    const std::string huge = "ftp://online.example.com/" + std::string(1024u * 1024u, 'a');
+    ServiceConnectionSettings settings;
+    const std::string refused = FailureText([&] { settings.SetServiceUrl(TString::fromUtf8(huge)); });
+    EXPECT_LT(refused.size(), 1000u) << "the whole URL went into the message";
+    EXPECT_EQ(refused.rfind("21/The service URL: ftp://online.example.com/aaa", 0), 0u) << refused.substr(0, 200);
+    EXPECT_NE(refused.find("(" + std::to_string(huge.size()) + " characters) is invalid."), std::string::npos)
+        << refused.substr(0, 400);
+    EXPECT_LT(log.Text().size(), 4000u) << "the whole URL went into the log";
+
+    const std::string forged =
+        FailureText([&] { settings.SetServiceUrl(TString(u"ftp://h/\n2026-01-01 00:00:00.000 [1] error: x")); });
+    EXPECT_EQ(forged, "21/The service URL: ftp://h/\\n2026-01-01 00:00:00.000 [1] error: x is invalid.");
+}
+
 TEST(ServiceSettingsRead, FailuresOfTheObject)
 {
     CorTest::LogCapture log;
