@@ -449,7 +449,6 @@ void HTTPRequestor::ExecuteImpl()
     // The query string may hold a session id.
     WipedText urlText{m_url.toUtf8()};
     const std::string &url = urlText.text;
-    const bool https = CurlSupport::IsHttpsUrl(m_url);
     UploadState upload;
     FileUploadState fileUpload;
     ProxyStrings proxyStrings;
@@ -484,7 +483,7 @@ void HTTPRequestor::ExecuteImpl()
     SetOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
     SetOption(curl, CURLOPT_MAXREDIRS, settings.maxRedirects);
     // A body sent over https must never be resent in clear.
-    SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, CurlSupport::RedirectProtocols(m_url));
     SetOption(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
     SetOption(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxResultBytes));
     SetOption(curl, CURLOPT_HEADERFUNCTION, CurlSupport::AppendToReplyBuffer);

@@ -380,6 +380,29 @@ TEST_P(HttpTransport, ProxyComesFromTheConfigurationElseFromTheSystem)
 INSTANTIATE_TEST_SUITE_P(
     BothTransports, HttpTransport, ::testing::Values(Transport::Platform, Transport::Curl), CorTest::TransportName);
 
+// The redirect rules on a spelling of https that libcurl reads as https but a prefix test does not.
+class HttpsRedirect : public HttpTransport
+{ };
+
+TEST_P(HttpsRedirect, AOneSlashHttpsUrlIsNeverRedirectedToPlainHttp)
+{
+    const std::string target = std::string(CorStandin::kRemoteAgentBasePath) + "/target";
+    std::string oneSlash = environment.Https(kSites);
+    oneSlash.replace(0, 8, "https:/");
+    ASSERT_EQ(oneSlash.rfind("https:/127.0.0.1:", 0), 0u) << oneSlash;
+    environment.Standin().Script("POST", kSites, ScriptedReply::Redirect(environment.Http(target), 307));
+    environment.Standin().Script("POST", target, ScriptedReply::Json(200, "{}"));
+    EXPECT_EQ(
+        Outcome(oneSlash, HTTP_VERB_POST, TString(u"{\"secret\": 1}")), curl() ? "web 16 code=1" : "web 16 code=7");
+    const auto requests = environment.Standin().Requests();
+    ASSERT_EQ(requests.size(), 1u) << "the POST did not reach the service over TLS, or its body reached plain http";
+    EXPECT_TRUE(requests[0].tls);
+    EXPECT_EQ(requests[0].path, kSites);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothTransports, HttpsRedirect, ::testing::Values(Transport::Platform, Transport::Curl), CorTest::TransportName);
+
 TEST(HttpTransportLibcurl, SubSecondTimeOutIsOneSecondNotNone)
 {
     TransportEnvironment environment;
