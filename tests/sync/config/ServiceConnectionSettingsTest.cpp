@@ -210,6 +210,42 @@ TEST(ServiceSettingsRead, NegativeTimeOutsAndPortsAreLeftOutWithAWarning)
     }
 }
 
+TEST(ServiceSettingsRead, TimeOutsBeyondWhatLibcurlTakesAreClampedWithAWarning)
+{
+    CorTest::LogCapture log;
+    // libcurl refuses a time-out above INT_MAX / 1000 seconds, and then sends nothing at all.
+    const int longest = 2147483;
+    struct Case
+    {
+        const char *members;
+        const char *warnedKey; // null: no warning
+        int connectSeconds;
+        int operationSeconds;
+    };
+    const Case cases[] = {
+        {R"("connection": {"operationTimeout": "1000:00:00"})", "operationTimeout", 60, longest},
+        {R"("connection": {"connectTimeout": "99999:00:00"})", "connectTimeout", longest, 900},
+        {R"("connection": {"operationTimeout": "596:31:23"})", nullptr, 60, longest},
+        {R"("connection": {"operationTimeout": "596:31:24"})", "operationTimeout", 60, longest},
+        {R"("requestTimeout": "600:00:00")", "requestTimeout", 60, longest},
+        {R"("connectionTimeout": "600:00:00")", "connectionTimeout", longest, 900},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.members);
+        const size_t warningsBefore = log.Lines("warn").size();
+        const auto settings = Read(std::string(R"({"serviceUrl": "https://h", )") + testCase.members + "}");
+        const auto connection = settings->GetConnectionSettings();
+        EXPECT_EQ(connection->GetConnectTimeout().total_seconds(), testCase.connectSeconds);
+        EXPECT_EQ(connection->GetOperationTimeout().total_seconds(), testCase.operationSeconds);
+        const std::vector<std::string> warnings = log.Lines("warn");
+        ASSERT_EQ(warnings.size(), warningsBefore + (testCase.warnedKey ? 1 : 0));
+        if (testCase.warnedKey) {
+            EXPECT_NE(warnings.back().find(std::string("\"") + testCase.warnedKey + "\""), std::string::npos)
+                << warnings.back();
+        }
+    }
+}
+
 TEST(ServiceSettingsWrite, TheProxyOnlyWithAServerAndNeverItsPassword)
 {
     const auto withoutServer = Read(R"({"serviceUrl": "https://h", "proxyServer": {"userName": "alice"}})");

@@ -403,6 +403,24 @@ TEST_P(HttpsRedirect, AOneSlashHttpsUrlIsNeverRedirectedToPlainHttp)
 INSTANTIATE_TEST_SUITE_P(
     BothTransports, HttpsRedirect, ::testing::Values(Transport::Platform, Transport::Curl), CorTest::TransportName);
 
+// Time-outs as long as "no time-out" in the file still let a request go out.
+class ServiceSettingsLongTimeouts : public HttpTransport
+{ };
+
+TEST_P(ServiceSettingsLongTimeouts, ARequestIsSentWithAThousandHourTimeOut)
+{
+    ConfigurationText configuration = environment.DefaultConfiguration();
+    configuration.connectTimeout = "1000:00:00";
+    configuration.operationTimeout = "1000:00:00";
+    environment.WriteConfiguration(configuration);
+    environment.Standin().Script("GET", kSites, ScriptedReply::Json(200, "[]"));
+    EXPECT_EQ(Outcome(environment.Https(kSites)), "ok");
+    EXPECT_EQ(environment.Standin().RequestCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTransports, ServiceSettingsLongTimeouts,
+    ::testing::Values(Transport::Platform, Transport::Curl), CorTest::TransportName);
+
 TEST(HttpTransportLibcurl, SubSecondTimeOutIsOneSecondNotNone)
 {
     TransportEnvironment environment;
