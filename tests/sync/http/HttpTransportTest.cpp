@@ -10,6 +10,8 @@
 #include "sync/http/HttpRequestHandlerFactory.h"
 #include "sync/http/HttpResponse.h"
 
+#include "tests/support/FreedSecretProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -402,6 +404,28 @@ TEST_P(HttpsRedirect, AOneSlashHttpsUrlIsNeverRedirectedToPlainHttp)
 
 INSTANTIATE_TEST_SUITE_P(
     BothTransports, HttpsRedirect, ::testing::Values(Transport::Platform, Transport::Curl), CorTest::TransportName);
+
+// The header line that carries the Authorization value is wiped before its buffer goes.
+class FreedSecretHeaderLines : public HttpTransport
+{ };
+
+TEST_P(FreedSecretHeaderLines, ABearerTokenLeavesNoUnwipedBlockBehind)
+{
+    const TString token(u"bearer-token-0123456789-abcdefghij-watched");
+    const ClientLoginInformation::Ptr login = TransportEnvironment::TokenLogin(token.c_str());
+    // Nothing listens there: no server of this process holds a copy of the token.
+    const std::string url = "https://127.0.0.1:" + std::to_string(CorTest::ClosedLoopbackPort()) + kSites;
+    size_t unwiped = 0;
+    {
+        CorTest::FreedSecretProbe probe(token);
+        EXPECT_EQ(OutcomeOf([&] { environment.Send(transport(), url, HTTP_VERB_GET, login); }), "connection 11 code=7");
+        unwiped = probe.UnwipedBlocks();
+    }
+    EXPECT_EQ(unwiped, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTransports, FreedSecretHeaderLines,
+    ::testing::Values(Transport::Platform, Transport::Curl), CorTest::TransportName);
 
 // Time-outs as long as "no time-out" in the file still let a request go out.
 class ServiceSettingsLongTimeouts : public HttpTransport
