@@ -355,4 +355,36 @@ TEST_F(RefreshRunRealTest, AnUploadThatIsNeverAnsweredFailsWithinTheOperationTim
     EXPECT_TRUE(environment.Standin().Model().PublishedExtracts().empty());
 }
 
+TEST_F(RefreshRunRealTest, StopNoLongerWaitsForAQueryBlockedOnALockedTable)
+{
+    const auto pg = PublishPostgresTable("locked", "refresh_e2e_locked", 10);
+    // Another session holds the table until its transaction ends.
+    auto locker = OdbcRealServers::Open(OdbcRealServers::PostgresString());
+    locker->SetAutoCommit(false);
+    locker->ExecuteCommand(u"LOCK TABLE refresh_e2e_locked IN ACCESS EXCLUSIVE MODE");
+    DataSyncConfiguration::GetInstance()->GetDataSourceRefreshSettings()->SetCheckRefreshDataSourcesInterval(
+        Duration(0, 0, 0));
+    auto registration = std::make_shared<ClientRegistrationHandler>(environment.handler, environment.proxy);
+    DataSourceRefreshManager scheduler(environment.dataSources, registration);
+    scheduler.Start();
+    ASSERT_TRUE(environment.WaitForSignal("started locked"));
+    const auto waitsOnTheLock = [&pg] {
+        const auto rows = OdbcRealServers::ReadAll(pg->Execute(
+            u"SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = 'refresh_e2e_locked'::regclass"));
+        return rows.at(0)->GetDataValue(0).GetString() == TString(u"1");
+    };
+    const bool waiting = CorTest::WaitUntil(waitsOnTheLock, std::chrono::seconds(30));
+    auto stop = std::async(std::launch::async, [&scheduler] { scheduler.Stop(); });
+    const bool stoppedInTime = stop.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    // Released either way, so that a Stop that waits for the lock still ends.
+    locker->Rollback();
+    stop.wait();
+    ASSERT_TRUE(waiting) << "the refresh's query never waited on the lock";
+    EXPECT_TRUE(stoppedInTime) << "Stop waited for the locked table";
+    EXPECT_TRUE(environment.WaitForSignal("failed locked 15"));
+    // The stop cancels the thread's requests as well, so the failure is told in the log alone.
+    EXPECT_NE(environment.Log().Text().find("The query was cancelled"), std::string::npos) << environment.Log().Text();
+    EXPECT_TRUE(environment.Standin().Model().PublishedExtracts().empty());
+}
+
 } // namespace
