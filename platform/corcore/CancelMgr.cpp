@@ -2,8 +2,10 @@
 
 #include "platform/corcore/WaitTime.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -118,4 +120,35 @@ CancelEventScope::CancelEventScope(RefCntPtr<TCancelEvent> cancelEvent)
 CancelEventScope::~CancelEventScope()
 {
     CancelMgr::SetCancelEvent(std::move(m_previous));
+}
+
+struct CancelWatch::Watcher
+{
+    // Below the watched token, so that the wait ends when either is signalled.
+    RefCntPtr<TCancelEvent> wake;
+    std::atomic<bool> ending{false};
+    std::thread thread;
+};
+
+CancelWatch::CancelWatch(const RefCntPtr<TCancelEvent> &cancelEvent, std::function<void()> onCancel)
+{
+    if (!cancelEvent)
+        return;
+    m_watcher = std::make_unique<Watcher>();
+    m_watcher->wake = new TCancelEvent(cancelEvent);
+    Watcher *watcher = m_watcher.get();
+    watcher->thread = std::thread([watcher, onCancel = std::move(onCancel)] {
+        watcher->wake->WaitForSignal(INT64_MAX);
+        if (!watcher->ending.load())
+            onCancel();
+    });
+}
+
+CancelWatch::~CancelWatch()
+{
+    if (!m_watcher)
+        return;
+    m_watcher->ending.store(true);
+    m_watcher->wake->Signal();
+    m_watcher->thread.join();
 }

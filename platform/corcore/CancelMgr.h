@@ -4,6 +4,8 @@
 #include "platform/corsys/TString.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 // A cancel token. Signalling it cancels the work that watches it and every token made below it (a
 // task's token is made below the token of the thread that launched it), never the tokens above.
@@ -61,4 +63,21 @@ public:
 
 private:
     RefCntPtr<TCancelEvent> m_previous;
+};
+
+// Runs an action on a thread of its own when the token is signalled while the watch lives: work
+// blocked in a call that reads no token (a statement waiting in the database) is reached this
+// way. The destructor ends the watch and waits for an action already running. An empty token is
+// never signalled, and no thread is started for it.
+class CancelWatch
+{
+public:
+    CancelWatch(const RefCntPtr<TCancelEvent> &cancelEvent, std::function<void()> onCancel);
+    ~CancelWatch();
+    CancelWatch(const CancelWatch &) = delete;
+    CancelWatch &operator=(const CancelWatch &) = delete;
+
+private:
+    struct Watcher;
+    std::unique_ptr<Watcher> m_watcher;
 };

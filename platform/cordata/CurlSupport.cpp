@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -37,6 +38,36 @@ const STACK_OF(X509) * SystemRoots()
 {
     static const STACK_OF(X509) *const roots = LoadSystemRoots();
     return roots;
+}
+
+struct UrlDeleter
+{
+    void operator()(CURLU *url) const { curl_url_cleanup(url); }
+};
+
+struct PartDeleter
+{
+    void operator()(char *part) const { curl_free(part); }
+};
+
+// The scheme as libcurl reads the URL for a transfer, in lower case; empty when it cannot.
+std::string SchemeOf(std::u16string_view url)
+{
+    std::string text;
+    TextCodec::AppendUtf8(text, url);
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    std::string scheme;
+    if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
+        char *part = nullptr;
+        if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &part, 0) == CURLUE_OK && part) {
+            std::unique_ptr<char, PartDeleter> owned(part);
+            scheme = part;
+        }
+    }
+    WipeString(text);
+    for (char &letter : scheme)
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    return scheme;
 }
 
 } // namespace
@@ -101,7 +132,12 @@ bool IsConnectionFailure(int result)
 
 bool IsHttpsUrl(std::u16string_view url)
 {
-    return TString(url.substr(0, 8)).EqualsNoCase(u"https://");
+    return SchemeOf(url) == "https";
+}
+
+const char *RedirectProtocols(std::u16string_view url)
+{
+    return SchemeOf(url) == "http" ? "http,https" : "https";
 }
 
 curl_slist *AppendHeaderLine(curl_slist *list, std::u16string_view name, std::u16string_view value)

@@ -39,9 +39,13 @@ void ParseHeaderText(const std::string &text, HeaderEntries &entries,
 // Whether libcurl's result means the server could not be reached (6, 7, 55, 56, 89), as opposed
 // to a failure of the exchange itself.
 bool IsConnectionFailure(int result);
-// Whether the URL's scheme is https, in any case as URL schemes are: such a request must never be
-// redirected to http.
+// Whether the URL's scheme is https as libcurl itself parses it (curl_url), which also takes
+// spellings such as "https:/host" and "HTTPS://host": such a request must never be redirected to
+// http, and its handshake must trust what the certificate stores hold.
 bool IsHttpsUrl(std::u16string_view url);
+// The protocols a request to the URL may be redirected to: http only for a URL whose scheme
+// libcurl parses as plainly http; https alone for every other one, one it cannot parse included.
+const char *RedirectProtocols(std::u16string_view url);
 // Appends "name: value" to the list; the line is built in one UTF-8 buffer that is wiped after
 // libcurl copied it (it may hold the Authorization value). Null when libcurl could not add it; the
 // list is then unchanged.

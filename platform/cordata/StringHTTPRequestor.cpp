@@ -113,6 +113,23 @@ void ApplySystemProxy(CURL *handle, const TString &url, ProxyStrings &strings)
     }
 }
 
+// The stall limit of a transfer without an operation time-out: its own operation time-out, else
+// the platform's, in whole seconds as libcurl counts them (at least one).
+long StallSeconds(std::chrono::milliseconds operationTimeout, const HTTPRequestor::Settings &settings)
+{
+    const std::chrono::milliseconds bound = operationTimeout.count() > 0 ? operationTimeout : settings.operationTimeout;
+    if (bound.count() <= 0)
+        return 0;
+    return std::max<long>(1, static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(bound).count()));
+}
+
+bool WasConnected(CURL *handle)
+{
+    curl_off_t connectMicroseconds = 0;
+    return curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connectMicroseconds) == CURLE_OK &&
+        connectMicroseconds > 0;
+}
+
 CURLcode AddTrustStores(CURL *, void *context, void *)
 {
     CurlSupport::AddCertificateStores(static_cast<SSL_CTX *>(context), kTrustStores);
@@ -449,7 +466,6 @@ void HTTPRequestor::ExecuteImpl()
     // The query string may hold a session id.
     WipedText urlText{m_url.toUtf8()};
     const std::string &url = urlText.text;
-    const bool https = CurlSupport::IsHttpsUrl(m_url);
     UploadState upload;
     FileUploadState fileUpload;
     ProxyStrings proxyStrings;
@@ -481,10 +497,17 @@ void HTTPRequestor::ExecuteImpl()
     const auto operationTimeout = m_operationTimeout.value_or(settings.operationTimeout);
     if (m_infiniteTimeout == kFiniteTimeout && operationTimeout.count() > 0)
         SetOption(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(operationTimeout.count()));
+    // A transfer without a limit on its length still ends when nothing moves for as long as an
+    // operation may take: a half-open connection would otherwise hold its caller for ever.
+    const long stallSeconds = m_infiniteTimeout == kNoOperationTimeout ? StallSeconds(operationTimeout, settings) : 0;
+    if (stallSeconds > 0) {
+        SetOption(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        SetOption(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+    }
     SetOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
     SetOption(curl, CURLOPT_MAXREDIRS, settings.maxRedirects);
     // A body sent over https must never be resent in clear.
-    SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, CurlSupport::RedirectProtocols(m_url));
     SetOption(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
     SetOption(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxResultBytes));
     SetOption(curl, CURLOPT_HEADERFUNCTION, CurlSupport::AppendToReplyBuffer);
@@ -503,6 +526,10 @@ void HTTPRequestor::ExecuteImpl()
             throw NetworkException(message, static_cast<int>(result));
         if (result == CURLE_ABORTED_BY_CALLBACK && WasCancelled())
             throw CorvaneCancelException();
+        if (result == CURLE_OPERATION_TIMEDOUT && stallSeconds > 0 && WasConnected(curl)) {
+            throw CorvaneException(TString(u"The transfer stalled: nothing was sent or received for ") +
+                TString::number(stallSeconds) + u" s.");
+        }
         throw CorvaneException(message);
     }
     long status = 0;

@@ -29,7 +29,8 @@
 class HTTPRequestor : public ComputeTask
 {
 public:
-    // Whether the operation time-out applies; connecting is always limited.
+    // Whether the operation time-out applies; connecting is always limited. A transfer without one
+    // still fails when nothing moves for as long as the operation time-out ("stalled").
     enum InfiniteTimeout { kFiniteTimeout = 0, kNoOperationTimeout = 1 };
 
     // The largest reply body taken; a larger one fails the request.

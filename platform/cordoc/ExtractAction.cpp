@@ -4,6 +4,7 @@
 #include "platform/corcore/LogImpl.h"
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/DataSourceParser.h"
+#include "platform/cordata/IProtocol.h"
 #include "platform/cordata/SQLConnection.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/TupleSource.h"
@@ -52,6 +53,12 @@ std::vector<RelationToRead> CollectRelations(const DataSource &dataSource, const
     return relations;
 }
 
+void CancelRunningStatement(const SQLConnection &connection)
+{
+    if (IProtocol *protocol = connection.GetProtocolIfAvailable())
+        protocol->Cancel();
+}
+
 // Hands the connections back to their pool however the refresh ends.
 class DisconnectOnExit
 {
@@ -98,6 +105,10 @@ std::int64_t ExtractAction::RefreshRemoteExtract(const UploadConnectionFactory &
         ExtractWriter writer(extractFile.GetPath());
         for (const RelationToRead &entry : relations) {
             CancelMgr::ThrowIfCancelled();
+            // A statement waiting in the database (on a lock, on a long query) reads no token
+            // until it returns: a stop or cancel reaches it through its link instead.
+            const CancelWatch statementCancel(
+                CancelMgr::GetCancelEvent(), [&entry] { CancelRunningStatement(*entry.connection); });
             RefCntPtr<TupleSource> rows = entry.table ? entry.connection->ReadTable(entry.table->GetTableName())
                                                       : entry.connection->ReadQuery(entry.query->GetSQL());
             if (!rows)

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 const uint32_t WorkgroupConnection::OnlineTokensPoolSize = 5;
 
@@ -407,11 +409,21 @@ std::uint64_t WorkgroupConnection::PublishExtract(
     // The upload may take long: only connecting is limited, not the transfer.
     StringHTTPRequestor request(BaseUrl() + path, TString(u"POST"), TString(), HTTPRequestor::kNoOperationTimeout);
     Prepare(request, TString(u"application/octet-stream"), true);
+    std::error_code sizeError;
+    const std::uintmax_t extractBytes = std::filesystem::file_size(extractFile.StdPath(), sizeError);
     request.SetBodyFile(extractFile);
     request.Execute();
     const std::vector<uint8_t> &bytes = request.GetBinaryResult();
-    return WorkgroupReplies::ReadReceivedBytes(WorkgroupReply::FromBytes(
+    const std::uint64_t received = WorkgroupReplies::ReadReceivedBytes(WorkgroupReply::FromBytes(
         request.GetStatusCode(), std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size())));
+    // A service that kept only part of the extract has not published it.
+    if (!sizeError && received != extractBytes) {
+        throw UnexpectedResponseException(TString(),
+            TString(u"The server received ") + TString::number(static_cast<unsigned long long>(received)) +
+                u" bytes of the extract's " + TString::number(static_cast<unsigned long long>(extractBytes)) + u".",
+            request.GetStatusCode());
+    }
+    return received;
 }
 
 namespace {

@@ -152,7 +152,8 @@ public:
     // The address that opens url signed in, with a trusted ticket of the session's user.
     TString GetRedirectWithTrustedTicketUrl(const TString &url);
     // Publishes the extract file as the data source's new extract, streamed from the file (never
-    // read whole into memory); answers the byte count the server received.
+    // read whole into memory); answers the byte count the server received. A count other than the
+    // file's size is an UnexpectedResponseException naming both.
     std::uint64_t PublishExtract(const TString &dataSourceId, const TPath &extractFile, bool incremental);
 
     // The newest data source document version the server reads; layered connections speak it to

@@ -5,6 +5,8 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/json.hpp>
 
+#include <climits>
+
 namespace VizoRuze {
 
 namespace {
@@ -18,6 +20,9 @@ const TString kIgnoreCertificatesErrorsKey(u"ignoreCertificatesErrors");
 
 const Duration ConnectionSettings::kDefaultConnectTimeout = boost::posix_time::seconds(60);
 const Duration ConnectionSettings::kDefaultOperationTimeout = boost::posix_time::seconds(900);
+// libcurl keeps a time-out in milliseconds in an int and refuses a longer one, and then every
+// request fails before it is sent.
+const Duration ConnectionSettings::kLongestTimeout = boost::posix_time::seconds(INT_MAX / 1000);
 
 ConnectionSettings::ConnectionSettings()
     : ConnectionSettings(
@@ -50,6 +55,11 @@ bool ConnectionSettings::TryReadTimeout(const JsonHelper::Object &object, const 
     if (timeout.is_negative()) {
         Logger::LogWarning(TString(u"The configuration's \"") + key + u"\" is negative; it is not used.");
         return false;
+    }
+    if (!timeout.is_special() && timeout > kLongestTimeout) {
+        Logger::LogWarning(TString(u"The configuration's \"") + key + u"\" is longer than a request can wait; " +
+            DurationToString(kLongestTimeout) + u" is used.");
+        timeout = kLongestTimeout;
     }
     out = timeout;
     return true;

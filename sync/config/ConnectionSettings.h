@@ -15,6 +15,8 @@ class ConnectionSettings
 public:
     static const Duration kDefaultConnectTimeout;
     static const Duration kDefaultOperationTimeout;
+    // The longest time-out a request takes (596:31:23).
+    static const Duration kLongestTimeout;
     static constexpr int32_t kDefaultMaxAttemptsToRedirectHttpRequests = 20;
 
     ConnectionSettings();
@@ -24,7 +26,9 @@ public:
     // Each member applied only when present; no limits apply.
     static std::shared_ptr<ConnectionSettings> FromJson(const JsonHelper::Object &object);
     // Reads a time-out member. A negative one (libcurl refuses it, and every request would fail) is
-    // left out with a warning naming the key, so the one in force stays; returns whether out was set.
+    // left out with a warning naming the key, so the one in force stays; one longer than
+    // kLongestTimeout (refused too) becomes kLongestTimeout, with a warning. Returns whether out was
+    // set.
     static bool TryReadTimeout(const JsonHelper::Object &object, const TString &key, Duration &out);
     JsonHelper::Object ToJson() const;
 

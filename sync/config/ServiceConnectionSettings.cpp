@@ -4,6 +4,7 @@
 #include "sync/config/ConnectionSettings.h"
 #include "sync/config/ProxyServer.h"
 #include "sync/core/ExceptionFactory.h"
+#include "sync/core/TextHelpers.h"
 #include "sync/hosted/UriBuilder.h"
 
 #include <QString>
@@ -33,7 +34,7 @@ const TString kMaxRedirectsKey(u"maxAttemptsToRedirectHttpRequests");
 void CheckUrl(const TString &url)
 {
     if (!UriBuilder::IsValidServiceUrl(url))
-        throw DataSyncExceptionFactorySingleton::GetInstance()->CreateExceptionWithArgument(21, 171, url);
+        throw DataSyncExceptionFactorySingleton::GetInstance()->CreateExceptionWithArgument(21, 171, QuotedForLog(url));
 }
 
 template<typename Record>

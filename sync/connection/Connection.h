@@ -41,10 +41,16 @@ public:
     // the other is destroyed. Empty raises (0, 177).
     void Assign(std::unique_ptr<Connection> other);
 
+    // Whether the last rotation of this connection's token set ended without a whole answer, so
+    // the service may have rotated a set the client never saw. The pool keeps it across loans.
+    bool IsRotationUnfinished() const { return m_rotationUnfinished; }
+    void SetRotationUnfinished(bool unfinished) { m_rotationUnfinished = unfinished; }
+
 private:
     ClientLoginInformation::Ptr m_login;
     RefCntPtr<WorkgroupConnection> m_workgroupConnection;
     Factory m_factory;
+    bool m_rotationUnfinished = false;
 };
 
 } // namespace VizoRuze

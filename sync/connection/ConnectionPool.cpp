@@ -1,10 +1,28 @@
 #include "sync/connection/ConnectionPool.h"
 
+#include "platform/corworkgroup/WorkgroupExceptions.h"
 #include "sync/connection/IConnectionFactory.h"
+#include "sync/core/DataSyncException.h"
+#include "sync/core/ExceptionFactory.h"
 
 #include <new>
 
 namespace VizoRuze {
+
+namespace {
+
+// A refusal is a whole answer: the service kept the set as it was. Anything else (no answer, a
+// reply cut short even after its status line, one that could not be read) may have come after the
+// service rotated the set.
+bool MayHaveRotatedUnseen(const DataSyncException &failure)
+{
+    if (dynamic_cast<const ClientIsNotFoundException *>(&failure) ||
+        dynamic_cast<const ClientIsUnauthorizedException *>(&failure))
+        return false;
+    return !dynamic_cast<const AuthenticationException *>(failure.GetInnerException().get());
+}
+
+} // namespace
 
 void ConnectionReturnHandler::operator()(Connection *connection) const noexcept
 {
@@ -23,7 +41,8 @@ void ConnectionReturnHandler::operator()(Connection *connection) const noexcept
     } catch (...) { }
 }
 
-ConnectionPool::ConnectionPool(std::shared_ptr<IConnectionFactory> factory) : m_factory(std::move(factory))
+ConnectionPool::ConnectionPool(std::shared_ptr<IConnectionFactory> factory, Renewal renewal)
+    : m_factory(std::move(factory)), m_renewal(std::move(renewal))
 {
     // The add and the wake-up happen under the mutex that Acquire tests under, so none is lost.
     m_pool.SetReturnHook([this](ConnectionObjectPool::Owned connection) {
@@ -44,6 +63,7 @@ ConnectionPool::~ConnectionPool()
 void ConnectionPool::Add(std::unique_ptr<Connection> connection)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_entryCount;
     m_pool.Add(std::move(connection));
     m_available.notify_one();
 }
@@ -67,7 +87,7 @@ ConnectionHandle ConnectionPool::Acquire(const Duration &operationTimeout)
     }
     ConnectionHandle handle = m_pool.Acquire();
     try {
-        handle->Assign(m_factory->CreateConnection(operationTimeout, handle->GetClientLoginInformation()));
+        SignIn(*handle, operationTimeout);
     } catch (...) {
         // The connection goes back without waiting for the mutex its own borrower holds.
         lock.unlock();
@@ -75,6 +95,60 @@ ConnectionHandle ConnectionPool::Acquire(const Duration &operationTimeout)
         throw;
     }
     return handle;
+}
+
+void ConnectionPool::Rotate(Connection &entry, const Duration &operationTimeout)
+{
+    try {
+        entry.Assign(m_factory->CreateConnection(operationTimeout, entry.GetClientLoginInformation()));
+    } catch (const DataSyncException &failure) {
+        if (MayHaveRotatedUnseen(failure))
+            entry.SetRotationUnfinished(true);
+        throw;
+    }
+    entry.SetRotationUnfinished(false);
+}
+
+void ConnectionPool::SignIn(Connection &entry, const Duration &operationTimeout)
+{
+    try {
+        Rotate(entry, operationTimeout);
+        return;
+    } catch (const ClientIsNotFoundException &) {
+        // Only a set whose last rotation went unseen is renewed; any other refused set means the
+        // service no longer knows the client.
+        if (!entry.IsRotationUnfinished() || !m_renewal || !RenewThroughSibling(entry, operationTimeout))
+            throw;
+    }
+    Rotate(entry, operationTimeout);
+}
+
+bool ConnectionPool::RenewThroughSibling(Connection &entry, const Duration &operationTimeout)
+{
+    if (m_entryCount < 2)
+        return false;
+    std::unique_ptr<Connection> sibling =
+        m_pool.TakeFirst([](const Connection &candidate) { return !candidate.IsRotationUnfinished(); });
+    if (!sibling) {
+        // Not now: the entry stays marked, and its next loan tries again.
+        throw DataSyncExceptionFactorySingleton::GetInstance()->CreateExceptionWithArgument(11, 86,
+            TString(u"The token set of a pooled connection must be renewed through another one, and none is free."));
+    }
+    // Taken out directly, not lent: its return handler would wait for the mutex held here.
+    const auto putBack = [this, &sibling] {
+        sibling->Reset();
+        m_pool.Add(std::move(sibling));
+        m_available.notify_one();
+    };
+    try {
+        Rotate(*sibling, operationTimeout);
+        m_renewal(*sibling, entry);
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    putBack();
+    return true;
 }
 
 } // namespace VizoRuze

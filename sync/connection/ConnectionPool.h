@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -34,10 +35,19 @@ using ConnectionHandle = ConnectionObjectPool::Handle;
 // The pool of the client's connections. A borrower waits until one is free; the connection is
 // signed in again, through the factory, every time it is lent, so its rotated tokens are stored
 // before it is handed out.
+//
+// A rotation that ends without a whole answer may have spent the set at the service all the same.
+// The connection is marked, and when the service later refuses its token, that one set is renewed
+// through another connection of the pool (the renewal) instead of the refusal reaching the
+// borrower, where it would sign the client out.
 class ConnectionPool
 {
 public:
-    explicit ConnectionPool(std::shared_ptr<IConnectionFactory> factory);
+    // Issues a new token set for the entry over the signed-in sibling, stores it and gives it to
+    // the entry.
+    using Renewal = std::function<void(Connection &sibling, Connection &entry)>;
+
+    explicit ConnectionPool(std::shared_ptr<IConnectionFactory> factory, Renewal renewal = {});
     // Wakes every waiting borrower (each gets an empty handle) and waits for them to leave.
     ~ConnectionPool();
     ConnectionPool(const ConnectionPool &) = delete;
@@ -52,12 +62,21 @@ public:
     size_t GetWaitingCount();
 
 private:
+    // Under m_mutex: signs the entry in, renewing a set whose last rotation went unseen.
+    void SignIn(Connection &entry, const Duration &operationTimeout);
+    // Under m_mutex: one rotation, which marks the entry when it ends without a whole answer.
+    void Rotate(Connection &entry, const Duration &operationTimeout);
+    // Under m_mutex. False when no sibling can ever exist (a pool of one).
+    bool RenewThroughSibling(Connection &entry, const Duration &operationTimeout);
+
     std::atomic<bool> m_active{true};
     std::mutex m_mutex;
     std::condition_variable m_available;
     std::condition_variable m_left;
     size_t m_waiting = 0;
+    size_t m_entryCount = 0;
     std::shared_ptr<IConnectionFactory> m_factory;
+    Renewal m_renewal;
     ConnectionObjectPool m_pool;
 };
 

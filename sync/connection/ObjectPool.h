@@ -65,6 +65,22 @@ public:
         return Handle(front.release(), ReturnHandler(std::weak_ptr<PoolCell<T>>(m_self)));
     }
 
+    // Removes and returns the first object, from the front, that the predicate accepts; empty when
+    // none does. The object leaves the pool for good unless it is added again.
+    template<typename Predicate>
+    Owned TakeFirst(Predicate accepts)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto object = m_objects.begin(); object != m_objects.end(); ++object) {
+            if (!accepts(static_cast<const T &>(**object)))
+                continue;
+            Owned taken = std::move(*object);
+            m_objects.erase(object);
+            return taken;
+        }
+        return Owned();
+    }
+
     size_t Size() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);

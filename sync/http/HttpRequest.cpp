@@ -217,7 +217,7 @@ void HttpRequest::SetOptions(const HttpRequestBuilder &builder)
     SetLong(CURLOPT_FOLLOWLOCATION, 1);
     SetLong(CURLOPT_MAXREDIRS, static_cast<long>(builder.GetMaxRedirects()));
     // A request made over https is never resent in clear, its body least of all.
-    SetString(CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    SetString(CURLOPT_REDIR_PROTOCOLS_STR, CurlSupport::RedirectProtocols(TString::fromUtf8(m_url)));
     SetLong(CURLOPT_POSTREDIR, CURL_REDIR_POST_ALL);
 
     SetCallback(CURLOPT_WRITEFUNCTION, CurlSupport::AppendToReplyBuffer);

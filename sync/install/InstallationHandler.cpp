@@ -5,6 +5,7 @@
 #include "sync/config/DataSyncConfiguration.h"
 #include "sync/core/ExceptionFactory.h"
 #include "sync/core/Logger.h"
+#include "sync/core/TextHelpers.h"
 #include "sync/hub/IClientRegistrationHandler.h"
 #include "sync/install/InstallationData.h"
 #include "sync/notify/DataSyncNotificationManager.h"
@@ -26,8 +27,6 @@ const TString kClientDisplayName(u"Corvane Online sync client");
 const TString kProductKey(u"SOFTWARE\\Corvane\\Corvane Online Sync Client");
 const TString kVersionKey = kProductKey + u"\\10.2";
 const TString kErrorJoint(u" due to the following error: ");
-// A stored name is shown in the log only this far.
-constexpr size_t kShownNameCharacters = 300;
 
 // Every step goes to the log and to the standard output, where an installer running the program
 // reads it.
@@ -46,17 +45,6 @@ void Warn(const TString &text)
 {
     Logger::LogWarning(text);
     Print(text);
-}
-
-// A name from the installation file, which the user can write, as one harmless log line.
-TString ShownName(const TString &name)
-{
-    TString shown = name.left(kShownNameCharacters);
-    for (char16_t &character : shown) {
-        if (character < u' ' || character == u'\x7f')
-            character = u'?';
-    }
-    return shown;
 }
 
 // The names of every installed instance, for a case-blind lookup.
@@ -217,7 +205,7 @@ void InstallationHandler::PostUpgrade()
         if (!name.startsWith(kServiceDisplayName, TString::CaseInsensitive) || installed.count(name.toLower()) == 0) {
             Logger::LogWarning(TFormatString(TString(u"The stored service instance \"%1\" is not started: it is not "
                                                      u"an installed instance of the %2."))
-                                   .arg(ShownName(name))
+                                   .arg(QuotedForLog(name))
                                    .arg(kServiceDisplayName));
             continue;
         }

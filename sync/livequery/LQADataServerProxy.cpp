@@ -1,6 +1,7 @@
 #include "sync/livequery/LQADataServerProxy.h"
 
 #include "sync/core/Logger.h"
+#include "sync/core/TextHelpers.h"
 #include "sync/core/Time.h"
 #include "sync/definitions/DataSourceDefinition.h"
 #include "sync/hub/ClientAdmin.h"
@@ -124,7 +125,7 @@ void LQADataServerProxy::ProcessRequest(
     resultId.clear();
     if (!request)
         return;
-    LogDetail(TFormatString(TString(u"Processing request with ID: %1")).arg(request->GetId()));
+    LogDetail(TFormatString(TString(u"Processing request with ID: %1")).arg(QuotedForLog(request->GetId())));
     AttributeMap &attributes = request->GetAttributes();
     TString dataSourceName = attributes[LiveQueryAttributes::kDataSourceId];
     if (dataSourceName.isEmpty())
@@ -163,15 +164,15 @@ void LQADataServerProxy::RunWithRemoteQueryNotifications(const TString &dataSour
         return;
     } catch (const CorvaneException &exception) {
         Logger::LogError(TFormatString(TString(u"Remote query of data source %1 failed: %2"))
-                             .arg(dataSourceName)
+                             .arg(QuotedForLog(dataSourceName))
                              .arg(exception.GetConcatenatedMessages()));
     } catch (const std::exception &exception) {
         Logger::LogError(TFormatString(TString(u"Remote query of data source %1 failed: %2"))
-                             .arg(dataSourceName)
+                             .arg(QuotedForLog(dataSourceName))
                              .arg(TString::fromUtf8(exception.what())));
     } catch (...) {
-        Logger::LogError(
-            TFormatString(TString(u"Remote query of data source %1 failed: unknown error")).arg(dataSourceName));
+        Logger::LogError(TFormatString(TString(u"Remote query of data source %1 failed: unknown error"))
+                             .arg(QuotedForLog(dataSourceName)));
     }
     EmitRemoteQueryFailed(dataSourceName);
 }
@@ -244,8 +245,8 @@ void LQADataServerProxy::CreateSession(
                 m_definitionsBySession[sessionId] = definition;
             } else {
                 Logger::LogError(TFormatString(TString(u"Failed to create a sesssion for datasource %1: %2"))
-                                     .arg(dataSourceName)
-                                     .arg(response));
+                                     .arg(QuotedForLog(dataSourceName))
+                                     .arg(QuotedForLog(response)));
             }
         }
         m_dispatcher->SendDispatchResponse(request.GetId(), response);
@@ -261,11 +262,11 @@ void LQADataServerProxy::DeleteSession(
         DataServerTask task;
         response = DispatchToDataServer(request.GetDispatchAction(), attributes);
         // The file goes before the service hears that the session is gone, so it never outlives it.
-        Logger::LogInfo(TFormatString(TString(u"Deleting CDS file entry for session %1")).arg(sessionId));
+        Logger::LogInfo(TFormatString(TString(u"Deleting CDS file entry for session %1")).arg(QuotedForLog(sessionId)));
         if (m_definitionsBySession.erase(sessionId) == 0) {
             Logger::LogWarning(
                 TFormatString(TString(u"Couldn't find CDS file entry to remove for data server session %1"))
-                    .arg(sessionId));
+                    .arg(QuotedForLog(sessionId)));
         }
         LogDetail(TString(u"Other request has dispatch response, sending with push client"));
         m_dispatcher->SendDispatchResponse(request.GetId(), response);
@@ -303,7 +304,7 @@ void LQADataServerProxy::QueryResult(const LQARequest &request, const TString &d
 void LQADataServerProxy::ProcessOtherRequest(
     const LQARequest &request, const TString &dataSourceName, AttributeMap &attributes, TString &response)
 {
-    LogDetail(TFormatString(TString(u"Request is type Other: %1")).arg(request.GetDispatchAction()));
+    LogDetail(TFormatString(TString(u"Request is type Other: %1")).arg(QuotedForLog(request.GetDispatchAction())));
     RunWithRemoteQueryNotifications(dataSourceName, [&] {
         DataServerTask task;
         response = DispatchToDataServer(request.GetDispatchAction(), attributes);

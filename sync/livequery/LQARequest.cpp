@@ -2,6 +2,7 @@
 
 #include "sync/core/JsonHelper.h"
 #include "sync/core/Logger.h"
+#include "sync/core/TextHelpers.h"
 #include "sync/livequery/LiveQueryAttributes.h"
 
 #include "platform/corsys/TFormatString.h"
@@ -23,7 +24,7 @@ void LQARequest::Parse(const boost::json::object &attributes)
         Logger::LogError(TString(u"LQS request is missing dispatch-action"));
         return;
     }
-    Logger::LogInfo(TFormatString(TString(u"LQSRequest: Processing request: %1")).arg(m_dispatchAction));
+    Logger::LogInfo(TFormatString(TString(u"LQSRequest: Processing request: %1")).arg(QuotedForLog(m_dispatchAction)));
     for (const auto &member : attributes) {
         if (!member.value().is_string())
             continue;

@@ -7,6 +7,7 @@
 #include "sync/core/DataSyncException.h"
 #include "sync/core/JsonHelper.h"
 #include "sync/core/Logger.h"
+#include "sync/core/TextHelpers.h"
 #include "sync/hosted/UriBuilder.h"
 #include "sync/http/CertificateStoreSetting.h"
 #include "sync/livequery/RequestCapture.h"
@@ -122,7 +123,8 @@ bool RemoteAgentPushClient::TryConnect()
             RaisePushClientLogic(u"connection != nullptr");
         m_heldConnection = std::move(connection);
         if (m_connectionHandler->GetAuthorizationType() != AuthorizationData::AUTHORIZATION_TOKENS)
-            RaisePushClientLogic(u"m_connectionHandler->GetAuthorizationType() == AuthorizationData::TYPE::AUTHORIZATION_TOKENS");
+            RaisePushClientLogic(
+                u"m_connectionHandler->GetAuthorizationType() == AuthorizationData::TYPE::AUTHORIZATION_TOKENS");
         m_connectRequested = true;
 
         const SecureStorage::LoginPtr login = m_secureStorage->LoadClientLoginInformation();
@@ -146,7 +148,8 @@ bool RemoteAgentPushClient::TryConnect()
             url.setPort(443);
         }
         url.setPath(QStringLiteral("/ws/push"));
-        LogPushClientDetail(TFormatString(TString(u"Connecting to VELK socket: %1")).arg(TString::fromQString(url.toString())));
+        LogPushClientDetail(
+            TFormatString(TString(u"Connecting to VELK socket: %1")).arg(TString::fromQString(url.toString())));
 
         const std::shared_ptr<ProxyServer> proxy = settings->GetProxyServer();
         if (proxy && !proxy->GetServerName().isEmpty())
@@ -159,7 +162,8 @@ bool RemoteAgentPushClient::TryConnect()
         if (m_webSocket.state() != QAbstractSocket::UnconnectedState)
             m_webSocket.abort();
         ConnectSocketSignals();
-        LogPushClientDetail(TFormatString(TString(u"Opening VELK websocket to: %1")).arg(TString::fromQString(url.toString())));
+        LogPushClientDetail(
+            TFormatString(TString(u"Opening VELK websocket to: %1")).arg(TString::fromQString(url.toString())));
         m_state = 1;
         m_webSocket.open(QNetworkRequest(url));
         // The watchdog also covers the opening: a handshake that is never answered would
@@ -168,10 +172,10 @@ bool RemoteAgentPushClient::TryConnect()
         return true;
     } catch (const CorvaneException &exception) {
         LogPushClientDetail(TFormatString(TString(u"RemoteAgentPushClient failed to connect to VELK server: %1"))
-                      .arg(exception.GetConcatenatedMessages()));
+                                .arg(exception.GetConcatenatedMessages()));
     } catch (const DataSyncException &exception) {
         LogPushClientDetail(TFormatString(TString(u"RemoteAgentPushClient failed to connect to VELK server: %1"))
-                      .arg(exception.GetMessage()));
+                                .arg(exception.GetMessage()));
     } catch (...) {
         LogPushClientDetail(TString(u"RemoteAgentPushClient failed to connect to VELK server: unknown error"));
     }
@@ -255,7 +259,7 @@ void RemoteAgentPushClient::OnWebSocketDisconnected()
     Logger::LogInfo(TString(u"VELK socket disconnected"));
     Logger::LogError(TFormatString(TString(u"VELK websocket disconnected error type %1 with message: %2"))
                          .arg(static_cast<int>(m_webSocket.error()))
-                         .arg(TString::fromQString(m_webSocket.errorString())));
+                         .arg(QuotedForLog(TString::fromQString(m_webSocket.errorString()))));
     DisconnectSocketSignals();
     m_state = 0;
     Q_EMIT OnServiceDisconnected();
@@ -277,7 +281,7 @@ void RemoteAgentPushClient::OnWebSocketError(QAbstractSocket::SocketError error)
 {
     Logger::LogError(TFormatString(TString(u"VELK websocket error type %1 with message: %2"))
                          .arg(static_cast<int>(error))
-                         .arg(TString::fromQString(m_webSocket.errorString())));
+                         .arg(QuotedForLog(TString::fromQString(m_webSocket.errorString()))));
     if (m_state != 1 || m_shuttingDown || !m_connectRequested || m_reconnectTimer.isActive())
         return;
     Logger::LogError(TString(u"VELK websocket will be reconnected later"));
@@ -375,10 +379,10 @@ void RemoteAgentPushClient::HandleMessage(const TString &message)
     if (type == u"SEND")
         return HandleSendMessage(frame, message);
     if (type == u"ECHO" || type == u"CONNECT") {
-        Logger::LogInfo(TFormatString(TString(u"Unsupported VELK message type: %1")).arg(type));
+        Logger::LogInfo(TFormatString(TString(u"Unsupported VELK message type: %1")).arg(QuotedForLog(type)));
         return;
     }
-    Logger::LogError(TFormatString(TString(u"Invalid VELK message type: %1")).arg(type));
+    Logger::LogError(TFormatString(TString(u"Invalid VELK message type: %1")).arg(QuotedForLog(type)));
 }
 
 void RemoteAgentPushClient::HandleConnectedMessage(const boost::json::object &frame)
@@ -391,7 +395,7 @@ void RemoteAgentPushClient::HandleConnectedMessage(const boost::json::object &fr
     // Only the answer to the CONNECT this connection sent counts: before one, no id matches.
     if (m_state != 1 || m_connectFrameId.isEmpty() || responseTo != m_connectFrameId) {
         Logger::LogError(TFormatString(TString(u"CONNECTED message has incorrect responseTo ID: %1 instead of %2"))
-                             .arg(responseTo)
+                             .arg(QuotedForLog(responseTo))
                              .arg(m_connectFrameId));
         return;
     }
@@ -411,7 +415,9 @@ void RemoteAgentPushClient::HandleErrorMessage(const boost::json::object &frame)
         Logger::LogError(TString(u"ERROR message is missing header"));
         return;
     }
-    Logger::LogError(TFormatString(TString(u"VELK ERROR message: (%1) %2")).arg(errorType).arg(errorMessage));
+    Logger::LogError(TFormatString(TString(u"VELK ERROR message: (%1) %2"))
+                         .arg(QuotedForLog(errorType))
+                         .arg(QuotedForLog(errorMessage)));
 }
 
 void RemoteAgentPushClient::HandleSendMessage(const boost::json::object &frame, const TString &message)
@@ -438,7 +444,8 @@ void RemoteAgentPushClient::HandleSendMessage(const boost::json::object &frame, 
         return;
     }
     if (bodyType != u"DataServerDispatch") {
-        Logger::LogError(TFormatString(TString(u"SEND message has unsupported body type: %1")).arg(bodyType));
+        Logger::LogError(
+            TFormatString(TString(u"SEND message has unsupported body type: %1")).arg(QuotedForLog(bodyType)));
         return;
     }
     Logger::LogDebug(TString(u"SEND message with body type DataServerDispatch received"));

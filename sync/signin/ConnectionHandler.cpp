@@ -69,6 +69,45 @@ TString AuthenticatedUserEmail(WorkgroupConnection &connection)
     return user ? user->GetEmail() : TString();
 }
 
+// A new token set for the device and authorization id, issued over a signed-in connection. The
+// service replaces a set it issued before for the same pair.
+WorkgroupConnection::WorkgroupTokens IssueTokenSet(IConnectionFactory &factory,
+    const RefCntPtr<WorkgroupConnection> &connection, const TString &deviceId, const TString &authorizationId)
+{
+    WorkgroupConnection::WorkgroupTokens tokens;
+    tokens.deviceId = deviceId;
+    tokens.authorizationId = authorizationId;
+    connection->SetAccessToken(TString());
+    factory.GetRefreshAndAccessTokens(connection, tokens);
+    return tokens;
+}
+
+// The pool's renewal of a set the service may have rotated without the client seeing the new one:
+// a new set for the same device and authorization id (so the unseen one stops working), stored
+// under the same identity and given to the entry.
+void RenewTokenSet(IConnectionFactory &factory, SecureStorage &storage, Connection &sibling, Connection &entry)
+{
+    const ClientLoginInformation::Ptr spent = entry.GetClientLoginInformation();
+    const AuthorizationData &authorization = *spent->GetAuthorization();
+    try {
+        const RefCntPtr<WorkgroupConnection> workgroupConnection = sibling.GetWorkgroupConnection();
+        storage.WithConnectionTokensLocked([&] {
+            const ClientLoginInformation::Ptr renewed = PooledLogin(*spent, spent->GetUserEmail(),
+                IssueTokenSet(factory, workgroupConnection, FieldText(authorization, AuthorizationData::DEVICE_ID),
+                    FieldText(authorization, AuthorizationData::AUTHORIZATION_ID)),
+                true);
+            storage.SaveConnectionToken(spent->GetClientName(), renewed);
+            entry.SetClientLoginInformation(renewed);
+        });
+    } catch (const CorvaneException &exception) {
+        DataSyncException failure = Factory().CreateExceptionWithArgument(11, 86, exception.GetConcatenatedMessages());
+        failure.SetInnerException(exception);
+        throw failure;
+    }
+    Logger::LogWarning(TString(u"The token set of a pooled connection was renewed: the answer to its last rotation "
+                               u"was lost, and the service no longer took the token it held."));
+}
+
 } // namespace
 
 ConnectionHandler::ConnectionHandler(std::shared_ptr<SecureStorage> secureStorage,
@@ -117,7 +156,11 @@ bool ConnectionHandler::HasPool() const
 
 void ConnectionHandler::CreateConnectionPool(const std::vector<LoginPtr> &logins)
 {
-    auto pool = std::make_shared<ConnectionPool>(m_factory);
+    // The pool may outlive this handler while a borrower still waits in it.
+    auto pool = std::make_shared<ConnectionPool>(
+        m_factory, [factory = m_factory, storage = m_secureStorage](Connection &sibling, Connection &entry) {
+            RenewTokenSet(*factory, *storage, sibling, entry);
+        });
     for (const LoginPtr &login : logins)
         pool->Add(std::make_unique<Connection>(login));
     m_pool = std::move(pool);
@@ -169,12 +212,8 @@ std::vector<ConnectionHandler::LoginPtr> ConnectionHandler::CreateConnectionLogi
     const TString userEmail = AuthenticatedUserEmail(*workgroupConnection);
     std::vector<LoginPtr> logins;
     for (uint32_t index = 0; index < count; ++index) {
-        WorkgroupConnection::WorkgroupTokens tokens;
-        tokens.deviceId = deviceId;
-        tokens.authorizationId = AuthorizationTokens::GenerateDeviceId();
-        workgroupConnection->SetAccessToken(TString());
-        m_factory->GetRefreshAndAccessTokens(workgroupConnection, tokens);
-        logins.push_back(PooledLogin(*owner, userEmail, tokens, true));
+        logins.push_back(PooledLogin(*owner, userEmail,
+            IssueTokenSet(*m_factory, workgroupConnection, deviceId, AuthorizationTokens::GenerateDeviceId()), true));
     }
     return logins;
 }

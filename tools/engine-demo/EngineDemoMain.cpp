@@ -189,6 +189,8 @@ int RunEngine(int argc, char **argv, const CommandLine &commandLine, HeadlessSes
 
 int main(int argc, char **argv)
 {
+    // Line by line also into a pipe, so that what a run printed before it was stopped is not lost.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     CommandLine commandLine;
     if (!ParseCommandLine(argc, argv, commandLine)) {
         std::fprintf(stderr, "usage: corsync-engine-demo [--service-url URL --ca-file FILE] [-DName=Value ...]\n");

@@ -1,10 +1,11 @@
 #include "tools/engine-demo/HeadlessSession.h"
 
-#include "platform/corsys/TFormatString.h"
 #include "platform/corworkgroup/IWebAuthenticationDialog.h"
 #include "sync/connection/SAMLConnection.h"
 #include "sync/core/DataSyncException.h"
+#include "sync/core/DataSyncMessages.h"
 #include "sync/core/SecureString.h"
+#include "sync/core/Time.h"
 #include "sync/engine/DataSyncClient.h"
 #include "sync/hosted/UserCredentials.h"
 #include "sync/hub/ClientAdmin.h"
@@ -47,12 +48,18 @@ private:
     bool m_asked = false;
 };
 
+// The stored error as the windows show it: its catalogue text is printf-style.
 TString ErrorText(const ErrorInformation &error)
 {
-    TFormatString text(error.GetErrorFormat());
-    for (const TString &argument : error.GetErrorArguments())
-        text.arg(argument);
-    return text.str();
+    try {
+        return DataSyncMessages::FormatPrintf(error.GetErrorFormat(), error.GetErrorArguments());
+    } catch (const DataSyncException &) {
+        // A text asking for more arguments than it has: the text and its arguments as they are.
+        TString text = error.GetErrorFormat();
+        for (const TString &argument : error.GetErrorArguments())
+            text += TString(u" | ") + argument;
+        return text;
+    }
 }
 
 } // namespace
@@ -67,7 +74,7 @@ HeadlessSession::HeadlessSession(std::shared_ptr<DataSyncClient> engine, Account
     connect(
         hub, &ClientAdmin::OnDataSourceRefreshCompleted, this, [this](TString uri, Time) { OnRefreshCompleted(uri); });
     connect(hub, &ClientAdmin::OnDataSourceRefreshFailed, this,
-        [this](TString uri, Time, int errorType) { OnRefreshFailed(uri, errorType); });
+        [this](TString uri, Time, int category) { OnRefreshFailed(uri, category); });
     connect(hub, &ClientAdmin::OnScheduledRefreshSkipped, this,
         [](TString uri, Time, ScheduledRefreshSkippedReason reason) {
             Print("refresh skipped: " + uri.toUtf8() + " (reason " + std::to_string(static_cast<int>(reason)) + ")");
@@ -132,7 +139,20 @@ void HeadlessSession::StoreDatabaseLogins()
             UserCredentials::MakeUnique(SecureString::MakeFromCopy(m_account.databaseUser),
                 SecureString::MakeFromCopy(m_account.databasePassword)));
     }
-    Print("database password stored for " + std::to_string(uris.size()) + " data source(s)");
+    if (!m_account.databaseUser.empty())
+        Print("database password stored for " + std::to_string(uris.size()) + " data source(s)");
+    // The scheduler takes a data source only once its time has come: one that is not due is named
+    // and not waited for.
+    const Time now = GetUtcNow();
+    handler->GetDataSources()->ForEach([this, &now](DataSource &dataSource) {
+        const Time &due = dataSource.GetNextRefreshAt();
+        if (due.is_special() || due <= now || !m_pending.count(dataSource.GetUri()))
+            return;
+        m_pending.erase(dataSource.GetUri());
+        Print("not due: " + dataSource.GetUri().toUtf8() + " (next refresh at " + TimeToString(due).toUtf8() +
+            " UTC), not waited for");
+    });
+    FinishWhenAllReported();
 }
 
 void HeadlessSession::OnListDownloaded()
@@ -143,19 +163,33 @@ void HeadlessSession::OnListDownloaded()
 
 void HeadlessSession::OnRefreshCompleted(const TString &dataSourceUri)
 {
+    if (!m_pending.erase(dataSourceUri))
+        return;
     Print("refresh completed: " + dataSourceUri.toUtf8());
-    m_pending.erase(dataSourceUri);
-    if (m_registered && m_pending.empty())
-        Finish(0, "every assigned data source refreshed");
+    FinishWhenAllReported();
 }
 
-void HeadlessSession::OnRefreshFailed(const TString &dataSourceUri, int errorType)
+void HeadlessSession::OnRefreshFailed(const TString &dataSourceUri, int category)
 {
-    std::string text = "refresh failed: " + dataSourceUri.toUtf8() + " (error type " + std::to_string(errorType) + ")";
+    if (!m_pending.erase(dataSourceUri))
+        return;
+    std::string text = "refresh failed: " + dataSourceUri.toUtf8() + " (category " + std::to_string(category) + ")";
     if (const std::shared_ptr<DataSourceRefreshError> error =
             m_engine->GetDataSourceHandler()->GetRefreshError(dataSourceUri))
         text += ": " + ErrorText(*error).toUtf8();
-    Finish(1, text);
+    Print(text);
+    ++m_failed;
+    FinishWhenAllReported();
+}
+
+void HeadlessSession::FinishWhenAllReported()
+{
+    if (!m_registered || !m_pending.empty())
+        return;
+    if (m_failed > 0)
+        Finish(1, std::to_string(m_failed) + " data source(s) failed to refresh");
+    else
+        Finish(0, "every assigned data source that was due refreshed");
 }
 
 void HeadlessSession::Finish(int exitCode, const std::string &line)

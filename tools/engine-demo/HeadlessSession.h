@@ -14,8 +14,10 @@ class DataSyncClient;
 
 // What the program does without its windows: with the engine started, it signs the account in,
 // registers this machine, stores the database login for every data source assigned to it, and
-// waits until the scheduler has refreshed each of them once, printing the engine's progress.
-// Finished is emitted once with the exit code: 0 when every data source refreshed, 1 otherwise.
+// waits until the scheduler has refreshed each one that is due, printing the engine's progress:
+// each data source once, a failed one with the error the engine stored, one not due as such.
+// Finished is emitted once with the exit code: 1 when a data source failed (or a step before),
+// else 0.
 class HeadlessSession : public QObject
 {
     Q_OBJECT
@@ -45,12 +47,15 @@ private:
     void StoreDatabaseLogins();
     void OnListDownloaded();
     void OnRefreshCompleted(const TString &dataSourceUri);
-    void OnRefreshFailed(const TString &dataSourceUri, int errorType);
+    void OnRefreshFailed(const TString &dataSourceUri, int category);
+    void FinishWhenAllReported();
     void Finish(int exitCode, const std::string &line);
 
     std::shared_ptr<DataSyncClient> m_engine;
     Account m_account;
+    // Due data sources not yet reported.
     std::set<TString> m_pending;
+    int m_failed = 0;
     bool m_registered = false;
     bool m_finished = false;
 };

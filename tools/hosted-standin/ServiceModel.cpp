@@ -27,6 +27,10 @@ const char kDemoDefinition[] = R"(<?xml version='1.0' encoding='utf-8' ?>
 </datasource>
 )";
 
+// The PostgreSQL driver's keys that make it stream a result through a cursor, a block at a time:
+// without them it reads the whole table into memory before the first row is fetched.
+const char kDemoStreamingExtras[] = "UseDeclareFetch=1;Fetch=2048;BoolsAsChar=0";
+
 } // namespace
 
 std::string UtcNowText()
@@ -106,8 +110,9 @@ void ServiceModel::UseDemoOdbcTable(const DemoOdbcTable &table)
         "' inline='true' version='18.1'>\n  <connection class='genericodbc' odbc-driver='" +
         XmlAttributeText(table.driver) + "' server='" + XmlAttributeText(table.server) + "' port='" +
         std::to_string(table.port) + "' database='" + XmlAttributeText(table.database) + "' username='" +
-        XmlAttributeText(table.userName) + "'>\n    <relation name='" + XmlAttributeText(table.table) +
-        "' table='[public].[" + XmlAttributeText(table.table) + "]' type='table' />\n  </connection>\n</datasource>\n";
+        XmlAttributeText(table.userName) + "' odbc-connect-string-extras='" + kDemoStreamingExtras +
+        "'>\n    <relation name='" + XmlAttributeText(table.table) + "' table='[public].[" +
+        XmlAttributeText(table.table) + "]' type='table' />\n  </connection>\n</datasource>\n";
     AddDataSource(orders);
     AssignOnRegistration(Demo::kSiteUri, Demo::kDataSourceUri);
 }

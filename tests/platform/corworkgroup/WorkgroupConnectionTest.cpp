@@ -330,6 +330,43 @@ TEST_F(WorkgroupConnectionTest, StreamsAnExtractFileUpAndAsksForATrustedTicket)
     EXPECT_THROW(connection->GetRedirectWithTrustedTicketUrl(TString()), UnexpectedResponseException);
 }
 
+TEST_F(WorkgroupConnectionTest, APublishReplyThatIsNoWholeReceiptFailsThePublish)
+{
+    auto connection = SignedIn(Demo::kSiteUri);
+    const TString id = connection->GetPublishedDataSourceByUri(TString::fromUtf8(Demo::kDataSourceUri))->GetID();
+    const std::string extract = std::string("SQLite format 3", 16) + std::string(1000, 'x');
+    const auto file = folder / "extract.sqlite";
+    std::ofstream(file, std::ios::binary) << extract;
+    const std::string size = std::to_string(extract.size());
+    struct Case
+    {
+        const char *name;
+        ScriptedReply reply;
+        const char *failure; // a text the failure holds; null: published
+    };
+    const Case cases[] = {
+        {"whole receipt", ScriptedReply::Json(200, R"({"receivedBytes": )" + size + "}"), nullptr},
+        {"short count", ScriptedReply::Json(200, R"({"receivedBytes": 16})"),
+            "The server received 16 bytes of the extract's 1016."},
+        {"longer count", ScriptedReply::Json(200, R"({"receivedBytes": 1017})"), "received 1017 bytes"},
+        {"no count", ScriptedReply::Json(200, R"({"datasource": {}})"), "holds no byte count"},
+        {"refusal holding the right count", ScriptedReply::Json(500, R"({"receivedBytes": )" + size + "}"),
+            "HTTP status 500"},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        standin.Script("POST", kPlatform + "/sites/*/datasources/*/extract", testCase.reply);
+        try {
+            EXPECT_EQ(connection->PublishExtract(id, TPath(file), false), extract.size());
+            EXPECT_EQ(testCase.failure, nullptr) << "published";
+        } catch (const UnexpectedResponseException &exception) {
+            ASSERT_NE(testCase.failure, nullptr) << exception.GetConcatenatedMessages().toUtf8();
+            EXPECT_NE(exception.GetConcatenatedMessages().toUtf8().find(testCase.failure), std::string::npos)
+                << exception.GetConcatenatedMessages().toUtf8();
+        }
+    }
+}
+
 TEST_F(WorkgroupConnectionTest, RefusesSiteCallsBeforeSigningIn)
 {
     auto connection = Connect();

@@ -102,6 +102,23 @@ TEST(ServiceSettingsUrls, RefuseInvalidAndClearTextAddresses)
     EXPECT_TRUE(UriBuilder::IsValidServiceUrl(ServiceConnectionSettings::GetDefaultServiceUrl()));
 }
 
+TEST(ServiceSettingsUrls, ARefusedUrlIsQuotedShortAndOnOneLine)
+{
+    CorTest::LogCapture log;
+    const std::string huge = "ftp://online.example.com/" + std::string(1024u * 1024u, 'a');
+    ServiceConnectionSettings settings;
+    const std::string refused = FailureText([&] { settings.SetServiceUrl(TString::fromUtf8(huge)); });
+    EXPECT_LT(refused.size(), 1000u) << "the whole URL went into the message";
+    EXPECT_EQ(refused.rfind("21/The service URL: ftp://online.example.com/aaa", 0), 0u) << refused.substr(0, 200);
+    EXPECT_NE(refused.find("(" + std::to_string(huge.size()) + " characters) is invalid."), std::string::npos)
+        << refused.substr(0, 400);
+    EXPECT_LT(log.Text().size(), 4000u) << "the whole URL went into the log";
+
+    const std::string forged =
+        FailureText([&] { settings.SetServiceUrl(TString(u"ftp://h/\n2026-01-01 00:00:00.000 [1] error: x")); });
+    EXPECT_EQ(forged, "21/The service URL: ftp://h/\\n2026-01-01 00:00:00.000 [1] error: x is invalid.");
+}
+
 TEST(ServiceSettingsRead, FailuresOfTheObject)
 {
     CorTest::LogCapture log;
@@ -184,6 +201,42 @@ TEST(ServiceSettingsRead, NegativeTimeOutsAndPortsAreLeftOutWithAWarning)
         EXPECT_EQ(connection->GetConnectTimeout(), seconds(testCase.connectSeconds));
         EXPECT_EQ(connection->GetOperationTimeout(), seconds(testCase.operationSeconds));
         EXPECT_EQ(settings->GetProxyServer()->GetServerPort(), testCase.port);
+        const std::vector<std::string> warnings = log.Lines("warn");
+        ASSERT_EQ(warnings.size(), warningsBefore + (testCase.warnedKey ? 1 : 0));
+        if (testCase.warnedKey) {
+            EXPECT_NE(warnings.back().find(std::string("\"") + testCase.warnedKey + "\""), std::string::npos)
+                << warnings.back();
+        }
+    }
+}
+
+TEST(ServiceSettingsRead, TimeOutsBeyondWhatLibcurlTakesAreClampedWithAWarning)
+{
+    CorTest::LogCapture log;
+    // libcurl refuses a time-out above INT_MAX / 1000 seconds, and then sends nothing at all.
+    const int longest = 2147483;
+    struct Case
+    {
+        const char *members;
+        const char *warnedKey; // null: no warning
+        int connectSeconds;
+        int operationSeconds;
+    };
+    const Case cases[] = {
+        {R"("connection": {"operationTimeout": "1000:00:00"})", "operationTimeout", 60, longest},
+        {R"("connection": {"connectTimeout": "99999:00:00"})", "connectTimeout", longest, 900},
+        {R"("connection": {"operationTimeout": "596:31:23"})", nullptr, 60, longest},
+        {R"("connection": {"operationTimeout": "596:31:24"})", "operationTimeout", 60, longest},
+        {R"("requestTimeout": "600:00:00")", "requestTimeout", 60, longest},
+        {R"("connectionTimeout": "600:00:00")", "connectionTimeout", longest, 900},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.members);
+        const size_t warningsBefore = log.Lines("warn").size();
+        const auto settings = Read(std::string(R"({"serviceUrl": "https://h", )") + testCase.members + "}");
+        const auto connection = settings->GetConnectionSettings();
+        EXPECT_EQ(connection->GetConnectTimeout().total_seconds(), testCase.connectSeconds);
+        EXPECT_EQ(connection->GetOperationTimeout().total_seconds(), testCase.operationSeconds);
         const std::vector<std::string> warnings = log.Lines("warn");
         ASSERT_EQ(warnings.size(), warningsBefore + (testCase.warnedKey ? 1 : 0));
         if (testCase.warnedKey) {

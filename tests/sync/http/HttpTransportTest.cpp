@@ -10,6 +10,8 @@
 #include "sync/http/HttpRequestHandlerFactory.h"
 #include "sync/http/HttpResponse.h"
 
+#include "tests/support/FreedSecretProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -379,6 +381,69 @@ TEST_P(HttpTransport, ProxyComesFromTheConfigurationElseFromTheSystem)
 
 INSTANTIATE_TEST_SUITE_P(
     BothTransports, HttpTransport, ::testing::Values(Transport::Platform, Transport::Curl), CorTest::TransportName);
+
+// The redirect rules on a spelling of https that libcurl reads as https but a prefix test does not.
+class HttpsRedirect : public HttpTransport
+{ };
+
+TEST_P(HttpsRedirect, AOneSlashHttpsUrlIsNeverRedirectedToPlainHttp)
+{
+    const std::string target = std::string(CorStandin::kRemoteAgentBasePath) + "/target";
+    std::string oneSlash = environment.Https(kSites);
+    oneSlash.replace(0, 8, "https:/");
+    ASSERT_EQ(oneSlash.rfind("https:/127.0.0.1:", 0), 0u) << oneSlash;
+    environment.Standin().Script("POST", kSites, ScriptedReply::Redirect(environment.Http(target), 307));
+    environment.Standin().Script("POST", target, ScriptedReply::Json(200, "{}"));
+    EXPECT_EQ(
+        Outcome(oneSlash, HTTP_VERB_POST, TString(u"{\"secret\": 1}")), curl() ? "web 16 code=1" : "web 16 code=7");
+    const auto requests = environment.Standin().Requests();
+    ASSERT_EQ(requests.size(), 1u) << "the POST did not reach the service over TLS, or its body reached plain http";
+    EXPECT_TRUE(requests[0].tls);
+    EXPECT_EQ(requests[0].path, kSites);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothTransports, HttpsRedirect, ::testing::Values(Transport::Platform, Transport::Curl), CorTest::TransportName);
+
+// The header line that carries the Authorization value is wiped before its buffer goes.
+class FreedSecretHeaderLines : public HttpTransport
+{ };
+
+TEST_P(FreedSecretHeaderLines, ABearerTokenLeavesNoUnwipedBlockBehind)
+{
+    const TString token(u"bearer-token-0123456789-abcdefghij-watched");
+    const ClientLoginInformation::Ptr login = TransportEnvironment::TokenLogin(token.c_str());
+    // Nothing listens there: no server of this process holds a copy of the token.
+    const std::string url = "https://127.0.0.1:" + std::to_string(CorTest::ClosedLoopbackPort()) + kSites;
+    size_t unwiped = 0;
+    {
+        CorTest::FreedSecretProbe probe(token);
+        EXPECT_EQ(OutcomeOf([&] { environment.Send(transport(), url, HTTP_VERB_GET, login); }), "connection 11 code=7");
+        unwiped = probe.UnwipedBlocks();
+    }
+    EXPECT_EQ(unwiped, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTransports, FreedSecretHeaderLines,
+    ::testing::Values(Transport::Platform, Transport::Curl), CorTest::TransportName);
+
+// Time-outs as long as "no time-out" in the file still let a request go out.
+class ServiceSettingsLongTimeouts : public HttpTransport
+{ };
+
+TEST_P(ServiceSettingsLongTimeouts, ARequestIsSentWithAThousandHourTimeOut)
+{
+    ConfigurationText configuration = environment.DefaultConfiguration();
+    configuration.connectTimeout = "1000:00:00";
+    configuration.operationTimeout = "1000:00:00";
+    environment.WriteConfiguration(configuration);
+    environment.Standin().Script("GET", kSites, ScriptedReply::Json(200, "[]"));
+    EXPECT_EQ(Outcome(environment.Https(kSites)), "ok");
+    EXPECT_EQ(environment.Standin().RequestCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTransports, ServiceSettingsLongTimeouts,
+    ::testing::Values(Transport::Platform, Transport::Curl), CorTest::TransportName);
 
 TEST(HttpTransportLibcurl, SubSecondTimeOutIsOneSecondNotNone)
 {

@@ -9,6 +9,7 @@
 
 #include "tests/support/LoopbackProxy.h"
 #include "tests/support/QtWait.h"
+#include "tests/sync/core/LogCapture.h"
 #include "tests/sync/signin/SignInTestSupport.h"
 #include "tools/hosted-standin/SlowLink.h"
 
@@ -18,10 +19,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <chrono>
 #include <functional>
+#include <regex>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using VizoRuze::RemoteAgentPushClient;
@@ -81,6 +88,64 @@ TEST(PushClient, NamesWithQuotesBackslashesAndControlCharactersStayValidJson)
         ParseFrame(RemoteAgentPushClient::MakeDispatchResponseFrame(TString(u"f"), odd, answer).toStdString());
     EXPECT_EQ(Text(response.at("responseTo")), expected);
     EXPECT_EQ(Text(response.at("body").at("attrs").at("responseXml")), std::string("<r a='1'>C:\\path\\file\x02</r>"));
+}
+
+TEST(PushClient, EscapingStopsAtTheLastControlCharacterAndLeavesTheSpace)
+{
+    struct Case
+    {
+        char16_t unit;
+        const char *escaped;
+    };
+    const Case cases[] = {
+        {u'\x00', "\\u0000"},
+        {u'\x1f', "\\u001f"},
+        {u' ', " "},
+        {u'"', "\\\""},
+        {u'\\', "\\\\"},
+        {u'~', "~"},
+        {u'\x7f', "\x7f"},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(static_cast<int>(testCase.unit));
+        const TString text = TString(u"a") + TString(1, testCase.unit) + TString(u"b");
+        EXPECT_EQ(RemoteAgentPushClient::EscapeJsonText(text).toUtf8(), std::string("a") + testCase.escaped + "b");
+    }
+}
+
+TEST(PushClient, ServiceTextsReachTheLogCutShortAndForgeNoLine)
+{
+    CorTest::LogCapture log;
+    RemoteAgentPushClient client(nullptr, nullptr);
+    const std::string huge(20u * 1024u * 1024u, 'h');
+    const std::string frames[] = {
+        R"({"type": "INJECTED\n2026-01-01 00:00:00.000 [1] error: forged"})",
+        R"({"type": "ERROR", "headers": {"errorType": "nul\u0000type", "errorMessage": ")" + huge + R"("}})",
+        R"({"type": "SEND", "id": "s1", "body": {"type": "Other\r\nbody", "attrs": {}}})",
+        R"({"type": "SEND", "id": "s2", "body": {"type": "DataServerDispatch", "attrs": {"dispatch-action": ")" + huge +
+            R"(\u2028x"}}})",
+        R"({"type": "CONNECTED", "responseTo": "line\nbreak"})",
+    };
+    for (const std::string &frame : frames)
+        client.HandleMessage(TString::fromUtf8(frame));
+    const std::string text = log.Text();
+    EXPECT_EQ(text.find('\0'), std::string::npos) << "a NUL reached the log";
+    EXPECT_LT(text.size(), 16u * 1024u) << "a service text went into the log whole";
+    // Every line is this thread's: the frames were handled here, so another number was forged.
+    const std::regex lineStart(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[)" +
+        std::to_string(static_cast<long>(syscall(SYS_gettid))) + R"(\] [a-z]+: )");
+    size_t start = 0;
+    int lines = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        EXPECT_TRUE(std::regex_search(line.substr(0, 64), lineStart)) << "a forged line: " << line.substr(0, 200);
+        ++lines;
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    EXPECT_GE(lines, 5);
+    EXPECT_NE(text.find(R"(Invalid VELK message type: INJECTED\n2026-01-01)"), std::string::npos) << text;
+    EXPECT_NE(text.find("(20971520 characters)"), std::string::npos) << "the cut text does not tell its length";
 }
 
 TEST(PushClient, BackOffGrowsToAMinuteWithASpreadAndStartsAgainAfterAnOpenConnection)
@@ -318,6 +383,35 @@ TEST_F(PushClientTest, RefusedOpeningsBackOffOnceEachAndAnAcceptedOneConnects)
     ASSERT_TRUE(WaitUntil([&] { return client->IsReconnectScheduled(); }));
     EXPECT_EQ(client->GetReconnectInterval(), 1250);
     EXPECT_GE(disconnectedSignals, 1);
+}
+
+TEST_F(PushClientTest, ASocketErrorAndTheDisconnectionAfterItTakeOneDelayNotTwo)
+{
+    auto settings = VizoRuze::DataSyncConfiguration::GetInstance()->GetServiceConnectionSettings();
+    // A listener that closes every connection it accepts: each opening reports the socket's error
+    // and then its disconnection. (A port where nothing listens reports the disconnection alone.)
+    QTcpServer closing;
+    ASSERT_TRUE(closing.listen(QHostAddress::LocalHost));
+    QObject::connect(&closing, &QTcpServer::newConnection, [&closing] {
+        while (QTcpSocket *socket = closing.nextPendingConnection()) {
+            socket->close();
+            socket->deleteLater();
+        }
+    });
+    settings->SetRemoteAgentPushServiceUrl(
+        TString::fromUtf8("wss://127.0.0.1:" + std::to_string(closing.serverPort())));
+    MakeClient();
+    client->Connect();
+    int attempt = 0;
+    for (const int expected : {1000, 2000, 4000}) {
+        ++attempt;
+        // The error arms the timer, the disconnection that follows it must leave the timer alone.
+        ASSERT_TRUE(WaitUntil([&] { return client->IsReconnectScheduled() && disconnectedSignals == attempt; }))
+            << environment.Log().Text();
+        EXPECT_EQ(client->GetReconnectInterval(), expected + 250);
+        FireReconnect();
+    }
+    settings->SetRemoteAgentPushServiceUrl(TString());
 }
 
 TEST_F(PushClientTest, AnOpeningThatIsNeverAnsweredEndsInAReconnection)

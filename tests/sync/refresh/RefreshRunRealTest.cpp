@@ -22,6 +22,7 @@
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/DesktopDataSources.h"
+#include "tests/support/QtWait.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XmlText.h"
 #include "tests/sync/refresh/RefreshTestSupport.h"
@@ -35,8 +36,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 namespace {
 
@@ -162,6 +165,21 @@ protected:
     }
 
     std::string LastErrorReport() { return environment.Standin().Model().ErrorReports().back().body; }
+
+    // A fresh table of the PostgreSQL fixture with `rows` rows, published as data source `uri` with
+    // the fixture's login stored for it. Answers the connection that made it.
+    RefCntPtr<OdbcConnection> PublishPostgresTable(const char *uri, const std::string &table, int rows)
+    {
+        const auto postgres = CorTest::PostgresFixture::Load();
+        auto pg = OdbcRealServers::Open(OdbcRealServers::PostgresString());
+        pg->ExecuteCommand(TString::fromUtf8("DROP TABLE IF EXISTS " + table));
+        pg->ExecuteCommand(TString::fromUtf8("CREATE TABLE " + table + " (id integer, label text)"));
+        pg->ExecuteCommand(TString::fromUtf8(
+            "INSERT INTO " + table + " SELECT g, 'row ' || g FROM generate_series(1, " + std::to_string(rows) + ") g"));
+        environment.Publish(uri, Document(PostgresElement(), table));
+        environment.StoreCredentials(uri, postgres.user, postgres.password);
+        return pg;
+    }
 
     CorTest::TempDir folder;
     RefreshEnvironment environment;
@@ -304,6 +322,69 @@ TEST_F(RefreshRunRealTest, AStoppedDatabaseIsTypeThreeAndTheSchedulerRunsOn)
         typeThree = typeThree || report.body.find("\"errorType\": 3") != std::string::npos;
     EXPECT_TRUE(typeThree);
     EXPECT_EQ(ExtractChecksum(), ServerChecksum(pg, "refresh_e2e_up"));
+}
+
+TEST_F(RefreshRunRealTest, AnUploadThatIsNeverAnsweredFailsWithinTheOperationTimeOutNamingTheStall)
+{
+    PublishPostgresTable("stall", "refresh_e2e_stall", 100);
+    environment.dataSources->DownloadDataSources();
+    // A half-open connection: the service takes the extract and never answers.
+    CorStandin::ScriptedReply silence;
+    silence.neverAnswer = true;
+    environment.Standin().Script(
+        "POST", std::string(CorStandin::kPlatformBasePath) + "/sites/*/datasources/*/extract", silence);
+    const Duration operationTimeout(0, 0, 2);
+    const auto started = std::chrono::steady_clock::now();
+    auto refresh = std::async(std::launch::async,
+        [&] { environment.dataSources->RefreshDataSourceForced(TString(u"stall"), 0, operationTimeout); });
+    if (refresh.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // The stand-in's stop closes the silent connection, so the refresh can end.
+        environment.Standin().Stop();
+        refresh.wait();
+        FAIL() << "the refresh still waited for the upload's answer after 20 s";
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
+    try {
+        refresh.get();
+        FAIL() << "a refresh whose upload was never answered succeeded";
+    } catch (const DataSourceRefreshException &exception) {
+        EXPECT_NE(exception.GetMessage().toUtf8().find("stalled"), std::string::npos)
+            << exception.GetMessage().toUtf8();
+    }
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 10000);
+    EXPECT_TRUE(environment.Standin().Model().PublishedExtracts().empty());
+}
+
+TEST_F(RefreshRunRealTest, StopNoLongerWaitsForAQueryBlockedOnALockedTable)
+{
+    const auto pg = PublishPostgresTable("locked", "refresh_e2e_locked", 10);
+    // Another session holds the table until its transaction ends.
+    auto locker = OdbcRealServers::Open(OdbcRealServers::PostgresString());
+    locker->SetAutoCommit(false);
+    locker->ExecuteCommand(u"LOCK TABLE refresh_e2e_locked IN ACCESS EXCLUSIVE MODE");
+    DataSyncConfiguration::GetInstance()->GetDataSourceRefreshSettings()->SetCheckRefreshDataSourcesInterval(
+        Duration(0, 0, 0));
+    auto registration = std::make_shared<ClientRegistrationHandler>(environment.handler, environment.proxy);
+    DataSourceRefreshManager scheduler(environment.dataSources, registration);
+    scheduler.Start();
+    ASSERT_TRUE(environment.WaitForSignal("started locked"));
+    const auto waitsOnTheLock = [&pg] {
+        const auto rows = OdbcRealServers::ReadAll(pg->Execute(
+            u"SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = 'refresh_e2e_locked'::regclass"));
+        return rows.at(0)->GetDataValue(0).GetString() == TString(u"1");
+    };
+    const bool waiting = CorTest::WaitUntil(waitsOnTheLock, std::chrono::seconds(30));
+    auto stop = std::async(std::launch::async, [&scheduler] { scheduler.Stop(); });
+    const bool stoppedInTime = stop.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    // Released either way, so that a Stop that waits for the lock still ends.
+    locker->Rollback();
+    stop.wait();
+    ASSERT_TRUE(waiting) << "the refresh's query never waited on the lock";
+    EXPECT_TRUE(stoppedInTime) << "Stop waited for the locked table";
+    EXPECT_TRUE(environment.WaitForSignal("failed locked 15"));
+    // The stop cancels the thread's requests as well, so the failure is told in the log alone.
+    EXPECT_NE(environment.Log().Text().find("The query was cancelled"), std::string::npos) << environment.Log().Text();
+    EXPECT_TRUE(environment.Standin().Model().PublishedExtracts().empty());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -132,6 +133,56 @@ TEST_F(ConnectionHandlerTest, AForgottenTokenSetLogsOutWithAllCredentialsAndOnly
         environment.Standin().ClearScripts();
         handler.LogOutAndDeleteAllCredentials();
     }
+}
+
+TEST_F(ConnectionHandlerTest, ARotationReplyCutShortNoLongerLogsOutAndDeletesEveryCredential)
+{
+    const auto saml = environment.SignInAndFillPool();
+    ASSERT_EQ(handler.GetPoolSize(), 5u);
+    environment.storage->SetKnownDataSourceUriProvider([] { return std::set<TString>{TString(u"ds1")}; });
+    environment.storage->SaveDataSourceCredentials(TString(u"ds1"),
+        UserCredentials::MakeUnique(
+            SecureString::MakeFromCopy(TString(u"db")), SecureString::MakeFromCopy(TString(u"pw"))));
+    environment.TakeSignals();
+    const size_t liveSets = environment.LiveRefreshTokens().size();
+    // The service rotates the first set it is asked to, but its reply is cut after 10 bytes of the
+    // body: the pool keeps the spent refresh token, which the service refuses from then on.
+    CorStandin::HostedStandin &standin = environment.Standin();
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    standin.ScriptHandler(
+        "POST", kPlatform + "/auth/refresh", [&standin, answered](const CorStandin::RecordedRequest &request) {
+            ScriptedReply reply = CorStandin::AnswerFromModel(request, standin.Model());
+            if (answered->fetch_add(1) == 0)
+                reply.dropAfterBodyBytes = 10;
+            return reply;
+        });
+    std::vector<std::string> outcomes;
+    for (int borrow = 0; borrow < 6; ++borrow) {
+        ConnectionHandle handle;
+        outcomes.push_back(CorTest::OutcomeOf([&] { handler.AcquireConnectionWithDefaultTimeout(handle); }));
+        if (handle)
+            EXPECT_FALSE(handle->GetClientLoginInformation()->GetAuthorization()->GetAuthorizationValue().isEmpty());
+    }
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"error 11", "ok", "ok", "ok", "ok", "ok"}));
+    EXPECT_EQ(environment.TakeSignals(), "");
+    AuthorizationData::TYPE type;
+    EXPECT_TRUE(environment.storage->GetStoredAuthorizationType(type)) << "the login was deleted";
+    EXPECT_TRUE(environment.storage->HasDataSourceCredentials(TString(u"ds1"))) << "the database password was deleted";
+    // The set whose rotation went unseen was replaced: every stored set is one the service accepts.
+    const auto live = environment.LiveRefreshTokens();
+    const auto stored = environment.StoredTokens();
+    EXPECT_EQ(stored.size(), 5u);
+    for (const auto &login : stored)
+        EXPECT_TRUE(IsLive(live, RefreshOf(login))) << "a stored refresh token is not the stand-in's current one";
+    EXPECT_EQ(live.size(), liveSets) << "the lost set is still live at the service";
+    standin.ClearScripts();
+
+    // A set that rotated cleanly and is then refused still means the service forgot the client.
+    standin.Script("POST", kPlatform + "/auth/refresh", ScriptedReply::ServiceError(401, "Refused", "refused"));
+    ConnectionHandle handle;
+    EXPECT_EQ(CorTest::OutcomeOf([&] { handler.AcquireConnectionWithDefaultTimeout(handle); }), "not-found 3");
+    EXPECT_EQ(environment.TakeSignals(), "logged-out,not-found");
+    EXPECT_FALSE(environment.storage->GetStoredAuthorizationType(type));
 }
 
 TEST_F(ConnectionHandlerTest, LogOutRevokesEverySetAndKeepsDatabaseCredentialsUnlessAllAreDeleted)
