@@ -63,10 +63,14 @@ TString SQLConnection::QuoteIdentifier(const TString &name) const
     return m_dialect ? m_dialect->QuoteIdentifier(name) : QuotingDialect().QuoteIdentifier(name);
 }
 
+TString SQLConnection::QuoteQualifiedName(const QualifiedName &name) const
+{
+    return m_dialect ? m_dialect->QuoteQualifiedName(name) : QuotingDialect().QuoteQualifiedName(name);
+}
+
 RefCntPtr<TupleSource> SQLConnection::ReadTable(const QualifiedName &table)
 {
-    const TString name = m_dialect ? m_dialect->QuoteQualifiedName(table) : QuotingDialect().QuoteQualifiedName(table);
-    return ReadQuery(TString(u"SELECT * FROM ") + name);
+    return ReadQuery(TString(u"SELECT * FROM ") + QuoteQualifiedName(table));
 }
 
 RefCntPtr<TupleSource> SQLConnection::ReadQuery(const TString &sql)
