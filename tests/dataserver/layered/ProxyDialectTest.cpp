@@ -6,6 +6,7 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corsys/CorvaneException.h"
+#include "tests/platform/cordata/MarkingDialect.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,14 @@ TEST(ProxyDialect, FormatsExactlyAsTheWrappedDialect)
     const TString withNul(std::u16string(u"a\0b", 3));
     EXPECT_THROW(wrapped.QuoteIdentifier(withNul), DataSourceException);
     EXPECT_THROW(proxy.QuoteIdentifier(withNul), DataSourceException);
+}
+
+// Every operation reaches the wrapped dialect; only the function set is narrowed.
+TEST(ProxyDialect, ForwardsEveryOperationToTheWrappedDialect)
+{
+    const MarkingDialects::MarkingDialect marking;
+    MarkingDialects::ExpectForwardsEveryOperation(
+        SQLProxyDialect(&marking, VersionNumber(1, 2, 0), VersionNumber(18, 1, 0)), marking);
 }
 
 TEST(ProxyDialect, TheServerVersionIsAskedOfProxiesOnly)
