@@ -20,6 +20,10 @@ public:
 class Observable
 {
 public:
+    Observable() = default;
+    // Classes that derive it beside another base are deleted through either.
+    virtual ~Observable() = default;
+
     // Adding an observer that is already there does nothing.
     void AddObserver(std::shared_ptr<IObserver> observer);
     void RemoveObserver(const IObserver *observer);

@@ -5,6 +5,7 @@
 #include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/IProtocol.h"
 #include "platform/cordata/RelationCloner.h"
+#include "platform/cordata/SQLDialectDecorator.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/FederatedDataSourceException.h"
 #include "platform/corsys/TFormatString.h"

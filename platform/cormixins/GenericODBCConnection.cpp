@@ -11,6 +11,7 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -102,8 +103,9 @@ GenericODBC::DialectProperties GenericODBCProtocol::ReadDialectProperties()
     properties.dbmsVersion = details.dbmsVersionString;
     properties.driverName = details.driverName;
     properties.driverVersion = details.driverVersionString;
-    properties.maxIdentifierLength =
-        static_cast<int>(connection.TryGetInfoNumber(SQL_MAX_IDENTIFIER_LEN, true).value_or(0));
+    // The record holds 16 bits; a longer limit is as good as none.
+    properties.maxIdentifierLength = static_cast<uint16_t>(
+        std::min<std::uint64_t>(connection.TryGetInfoNumber(SQL_MAX_IDENTIFIER_LEN, true).value_or(0), 65535));
     properties.supportsSchemas = connection.TryGetInfoNumber(SQL_SCHEMA_USAGE, false).value_or(0) != 0;
     properties.supportsCatalogs = connection.TryGetInfoNumber(SQL_CATALOG_USAGE, false).value_or(0) != 0;
     std::map<SQLUSMALLINT, std::uint32_t> masks;

@@ -26,43 +26,6 @@ QueryExpressionRef RebuildCall(const FunctionCallQueryExpression &call, const Qu
 
 namespace Expression {
 
-void FunctionSet::AddFunction(FunctionRef function)
-{
-    COR_CHECK(function);
-    m_functions.push_back(std::move(function));
-}
-
-void FunctionSet::AddFunctions(const std::vector<FunctionRef> &functions)
-{
-    for (const FunctionRef &function : functions)
-        AddFunction(function);
-}
-
-void FunctionSet::ForEach(const std::function<void(const FunctionRef &)> &visit) const
-{
-    for (const FunctionRef &function : m_functions)
-        visit(function);
-}
-
-bool FunctionSet::HasFunction(const TString &name) const
-{
-    for (const FunctionRef &function : m_functions) {
-        if (function->name.EqualsNoCase(name))
-            return true;
-    }
-    return false;
-}
-
-std::vector<FunctionRef> FunctionSet::GetOverloads(const TString &name) const
-{
-    std::vector<FunctionRef> overloads;
-    for (const FunctionRef &function : m_functions) {
-        if (function->name.EqualsNoCase(name))
-            overloads.push_back(function);
-    }
-    return overloads;
-}
-
 bool ParameterContext::IsParameterReference(const QualifiedName &name) const
 {
     return !m_dataSourceName.empty() && name.GetCount() == 2 && name.GetRootValue() == m_dataSourceName;
@@ -199,6 +162,9 @@ DataType ExprTypeToDataType(Expression::Type type)
     case Expression::Type::Date:
         return DT_DATE;
     case Expression::Type::Unknown:
+    case Expression::Type::InSetOperand:
+    case Expression::Type::ConstantReal:
+    case Expression::Type::Spatial:
         break;
     }
     return DT_UNKNOWN;

@@ -4,6 +4,7 @@
 #include "platform/corcore/DataValue.h"
 #include "platform/corcore/DateTime.h"
 #include "platform/corcore/QualifiedName.h"
+#include "platform/corquery/ExpressionFunction.h"
 #include "platform/corsys/RefCntObject.h"
 #include "platform/corsys/TString.h"
 
@@ -16,45 +17,6 @@
 #include <vector>
 
 namespace Expression {
-
-// The value types of expressions, as function signatures number them.
-enum class Type : uint8_t {
-    Unknown = 0,
-    Bool = 1,
-    Int = 2,
-    Real = 3,
-    Str = 4,
-    DateTime = 5,
-    Date = 6,
-};
-
-// One function (or one overload of it) that a dialect can evaluate.
-struct Function
-{
-    TString name;
-    uint32_t flags = 0;
-    std::vector<Type> argumentTypes;
-    Type resultType = Type::Unknown;
-};
-using FunctionRef = std::shared_ptr<const Function>;
-
-// The functions of a dialect, in the order they were added. Names are compared without case, as
-// query documents write them either way.
-class FunctionSet
-{
-public:
-    void AddFunction(FunctionRef function);
-    void AddFunctions(const std::vector<FunctionRef> &functions);
-    void Clear() { m_functions.clear(); }
-    void ForEach(const std::function<void(const FunctionRef &)> &visit) const;
-    bool HasFunction(const TString &name) const;
-    // The overloads of a name, in the order they were added.
-    std::vector<FunctionRef> GetOverloads(const TString &name) const;
-    size_t GetCount() const { return m_functions.size(); }
-
-private:
-    std::vector<FunctionRef> m_functions;
-};
 
 // What the parameters of a query stand for while a query is expanded: the name of the data source
 // that holds them and each parameter's current value by its field name.

@@ -216,6 +216,35 @@ void WriteDialectSeeds()
     DialectPropertiesFormatter::OutputProperties(propertiesWriter, properties);
     WriteSeed("dialect_properties", "backquote", propertiesWriter.GetOutput().toUtf8());
 
+    GenericODBC::DialectProperties every = properties;
+    every.leadCode = 4000000000u;
+    every.leadFlag = true;
+    every.spareText = TString(u"spare \u00E9");
+    every.identifierChars = TString(u"_$#");
+    every.flag1 = every.flag3 = true;
+    every.supportedAggregations = {0, 3};
+    every.capabilities = {1, 4294967295u};
+    every.secondaryCapabilities = {7};
+    every.codeSet = {0, 24};
+    every.datePartSet = {1, 9};
+    every.datePartSetsA = {std::set<uint8_t>{2}, std::set<uint8_t>(), std::set<uint8_t>{0, 9}, std::set<uint8_t>{5}};
+    every.extraSetA = {12};
+    every.datePartSetB = {3};
+    every.extraSetB = {65536};
+    every.datePartSetC = {8};
+    every.typeConversions = {0x0102, 0x0301};
+    every.secondaryTypeConversions = {0x0203};
+    every.odbcConversions = {{4, 12}, {-5, 8}};
+    every.odbcTypeOf = {{1, 4}, {3, 12}};
+    every.smallSetA = {0, 3};
+    every.smallSetB = {4};
+    every.topStyle = GenericODBC::TS_FETCH_FIRST;
+    every.driverVersion = TString(u"03.80");
+    every.supportsCatalogs = true;
+    XMLStringFormatter everyWriter;
+    DialectPropertiesFormatter::OutputProperties(everyWriter, every);
+    WriteSeed("dialect_properties", "every-field", everyWriter.GetOutput().toUtf8());
+
     const GenericODBCDetectedDialect primary(
         TString(u"genericodbc"), VersionNumber(3, 5), TString(u"detected"), properties);
     properties.identifierQuote = TString(u" ");

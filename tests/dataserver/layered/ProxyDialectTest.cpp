@@ -6,6 +6,7 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corsys/CorvaneException.h"
+#include "tests/platform/cordata/MarkingDialect.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ public:
                  u"CORR", u"COVARP", u"COVAR", u"SUM"})
             GetFunctionSetMutable().AddFunction(ProxyTestFunction(name));
         GetFunctionSetMutable().AddFunction(ProxyTestFunction(u"MIN", 32, {Type::Bool}));
-        GetFunctionSetMutable().AddFunction(ProxyTestFunction(u"MIN", 0, {Type::Bool}));
+        GetFunctionSetMutable().AddFunction(ProxyTestFunction(u"MIN", 0, {Type::Int}));
         GetFunctionSetMutable().AddFunction(ProxyTestFunction(u"MIN", 32, {Type::Real}));
         GetFunctionSetMutable().AddFunction(ProxyTestFunction(u"MAX", 32, {Type::Bool}));
         GetFunctionSetMutable().AddFunction(ProxyTestFunction(u"LOCAL_ONLY", 256 | 32));
@@ -145,8 +146,8 @@ TEST(ProxyDialect, Document91RemovesOnlyTheBooleanOverloadOfMinAndMax)
         if (overload.rfind("MIN/", 0) == 0)
             minimums.push_back(overload);
     }
-    // Type::Bool is 1, Type::Real 3: the flag-32 boolean overload went, the others stayed in order.
-    EXPECT_EQ(minimums, (std::vector<std::string>{"MIN/0/1", "MIN/32/3"}));
+    // Type::Real is 2, Type::Int 3: the flag-32 boolean overload went, the others stayed in order.
+    EXPECT_EQ(minimums, (std::vector<std::string>{"MIN/0/3", "MIN/32/2"}));
     const SQLProxyDialect newer(&wrapped, VersionNumber(1, 2, 0), VersionNumber(9, 2, 0));
     EXPECT_TRUE(Offers(newer, "MAX"));
 }
@@ -158,7 +159,7 @@ TEST(ProxyDialect, FormatsExactlyAsTheWrappedDialect)
     const TString names[] = {TString(u"plain"), TString(u"with ] bracket"), TString(u"é 𝄞"), TString()};
     for (const TString &name : names) {
         EXPECT_EQ(proxy.QuoteIdentifier(name), wrapped.QuoteIdentifier(name)) << name.toUtf8();
-        EXPECT_EQ(proxy.FormatStringLiteral(name + u"'"), wrapped.FormatStringLiteral(name + u"'")) << name.toUtf8();
+        EXPECT_EQ(proxy.QuoteStringLiteral(name + u"'"), wrapped.QuoteStringLiteral(name + u"'")) << name.toUtf8();
     }
     const QualifiedName qualified({TString(u"public"), TString(u"t]x")});
     EXPECT_EQ(proxy.QuoteQualifiedName(qualified), wrapped.QuoteQualifiedName(qualified));
@@ -168,6 +169,14 @@ TEST(ProxyDialect, FormatsExactlyAsTheWrappedDialect)
     const TString withNul(std::u16string(u"a\0b", 3));
     EXPECT_THROW(wrapped.QuoteIdentifier(withNul), DataSourceException);
     EXPECT_THROW(proxy.QuoteIdentifier(withNul), DataSourceException);
+}
+
+// Every operation reaches the wrapped dialect; only the function set is narrowed.
+TEST(ProxyDialect, ForwardsEveryOperationToTheWrappedDialect)
+{
+    const MarkingDialects::MarkingDialect marking;
+    MarkingDialects::ExpectForwardsEveryOperation(
+        SQLProxyDialect(&marking, VersionNumber(1, 2, 0), VersionNumber(18, 1, 0)), marking);
 }
 
 TEST(ProxyDialect, TheServerVersionIsAskedOfProxiesOnly)

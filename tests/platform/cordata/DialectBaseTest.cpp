@@ -4,6 +4,7 @@
 #include "platform/cordata/DialectFormatter.h"
 #include "platform/cordata/DialectPropertiesFormatter.h"
 #include "platform/cordata/FederatedSQLConnection.h"
+#include "platform/cordata/SQLDialectDecorator.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "tests/platform/corquery/DataSourceErrorExpectation.h"
@@ -179,7 +180,7 @@ const BadDefinitionCase kBadDefinitions[] = {
         u"<odbc-dialect identifier-quote=\"\" dbms-name=\"\" dbms-version=\"\" driver-name=\"\" driver-version=\"\" "
         u"max-identifier-length=\"-1\" supports-schemas=\"true\" supports-catalogs=\"false\"/></dialect>"
         u"</dialect-definition>",
-        4, u"maximum identifier length"},
+        4, u"\"max-identifier-length\": \"-1\" is not a number from 0 to 65535"},
     {"properties with a bad flag",
         u"<dialect-definition><dialect role=\"primary\" class=\"genericodbc\" version=\"3.0\">"
         u"<odbc-dialect identifier-quote=\"\" dbms-name=\"\" dbms-version=\"\" driver-name=\"\" driver-version=\"\" "
@@ -222,7 +223,7 @@ TEST_F(DialectBase, NamesAndTextsFromOutsideStayOneToken)
             u"\"public\".\"o\"\"rders\""},
         {"bracket quotes", [&] { return brackets.QuoteIdentifier(TString(u"a]; DROP TABLE t; --")); },
             u"[a]]; DROP TABLE t; --]"},
-        {"string literal", [] { return NewDialect().FormatStringLiteral(TString(u"it's ' OR '1'='1")); },
+        {"string literal", [] { return NewDialect().QuoteStringLiteral(TString(u"it's ' OR '1'='1")); },
             u"'it''s '' OR ''1''=''1'"},
         {"plain name without quotes", [&] { return noQuotes.QuoteIdentifier(TString(u"orders_2024")); },
             u"orders_2024"},
@@ -242,7 +243,7 @@ TEST_F(DialectBase, NamesAndTextsFromOutsideStayOneToken)
         std::vector<std::function<void()>>{[&] { noQuotes.QuoteIdentifier(TString(u"x\"; DROP TABLE t; --")); },
             [&] { noQuotes.QuoteIdentifier(TString(u"1st")); },
             [] { NewDialect().QuoteIdentifier(TString(u"a\0b", 3)); },
-            [] { NewDialect().FormatStringLiteral(TString(u"a\0b", 3)); }}) {
+            [] { NewDialect().QuoteStringLiteral(TString(u"a\0b", 3)); }}) {
         ExpectDataSourceError(refused, 14, u"");
     }
 }

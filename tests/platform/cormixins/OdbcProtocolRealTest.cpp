@@ -28,26 +28,6 @@ namespace {
 
 using namespace OdbcProtocolTesting;
 
-AttributeMap MariaDbAttributes()
-{
-    const CorTest::MariaDbFixture mariadb = CorTest::MariaDbFixture::Load();
-    return AttributeMap{{DataConnectionAttrs::attrClass, kClass},
-        {ODBCConstants::attrODBCDriver, Utf8(CorTest::OdbcFixture::Load().mariadbDriver)},
-        {DataConnectionAttrs::attrServer, Utf8(mariadb.host)},
-        {DataConnectionAttrs::attrPort, TString::number(mariadb.port)},
-        {DataConnectionAttrs::attrDatabase, Utf8(mariadb.database)},
-        {DataConnectionAttrs::attrUsername, Utf8(mariadb.user)},
-        {DataConnectionAttrs::attrPassword, Utf8(mariadb.password)},
-        {ODBCConstants::attrODBCConnectStringExtras, u"CHARSET=utf8mb4"}};
-}
-
-AttributeMap SqliteAttributes(const std::filesystem::path &file)
-{
-    return AttributeMap{{DataConnectionAttrs::attrClass, kClass},
-        {ODBCConstants::attrODBCDriver, Utf8(CorTest::OdbcFixture::Load().sqliteDriver)},
-        {DataConnectionAttrs::attrDatabase, Utf8(file.string())}};
-}
-
 class OdbcProtocolEndToEnd : public ::testing::Test
 {
 protected:

@@ -8,6 +8,7 @@
 #include "platform/cordata/FederationEngine.h"
 #include "platform/cordata/GenericODBCDialect.h"
 #include "platform/cordata/ProtocolState.h"
+#include "platform/cordata/SQLDialectDecorator.h"
 #include "platform/cordata/SQLRelationFormatter.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"

@@ -72,6 +72,27 @@ inline AttributeMap PostgresAttributes()
     return PostgresAttributes(postgres.user, postgres.password);
 }
 
+inline AttributeMap MariaDbAttributes()
+{
+    const CorTest::MariaDbFixture mariadb = CorTest::MariaDbFixture::Load();
+    return AttributeMap{{DataConnectionAttrs::attrClass, kClass},
+        {ODBCConstants::attrODBCDriver, Utf8(CorTest::OdbcFixture::Load().mariadbDriver)},
+        {DataConnectionAttrs::attrServer, Utf8(mariadb.host)},
+        {DataConnectionAttrs::attrPort, TString::number(mariadb.port)},
+        {DataConnectionAttrs::attrDatabase, Utf8(mariadb.database)},
+        {DataConnectionAttrs::attrUsername, Utf8(mariadb.user)},
+        {DataConnectionAttrs::attrPassword, Utf8(mariadb.password)},
+        {ODBCConstants::attrODBCConnectStringExtras, u"CHARSET=utf8mb4"}};
+}
+
+// An SQLite file through the fixture's SQLite driver.
+inline AttributeMap SqliteAttributes(const std::filesystem::path &file)
+{
+    return AttributeMap{{DataConnectionAttrs::attrClass, kClass},
+        {ODBCConstants::attrODBCDriver, Utf8(CorTest::OdbcFixture::Load().sqliteDriver)},
+        {DataConnectionAttrs::attrDatabase, Utf8(file.string())}};
+}
+
 // The same servers as connections of the generic ODBC class (RegisterDesktopDataSources).
 inline AttributeMap GenericOdbcAttributes(AttributeMap attributes)
 {
@@ -81,9 +102,7 @@ inline AttributeMap GenericOdbcAttributes(AttributeMap attributes)
 
 inline AttributeMap GenericSqliteAttributes(const std::filesystem::path &file)
 {
-    return AttributeMap{{DataConnectionAttrs::attrClass, GenericODBCConstants::valueClassAttr},
-        {ODBCConstants::attrODBCDriver, Utf8(CorTest::OdbcFixture::Load().sqliteDriver)},
-        {DataConnectionAttrs::attrDatabase, Utf8(file.string())}};
+    return GenericOdbcAttributes(SqliteAttributes(file));
 }
 
 } // namespace OdbcProtocolTesting

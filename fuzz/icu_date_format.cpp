@@ -1,0 +1,114 @@
+#include "fuzz/FuzzTarget.h"
+
+#include "platform/corcore/ICUDateFormatConverter.h"
+#include "platform/cordata/BaseDialect.h"
+#include "platform/cordatamodel/DataSourceException.h"
+
+namespace {
+
+// A server's converter as the dialects write theirs: the fields it knows in its own letters, any
+// other field refused.
+class IcuFuzzConverter : public ICUDateFormatConverter
+{
+public:
+    bool InspectField(const TString &field) override
+    {
+        static const std::pair<const char16_t *, const char16_t *> kFields[] = {
+            {u"yyyy", u"%Y"}, {u"MM", u"%m"}, {u"dd", u"%d"}, {u"HH", u"%H"}, {u"mm", u"%i"}, {u"ss", u"%s"}};
+        for (const auto &[icu, own] : kFields) {
+            if (field == icu) {
+                Append(TString(own));
+                return false;
+            }
+        }
+        return true;
+    }
+    bool InspectLiteral(const TString &literal) override
+    {
+        for (const char16_t character : literal) {
+            if (character == u'%')
+                Append(TString(u"%%"));
+            else
+                Append(TString(1, character));
+        }
+        return false;
+    }
+};
+
+class IcuFuzzDialect : public SQLDialect
+{
+public:
+    IcuFuzzDialect() : SQLDialect(TString(u"icu-fuzz"), VersionNumber(), true) { }
+    ICUDateFormatConverter *MakeDateFormatConverter() const override { return new IcuFuzzConverter(); }
+};
+
+// The run of fields and literals a walk of the pattern meets.
+class IcuFuzzRecorder : public ICUDateFormatInspector
+{
+public:
+    bool InspectField(const TString &field) override
+    {
+        m_parts.push_back(u"F" + field);
+        return false;
+    }
+    bool InspectLiteral(const TString &literal) override
+    {
+        m_parts.push_back(u"L" + literal);
+        return false;
+    }
+    // Literal runs that the walk splits differently are the same text: join neighbours.
+    std::vector<TString> Joined() const
+    {
+        std::vector<TString> joined;
+        for (const TString &part : m_parts) {
+            if (!joined.empty() && part[0] == u'L' && joined.back()[0] == u'L')
+                joined.back() += part.mid(1);
+            else
+                joined.push_back(part);
+        }
+        return joined;
+    }
+
+private:
+    std::vector<TString> m_parts;
+};
+
+} // namespace
+
+// Any text as a date pattern: each converter gives a pattern or its clear error, never a part of
+// one; the dialect writes the pattern as one literal; the identity converter's pattern walks to the
+// same fields and literals as the original.
+COR_FUZZ_TARGET(icu_date_format)
+{
+    const TString pattern = CorFuzz::Utf16Text(data, size);
+    ICUDateFormatConverter identity;
+    TString same;
+    try {
+        same = identity.Convert(pattern);
+    } catch (const LogicException &) {
+        throw;
+    } catch (const CorvaneException &) {
+        return;
+    }
+    IcuFuzzRecorder original;
+    IcuFuzzRecorder rewritten;
+    CorFuzz::Check(original.Walk(pattern) && rewritten.Walk(same), "a converted pattern does not walk");
+    CorFuzz::Check(original.Joined() == rewritten.Joined(), "the identity converter changed the pattern");
+
+    static const IcuFuzzDialect dialect;
+    TString literal;
+    try {
+        literal = dialect.FormatICUDateFormat(pattern);
+    } catch (const DataSourceException &error) {
+        CorFuzz::Check(error.GetType() == 14, "a refused pattern is of another type");
+        return;
+    }
+    CorFuzz::Check(literal.size() >= 2 && literal.front() == u'\'' && literal.back() == u'\'', "not one literal");
+    const TString inner = literal.mid(1, literal.size() - 2);
+    for (size_t index = 0; index < inner.size(); ++index) {
+        if (inner[index] != u'\'')
+            continue;
+        CorFuzz::Check(index + 1 < inner.size() && inner[index + 1] == u'\'', "a quote ends the literal early");
+        ++index;
+    }
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "platform/cordata/FunctionRow.h"
+
+// The rows every ODBC-family dialect starts from (GenericODBCDialect::DefineIndependentFunctions).
+const FunctionTable::Table &GenericODBCFunctionTable();
