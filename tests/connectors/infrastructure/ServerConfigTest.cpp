@@ -9,6 +9,7 @@
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/DataSourceException.h"
 #include "tests/support/LogicExpression.h"
 #include "tests/support/ScriptedProtocol.h"
 

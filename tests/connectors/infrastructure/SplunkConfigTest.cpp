@@ -1,6 +1,7 @@
 // Splunk's saved searches, the tables its connection lists, are offered as standard connections,
 // and choosing one builds a table relation over it on a copy of the data source's connection.
 #include "connectors/infrastructure/SplunkConnectionConfig.h"
+#include "platform/corcore/LookupTStr.h"
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/SQLRelation.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -48,6 +49,10 @@ TEST(SplunkConfig, SavedSearchesAreAppendedAsStandardConnectionsOnceConnected)
     Names names{TString(u"kept")};
     EXPECT_EQ(offline.config->EnumerateStandardConnections(names), DSConnectionConfig::ErrorCodeNotConnected);
     EXPECT_EQ(names, Names{TString(u"kept")});
+
+    // The server field starts with the default scheme; the search field has its placeholder.
+    EXPECT_EQ(offline.config->GetDefaultServerName(), TString(SplunkConstants::valueDefaultProtocol));
+    EXPECT_EQ(offline.config->GetStandardConnectionPlaceholderText(), LookupTStr(1076798071));
 
     SplunkSetup splunk;
     EXPECT_TRUE(splunk.config->ShouldEnumerateStandardConnections());
