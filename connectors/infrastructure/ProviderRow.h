@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectors/infrastructure/TableColumns.h"
 #include "platform/cordata/ConnectRegistry.h"
 
 namespace Connect {
@@ -8,30 +9,6 @@ namespace impl {
 
 // Builds a connector's sign-in options; the caller owns the map.
 using AuthOptionBuilder = AuthOptionMap *(*)();
-
-// A column a row states; an unstated one leaves the template's answer.
-template<typename Answer>
-struct Stated
-{
-    bool stated = false;
-    Answer answer{};
-
-    constexpr Answer Or(Answer templateAnswer) const { return stated ? answer : templateAnswer; }
-};
-
-template<typename Answer>
-constexpr Stated<Answer> State(Answer answer)
-{
-    return {true, answer};
-}
-
-// A copy of the row with one column set: each builder of a constant table.
-template<auto column, typename Row, typename Value>
-constexpr Row WithColumn(Row row, Value value)
-{
-    row.*column = value;
-    return row;
-}
 
 } // namespace impl
 

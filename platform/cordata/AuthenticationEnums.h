@@ -28,6 +28,10 @@ enum AuthOption : int {
     AuthForms = 21,
     AuthThirdPartySSO = 22,
 };
+// How a connection dialog asks for credentials, and how a saved connection signs in again: the
+// platform's numbers, answered by number.
+enum Mode : int {};
+enum ReconnectMode : int {};
 } // namespace AuthenticationEnums
 
 // A connector's sign-in options in ascending option order: the attribute value that selects each,

@@ -357,6 +357,12 @@ bool DataConnection::SupportsFunction(
     return m_baseDialect && m_baseDialect->SupportsFunction(name, test);
 }
 
+RefCntPtr<const Database_VariablesCollection_DataModel> DataConnection::EnumerateVariables(
+    const QualifiedName &, const TString &)
+{
+    return nullptr;
+}
+
 void DataConnection::EnumerateVariableSelectionValues(DBVariableRef &variable)
 {
     COR_CHECK(variable);

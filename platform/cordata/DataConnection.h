@@ -120,6 +120,7 @@ public:
     void SetBaseDialect(const BaseDialect *dialect) { m_baseDialect = dialect; }
     const std::set<int> &GetSupportedAggTypes() const override;
     bool IsLayered() const override { return false; }
+    bool IsAFederatedSQLConnection() const override { return false; }
     const VersionNumber &GetQueryVersion() const override;
 
     // When the data the connection reads was last brought up to date; known only to connections
@@ -133,6 +134,10 @@ public:
     virtual bool SupportsFunction(
         const TString &name, const std::function<bool(const Expression::Function &)> &test) const;
     virtual void SetVariables(DBVariablesRef variables) { m_variables = std::move(variables); }
+    // The variables (input parameters) of one table of the server; null for a class whose tables
+    // have none.
+    virtual RefCntPtr<const Database_VariablesCollection_DataModel> EnumerateVariables(
+        const QualifiedName &table, const TString &context);
     // Fills the values a user may choose for the variable (EnumerateVariableSelectionValues of
     // NamespaceUtils by default).
     virtual void EnumerateVariableSelectionValues(DBVariableRef &variable);

@@ -23,6 +23,9 @@ public:
     static RefCntPtr<DataSource> MakeFederated(const TString &name, std::vector<RefCntPtr<DataConnection>> leaves);
 
     const TString &GetName() const { return m_name; }
+    // What the user sees the data source as; empty when none was given.
+    const TString &GetCaption() const { return m_caption; }
+    void SetCaption(const TString &caption) { m_caption = caption; }
     bool IsFederated() const;
 
     RefCntPtr<const DataConnection> GetRootConnection() const { return m_root; }
@@ -83,6 +86,7 @@ private:
     DataSource(const TString &name, RefCntPtr<DataConnection> root, std::vector<RefCntPtr<DataConnection>> leaves);
 
     TString m_name;
+    TString m_caption;
     RefCntPtr<DataConnection> m_root;
     std::vector<RefCntPtr<DataConnection>> m_leaves;
     RefCntPtr<SQLRelation> m_relation;

@@ -41,6 +41,7 @@ public:
 
     const std::vector<RefCntPtr<DataConnection>> &GetLeaves() const { return m_leaves; }
     void Disconnect() override;
+    bool IsAFederatedSQLConnection() const override { return true; }
     // Connected when every leaf is.
     bool IsConnected() const override;
     // Over the leaves; a federation without leaves has no capability.

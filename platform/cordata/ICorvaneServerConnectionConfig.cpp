@@ -4,7 +4,7 @@
 
 ICorvaneServerConnectionConfig::ICorvaneServerConnectionConfig(RefCntPtr<const DataSource> dataSource,
     std::shared_ptr<const DataSourceInfoProvider> infoProvider, const TString &name)
-    : DSConnectionConfig(std::move(dataSource), std::move(infoProvider), name)
+    : RelationalDSConnectionConfig(std::move(dataSource), std::move(infoProvider), name)
 { }
 
 ICorvaneServerConnectionConfig::~ICorvaneServerConnectionConfig() = default;

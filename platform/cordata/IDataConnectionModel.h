@@ -28,6 +28,8 @@ public:
     virtual const std::set<int> &GetSupportedAggTypes() const = 0;
     // The connection reaches a published data source through the layered protocol.
     virtual bool IsLayered() const = 0;
+    // The connection is the root of a federated data source.
+    virtual bool IsAFederatedSQLConnection() const = 0;
     // The query version the connection's channel accepts; 0.0.0 for other connections.
     virtual const VersionNumber &GetQueryVersion() const = 0;
 };

@@ -14,12 +14,19 @@
 RefCntPtr<DataConnection> NamespaceUtils::GetConnection(
     const RefCntPtr<DataSource> &dataSource, const ConnectionFullName &name)
 {
-    if (!dataSource || name.GetDataSourceName() != dataSource->GetName())
+    if (!dataSource)
         return nullptr;
-    const RefCntPtr<DataConnection> &root = dataSource->GetDataConnection();
+    return GetConnection(*dataSource, name);
+}
+
+RefCntPtr<DataConnection> NamespaceUtils::GetConnection(const DataSource &dataSource, const ConnectionFullName &name)
+{
+    if (name.GetDataSourceName() != dataSource.GetName())
+        return nullptr;
+    const RefCntPtr<DataConnection> &root = dataSource.GetDataConnection();
     if (name.NamesRootConnection() || name.GetConnectionName() == root->GetName())
         return root;
-    return dataSource->FindLeafConnection(name.GetConnectionName());
+    return dataSource.FindLeafConnection(name.GetConnectionName());
 }
 
 void EnumerateVariableSelectionValues(DataConnection &connection, Database_Variable_DataModel &variable)

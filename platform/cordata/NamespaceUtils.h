@@ -14,6 +14,7 @@ namespace NamespaceUtils {
 // names the root itself), else the leaf of that name. Null when the name is of another data
 // source or the data source has no such connection.
 RefCntPtr<DataConnection> GetConnection(const RefCntPtr<DataSource> &dataSource, const ConnectionFullName &name);
+RefCntPtr<DataConnection> GetConnection(const DataSource &dataSource, const ConnectionFullName &name);
 
 } // namespace NamespaceUtils
 

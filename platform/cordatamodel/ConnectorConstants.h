@@ -22,6 +22,7 @@ inline constexpr const char16_t *valueClassAttr = u"textscan";
 } // namespace TextScanConstants
 namespace AsterNClusterConstants {
 inline constexpr const char16_t *valueClassAttr = u"asterncluster";
+inline constexpr const char16_t *valueDefaultPort = u"2406";
 } // namespace AsterNClusterConstants
 namespace BigQueryConstants {
 inline constexpr const char16_t *valueClassAttr = u"bigquery";
@@ -30,18 +31,22 @@ namespace DB2Constants {
 inline constexpr const char16_t *valueClassAttr = u"db2";
 // The name the DB2 driver installs under; DB2 and BigSQL match installed drivers by it as a prefix.
 inline constexpr const char16_t *valueDriverName = u"IBM DB2 ODBC DRIVER";
+inline constexpr const char16_t *valueDefaultPort = u"50000";
 } // namespace DB2Constants
 namespace DrillConstants {
 inline constexpr const char16_t *valueClassAttr = u"drill";
 } // namespace DrillConstants
 namespace FirebirdConstants {
 inline constexpr const char16_t *valueClassAttr = u"firebird";
+inline constexpr const char16_t *valueDefaultPort = u"3050";
 } // namespace FirebirdConstants
 namespace GreenplumConstants {
 inline constexpr const char16_t *valueClassAttr = u"greenplum";
+inline constexpr const char16_t *valueDefaultPort = u"5432";
 } // namespace GreenplumConstants
 namespace HanaConstants {
 inline constexpr const char16_t *valueClassAttr = u"hana";
+inline constexpr const char16_t *valueDefaultPort = u"30015";
 inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
 inline constexpr const char16_t *valueAuthUsernamePassword = u"username-password";
 } // namespace HanaConstants
@@ -50,6 +55,7 @@ inline constexpr const char16_t *valueClassAttr = u"monetdb";
 } // namespace MonetDBConstants
 namespace KognitioConstants {
 inline constexpr const char16_t *valueClassAttr = u"kognitio";
+inline constexpr const char16_t *valueDefaultPort = u"6550";
 } // namespace KognitioConstants
 namespace MySQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"mysql";
@@ -66,6 +72,7 @@ inline constexpr const char16_t *optionBoolAllowPathLoad = u"oracle-allow-path-l
 } // namespace OracleConstants
 namespace ParAccelConstants {
 inline constexpr const char16_t *valueClassAttr = u"paraccel";
+inline constexpr const char16_t *valueDefaultPort = u"5439";
 } // namespace ParAccelConstants
 namespace PostgreSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"postgres";
@@ -75,6 +82,7 @@ inline constexpr const char16_t *optionBoolAnsi = u"postgres-ansi";
 } // namespace PostgreSQLConstants
 namespace RedShiftConstants {
 inline constexpr const char16_t *valueClassAttr = u"redshift";
+inline constexpr const char16_t *valueDefaultPort = u"5439";
 } // namespace RedShiftConstants
 namespace SQLServerConstants {
 inline constexpr const char16_t *valueClassAttr = u"sqlserver";
@@ -90,6 +98,7 @@ inline constexpr const char16_t *valueAuthUsernameAndPassword = u"username-passw
 } // namespace SapBWConstants
 namespace SybaseIQConstants {
 inline constexpr const char16_t *valueClassAttr = u"sybaseiq";
+inline constexpr const char16_t *valueDefaultPort = u"2638";
 inline constexpr const char16_t *valueIntegratedAuth = u"integrated";
 } // namespace SybaseIQConstants
 namespace TeradataConstants {
@@ -101,6 +110,7 @@ inline constexpr const char16_t *valueVNode = u"vnode";
 } // namespace VectorWiseConstants
 namespace VerticaConstants {
 inline constexpr const char16_t *valueClassAttr = u"vertica";
+inline constexpr const char16_t *valueDefaultPort = u"5433";
 inline constexpr const char16_t *optionBoolLogProjectionQueries = u"vertica-log-projection-queries";
 } // namespace VerticaConstants
 namespace OData4Constants {
@@ -119,6 +129,7 @@ inline constexpr const char16_t *valueClassAttr = u"odata";
 } // namespace ODataConstants
 namespace SybaseASEConstants {
 inline constexpr const char16_t *valueClassAttr = u"sybasease";
+inline constexpr const char16_t *valueDefaultPort = u"5000";
 } // namespace SybaseASEConstants
 namespace HortonWorksConstants {
 inline constexpr const char16_t *valueClassAttr = u"hortonworkshadoophive";
@@ -152,9 +163,11 @@ inline constexpr const char16_t *valueClassAttr = u"awshadoophive";
 } // namespace AWSEMRConstants
 namespace DataStaxConstants {
 inline constexpr const char16_t *valueClassAttr = u"datastax";
+inline constexpr const char16_t *valueDefaultPort = u"10000";
 } // namespace DataStaxConstants
 namespace EXASolutionConstants {
 inline constexpr const char16_t *valueClassAttr = u"exasolution";
+inline constexpr const char16_t *valueDefaultPort = u"8563";
 } // namespace EXASolutionConstants
 namespace GoogleCloudSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"googlecloudsql";
@@ -182,6 +195,9 @@ inline constexpr const char16_t *valueAuthUserName = u"username";
 } // namespace PrestoConstants
 namespace SplunkConstants {
 inline constexpr const char16_t *valueClassAttr = u"splunk";
+inline constexpr const char16_t *valueDefaultPort = u"8089";
+// The server field starts with the scheme of the server's management port.
+inline constexpr const char16_t *valueDefaultProtocol = u"https://";
 } // namespace SplunkConstants
 namespace MemSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"memsql";
@@ -191,6 +207,7 @@ inline constexpr const char16_t *valueClassAttr = u"webdata-direct";
 } // namespace WebDataDirectConstants
 namespace MarkLogicConstants {
 inline constexpr const char16_t *valueClassAttr = u"marklogic";
+inline constexpr const char16_t *valueDefaultPort = u"8000";
 } // namespace MarkLogicConstants
 // The platform's cube class; only its database functions are registered by the catalogue.
 namespace AnalysisServicesConstants {
@@ -205,6 +222,10 @@ inline constexpr const char16_t *valueClassAttr = u"essbase";
 } // namespace EssbaseConstants
 namespace CompositeConstants {
 inline constexpr const char16_t *valueClassAttr = u"composite";
+inline constexpr const char16_t *valueDefaultPort = u"9401";
+inline constexpr const char16_t *attrCatalog = u"catalog";
+// The catalog entry that stands for no catalog: the server's default.
+inline constexpr const char16_t *valueNoCatalog = u"(none)";
 inline constexpr const char16_t *valueAuthKerberos = u"kerberos";
 inline constexpr const char16_t *valueAuthLDAP = u"ldap";
 } // namespace CompositeConstants
@@ -218,6 +239,7 @@ inline constexpr const char16_t *valueClassAttr = u"athena";
 } // namespace AthenaConstants
 namespace BigSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"bigsql";
+inline constexpr const char16_t *valueDefaultPort = u"32051";
 } // namespace BigSQLConstants
 namespace CubeDenormConstants {
 inline constexpr const char16_t *valueClassAttr = u"cubedenorm";
@@ -227,6 +249,7 @@ inline constexpr const char16_t *valueClassAttr = u"googleanalytics";
 } // namespace GoogleAnalyticsConstants
 namespace InformaticaConstants {
 inline constexpr const char16_t *valueClassAttr = u"informatica";
+inline constexpr const char16_t *valueDefaultPort = u"6005";
 } // namespace InformaticaConstants
 namespace SnowflakeConstants {
 inline constexpr const char16_t *valueClassAttr = u"snowflake";

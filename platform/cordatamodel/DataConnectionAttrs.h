@@ -104,6 +104,8 @@ inline constexpr const char16_t *attrQueryType = u"query-type";
 // The selection values of the database variable in attrVariable (a variables collection).
 inline constexpr const char16_t *valueQT_VariableValues = u"variable-values";
 inline constexpr const char16_t *attrVariable = u"variable";
+// The warehouses of the account, one text per row.
+inline constexpr const char16_t *valueQT_EnumerateWarehouses = u"enumerate-warehouses";
 } // namespace ProtocolQueryAttributes
 
 // The platform's own data engine, whose dialect a layered connection stands on until it connects.

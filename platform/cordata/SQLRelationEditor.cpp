@@ -1,0 +1,23 @@
+#include "platform/cordata/SQLRelationEditor.h"
+
+#include "platform/cordata/SQLConnection.h"
+
+#include <algorithm>
+
+SQLRelationEditor::SQLRelationEditor(RefCntPtr<SQLConnection> connection) : m_connection(std::move(connection))
+{ }
+
+SQLRelationEditor::~SQLRelationEditor() = default;
+
+TString SQLRelationEditor::GenerateAlias(
+    const TString &base, const TString &suffix, const std::set<TString> &taken) const
+{
+    auto isTaken = [&taken](const TString &candidate) {
+        return std::any_of(
+            taken.begin(), taken.end(), [&candidate](const TString &name) { return name.EqualsNoCase(candidate); });
+    };
+    TString candidate = base + suffix;
+    for (unsigned long long count = 2; isTaken(candidate); ++count)
+        candidate = base + u" " + TString::number(count) + suffix;
+    return candidate;
+}

@@ -1,0 +1,327 @@
+// Every configuration class with constant answers, made by its factory as the providers hand it
+// out, answers the dialog as the configuration tables say: class, type, structure flags, port,
+// dialog switches, sign-in, prompts and the join views' properties. Where a class states nothing,
+// its answer is exactly the platform base's, read from a plain relational configuration of the
+// same class.
+#include "connectors/infrastructure/CompositeConnectionConfig.h"
+#include "connectors/infrastructure/ConnectionConfigs.h"
+#include "connectors/infrastructure/HanaConnectionConfig.h"
+#include "connectors/infrastructure/ProviderFactories.h"
+#include "connectors/infrastructure/SnowflakeConnectionConfig.h"
+#include "connectors/infrastructure/SplunkConnectionConfig.h"
+#include "platform/corcore/LookupTStr.h"
+#include "platform/cordata/DataSource.h"
+#include "platform/cordata/JoinDescription.h"
+#include "platform/cordatamodel/ConnectorConstants.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/DataSourceException.h"
+#include "tests/support/ScriptedProtocol.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace connection_config_table_test {
+
+using ConfigFactory = RefCntPtr<DSConnectionConfig> (*)(
+    RefCntPtr<const DataSource>, std::shared_ptr<const DataSourceInfoProvider>, const TString &);
+
+// The platform base's answers for a class.
+class PlainRelationalConfig final : public RelationalDSConnectionConfig
+{
+public:
+    explicit PlainRelationalConfig(const TString &connectionClass, RefCntPtr<const DataSource> dataSource = nullptr)
+        : RelationalDSConnectionConfig(std::move(dataSource), nullptr, TString(u"leaf")), m_class(connectionClass)
+    { }
+    TString GetConnectionClass() const override { return m_class; }
+
+private:
+    TString m_class;
+};
+
+enum Switch : unsigned {
+    kServer = 1u << 0,
+    kPort = 1u << 1,
+    kDBName = 1u << 2,
+    kDBBrowse = 1u << 3,
+    kService = 1u << 4,
+    kServiceOptional = 1u << 5,
+    kDatabaseOptional = 1u << 6,
+    kUncommitted = 1u << 7,
+    kSSL = 1u << 8,
+    kImportSSLCert = 1u << 9,
+    kSSLCertificate = 1u << 10,
+    kSchemaOptional = 1u << 11,
+    kEnumerateDatabases = 1u << 12,
+};
+
+const struct
+{
+    Switch which;
+    const char *name;
+    bool (*answer)(const RelationalDSConnectionConfig &config);
+} kSwitches[] = {
+    {kServer, "ShowServerPrompt", [](const RelationalDSConnectionConfig &c) { return c.ShowServerPrompt(); }},
+    {kPort, "ShowPortPrompt", [](const RelationalDSConnectionConfig &c) { return c.ShowPortPrompt(); }},
+    {kDBName, "ShowDBNamePrompt", [](const RelationalDSConnectionConfig &c) { return c.ShowDBNamePrompt(); }},
+    {kDBBrowse, "ShowDBBrowseButton", [](const RelationalDSConnectionConfig &c) { return c.ShowDBBrowseButton(); }},
+    {kService, "ShowServicePrompt", [](const RelationalDSConnectionConfig &c) { return c.ShowServicePrompt(); }},
+    {kServiceOptional, "ServiceNameOptional",
+        [](const RelationalDSConnectionConfig &c) { return c.ServiceNameOptional(); }},
+    {kDatabaseOptional, "DatabaseNameOptional",
+        [](const RelationalDSConnectionConfig &c) { return c.DatabaseNameOptional(); }},
+    {kUncommitted, "ShowUncommittedDataCheckbox",
+        [](const RelationalDSConnectionConfig &c) { return c.ShowUncommittedDataCheckbox(); }},
+    {kSSL, "ShowSSLCheckbox", [](const RelationalDSConnectionConfig &c) { return c.ShowSSLCheckbox(); }},
+    {kImportSSLCert, "ShowImportSSLCertLabel",
+        [](const RelationalDSConnectionConfig &c) { return c.ShowImportSSLCertLabel(); }},
+    {kSSLCertificate, "SSLRequiresCertificate",
+        [](const RelationalDSConnectionConfig &c) { return c.SSLRequiresCertificate(); }},
+    {kSchemaOptional, "IsSchemaOptional", [](const RelationalDSConnectionConfig &c) { return c.IsSchemaOptional(); }},
+    // Before connecting: only a class that answers it itself says yes.
+    {kEnumerateDatabases, "ShouldEnumerateDatabases",
+        [](const RelationalDSConnectionConfig &c) { return c.ShouldEnumerateDatabases(); }},
+};
+
+struct Structure
+{
+    bool databases = true;
+    bool schemas = false;
+    bool preConnect = false;
+    bool warehouses = false;
+    bool standardConnections = false;
+    bool tables = true;
+};
+
+struct PropertyText
+{
+    const char16_t *property;
+    uint32_t stringId;
+};
+
+// A row of the tables: what the Part names for the class; an empty optional or 0 is "the base's".
+struct Expected
+{
+    const char *name;
+    ConfigFactory make;
+    const char16_t *connectionClass;
+    Structure structure;
+    std::optional<const char16_t *> port;
+    // The switches that answer true; ShowServerPrompt is the base's true for every class.
+    unsigned switches;
+    std::optional<int> mode;
+    std::optional<std::vector<int>> options;
+    std::optional<int> defaultOption;
+    std::optional<int> reconnect;
+    uint32_t label;
+    std::optional<bool> cross;
+    std::vector<PropertyText> texts;
+    uint32_t serverPrompt = 0;
+    uint32_t dbNamePrompt = 0;
+    uint32_t servicePrompt = 0;
+};
+
+template<typename Config>
+constexpr ConfigFactory Make = &Connect::factories::CreateConnectionConfig<Config>;
+
+Structure Flags(bool databases, bool schemas, bool preConnect)
+{
+    Structure structure;
+    structure.databases = databases;
+    structure.schemas = schemas;
+    structure.preConnect = preConnect;
+    return structure;
+}
+
+const std::vector<Expected> &Rows()
+{
+    static const std::vector<Expected> rows = {
+        {"AsterNCluster", Make<AsterNClusterConnectionConfig>, AsterNClusterConstants::valueClassAttr,
+            Flags(true, true, true), AsterNClusterConstants::valueDefaultPort, kServer | kPort | kDBName, {}, {}, {},
+            {}, 1044683182, false, {}},
+        {"BigSQL", Make<BigSQLConnectionConfig>, BigSQLConstants::valueClassAttr, Flags(true, true, true),
+            BigSQLConstants::valueDefaultPort, kServer | kPort | kDBName, {}, {}, {}, {}, 1072129900, false, {}},
+        {"DB2", Make<DB2ConnectionConfig>, DB2Constants::valueClassAttr, Flags(true, true, true),
+            DB2Constants::valueDefaultPort, kServer | kPort | kDBName, 2, {}, {}, {}, 770432746, false, {}},
+        {"DataStax", Make<DataStaxConnectionConfig>, DataStaxConstants::valueClassAttr, Flags(false, true, false),
+            DataStaxConstants::valueDefaultPort, kServer | kPort, 0, {}, {}, 0, 469226323, {}, {}},
+        {"EXASolution", Make<EXASolutionConnectionConfig>, EXASolutionConstants::valueClassAttr,
+            Flags(false, true, false), EXASolutionConstants::valueDefaultPort, kServer | kPort, {}, {}, {}, {},
+            839011219, true, {}},
+        {"Firebird", Make<FirebirdConnectionConfig>, FirebirdConstants::valueClassAttr, Flags(true, false, true),
+            FirebirdConstants::valueDefaultPort, kServer | kPort | kDBName | kDBBrowse, {}, {}, {}, {}, 2108743943, {},
+            {}},
+        {"Greenplum", Make<GreenplumConnectionConfig>, GreenplumConstants::valueClassAttr, Flags(true, false, true),
+            GreenplumConstants::valueDefaultPort, kServer | kPort | kDBName, {}, {}, {}, {}, 1840725206, false, {}},
+        {"Informatica", Make<InformaticaConnectionConfig>, InformaticaConstants::valueClassAttr,
+            Flags(false, true, false), InformaticaConstants::valueDefaultPort, kServer | kPort | kDBName | kService, 1,
+            std::vector<int>{0}, 0, {}, 1037735182, {}, {}, 0, 1434821048, 969051155},
+        {"Kognitio", Make<KognitioConnectionConfig>, KognitioConstants::valueClassAttr, Flags(false, true, false),
+            KognitioConstants::valueDefaultPort, kServer | kPort | kSSL, {}, {}, {}, {}, 1703872503, true, {}},
+        {"MarkLogic", Make<MarkLogicConnectionConfig>, MarkLogicConstants::valueClassAttr, Flags(false, true, false),
+            MarkLogicConstants::valueDefaultPort, kServer | kPort, {}, {}, {}, {}, 1612327718, {}, {}},
+        {"MonetDB", Make<MonetDBConnectionConfig>, MonetDBConstants::valueClassAttr, Flags(true, true, true), u"50000",
+            kServer | kPort | kDBName, {}, {}, {}, {}, 1070720588, false, {}},
+        {"Netezza", Make<NetezzaConnectionConfig>, NetezzaConstants::valueClassAttr, Flags(true, false, true),
+            NetezzaConstants::valueDefaultPort, kServer | kPort | kDBName | kSSL, {}, {}, {}, {}, 1941606161, false,
+            {}},
+        {"Oracle", Make<OracleConnectionConfig>, OracleConstants::valueClassAttr, Flags(false, true, false), u"",
+            kServer | kPort | kService | kServiceOptional, 4, std::vector<int>{10, 0}, 0, {}, 1983196528, true, {}},
+        {"ParAccel", Make<ParAccelConnectionConfig>, ParAccelConstants::valueClassAttr, Flags(true, true, true),
+            ParAccelConstants::valueDefaultPort, kServer | kPort | kDBName, {}, {}, {}, {}, 494625337, false, {}},
+        {"ProgressOpenEdge", Make<ProgressOpenEdgeConnectionConfig>, ProgressOpenEdgeConstants::valueClassAttr,
+            Flags(true, false, true), ProgressOpenEdgeConstants::valueDefaultPort, kServer | kPort | kDBName, 2, {}, {},
+            {}, 1142413802, false, {}},
+        {"RedShift", Make<RedShiftConnectionConfig>, RedShiftConstants::valueClassAttr, Flags(true, true, true),
+            RedShiftConstants::valueDefaultPort, kServer | kPort | kDBName | kSSL, {}, {}, {}, {}, 735624517, true, {}},
+        {"SybaseASE", Make<SybaseASEConnectionConfig>, SybaseASEConstants::valueClassAttr, Flags(true, true, false),
+            SybaseASEConstants::valueDefaultPort, kServer | kPort, {}, {}, {}, {}, 402984835, true, {}},
+        {"SybaseIQ", Make<SybaseIQConnectionConfig>, SybaseIQConstants::valueClassAttr, Flags(true, true, true),
+            SybaseIQConstants::valueDefaultPort, kServer | kPort | kDBName, 4, std::vector<int>{2, 0}, 0, {},
+            1366093691, true,
+            {{JoinDescription::ConnectionDescriptionHeaderLabel, 1333806835},
+                {JoinDescription::DatabaseHeaderLabel, 1836470464}, {JoinDescription::SchemaHeaderLabel, 1613084860},
+                {JoinDescription::SchemaComboFallbackText, 118786444}},
+            1564856900, 1999974405},
+        {"VectorWise", Make<VectorWiseConnectionConfig>, VectorWiseConstants::valueClassAttr, Flags(true, true, true),
+            {}, kServer | kDBName, 4, std::vector<int>{6, 0}, 6, {}, 1242141827, false, {}, 2127304098},
+        {"Vertica", Make<VerticaConnectionConfig>, VerticaConstants::valueClassAttr, Flags(true, true, true),
+            VerticaConstants::valueDefaultPort, kServer | kPort | kDBName, {}, {}, {}, {}, 595633044, true, {}},
+        // The classes with lists and answers of their own keep the same rules for their constants.
+        {"Composite", Make<CompositeConnectionConfig>, CompositeConstants::valueClassAttr, Flags(true, true, true),
+            CompositeConstants::valueDefaultPort,
+            kServer | kPort | kDBName | kService | kServiceOptional | kEnumerateDatabases | kSchemaOptional, 4,
+            std::vector<int>{5, 0}, 0, {}, 1984733581, false,
+            {{JoinDescription::DatabaseHeaderLabel, 1534650429},
+                {JoinDescription::DatabaseComboFallbackText, 193308127}},
+            0, 1011774257, 1467339697},
+        {"Snowflake", Make<SnowflakeConnectionConfig>, SnowflakeConstants::valueClassAttr,
+            {true, true, true, true, false, true}, {},
+            kServer | kService | kServiceOptional | kEnumerateDatabases | kSchemaOptional, {}, {}, {}, {}, 1831764079,
+            true, {}, 0, 0, 567490099},
+        {"Hana", Make<HanaConnectionConfig>, HanaConstants::valueClassAttr, Flags(false, true, false),
+            HanaConstants::valueDefaultPort, kServer | kPort | kSSL, 4, std::vector<int>{2, 0}, 0, {}, 1889960138, true,
+            {}},
+        {"Splunk", Make<SplunkConnectionConfig>, SplunkConstants::valueClassAttr,
+            {false, false, false, false, true, false}, SplunkConstants::valueDefaultPort, kServer | kPort, {}, {}, {},
+            {}, 828397259, {}, {{JoinDescription::StandardConnectionHeaderLabel, 605294329}}},
+    };
+    return rows;
+}
+
+const char16_t *const kProperties[] = {JoinDescription::ConnectionTypeLabel, JoinDescription::AllowCrossDatabaseJoin,
+    JoinDescription::DatabaseHeaderLabel, JoinDescription::SchemaHeaderLabel,
+    JoinDescription::DatabaseComboFallbackText, JoinDescription::SchemaComboFallbackText,
+    JoinDescription::WarehouseHeaderLabel, JoinDescription::WarehouseComboFallbackText,
+    JoinDescription::StandardConnectionHeaderLabel, JoinDescription::ConnectionDescriptionHeaderLabel,
+    JoinDescription::HasTableEditingCommand, u"no-such-property"};
+
+std::vector<int> Numbers(const std::vector<AuthenticationEnums::AuthOption> &options)
+{
+    return std::vector<int>(options.begin(), options.end());
+}
+
+TEST(ConnectionConfigTable, EveryClassAnswersItsRowAndTheBaseWhereItStatesNothing)
+{
+    for (const Expected &row : Rows()) {
+        SCOPED_TRACE(row.name);
+        const RefCntPtr<DSConnectionConfig> made = row.make(nullptr, nullptr, TString(u"leaf"));
+        auto *config = dynamic_cast<RelationalDSConnectionConfig *>(made.get());
+        ASSERT_NE(config, nullptr);
+        const PlainRelationalConfig base{TString(row.connectionClass)};
+
+        EXPECT_EQ(config->GetConnectionClass(), TString(row.connectionClass));
+        EXPECT_EQ(config->GetConnectionType(), DSConnectionConfig::ConnectionTypeServer);
+        EXPECT_TRUE(config->IsRelationalConfig());
+        EXPECT_EQ(config->HasDatabases(), row.structure.databases);
+        EXPECT_EQ(config->HasSchemas(), row.structure.schemas);
+        EXPECT_EQ(config->HasPreConnectDatabase(), row.structure.preConnect);
+        EXPECT_EQ(config->HasWarehouses(), row.structure.warehouses);
+        EXPECT_EQ(config->HasStandardConnections(), row.structure.standardConnections);
+        EXPECT_EQ(config->HasTables(), row.structure.tables);
+
+        EXPECT_EQ(config->GetDefaultPort(), row.port ? TString(*row.port) : base.GetDefaultPort());
+        for (const auto &answer : kSwitches)
+            EXPECT_EQ(answer.answer(*config), (row.switches & answer.which) != 0) << answer.name;
+
+        EXPECT_EQ(config->GetAuthenticationMode(), row.mode.value_or(base.GetAuthenticationMode()));
+        EXPECT_EQ(Numbers(config->GetAuthenticationOptions()),
+            row.options.value_or(Numbers(base.GetAuthenticationOptions())));
+        EXPECT_EQ(config->GetDefaultAuthenticationOption(),
+            row.defaultOption.value_or(base.GetDefaultAuthenticationOption()));
+        EXPECT_EQ(config->GetReconnectAuthMode(), row.reconnect.value_or(base.GetReconnectAuthMode()));
+        EXPECT_EQ(config->GetServerPrompt(), row.serverPrompt ? LookupTStr(row.serverPrompt) : base.GetServerPrompt());
+        EXPECT_EQ(config->GetDBNamePrompt(), row.dbNamePrompt ? LookupTStr(row.dbNamePrompt) : base.GetDBNamePrompt());
+        EXPECT_EQ(
+            config->GetServicePrompt(), row.servicePrompt ? LookupTStr(row.servicePrompt) : base.GetServicePrompt());
+
+        PlainRelationalConfig baseForProperties{TString(row.connectionClass)};
+        for (const char16_t *property : kProperties) {
+            SCOPED_TRACE(TString(property).toUtf8());
+            TString expected = baseForProperties.ValueForProperty(TString(u"t"), TString(property));
+            if (TString(property) == JoinDescription::ConnectionTypeLabel)
+                expected = LookupTStr(row.label);
+            if (TString(property) == JoinDescription::AllowCrossDatabaseJoin && row.cross)
+                expected = RelationalDSConnectionConfig::GetPropertyTruthValue(*row.cross);
+            for (const PropertyText &text : row.texts) {
+                if (TString(property) == text.property)
+                    expected = LookupTStr(text.stringId);
+            }
+            // The editing property is HANA's own (its tests); without a connection it is empty.
+            EXPECT_EQ(config->ValueForProperty(TString(u"t"), TString(property)), expected);
+        }
+    }
+}
+
+TEST(ConnectionConfigTable, TheBaseAnswersNoCrossDatabaseJoinsAndEmptyTextsForTheViewsOwnWording)
+{
+    PlainRelationalConfig base{TString(u"cortest-plain")};
+    EXPECT_EQ(base.ValueForProperty(TString(), TString(JoinDescription::AllowCrossDatabaseJoin)),
+        TString(DataConnectionAttrs::valueNoAttr));
+    EXPECT_EQ(base.ValueForProperty(TString(), TString(JoinDescription::SchemaHeaderLabel)), TString());
+    EXPECT_EQ(RelationalDSConnectionConfig::GetPropertyTruthValue(true), TString(DataConnectionAttrs::valueYesAttr));
+    // The connector classes' labels are texts of the string table, not its "[[id]]" for a missing one.
+    for (const Expected &row : Rows())
+        EXPECT_FALSE(LookupTStr(row.label).startsWith(u"[[")) << row.name;
+}
+
+TEST(ConnectionConfigTable, TheWrappedClassesConfigurationsAreTheirOwnClassesOnTheirBases)
+{
+    const RefCntPtr<DSConnectionConfig> essbase =
+        Connect::factories::CreateConnectionConfig<EssbaseConnectionConfig>(nullptr, nullptr, TString(u"leaf"));
+    EXPECT_NE(dynamic_cast<HierarchicalDSConnectionConfig *>(essbase.get()), nullptr);
+    EXPECT_EQ(essbase->GetConnectionClass(), TString(EssbaseConstants::valueClassAttr));
+    EXPECT_EQ(essbase->GetConnectionType(), DSConnectionConfig::ConnectionTypeServer);
+    EXPECT_FALSE(essbase->IsRelationalConfig());
+    EXPECT_EQ(essbase->AsRelationalConfig(), nullptr);
+
+    const RefCntPtr<DSConnectionConfig> salesforce =
+        Connect::factories::CreateConnectionConfig<SalesforceConnectionConfig>(nullptr, nullptr, TString(u"leaf"));
+    EXPECT_EQ(salesforce->AsRelationalConfig(), salesforce.get());
+    EXPECT_EQ(salesforce->GetConnectionClass(), TString(SalesforceConstants::valueClassAttr));
+    EXPECT_EQ(salesforce->GetConnectionType(), DSConnectionConfig::ConnectionTypeServer);
+}
+
+TEST(ConnectionConfigTable, AFailedConnectDropsTheRemovableAttributesSoTheNextTryGoesWithoutThem)
+{
+    RefCntPtr<CorTest::ProtocolScript> script(new CorTest::ProtocolScript);
+    const RefCntPtr<DataConnection> connection = CorTest::MakeScriptedSQLConnection(script,
+        AttributeMap{{DataConnectionAttrs::attrName, u"leaf"}, {DataConnectionAttrs::attrDatabase, u"gone"},
+            {DataConnectionAttrs::attrServer, u"db.example.test"}});
+    PlainRelationalConfig config(TString(u"cortest-plain"), new DataSource(TString(u"sales"), connection));
+    config.AddRemovableFailedConnectionAttribute(TString(DataConnectionAttrs::attrDatabase));
+    script->Fail(CorTest::ScriptedCall::Connect, DataSourceException(TString(u"no such database"), 4));
+    EXPECT_THROW(config.Connect(), DataSourceException);
+    EXPECT_FALSE(config.IsConnected());
+    EXPECT_EQ(config.DatabaseName(), TString());
+    EXPECT_EQ(config.ServerName(), TString(u"db.example.test"));
+
+    script->ClearFailure(CorTest::ScriptedCall::Connect);
+    config.Connect();
+    EXPECT_TRUE(config.IsConnected());
+    EXPECT_EQ(script->LastAttributes(CorTest::ScriptedCall::Connect).count(DataConnectionAttrs::attrDatabase), 0u);
+}
+
+} // namespace connection_config_table_test
