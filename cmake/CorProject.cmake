@@ -118,8 +118,9 @@ function(cor_batch_options target sources)
 endfunction()
 
 # The .qrc files of a target's sources, replaced by the sources Qt's resource compiler makes of
-# them (in place of AUTORCC, whose output names every resource by its absolute path: a clone in
-# another folder compiled it anew). They stay out of the batches: each defines the same names.
+# them (in place of AUTORCC, whose output names every resource by its absolute path and holds its
+# modification time: a clone in another folder compiled it anew). They stay out of the batches:
+# each defines the same names.
 function(cor_resource_sources target out_var)
     set(result "")
     foreach(source IN LISTS ARGN)
