@@ -117,13 +117,43 @@ function(cor_batch_options target sources)
     endif()
 endfunction()
 
+# The .qrc files of a target's sources, replaced by the sources Qt's resource compiler makes of
+# them (in place of AUTORCC, whose output names every resource by its absolute path and holds its
+# modification time: a clone in another folder compiled it anew). They stay out of the batches:
+# each defines the same names.
+function(cor_resource_sources target out_var)
+    set(result "")
+    foreach(source IN LISTS ARGN)
+        if(NOT source MATCHES "\\.qrc$")
+            list(APPEND result "${source}")
+            continue()
+        endif()
+        get_filename_component(path "${source}" ABSOLUTE)
+        get_filename_component(name "${source}" NAME_WE)
+        set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_rcc/qrc_${name}.cpp")
+        add_custom_command(OUTPUT "${output}"
+            COMMAND ${CMAKE_COMMAND} -DRCC=$<TARGET_FILE:Qt5::rcc> -DNAME=${name} -DINPUT=${path}
+                -DOUTPUT=${output} -DDEPFILE=${output}.d -DROOT=${PROJECT_SOURCE_DIR}
+                -P ${PROJECT_SOURCE_DIR}/cmake/CorRcc.cmake
+            DEPENDS "${path}" Qt5::rcc "${PROJECT_SOURCE_DIR}/cmake/CorRcc.cmake"
+            DEPFILE "${output}.d"
+            COMMENT "Compiling the resources of ${source}"
+            VERBATIM)
+        set_source_files_properties("${output}" PROPERTIES SKIP_AUTOGEN ON)
+        list(APPEND result "${output}")
+    endforeach()
+    set(${out_var} ${result} PARENT_SCOPE)
+endfunction()
+
 # cor_add_library(<target> SOURCES <files...> [PUBLIC_DEPS <targets...>] [PRIVATE_DEPS <targets...>] [QT]
 #                 [NO_UNITY])
 function(cor_add_library target)
     cmake_parse_arguments(ARG "QT;NO_UNITY" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
     cor_batch_sources(${target} COR_UNITY_LIBRARIES)
+    set(batched ${sources})
+    cor_resource_sources(${target} sources ${sources})
     add_library(${target} STATIC ${sources})
-    cor_batch_options(${target} "${sources}")
+    cor_batch_options(${target} "${batched}")
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     if(ARG_QT)
@@ -170,6 +200,7 @@ function(cor_add_test target)
     endif()
     cor_batch_sources(${target} COR_UNITY_TESTS)
     set(batched ${sources})
+    cor_resource_sources(${target} sources ${sources})
     cor_shared_test_sources(sources "${ARG_DEPS}" FALSE ${sources})
     cor_shared_test_sources(support "${ARG_DEPS}" TRUE ${ARG_SUPPORT})
     add_executable(${target} ${sources} ${support})

@@ -83,8 +83,10 @@ const std::string &ScratchFolder()
 std::vector<std::string> FolderEntries(const std::string &folder)
 {
     std::vector<std::string> names;
-    for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+    // A folder it cannot enter is still listed itself.
+    for (const std::filesystem::directory_entry &entry : std::filesystem::recursive_directory_iterator(
+             folder, std::filesystem::directory_options::skip_permission_denied))
+        names.push_back(entry.path().lexically_relative(folder).string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -57,7 +57,7 @@ std::vector<std::string_view> SplitAtNul(const uint8_t *data, size_t size);
 // A folder of this process's own, made once and also made the system's temporary folder, so that
 // a target can see what a parser left behind. It is not removed: the process ends soon after.
 const std::string &ScratchFolder();
-// The names in the folder, sorted.
+// Every name below the folder, at every level, as a path relative to it; sorted.
 std::vector<std::string> FolderEntries(const std::string &folder);
 // Replaces the file (mode 0600) with the bytes and gives its path.
 std::string WriteFile(const std::string &path, const uint8_t *data, size_t size);

@@ -215,6 +215,17 @@ seed("push_frames", "no-type", '{"id": "x", "body": {}}')
 seed("push_frames", "not-json", 'SEND {')
 seed("push_frames", "many-attributes", '{"type": "SEND", "id": "f3", "body": {"type": "DataServerDispatch", "attrs": {'
      + ", ".join('"k%d": "v"' % index for index in range(SIBLINGS)) + ', "dispatch-action": "a"}}}')
+# After the client's CONNECT (the fuzz target's id): its answer, then what a connected client gets.
+PUSH_ID = "0f8fad5b-d9cb-469f-a165-70867728950e"
+PUSH_DISPATCH = ('{"type": "SEND", "id": "f4", "frameSize": 65536, "body": {"type": "DataServerDispatch", '
+                 '"attrs": {"dispatch-action": "query.xml", "session-id": "s"}}}')
+seed("push_frames", "connected-then-dispatch", '{"type": "CONNECTED", "responseTo": "%s"}\0%s\0{"type": "ACK"}'
+     % (PUSH_ID, PUSH_DISPATCH))
+seed("push_frames", "wrong-answer-then-right", '{"type": "CONNECTED", "responseTo": "someone-else"}\0'
+     '{"type": "CONNECTED"}\0{"type": "CONNECTED", "responseTo": "%s"}\0{"type": "CONNECTED", "responseTo": "%s"}'
+     % (PUSH_ID, PUSH_ID))
+seed("push_frames", "escaped-answer-then-error", '{"type": "CONN\\u0045CTED", "responseTo": "%s"}\0'
+     '{"type": "ERROR", "headers": {"errorType": "T", "errorMessage": "M"}}\0{"type": "ECHO"}' % PUSH_ID)
 seed("live_query_request", "create", '{"dispatch-action": "create.xml", ":id": "ds-1", "dbname": "db"}')
 seed("live_query_request", "pushed-path", '{"dispatch-action": "create.xml", "datasource": "/etc/passwd"}')
 seed("live_query_request", "no-action", '{"session-id": "s", "n": 5}')
@@ -428,3 +439,41 @@ seed("layered_record_rewrite", "nested", "<w><datasource name='s'><!-- c --><con
      "</connection><?pi x?></datasource></w>")
 seed("layered_record_rewrite", "large-100000-children", "<datasource name='p'><connection class='x'>"
      + "<c/>" * SIBLINGS + "</connection></datasource>")
+
+# The error body of an unsuccessful reply of the hosted service.
+seed("service_error_reply", "full", '{"error": {"errorId": "E42", "message": "Site not found", '
+     '"stack": "at a\\nat b"}}')
+seed("service_error_reply", "number-id", '{"error": {"errorId": 42, "message": null, "extra": [1]}}')
+seed("service_error_reply", "error-not-object", '{"error": "text"}')
+seed("service_error_reply", "escapes", '{"error": {"message": "\\u00e9\\ud83d\\ude00\\u0000\\"q\\""}}')
+seed("service_error_reply", "html", "<html><body>502 Bad Gateway</body></html>")
+
+# The sync service's messages to the tray, in order (separated by NUL bytes).
+def notification(code, **members):
+    fields = {"ipc-notification": code, "ipc-dataSourceUri": "corvane://site/datasources/sales"}
+    fields.update(members)
+    return "{" + ", ".join('"%s": %s' % (key, value if isinstance(value, int) else '"%s"' % value)
+                           for key, value in fields.items()) + "}"
+
+
+ERROR_RECORD = ('{"ipc-notification": 4, "ipc-errorType": "48", "ipc-dataSourceUri": "/u", '
+                '"ipc-dataSourceRefreshErrorObj": {"errorId": 1, "errorArguments": [], "errorFormat": "f", '
+                '"errorTime": "2024-01-02T03:04:05", "datasourceRefreshError": {"datasourceName": "n"}}}')
+seed("service_notifications", "refresh-cycle", "\0".join([
+    notification(2, **{"ipc-creationTime": "2024-01-02 03:04:05"}), notification(3), notification(3),
+    notification(2), ERROR_RECORD, notification(14, **{"ipc-skippedReason": 2})]))
+seed("service_notifications", "live-query-cycle", "\0".join([
+    notification(11, **{"ipc-creationTime": "not-a-time"}), notification(12), notification(11),
+    notification(13, **{"ipc-errorType": 7, "ipc-dataSourceRefreshErrorObj": "not an object"})]))
+seed("service_notifications", "states", "\0".join([
+    notification(6), notification(7), notification(8, **{"ipc-internet-state": 1}),
+    notification(8, **{"ipc-internet-state": "0"}), notification(9, **{"ipc-errorType": 3}),
+    notification(9, **{"ipc-errorType": 5}), notification(9, **{"ipc-errorType": 27}),
+    notification(9, **{"ipc-errorType": 4}), notification(10), notification(1), notification(15)]))
+seed("service_notifications", "lists", "\0".join([
+    notification(5, **{"ipc-dataSource-collection": '{\\"datasources\\": [{\\"datasourceName\\": \\"x\\"}]}'}),
+    notification(5, **{"ipc-dataSource-collection": "not json"}), notification(5)]))
+seed("service_notifications", "missing-members", "\0".join([
+    '{"ipc-notification": "4"}', '{"ipc-notification": 4.5}', '{"ipc-notification": "x", "ipc-errorType": 1}',
+    '{"ipc-notification": 8, "ipc-internet-state": true}', '{"ipc-notification": 14, "ipc-skippedReason": ""}',
+    "[2]", "not json"]))

@@ -2,9 +2,10 @@
 
 #include "tests/support/MultipartForm.h"
 
-// A form body as the loopback data-server front receives it: the content type, a NUL, the body.
-// Beyond "no crash": the limits hold, every part is named, and writing the parts and reading them
-// back gives the same parts.
+// Test support, no parser of outside input: the form parser of the loopback data-server front the
+// tests post to (tests/support), fuzzed so that a test never fails on the front itself. A form
+// body as the front receives it: the content type, a NUL, the body. Beyond "no crash": the limits
+// hold, every part is named, and writing the parts and reading them back gives the same parts.
 COR_FUZZ_TARGET(multipart_form)
 {
     const std::vector<std::string_view> pieces = CorFuzz::SplitAtNul(data, size);

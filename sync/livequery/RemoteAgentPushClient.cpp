@@ -385,6 +385,12 @@ void RemoteAgentPushClient::HandleMessage(const TString &message)
     Logger::LogError(TFormatString(TString(u"Invalid VELK message type: %1")).arg(QuotedForLog(type)));
 }
 
+void RemoteAgentPushClient::AssumeAnnouncedForTesting(const TString &connectFrameId)
+{
+    m_state = 1;
+    m_connectFrameId = connectFrameId;
+}
+
 void RemoteAgentPushClient::HandleConnectedMessage(const boost::json::object &frame)
 {
     TString responseTo;

@@ -76,6 +76,9 @@ public:
 
     // One text frame as the service sent it: logged and dropped when malformed, never raising.
     void HandleMessage(const TString &message);
+    // The state after the socket opened and CONNECT went out under this id, without a socket, so
+    // that the fuzz target reaches what the service answers an announced client.
+    void AssumeAnnouncedForTesting(const TString &connectFrameId);
 
     int GetFirstReconnectDelay();
     int GetReconnectDelay();

@@ -10,7 +10,6 @@
 #include "sync/records/DataSourceCollection.h"
 #include "sync/refresh/DataSourceHandler.h"
 #include "sync/startup/WorkgroupStartable.h"
-#include "tray/ipc/ServicePipeMessages.h"
 #include "tray/shell/DataSourceListModel.h"
 #include "tray/shell/DataSyncNotificationHandler.h"
 #include "tray/shell/DataSyncSvcStateAndControl.h"
@@ -227,29 +226,8 @@ void DataSyncClientProxy::OnRequestResponseReceived(TString payload)
 
 void DataSyncClientProxy::DispatchNotification(const JsonHelper::Object &message)
 {
-    int32_t code = 0;
-    if (!ServicePipe::TryGetWireInt(message, ServicePipe::kNotificationKey, code))
-        return;
-    const ServiceNotificationReaction *reaction = FindServiceNotificationReaction(code);
-    if (!reaction)
-        return;
-    int32_t requiredValue = 0;
-    if (reaction->requiredKey && !ServicePipe::TryGetWireInt(message, reaction->requiredKey, requiredValue))
-        return;
-    const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance();
-    if (!hub)
-        return;
-    TString uri;
-    JsonHelper::TryGetString(message, TString(ServicePipe::kDataSourceUriKey), uri);
-    // A reaction that fails must not leave the pipe's slot.
-    try {
-        const std::shared_ptr<DataSourceHandler> handler = m_client->GetDataSourceHandler();
-        ServiceNotificationContext context{message, uri, requiredValue, *hub, handler.get(), m_dataSources};
-        reaction->react(context);
-    } catch (const std::exception &exception) {
-        Logger::LogWarning(TString(u"Service notification ") + TString::number(code) + u" could not be handled: " +
-            TString::fromUtf8(exception.what()));
-    }
+    const std::shared_ptr<DataSourceHandler> handler = m_client->GetDataSourceHandler();
+    DispatchServiceNotification(message, handler.get(), m_dataSources);
 }
 
 bool DataSyncClientProxy::SendOnMainThread(const std::function<bool()> &send)

@@ -206,4 +206,31 @@ const ServiceNotificationReaction *FindServiceNotificationReaction(int32_t code)
     return nullptr;
 }
 
+void DispatchServiceNotification(
+    const JsonHelper::Object &message, IDataSourceHandler *handler, std::shared_ptr<DataSourceCollection> &dataSources)
+{
+    int32_t code = 0;
+    if (!ServicePipe::TryGetWireInt(message, ServicePipe::kNotificationKey, code))
+        return;
+    const ServiceNotificationReaction *reaction = FindServiceNotificationReaction(code);
+    if (!reaction)
+        return;
+    int32_t requiredValue = 0;
+    if (reaction->requiredKey && !ServicePipe::TryGetWireInt(message, reaction->requiredKey, requiredValue))
+        return;
+    const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance();
+    if (!hub)
+        return;
+    TString uri;
+    JsonHelper::TryGetString(message, TString(ServicePipe::kDataSourceUriKey), uri);
+    // A reaction that fails must not leave the pipe's slot.
+    try {
+        ServiceNotificationContext context{message, uri, requiredValue, *hub, handler, dataSources};
+        reaction->react(context);
+    } catch (const std::exception &exception) {
+        Logger::LogWarning(TString(u"Service notification ") + TString::number(code) + u" could not be handled: " +
+            TString::fromUtf8(exception.what()));
+    }
+}
+
 } // namespace VizoRuze

@@ -39,4 +39,10 @@ struct ServiceNotificationReaction
 // The row of a code from 2 to 14; null for any other code (1, the handshake's answer, included).
 const ServiceNotificationReaction *FindServiceNotificationReaction(int32_t code);
 
+// One message of the service (a JSON object), as its code's row says, on the process's hub: a
+// message without a code of the table or without the member its row requires, or before the hub
+// exists, changes nothing. A reaction that fails is logged and leaves the rest as it was.
+void DispatchServiceNotification(
+    const JsonHelper::Object &message, IDataSourceHandler *handler, std::shared_ptr<DataSourceCollection> &dataSources);
+
 } // namespace VizoRuze
