@@ -11,14 +11,16 @@ struct FileChoiceFilter
     const char *filter;
 };
 
+// A choice that heads a row of file types (text files, Excel workbooks) names every extension of
+// its row: the chooser opens on the file in use under it, and lists nothing of another extension.
 constexpr FileChoiceFilter kFileChoiceFilters[] = {
     {CorvaneFileDialog::kAllFiles, "All files (*)"},
-    {CorvaneFileDialog::kTextFiles, "Text files (*.txt)"},
+    {CorvaneFileDialog::kTextFiles, "Text files (*.txt *.csv *.tsv *.tab)"},
     {CorvaneFileDialog::kCommaSeparated, "Comma-separated values (*.csv)"},
     {CorvaneFileDialog::kAccessDatabases, "Access databases (*.mdb *.accdb)"},
     {CorvaneFileDialog::kTabSeparated, "Tab-separated values (*.tsv *.tab)"},
-    {CorvaneFileDialog::kExcelWorkbooks, "Excel workbooks (*.xlsx *.xlsm)"},
-    {CorvaneFileDialog::kExcelLegacyWorkbooks, "Excel 97-2003 workbooks (*.xls)"},
+    {CorvaneFileDialog::kExcelWorkbooks, "Excel 2007 and later workbooks (*.xlsx *.xlsm)"},
+    {CorvaneFileDialog::kExcelLegacyWorkbooks, "Excel workbooks (*.xls *.xlsb *.xlsx *.xlsm)"},
     {CorvaneFileDialog::kExcelBinaryWorkbooks, "Excel binary workbooks (*.xlsb)"},
     {CorvaneFileDialog::kDelimitedText, "Delimited text (*.txt *.csv *.tsv *.tab)"},
     {CorvaneFileDialog::kStatisticsFiles, "Statistics files (*.sav *.sas7bdat *.rda *.rdata)"},

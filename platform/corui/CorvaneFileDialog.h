@@ -24,6 +24,7 @@ public:
         kAccessDatabases = 9,
         kTabSeparated = 15,
         kExcelWorkbooks = 16,
+        // Every Excel workbook, the legacy ones first: the first choice for a workbook.
         kExcelLegacyWorkbooks = 17,
         kExcelBinaryWorkbooks = 18,
         kDelimitedText = 24,

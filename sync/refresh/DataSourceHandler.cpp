@@ -282,7 +282,15 @@ void DataSourceHandler::DeleteDataSourceCredentials(const TString &uri)
 bool DataSourceHandler::TestConnection(const TString &uri, CredentialsByConnection credentials)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_workgroupHandler->TestConnection(uri, TouchDefinitionEntry(uri), std::move(credentials));
+    m_connectionTestRefusal.clear();
+    return m_workgroupHandler->TestConnection(
+        uri, TouchDefinitionEntry(uri), std::move(credentials), &m_connectionTestRefusal);
+}
+
+TString DataSourceHandler::GetConnectionTestRefusal()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_connectionTestRefusal;
 }
 
 bool DataSourceHandler::TestConnection(const TString &uri, Credentials credentials)

@@ -51,6 +51,7 @@ public:
     void DeleteDataSourceCredentials(const TString &uri) override;
     bool TestConnection(const TString &uri, CredentialsByConnection credentials) override;
     bool TestConnection(const TString &uri, Credentials credentials) override;
+    TString GetConnectionTestRefusal() override;
     TPath GetFilePath(const TString &uri, const DataConnectionID &connection) override;
     TPath GetFilePath(const TString &uri) override;
     void SetDataSourceFilePath(const TString &uri, const TPath &path) override;
@@ -116,6 +117,8 @@ private:
     Credentials LoadCredentialsForRefresh(const TString &uri, const DataConnectionID &connection) const;
 
     std::mutex m_mutex;
+    // Under m_mutex.
+    TString m_connectionTestRefusal;
     std::shared_ptr<ConnectionHandler> m_connectionHandler;
     std::shared_ptr<SecureStorage> m_secureStorage;
     std::shared_ptr<RemoteAgentProxy> m_remoteAgentProxy;

@@ -37,8 +37,12 @@ public:
     virtual Credentials LoadDataSourceCredentials(const TString &uri, bool createIfMissing) = 0;
     virtual bool HasDataSourceCredentials(const TString &uri) = 0;
     virtual void DeleteDataSourceCredentials(const TString &uri) = 0;
+    // False when the data source refused the sign-in (a wrong password, an unknown user).
     virtual bool TestConnection(const TString &uri, CredentialsByConnection credentials) = 0;
     virtual bool TestConnection(const TString &uri, Credentials credentials) = 0;
+    // The data source's own words for refusing the last connection test, for the user; empty
+    // after a test that passed or failed otherwise.
+    virtual TString GetConnectionTestRefusal() = 0;
     virtual TPath GetFilePath(const TString &uri, const DataConnectionID &connection) = 0;
     virtual TPath GetFilePath(const TString &uri) = 0;
     virtual void SetDataSourceFilePath(const TString &uri, const TPath &path) = 0;

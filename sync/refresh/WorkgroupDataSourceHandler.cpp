@@ -49,7 +49,8 @@ ConnectionHandle AcquireOrRaise(ConnectionHandler &connectionHandler, const Dura
     else
         connectionHandler.AcquireConnectionWithDefaultTimeout(handle);
     if (!handle)
-        throw DataSyncExceptions().CreateExceptionWithArgument(11, 86, TString(u"No connection to the service is available."));
+        throw DataSyncExceptions().CreateExceptionWithArgument(
+            11, 86, TString(u"No connection to the service is available."));
     return handle;
 }
 
@@ -263,8 +264,8 @@ RefCntPtr<WorkgroupObject> WorkgroupDataSourceHandler::FindPublishedDataSource(
     throw DataSyncExceptions().CreateExceptionWithArgument(0, 121, uri);
 }
 
-bool WorkgroupDataSourceHandler::TestConnection(
-    const TString &uri, const std::shared_ptr<DataSourceDefinition> &cached, CredentialsByConnection credentials)
+bool WorkgroupDataSourceHandler::TestConnection(const TString &uri, const std::shared_ptr<DataSourceDefinition> &cached,
+    CredentialsByConnection credentials, TString *refusal)
 {
     ThreadInteractionPreventer preventer;
     const std::shared_ptr<DataSourceDefinition> definition = LoadDataSourceDefinition(cached, uri, false);
@@ -302,8 +303,11 @@ bool WorkgroupDataSourceHandler::TestConnection(
         root->Connect(false);
         return root->IsConnected();
     } catch (const DataSourceException &exception) {
-        if (IsRejectedConnectionType(exception.GetType()))
+        if (IsRejectedConnectionType(exception.GetType())) {
+            if (refusal)
+                *refusal = exception.GetConcatenatedMessages();
             return false;
+        }
         throw DataSyncExceptions().CreateDataSourceConnectionException(8, 81, uri, exception.GetConcatenatedMessages());
     }
 }

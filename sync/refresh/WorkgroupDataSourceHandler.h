@@ -52,8 +52,9 @@ public:
         WorkgroupConnection &connection, const TString &uri, bool raiseRefusal = false);
     // Never empty: none raises (0, 121).
     RefCntPtr<WorkgroupObject> FindPublishedDataSource(WorkgroupConnection &connection, const TString &uri);
-    bool TestConnection(
-        const TString &uri, const std::shared_ptr<DataSourceDefinition> &cached, CredentialsByConnection credentials);
+    // A refused sign-in gives false, with the data source's words in refusal when one is given.
+    bool TestConnection(const TString &uri, const std::shared_ptr<DataSourceDefinition> &cached,
+        CredentialsByConnection credentials, TString *refusal = nullptr);
     TPath GetDataSourceFilePath(
         const TString &uri, const std::shared_ptr<DataSourceDefinition> &cached, const DataConnectionID &connection);
     TString GetDataSourceId(const TString &dataSourceName, const TString &projectName);

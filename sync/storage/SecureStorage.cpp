@@ -221,7 +221,8 @@ bool SecureStorage::ReadCredential(const TString &targetName, CredentialPtr &cre
         return true;
     }
     if (Os::GetLastError() == Os::ERROR_NOT_FOUND) {
-        Logger::LogError(
+        // Nothing stored is the normal state before a sign-in, asked for every few seconds: no error.
+        Logger::LogDebug(
             TString(u"Error reading credentials from secure storage, but last error message is not found"));
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/corcore/AppConfig.h"
 #include "platform/os/NamedEvent.h"
+#include "platform/os/PrivateSockets.h"
 #include "sync/core/Logger.h"
 #include "tray/core/SingleInstanceMessage.h"
 #include "tray/core/TrayNames.h"
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 
 using namespace VizoRuze;
 using namespace std::chrono_literals;
@@ -36,7 +38,9 @@ class RecordingApplication : public TSingleApplication
 public:
     RecordingApplication(const QString &serverName, int &argc) : TSingleApplication(serverName, argc, nullptr) { }
     void OnAnotherInstanceStarted() override { ++started; }
+    void Quit() override { ++quits; }
     int started = 0;
+    int quits = 0;
 };
 
 std::string LogText()
@@ -164,6 +168,58 @@ TEST_F(SingleInstance, ARawClientsFramesEachGiveThePartsResultAndTheHookRunsForE
     EXPECT_EQ(1u, Occurrences(log, "IPC Commandline URL: split\n"));
     EXPECT_EQ(0u, Occurrences(log, "IPC Commandline URL: \n")) << "an empty URL logs nothing";
     EXPECT_EQ(2u, Occurrences(log, "Single-instance message refused")) << "the odd count and the over-cap length";
+}
+
+// Another process chooses what it hands over: a log line shows it cut and with its control
+// characters escaped, so that it can neither fill the log nor forge lines of its own.
+TEST_F(SingleInstance, AHandedOverUrlWithANulALineBreakOrTensOfKilobytesIsLoggedCutAndEscaped)
+{
+    const std::string forged = "\n[2030-01-01 00:00:00] error: forged line";
+    const std::string url = std::string("corvane-online-sync:///a") + '\0' + "b" + forged + std::string(30000, 'x');
+    const TString whole = TString::fromUtf8(url);
+    AppOptions::Map options;
+    options.SetOptionValue(TString(u"URL"), whole);
+    AppConfig::GetInstance().SetAppOptions(options);
+    Start(serverName);
+    EXPECT_EQ(application->GetCommandLineUrl(), whole) << "the value itself is kept whole";
+    application->ClearCommandLineUrl();
+    Send({EncodeSingleInstanceMessage(QStringLiteral("URL=") + whole.toQString())});
+    EXPECT_EQ(application->GetCommandLineUrl(), whole);
+
+    const std::string log = LogText();
+    EXPECT_EQ(log.find('\0'), std::string::npos) << "a NUL reached the log";
+    EXPECT_EQ(log.find(forged), std::string::npos) << "a line was forged";
+    size_t lines = 0;
+    std::istringstream reader(log);
+    for (std::string line; std::getline(reader, line);) {
+        if (line.find("Commandline URL: corvane-online-sync:///a") == std::string::npos)
+            continue;
+        ++lines;
+        EXPECT_NE(line.find("///a\\u0000b\\u000a[2030-01-01 00:00:00] error: forged line"), std::string::npos) << line;
+        EXPECT_LT(line.size(), 1000u) << "logged whole";
+        EXPECT_NE(line.find("(30067 characters)"), std::string::npos) << line;
+    }
+    EXPECT_EQ(lines, 2u) << "the start's own URL and the handed-over one";
+}
+
+// While a restart is under way only the child's hello, which names this process, ends it.
+TEST_F(SingleInstance, ARestartingInstanceQuitsOnlyOnItsChildsHelloWithItsOwnProcessId)
+{
+    Start(serverName);
+    application->SetRestartLaunchedForTesting();
+    for (const std::string &other : {std::string("URL=corvane-online-sync:///x"), std::to_string(::getpid() + 1),
+             std::string("0") + std::to_string(::getpid())}) {
+        Send({Frame(other.c_str())});
+        EXPECT_EQ(application->quits, 0) << other;
+    }
+    EXPECT_TRUE(application->GetCommandLineUrl().empty()) << "a restarting instance takes nothing over";
+
+    QLocalSocket child;
+    child.connectToServer(SocketPath());
+    ASSERT_TRUE(child.waitForConnected(3000));
+    child.write(Frame(std::to_string(::getpid()).c_str()));
+    child.flush();
+    EXPECT_TRUE(CorTest::WaitUntil([this] { return application->quits == 1; }, 10s));
 }
 
 TEST_F(SingleInstance, AConnectionThatSaysNothingTimesOutWithoutBlockingTheEventLoop)
@@ -347,6 +403,51 @@ TEST_F(SingleInstance, AProcessOfAnotherUserReachesTheSocketOnlyWithDacOverrideA
         EXPECT_TRUE(application->GetCommandLineUrl().empty());
         EXPECT_EQ(0, application->started) << "nothing was delivered";
     }
+}
+
+namespace {
+
+// Gone, or a zombie that nobody reaped yet.
+bool ProcessHasEnded(qint64 process)
+{
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return true;
+    const size_t nameEnd = text.rfind(')');
+    return nameEnd == std::string::npos || text.compare(nameEnd, 3, ") Z") == 0;
+}
+
+} // namespace
+
+// A server at the socket's path that runs as another user (here with CAP_DAC_OVERRIDE, past the
+// private folder) is no running instance: the start hands it nothing and serves the socket itself.
+TEST_F(SingleInstance, AStartThatReachesAServerOfAnotherUserIgnoresItAndBecomesTheFirstInstance)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to drop a helper to another user (CI runs as root)";
+    ASSERT_TRUE(Os::PrivateSockets::EnsurePrivateFolder(Os::NamedEvent::GetBaseFolder()));
+    QProcess foreign;
+    foreign.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    foreign.start(QString::fromStdString(CorTest::FromProgramFolder(COR_FOREIGN_PEER_PROGRAM)),
+        {SocketPath(), QStringLiteral("1"), QStringLiteral("listen")});
+    ASSERT_TRUE(foreign.waitForStarted(5000));
+    ASSERT_TRUE(CorTest::WaitUntil([this] { return std::filesystem::exists(SocketPath().toStdString()); }, 10s));
+
+    AppOptions::Map options;
+    options.SetOptionValue(TString(u"URL"), TString(u"corvane-online-sync:///mine"));
+    AppConfig::GetInstance().SetAppOptions(options);
+    Start(serverName);
+    EXPECT_FALSE(application->IsRunning()) << "handed over to another user's server";
+    EXPECT_NE(LogText().find("The single-instance server runs as another user; it is not used."), std::string::npos);
+    EXPECT_EQ(application->GetCommandLineUrl(), TString(u"corvane-online-sync:///mine"));
+    // The helper ends when this start has dropped its connection. Read from /proc: the helper was
+    // started before this start's application object, whose event loop does not hear of its end.
+    const qint64 helper = foreign.processId();
+    EXPECT_TRUE(CorTest::WaitUntil([helper] { return ProcessHasEnded(helper); }, 20s)) << "the connection is held";
+    application->ClearCommandLineUrl();
+    Send({Frame("URL=later")});
+    EXPECT_EQ(application->GetCommandLineUrl(), TString(u"later")) << "this start serves the socket now";
 }
 
 TEST_F(SingleInstance, ARestartChildOfThisProgramTakesOverAndEndsAParentThatDoesNotQuit)

@@ -34,8 +34,16 @@ TString ElideToBox(const TString &text, int width, int height, const QFontMetric
         lines.removeLast();
     for (QString &line : lines)
         line = metrics.elidedText(line, Qt::ElideRight, width);
-    if (dropped && !lines.isEmpty())
-        lines.last() += QStringLiteral("...");
+    // One ellipsis marks the cut: a line that already ends in one (elided on its own, or its own
+    // three dots) gets none, and a full stop gives way to the three dots rather than make four.
+    if (dropped && !lines.isEmpty()) {
+        QString &last = lines.last();
+        if (!last.endsWith(QChar(0x2026)) && !last.endsWith(QLatin1String("..."))) {
+            while (last.endsWith(QLatin1Char('.')))
+                last.chop(1);
+            last += QStringLiteral("...");
+        }
+    }
     return TString::fromQString(lines.join(blank));
 }
 

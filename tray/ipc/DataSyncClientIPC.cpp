@@ -164,12 +164,8 @@ void DataSyncClientIPC::ServerResponseReady()
 void DataSyncClientIPC::NewClientPipeConnection()
 {
     Logger::LogInfo(PipeText(u"Sync Client %1: New connection is coming", m_serverName));
-    if (m_notifSocket) {
-        // Replaced, not lost: the old connection's end does not tell that the service stopped.
-        m_notifSocket->disconnect(this);
-        m_notifSocket->abort();
-        ForgetNotificationSocket();
-    }
+    // The new connection is checked first (Part 3.113 replaced the link before): one that is
+    // dropped leaves the service's link in place.
     QLocalSocket *next = m_notifServer->nextPendingConnection();
     if (!next || !next->isValid()) {
         if (next) {
@@ -186,6 +182,12 @@ void DataSyncClientIPC::NewClientPipeConnection()
         next->abort();
         next->deleteLater();
         return;
+    }
+    if (m_notifSocket) {
+        // Replaced, not lost: the old connection's end does not tell that the service stopped.
+        m_notifSocket->disconnect(this);
+        m_notifSocket->abort();
+        ForgetNotificationSocket();
     }
     m_notifSocket = next;
     m_notifFrames.Reset();

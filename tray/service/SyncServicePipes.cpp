@@ -118,6 +118,16 @@ void SyncServicePipes::AcceptConnections()
             connection->deleteLater();
             continue;
         }
+        if (m_connections.size() >= kMaxRequestConnections) {
+            Logger::LogWarning(TFormatString(u"Service %1: a request connection was refused: %2 are open, the most "
+                                             u"it serves at once")
+                                   .arg(TString::fromQString(m_requestPipeName))
+                                   .arg(static_cast<int>(m_connections.size()))
+                                   .str());
+            connection->abort();
+            connection->deleteLater();
+            continue;
+        }
         Logger::LogInfo(ServicePipeText(u"Service %1: the tray connected to the request pipe", m_requestPipeName));
         m_connections.emplace(connection, std::make_unique<DataStreamFrameReader>(ServicePipe::MaxFrameBytes()));
         connect(connection, &QLocalSocket::readyRead, this, [this, connection] { ReadRequests(connection); });

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 
@@ -23,12 +24,16 @@ class DataStreamFrameReader;
 // Both pipes are this user's only, as on the tray's end: the request pipe lives in the user's
 // private folder with the user-only access option, and a peer of another uid is dropped on either
 // pipe. Frames arrive in any pieces (the tray's frame reader); a length past the limit drops that
-// connection with a log line.
+// connection with a log line. Each connection may hold a partial frame of up to that limit, so the
+// request pipe serves a few connections at once (the tray needs one or two) and refuses one beyond
+// them with a log line.
 class SyncServicePipes : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr std::size_t kMaxRequestConnections = 4;
+
     explicit SyncServicePipes(const QString &requestPipeName, QObject *parent = nullptr);
     ~SyncServicePipes() override;
 

@@ -1,6 +1,7 @@
 #include "tray/shell/ApplicationWindowHost.h"
 
 #include "tray/shell/DataSourceActions.h"
+#include "tray/shell/DataSourceListDialog.h"
 #include "tray/shell/DataSyncApplication.h"
 
 #include <QMetaObject>
@@ -35,8 +36,18 @@ void ApplicationWindowHost::OnStarted()
 
 void ApplicationWindowHost::ShowDataSourceList(const TString &siteDisplayName)
 {
-    if (const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions())
-        actions->ShowDataSourceList(siteDisplayName);
+    const std::shared_ptr<DataSourceActions> actions = m_application->GetDataSourceActions();
+    if (!actions)
+        return;
+    // Shown, not toggled: after a sign-in the application's OnStarted has shown the list already
+    // (its TrayIconActivated), and the list window's showing hides a visible window (Part 4.111),
+    // which lost the list after every sign-in. The header still follows the site.
+    DataSourceListDialog &list = actions->GetListDialog();
+    if (list.isVisible()) {
+        list.SetHeader(siteDisplayName.toQString());
+        return;
+    }
+    actions->ShowDataSourceList(siteDisplayName);
 }
 
 void ApplicationWindowHost::OpenHelp()

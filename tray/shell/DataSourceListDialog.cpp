@@ -8,6 +8,7 @@
 #include "sync/startup/ProcessHelpers.h"
 #include "sync/startup/StartupOptions.h"
 #include "tray/dialogs/DialogStyles.h"
+#include "tray/dialogs/TextFitting.h"
 #include "tray/shell/DataSourceActions.h"
 #include "tray/shell/DataSourceListItem.h"
 #include "tray/shell/DataSourceListModel.h"
@@ -28,6 +29,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyleOptionViewItem>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -121,7 +123,9 @@ struct DataSourceListDialog::Form
         dialog->setBaseSize(367, 0);
         dialog->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         dialog->setFont(QFont(QStringLiteral("Segoe UI"), 9));
-        dialog->setModal(true);
+        // Not modal (the form's is): the tray icon is one of this program's windows, and a modal
+        // pop-up would keep its clicks from it. Its own child dialogs are modal to it.
+        dialog->setModal(false);
         dialog->setStyleSheet(QStringLiteral("QDialog {background-color: #FAFAFA; }"));
         windowLayout = Column(dialog, 0);
         m_frame = new QFrame(dialog);
@@ -172,6 +176,7 @@ struct DataSourceListDialog::Form
         m_runAsSvcLabel->setObjectName(QStringLiteral("m_runAsSvcLabel"));
         m_runAsSvcLabel->setFont(QFont(QStringLiteral("Arial"), 8));
         m_runAsSvcLabel->setTextFormat(Qt::PlainText);
+        m_runAsSvcLabel->setWordWrap(true);
         m_runAsSvcLabel->setText(QStringLiteral("Data will only refresh when logged onto this computer."));
         runAsSvcLayout->addWidget(m_runAsSvcLabel, 1);
         m_runAsSvcLink = new QLabel(m_runAsSvcBox);
@@ -292,12 +297,13 @@ DataSourceListDialog::DataSourceListDialog(DataSourceActions *owner, QWidget *pa
     connect(m_stopRunAsSvcAction, &QAction::triggered, this, &DataSourceListDialog::OnRunAsSvcAction);
     OnUpdateSettingsMenu();
 
-    // The pooled rows sit in the viewport and go with the delegate. The layout only places them: its
-    // margins keep every row it places off x = 0, so the next paint parks whatever it did not bind.
-    auto *rowLayout = new QVBoxLayout(ui.m_tableView->viewport());
-    rowLayout->setSizeConstraint(QLayout::SetNoConstraint);
+    // The pooled rows sit in the viewport and go with the delegate, which alone places them: parked
+    // until a paint binds them. (Part 4.111 put them into a layout of the viewport, whose margins
+    // kept the rows it placed off x = 0 for the next paint to park; but the layout and the paint
+    // moved the rows back and forth, each move asking for the other, hundreds of times a second.)
     for (DataSourceListItem *row : m_delegate->GetItems())
-        rowLayout->addWidget(row);
+        row->setParent(ui.m_tableView->viewport());
+    m_delegate->ParkAllItems();
 
     m_dismissIcon = TIcon(QtCorResourceId(kDismissIcon));
     m_dismissHoverIcon = TIcon(QtCorResourceId(kDismissHoverIcon));
@@ -562,9 +568,11 @@ void DataSourceListDialog::OnCurrentDataSourcesUpdated(DataSourceListCompareResu
     Form &ui = *m_ui;
     ui.m_tableView->setModel(nullptr);
     ui.m_tableView->setModel(m_model.get());
+    // The rows the new list has are bound again by the next paint; a row it lost is not left over
+    // its old place.
+    m_delegate->ParkAllItems();
     if (m_model->GetRowCount() == 0) {
         ui.m_inviteMessage->show();
-        m_delegate->ParkAllItems();
     } else {
         ui.m_inviteMessage->hide();
         m_delegate->SetItemsHidden(true);
@@ -589,9 +597,16 @@ void DataSourceListDialog::UpdateRunAsBanner()
     const QMargins margins = ui.runAsSvcLayout->contentsMargins();
     const int bannerWidth = width() - margins.left() - margins.right();
     const int room = bannerWidth - 12 - ui.m_dismissButton->width() - metrics.horizontalAdvance(linkText);
-    const QString elided = metrics.elidedText(text, Qt::ElideRight, room);
-    ui.m_runAsSvcLabel->setText(elided);
-    ui.m_runAsSvcLabel->setToolTip(elided != text ? ListMarkup::ToolTip(TString::fromQString(text)) : QString());
+    // The one sentence explains the link's choice: it wraps onto the banner's second line, and is
+    // cut only where even the lines the banner holds cannot take it (a very large font).
+    const int height = kBannerHeight - margins.top() - margins.bottom();
+    const QFontMetrics labelMetrics(ui.m_runAsSvcLabel->font());
+    const bool whole =
+        labelMetrics.boundingRect(QRect(0, 0, room, QWIDGETSIZE_MAX), Qt::TextWordWrap, text).height() <= height;
+    const QString fitted =
+        whole ? text : TextFitting::ElideToBox(TString::fromQString(text), room, height, labelMetrics).toQString();
+    ui.m_runAsSvcLabel->setText(fitted);
+    ui.m_runAsSvcLabel->setToolTip(fitted != text ? ListMarkup::ToolTip(TString::fromQString(text)) : QString());
 }
 
 void DataSourceListDialog::OnDismissRunAsSvcBox()
@@ -720,11 +735,27 @@ bool DataSourceListDialog::eventFilter(QObject *watched, QEvent *event)
     return DialogFrame::eventFilter(watched, event);
 }
 
+// Part 4.111's paint, changing widgets only where they differ from what they should be: each
+// change asks for another paint, and doing them on every paint kept an idle window busy.
 void DataSourceListDialog::paintEvent(QPaintEvent *event)
 {
-    m_ui->m_inviteMessage->setVisible(m_model && m_model->GetRowCount() == 0);
+    const bool invite = m_model && m_model->GetRowCount() == 0;
+    if (m_ui->m_inviteMessage->isHidden() == invite)
+        m_ui->m_inviteMessage->setVisible(invite);
     DialogFrame::paintEvent(event);
-    m_ui->m_tableView->resizeRowsToContents();
+    QTableView *table = m_ui->m_tableView;
+    const QAbstractItemModel *rows = table->model();
+    if (!rows || !m_delegate)
+        return;
+    // What resizeRowsToContents gives a row: its one cell's hint, and the grid's line.
+    const int grid = table->showGrid() ? 1 : 0;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const int wanted = m_delegate->sizeHint(QStyleOptionViewItem(), rows->index(row, 0)).height() + grid;
+        if (table->rowHeight(row) != wanted) {
+            table->resizeRowsToContents();
+            return;
+        }
+    }
 }
 
 } // namespace VizoRuze

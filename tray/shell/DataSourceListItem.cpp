@@ -27,6 +27,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VizoRuze {
@@ -73,6 +74,9 @@ constexpr uint32_t kMinutesText = 582190576;
 constexpr int kToolTipWidth = 350;
 // The error label's height less this is the box its text is fitted into.
 constexpr int kErrorBoxHeightMargin = 15;
+// The error band's width in the form and its text's, for a row as wide as the form.
+constexpr int kStatusBandWidth = 438;
+constexpr int kErrorTextWidth = 425;
 constexpr int kRefreshFailedErrorType = 4;
 
 const char *const kToolTipSheet =
@@ -286,12 +290,14 @@ struct DataSourceListItem::Form
 
         m_detailStatusGroup = new QGroupBox(row);
         m_detailStatusGroup->setObjectName(QStringLiteral("m_detailStatusGroup"));
-        m_detailStatusGroup->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        m_detailStatusGroup->setMinimumSize(438, 25);
-        m_detailStatusGroup->setMaximumSize(438, 160);
+        // As wide as the row up to 438: the band stays inside the list's border whatever the list's
+        // width (a scroll bar narrows it), SetErrorInfo fits the band to the row.
+        m_detailStatusGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        m_detailStatusGroup->setMinimumSize(250, 25);
+        m_detailStatusGroup->setMaximumSize(kStatusBandWidth, 160);
         m_statusFrame = new QFrame(m_detailStatusGroup);
         m_statusFrame->setObjectName(QStringLiteral("m_statusFrame"));
-        m_statusFrame->setFixedWidth(438);
+        m_statusFrame->setFixedWidth(kStatusBandWidth);
         m_statusFrame->setMinimumHeight(0);
         m_statusFrame->setMaximumHeight(160);
         m_statusFrame->setFrameShape(QFrame::StyledPanel);
@@ -300,9 +306,10 @@ struct DataSourceListItem::Form
         verticalLayout = new QVBoxLayout(m_statusFrame);
         verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
         verticalLayout->setSpacing(9);
-        verticalLayout->setContentsMargins(9, 4, 2, 9);
+        // The text keeps the left margin on the right too.
+        verticalLayout->setContentsMargins(9, 4, 9, 9);
         m_errorString = MakeLabel(m_statusFrame, "m_errorString", "error msg");
-        m_errorString->setMinimumSize(425, 20);
+        m_errorString->setMinimumSize(200, 20);
         m_errorString->setMaximumSize(425, 128);
         QFont errorFont = m_errorString->font();
         errorFont.setKerning(false);
@@ -574,6 +581,13 @@ void DataSourceListItem::SetErrorInfo(int status, const TString &errorMessage, b
         errorTimeText = DataSourceListModel::FormatTime(refreshError->GetLastRefreshErrorAt());
     }
 
+    // The band spans the row (up to its form width), its text the band less its margins.
+    const int bandWidth = std::min(kStatusBandWidth, width());
+    const QMargins margins = ui.verticalLayout->contentsMargins();
+    ui.m_statusFrame->setFixedWidth(bandWidth);
+    ui.m_errorString->setFixedWidth(
+        std::clamp(bandWidth - margins.left() - margins.right(), ui.m_errorString->minimumWidth(), kErrorTextWidth));
+
     uint32_t linkText = 0;
     if (credentialsMissing) {
         const TString text = LookupTStr(kCredentialsMissingText);
@@ -842,8 +856,12 @@ bool DataSourceListItem::eventFilter(QObject *watched, QEvent *event)
     Form &ui = *m_ui;
     const QEvent::Type type = event->type();
     if (watched == ui.m_label) {
-        if (type == QEvent::MouseButtonRelease)
+        // Taken here: the title does not use the release, which would go on to the row's own
+        // mouseReleaseEvent and fold the row up again at once.
+        if (type == QEvent::MouseButtonRelease) {
             OnHidingExpandingItemDetail();
+            return true;
+        }
         if (type == QEvent::HoverEnter || type == QEvent::HoverLeave) {
             m_titleHovered = type == QEvent::HoverEnter;
             SetTitle(m_title);

@@ -4,6 +4,7 @@
 #include "sync/config/DataConnectionID.h"
 #include "sync/definitions/DataSourceConnection.h"
 #include "sync/definitions/DataSourceDefinition.h"
+#include "sync/hub/ClientAdmin.h"
 #include "sync/hub/IDataSyncClient.h"
 #include "sync/records/DataConnectionRefreshError.h"
 #include "sync/records/DataSource.h"
@@ -14,12 +15,14 @@
 #include "tray/dialogs/connection/ConnDialogSupport.h"
 #include "tray/dialogs/connection/DataSourceConnWidget.h"
 #include "tray/shell/DataSourceActions.h"
+#include "tray/shell/DataSourceItemList.h"
 #include "tray/shell/DataSourceListItem.h"
 #include "tray/shell/DataSourceListModel.h"
 #include "tray/shell/DataSyncApplication.h"
 #include "tray/shell/WebAddressOpener.h"
 
 #include <QFontMetrics>
+#include <QPersistentModelIndex>
 #include <QStringList>
 #include <QTableView>
 #include <QToolTip>
@@ -53,6 +56,44 @@ std::shared_ptr<DataSourceRefreshError> EngineRefreshError(const TString &uri)
 }
 
 } // namespace
+
+struct DataSourceStyledItemDelegate::Binding
+{
+    bool bound = false;
+    QPersistentModelIndex index;
+    DataSourceItem item;
+    // Read by SetData besides the item: the process's live-query switch and the state of the
+    // item's definition, which changes in place.
+    bool liveQueryEnabled = false;
+    bool parseError = false;
+    bool credentialsMissing = false;
+
+    static Binding Of(const QModelIndex &index, const DataSourceItem &item)
+    {
+        Binding binding;
+        binding.bound = true;
+        binding.index = index;
+        binding.item = item;
+        binding.liveQueryEnabled = ClientAdmin::IsLiveQueryEnabled(0);
+        binding.parseError = HasParseError(item);
+        binding.credentialsMissing = CredentialsMissing(item);
+        return binding;
+    }
+
+    // Everything SetData shows of the item, field by field.
+    bool Shows(const Binding &other) const
+    {
+        const DataSourceItem &a = item;
+        const DataSourceItem &b = other.item;
+        return bound && other.bound && index == other.index && liveQueryEnabled == other.liveQueryEnabled &&
+            parseError == other.parseError && credentialsMissing == other.credentialsMissing &&
+            DataSourceItemList::CompareItems(a, b) == 0 && a.m_errorMessage == b.m_errorMessage &&
+            a.m_inProgress == b.m_inProgress && a.m_hasWarning == b.m_hasWarning &&
+            a.m_isFileBased == b.m_isFileBased && a.m_assignedForLiveQuerying == b.m_assignedForLiveQuerying &&
+            a.m_operationStartTime == b.m_operationStartTime && a.m_definition == b.m_definition &&
+            a.m_refreshError == b.m_refreshError;
+    }
+};
 
 DataSourceStyledItemDelegate::DataSourceStyledItemDelegate(
     DataSourceActions *actions, QObject *parent, std::shared_ptr<DataSourceListModel> model)
@@ -104,19 +145,38 @@ void DataSourceStyledItemDelegate::Park(DataSourceListItem *item)
     item->ClearData();
 }
 
+// Part 4.113's binding, changing a widget only where its row, item or cell differs from what it
+// holds: every change of a row widget asks the view for another paint, and binding on every paint
+// kept an idle list painting itself hundreds of times a second. The height is taken after the
+// binding: the widget's new content decides it (taken before, it was the previous state's).
 void DataSourceStyledItemDelegate::paint(QPainter *, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    m_bindings.resize(static_cast<size_t>(m_items.size()));
     DataSourceItem item;
     if (index.row() >= 0 && CopyItem(index, item)) {
-        DataSourceListItem *widget = m_items.at(index.row() % kPoolSize);
+        const int slot = index.row() % kPoolSize;
+        DataSourceListItem *widget = m_items.at(slot);
+        Binding &bound = m_bindings[static_cast<size_t>(slot)];
+        // The cell's width first: the row fits its error band to it when it is bound.
+        if (widget->width() != option.rect.width())
+            widget->resize(option.rect.width(), widget->height());
+        Binding wanted = Binding::Of(index, item);
+        if (!bound.Shows(wanted)) {
+            widget->SetData(index, item);
+            bound = std::move(wanted);
+        }
         QRect target = option.rect;
         target.setHeight(widget->sizeHint().height());
-        widget->SetData(index, item);
-        widget->setGeometry(target);
+        if (widget->geometry() != target)
+            widget->setGeometry(target);
     }
-    for (DataSourceListItem *widget : m_items) {
-        if (widget->geometry().x() != 0)
+    for (int slot = 0; slot < m_items.size(); ++slot) {
+        DataSourceListItem *widget = m_items.at(slot);
+        // Parked already: at the parked corner (its minimum size keeps it from 0 x 0).
+        if (widget->geometry().x() != 0 && widget->geometry().topLeft() != kParkedGeometry.topLeft()) {
             Park(widget);
+            m_bindings[static_cast<size_t>(slot)] = Binding();
+        }
     }
 }
 
@@ -132,6 +192,7 @@ void DataSourceStyledItemDelegate::ParkAllItems()
 {
     for (DataSourceListItem *item : m_items)
         Park(item);
+    m_bindings.assign(static_cast<size_t>(m_items.size()), Binding());
 }
 
 void DataSourceStyledItemDelegate::SetItemsHidden(bool hidden)
@@ -479,12 +540,14 @@ void DataSourceStyledItemDelegate::OnRefreshStarted(TString dataSourceUri)
 {
     StartRunning();
     Q_EMIT RefreshStarted(dataSourceUri);
+    RepaintRows();
 }
 
 void DataSourceStyledItemDelegate::OnRefreshCompleted(TString dataSourceUri)
 {
     StopRunning();
     Q_EMIT RefreshCompleted(dataSourceUri);
+    RepaintRows();
 }
 
 void DataSourceStyledItemDelegate::OnRefreshFailed(
@@ -492,18 +555,21 @@ void DataSourceStyledItemDelegate::OnRefreshFailed(
 {
     StopRunning();
     Q_EMIT RefreshFailed(dataSourceUri, errorType, errorTimeString, refreshErrorType, refreshErrorMsg);
+    RepaintRows();
 }
 
 void DataSourceStyledItemDelegate::OnRemoteQueryStarted(TString dataSourceUri)
 {
     StartRunning();
     Q_EMIT RemoteQueryStarted(dataSourceUri);
+    RepaintRows();
 }
 
 void DataSourceStyledItemDelegate::OnRemoteQueryCompleted(TString dataSourceUri)
 {
     StopRunning();
     Q_EMIT RemoteQueryCompleted(dataSourceUri);
+    RepaintRows();
 }
 
 void DataSourceStyledItemDelegate::OnRemoteQueryFailed(
@@ -511,11 +577,21 @@ void DataSourceStyledItemDelegate::OnRemoteQueryFailed(
 {
     StopRunning();
     Q_EMIT RemoteQueryFailed(dataSourceUri, errorType, errorTimeString, refreshErrorType, refreshErrorMsg);
+    RepaintRows();
 }
 
 void DataSourceStyledItemDelegate::OnForceRefreshFailed(TString dataSourceUri)
 {
     Q_EMIT RefreshFailed(dataSourceUri, DataSourceItem::ForceRefreshFailedStatus, TString(), 0, TString());
+    RepaintRows();
+}
+
+// The model changes a row's item in place, without dataChanged: a paint binds the row's widget
+// to its new item. (Paints that changed widgets kept the list painting, which did it before.)
+void DataSourceStyledItemDelegate::RepaintRows()
+{
+    if (m_tableView)
+        m_tableView->viewport()->update();
 }
 
 void DataSourceStyledItemDelegate::OnTimeout()

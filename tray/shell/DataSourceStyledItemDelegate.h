@@ -26,7 +26,9 @@ class DataSourceRefreshError;
 struct DataSourceItem;
 
 // Shows the list model's rows through a fixed pool of row widgets: a paint binds the pool widget
-// of the row (row modulo the pool size) to the row's item and moves it over the cell. It relays the
+// of the row (row modulo the pool size) to the row's item and moves it over the cell; a paint
+// that finds the widget bound to the same row and item, over the same cell, changes nothing, so
+// that an idle list does not repaint itself. It relays the
 // model's refresh and live-query signals to every pooled row, runs the one-second progress timer
 // while anything runs, and carries out the row buttons through the data source actions.
 //
@@ -111,8 +113,7 @@ public:
     static bool IsCredentialErrorCode(uint32_t code);
     // The refresh error's text for status 15, else the engine error type's.
     static TString ErrorText(int status, uint32_t refreshErrorType);
-    // The text fitted into width x height pixels: the lines that fit, each elided on the right,
-    // "..." after the last kept line when lines were dropped, joined with blanks.
+    // TextFitting::ElideToBox.
     static TString ElideToBox(const TString &text, int width, int height, const QFontMetrics &metrics);
     // The text broken into lines no wider than maxWidth in the tool tip font, breaking at the last
     // blank where there is one and inside a word otherwise; no character is lost.
@@ -149,6 +150,11 @@ private:
     void StartRunning();
     void StopRunning();
     static void Park(DataSourceListItem *item);
+    void RepaintRows();
+
+    // What a pooled widget was last bound to by a paint: a paint binds it again only when its
+    // row, its item or what the widget reads besides the item differs.
+    struct Binding;
 
     QTableView *m_tableView = nullptr;
     QList<DataSourceListItem *> m_items;
@@ -162,6 +168,8 @@ private:
     RefreshErrorLookup m_refreshErrorLookup;
     WindowsAuthenticationLookup m_windowsAuthenticationLookup;
     std::vector<std::shared_ptr<::DataSourceConnWidget>> m_connWidgets;
+    // One per pooled widget; empty ones for widgets not bound (parked).
+    mutable std::vector<Binding> m_bindings;
 };
 
 } // namespace VizoRuze

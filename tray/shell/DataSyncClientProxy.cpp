@@ -53,6 +53,8 @@ DataSyncClientProxy::DataSyncClientProxy(std::shared_ptr<IDataSyncNotificationHa
         &DataSyncClientProxy::OnServiceReady);
     connect(m_svcStateAndControl.get(), &DataSyncSvcStateAndControl::RequestResponseReceived, this,
         &DataSyncClientProxy::OnRequestResponseReceived);
+    connect(m_svcStateAndControl.get(), &DataSyncSvcStateAndControl::ServiceIsStopped, this,
+        &DataSyncClientProxy::EndOutstandingOperations);
 }
 
 DataSyncClientProxy::~DataSyncClientProxy()
@@ -226,8 +228,55 @@ void DataSyncClientProxy::OnRequestResponseReceived(TString payload)
 
 void DataSyncClientProxy::DispatchNotification(const JsonHelper::Object &message)
 {
+    int32_t code = 0;
+    TString uri;
+    int32_t requiredValue = 0;
+    if (ReadServiceNotification(message, code, uri, requiredValue))
+        React(code, message, uri, requiredValue);
+}
+
+void DataSyncClientProxy::React(
+    int32_t code, const JsonHelper::Object &message, const TString &uri, int32_t requiredValue)
+{
+    switch (code) {
+    case ServicePipe::kRefreshStarted:
+        m_outstandingRefreshes.insert(uri);
+        break;
+    case ServicePipe::kRefreshCompleted:
+    case ServicePipe::kRefreshFailed:
+    case ServicePipe::kScheduledRefreshSkipped:
+        m_outstandingRefreshes.erase(uri);
+        break;
+    case ServicePipe::kRemoteQueryStarted:
+        m_outstandingQueries.insert(uri);
+        break;
+    case ServicePipe::kRemoteQueryCompleted:
+    case ServicePipe::kRemoteQueryFailed:
+        m_outstandingQueries.erase(uri);
+        break;
+    default:
+        break;
+    }
     const std::shared_ptr<DataSourceHandler> handler = m_client->GetDataSourceHandler();
-    DispatchServiceNotification(message, handler.get(), m_dataSources);
+    ReactToServiceNotification(code, message, uri, requiredValue, handler.get(), m_dataSources);
+}
+
+void DataSyncClientProxy::EndOutstandingOperations()
+{
+    // Category 15: the extract could not be refreshed; no error record, none came.
+    constexpr int32_t kEndedWithTheService = 15;
+    const JsonHelper::Object none;
+    for (const auto &[outstanding, failed] :
+        {std::make_pair(&m_outstandingRefreshes, int32_t(ServicePipe::kRefreshFailed)),
+            std::make_pair(&m_outstandingQueries, int32_t(ServicePipe::kRemoteQueryFailed))}) {
+        const std::set<TString> uris = *outstanding;
+        for (const TString &uri : uris) {
+            Logger::LogWarning(TString(u"The sync service stopped while it ran \"") + uri +
+                u"\": it ends as failed, and the tray's task is free again");
+            React(failed, none, uri, kEndedWithTheService);
+        }
+        outstanding->clear();
+    }
 }
 
 bool DataSyncClientProxy::SendOnMainThread(const std::function<bool()> &send)

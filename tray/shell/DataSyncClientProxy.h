@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace VizoRuze {
 
@@ -65,7 +66,8 @@ public:
     std::shared_ptr<SAMLConnection> SignInWithRefreshToken(const TString &clientName,
         const WorkgroupConnection::OnlineCredential &onlineCredential, const NameChooser &nameChooser) override;
 
-    // One message of the service (a JSON object), as its notification code's row says.
+    // One message of the service (a JSON object), as its notification code's row says. The proxy
+    // keeps the data sources whose refresh or live query the service started and did not end.
     void DispatchNotification(const JsonHelper::Object &message);
     bool IsServiceReady() const { return m_serviceReady.load(); }
     std::shared_ptr<DataSourceCollection> GetServiceDataSources() const { return m_dataSources; }
@@ -79,6 +81,11 @@ private:
     // not written, or the application began to close before it ran.
     bool SendOnMainThread(const std::function<bool()> &send);
     void ReportForcedRefreshNotHandedOver(const TString &uri);
+    // The service stopped, or its pipes closed: a refresh or live query it never ended fails, so
+    // that its row stops and the task it held in this process is free for the tray's scheduler.
+    void EndOutstandingOperations();
+    // The reaction of the code's row with the message, the URI and the row's required value.
+    void React(int32_t code, const JsonHelper::Object &message, const TString &uri, int32_t requiredValue);
 
     std::shared_ptr<IDataSyncClient> m_client;
     // Shared with the application, so that a late background call still finds it.
@@ -87,6 +94,9 @@ private:
     std::atomic<bool> m_serviceReady{false};
     std::shared_ptr<DataSourceCollection> m_dataSources;
     std::shared_ptr<IDataSyncNotificationHandler> m_notificationHandler;
+    // Started by the service and not ended yet; main thread only.
+    std::set<TString> m_outstandingRefreshes;
+    std::set<TString> m_outstandingQueries;
 };
 
 } // namespace VizoRuze

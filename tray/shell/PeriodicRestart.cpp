@@ -69,6 +69,13 @@ void PeriodicRestart::StartTimer(QTimer &timer, const Duration &configured)
     timer.start(*interval);
 }
 
+void PeriodicRestart::ReleaseForTesting()
+{
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    m_shared->application = nullptr;
+    m_shared->refreshLock.reset();
+}
+
 bool PeriodicRestart::IsTaskStarted() const
 {
     return m_shared->taskStarted;

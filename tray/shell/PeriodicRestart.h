@@ -41,6 +41,10 @@ public:
     int GetTimeouts() const { return m_timeouts; }
     bool IsTaskStarted() const;
 
+    // Test seam: restarts nothing any more and lets go of the refresh lock a task keeps, so that a
+    // test that failed with a second task waiting for that lock still ends (its thread returns).
+    void ReleaseForTesting();
+
 private:
     struct Shared;
     static void RunTask(const std::shared_ptr<Shared> &shared);

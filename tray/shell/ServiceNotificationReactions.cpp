@@ -206,23 +206,28 @@ const ServiceNotificationReaction *FindServiceNotificationReaction(int32_t code)
     return nullptr;
 }
 
-void DispatchServiceNotification(
-    const JsonHelper::Object &message, IDataSourceHandler *handler, std::shared_ptr<DataSourceCollection> &dataSources)
+bool ReadServiceNotification(const JsonHelper::Object &message, int32_t &code, TString &uri, int32_t &requiredValue)
 {
-    int32_t code = 0;
     if (!ServicePipe::TryGetWireInt(message, ServicePipe::kNotificationKey, code))
-        return;
+        return false;
     const ServiceNotificationReaction *reaction = FindServiceNotificationReaction(code);
     if (!reaction)
-        return;
-    int32_t requiredValue = 0;
+        return false;
+    requiredValue = 0;
     if (reaction->requiredKey && !ServicePipe::TryGetWireInt(message, reaction->requiredKey, requiredValue))
-        return;
-    const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance();
-    if (!hub)
-        return;
-    TString uri;
+        return false;
+    uri.clear();
     JsonHelper::TryGetString(message, TString(ServicePipe::kDataSourceUriKey), uri);
+    return true;
+}
+
+void ReactToServiceNotification(int32_t code, const JsonHelper::Object &message, const TString &uri,
+    int32_t requiredValue, IDataSourceHandler *handler, std::shared_ptr<DataSourceCollection> &dataSources)
+{
+    const ServiceNotificationReaction *reaction = FindServiceNotificationReaction(code);
+    const std::shared_ptr<ClientAdmin> hub = ClientAdmin::GetInstance();
+    if (!reaction || !hub)
+        return;
     // A reaction that fails must not leave the pipe's slot.
     try {
         ServiceNotificationContext context{message, uri, requiredValue, *hub, handler, dataSources};
@@ -231,6 +236,16 @@ void DispatchServiceNotification(
         Logger::LogWarning(TString(u"Service notification ") + TString::number(code) + u" could not be handled: " +
             TString::fromUtf8(exception.what()));
     }
+}
+
+void DispatchServiceNotification(
+    const JsonHelper::Object &message, IDataSourceHandler *handler, std::shared_ptr<DataSourceCollection> &dataSources)
+{
+    int32_t code = 0;
+    TString uri;
+    int32_t requiredValue = 0;
+    if (ReadServiceNotification(message, code, uri, requiredValue))
+        ReactToServiceNotification(code, message, uri, requiredValue, handler, dataSources);
 }
 
 } // namespace VizoRuze

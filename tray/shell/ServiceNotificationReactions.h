@@ -39,9 +39,16 @@ struct ServiceNotificationReaction
 // The row of a code from 2 to 14; null for any other code (1, the handshake's answer, included).
 const ServiceNotificationReaction *FindServiceNotificationReaction(int32_t code);
 
-// One message of the service (a JSON object), as its code's row says, on the process's hub: a
-// message without a code of the table or without the member its row requires, or before the hub
-// exists, changes nothing. A reaction that fails is logged and leaves the rest as it was.
+// The code, data source and required value of one message of the service (a JSON object); false for
+// a message without a code of the table or without the member its row requires.
+bool ReadServiceNotification(const JsonHelper::Object &message, int32_t &code, TString &uri, int32_t &requiredValue);
+
+// The reaction of a code of the table on the process's hub; before the hub exists it changes nothing.
+// A reaction that fails is logged and leaves the rest as it was.
+void ReactToServiceNotification(int32_t code, const JsonHelper::Object &message, const TString &uri,
+    int32_t requiredValue, IDataSourceHandler *handler, std::shared_ptr<DataSourceCollection> &dataSources);
+
+// One message of the service, read and reacted to as its code's row says.
 void DispatchServiceNotification(
     const JsonHelper::Object &message, IDataSourceHandler *handler, std::shared_ptr<DataSourceCollection> &dataSources);
 

@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -45,6 +46,33 @@ constexpr uint32_t kStopServiceElevatedFailedText = 699516465;
 void LogInfo(const char16_t *text)
 {
     Logger::LogInfo(TString(text));
+}
+
+// The longest part of a handed-over URL or workflow a log line shows.
+constexpr size_t kLoggedValueLength = 512;
+
+// A value another process handed over, as a log line may hold it: cut to its first 512 code units,
+// control characters (a NUL, a line break that would forge a line of its own) written as \uXXXX.
+TString LoggableValue(const TString &value)
+{
+    TString shown;
+    const size_t kept = std::min(value.size(), kLoggedValueLength);
+    for (size_t index = 0; index < kept; ++index) {
+        const char16_t unit = value[index];
+        if (unit >= 0x20 && unit != 0x7F) {
+            shown += unit;
+            continue;
+        }
+        shown += u"\\u" + TString::number(static_cast<unsigned>(unit), 16, 4, u'0');
+    }
+    if (kept < value.size())
+        shown += TFormatString(u"... (%1 characters)").arg(static_cast<unsigned long long>(value.size())).str();
+    return shown;
+}
+
+void LogHandOver(const char16_t *format, const TString &value)
+{
+    Logger::LogInfo(TFormatString(format).arg(LoggableValue(value)).str());
 }
 
 AppOptions::Map Options()
@@ -211,9 +239,9 @@ void TSingleApplication::CheckExistingInstance(int parentId)
 {
     m_anotherInstanceRunning = false;
     if (!m_commandLineUrl.empty())
-        Logger::LogInfo(TFormatString(u"Commandline URL: %1").arg(m_commandLineUrl).str());
+        LogHandOver(u"Commandline URL: %1", m_commandLineUrl);
     if (!m_commandLineWorkflow.empty())
-        Logger::LogInfo(TFormatString(u"Commandline Workflow: %1").arg(m_commandLineWorkflow).str());
+        LogHandOver(u"Commandline Workflow: %1", m_commandLineWorkflow);
 
     SmartHandle<Os::HANDLE, WINDOWS_HANDLE_RELEASER> parent(parentId >= 0 ? Os::OpenProcess(parentId) : nullptr);
     const bool parentIsThisProgram = parent.IsSet() && IsThisProgramOfThisUser(parent.Get());
@@ -329,11 +357,11 @@ void TSingleApplication::OnMessageRead(QLocalSocket *socket, bool delivered, con
             if (text.startsWith(QLatin1String("URL="))) {
                 m_commandLineUrl = TString::fromQString(text.mid(4));
                 if (!m_commandLineUrl.empty())
-                    Logger::LogInfo(TFormatString(u"IPC Commandline URL: %1").arg(m_commandLineUrl).str());
+                    LogHandOver(u"IPC Commandline URL: %1", m_commandLineUrl);
             } else if (text.startsWith(QLatin1String("Workflow="))) {
                 m_commandLineWorkflow = TString::fromQString(text.mid(9));
                 if (!m_commandLineWorkflow.empty())
-                    Logger::LogInfo(TFormatString(u"IPC Commandline Workflow: %1").arg(m_commandLineWorkflow).str());
+                    LogHandOver(u"IPC Commandline Workflow: %1", m_commandLineWorkflow);
             }
         }
     }

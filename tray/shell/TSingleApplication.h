@@ -53,6 +53,12 @@ public:
     const TString &GetCommandLineWorkflow() const { return m_commandLineWorkflow; }
     void ClearCommandLineUrl() { m_commandLineUrl.clear(); }
     void ClearCommandLineWorkflow() { m_commandLineWorkflow.clear(); }
+    // Test seam: as after a successful Restart, without a child process.
+    void SetRestartLaunchedForTesting()
+    {
+        std::lock_guard<std::mutex> lock(m_restartMutex);
+        m_restartLaunched = true;
+    }
     // Test seam: the URL and workflow as a start would have handed them over.
     void SetCommandLineForTesting(const TString &url, const TString &workflow)
     {

@@ -130,7 +130,7 @@ void TrayIconMenu::SetRunAsServiceActionEnabled(bool enabled)
 QPoint TrayIconMenu::GetTrayPopupPosition(const QSize &popupSize, int32_t alignment) const
 {
     const QRect iconGeometry = m_trayIcon ? m_trayIcon->geometry() : QRect();
-    return ComputeTrayPopupPosition(popupSize, alignment, GetTaskBar(), iconGeometry);
+    return ComputeTrayPopupPosition(popupSize, alignment, GetTaskBar(iconGeometry), iconGeometry);
 }
 
 bool TrayIconMenu::IsCursorOnTrayIcon() const

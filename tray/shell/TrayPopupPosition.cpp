@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace VizoRuze {
@@ -45,18 +46,57 @@ QPoint ComputeTrayPopupPosition(
     return QPoint(x, y);
 }
 
-Os::AppBarData GetTaskBar()
+Os::AppBarData GetTaskBar(const QRect &iconGeometry)
 {
     Os::AppBarData taskBar;
     if (Os::SHAppBarMessage(Os::kAbmGetTaskbarPos, &taskBar) != 0)
         return taskBar;
-    taskBar = Os::AppBarData();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        taskBar.rect = {area.left(), area.bottom() + 1, area.right() + 1, area.bottom() + 1};
+    const QScreen *screen = iconGeometry.isValid() ? QGuiApplication::screenAt(iconGeometry.center()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return TaskBarOfScreen(QRect(), QRect(), iconGeometry);
+    return TaskBarOfScreen(screen->geometry(), screen->availableGeometry(), iconGeometry);
+}
+
+Os::AppBarData TaskBarOfScreen(const QRect &screen, const QRect &workArea, const QRect &iconGeometry)
+{
+    Os::AppBarData taskBar;
+    // Os::Rect's right and bottom are the first pixel outside, QRect's the last inside.
+    const int left = screen.left();
+    const int top = screen.top();
+    const int right = screen.right() + 1;
+    const int bottom = screen.bottom() + 1;
+    const auto strip = [&taskBar](Os::AppBarEdge edge, Os::Rect rect) {
+        taskBar.edge = edge;
+        taskBar.rect = rect;
+        return taskBar;
+    };
+    if (screen.isValid() && workArea.isValid() && workArea != screen && screen.contains(workArea)) {
+        if (workArea.bottom() + 1 < bottom)
+            return strip(Os::kAbeBottom, {left, workArea.bottom() + 1, right, bottom});
+        if (workArea.top() > top)
+            return strip(Os::kAbeTop, {left, top, right, workArea.top()});
+        if (workArea.left() > left)
+            return strip(Os::kAbeLeft, {left, top, workArea.left(), bottom});
+        if (workArea.right() + 1 < right)
+            return strip(Os::kAbeRight, {workArea.right() + 1, top, right, bottom});
     }
-    taskBar.edge = Os::kAbeBottom;
-    return taskBar;
+    if (screen.isValid() && iconGeometry.isValid()) {
+        const int toBottom = bottom - (iconGeometry.bottom() + 1);
+        const int toTop = iconGeometry.top() - top;
+        const int toLeft = iconGeometry.left() - left;
+        const int toRight = right - (iconGeometry.right() + 1);
+        const int nearest = std::min({toBottom, toTop, toLeft, toRight});
+        if (nearest == toBottom)
+            return strip(Os::kAbeBottom, {left, iconGeometry.top(), right, bottom});
+        if (nearest == toTop)
+            return strip(Os::kAbeTop, {left, top, right, iconGeometry.bottom() + 1});
+        if (nearest == toLeft)
+            return strip(Os::kAbeLeft, {left, top, iconGeometry.right() + 1, bottom});
+        return strip(Os::kAbeRight, {iconGeometry.left(), top, right, bottom});
+    }
+    return strip(Os::kAbeBottom, {left, bottom, right, bottom});
 }
 
 } // namespace VizoRuze

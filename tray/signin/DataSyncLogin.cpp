@@ -183,7 +183,11 @@ bool DataSyncLogin::Login(const TString &email, const SecureString &password, co
             }
         }
 
-        if (!m_reauthenticate || useGivenSite) {
+        // A renewal renews a registered client's sign-in; a client that is not registered (a
+        // log-out unregistered it) is registered, or the renewal of nothing fails (3.103's click
+        // after a log-out asks for a renewal).
+        const bool renew = m_reauthenticate && !useGivenSite && engine.IsClientRegistered();
+        if (!renew) {
             Connection connection(login);
             for (int attempt = 1; attempt <= kMaxRegistrationAttempts; ++attempt) {
                 try {

@@ -76,7 +76,9 @@ void DataSyncLoginDialog::Form::setupUi(QDialog *dialog)
     dialog->setBaseSize(367, 0);
     dialog->setFont(SignInDialogFont());
     dialog->setAutoFillBackground(true);
-    dialog->setModal(true);
+    // Not modal (the form's is): a click on the tray icon, one of this program's windows, toggles
+    // the pop-up. Its message boxes and the sites dialog stay modal.
+    dialog->setModal(false);
     m_frame = MakeOuterFrame(dialog, QRect(0, 0, 362, 212));
     m_overallGroupBox = MakeGroupBox(m_frame, "m_overallGroupBox", QRect(0, 0, 362, 212));
     layoutWidget = MakeLayoutWidget(m_overallGroupBox, "layoutWidget", QRect(0, 0, 362, 201));

@@ -33,7 +33,8 @@ void DataSyncServerLostDialog::Form::setupUi(QDialog *dialog)
     dialog->setBaseSize(367, 0);
     dialog->setPalette(DialogFrame::WhitePalette(dialog->palette()));
     dialog->setFont(QFont(QStringLiteral("Verdana")));
-    dialog->setModal(true);
+    // Not modal (the form's is), as the other tray pop-ups: the tray icon takes clicks meanwhile.
+    dialog->setModal(false);
     dialog->setAutoFillBackground(true);
     m_frame = MakeOuterFrame(dialog, QRect(0, 0, 362, 112));
     m_overallGroupBox = MakeGroupBox(m_frame, "m_overallGroupBox", QRect(0, 0, 361, 111));
@@ -56,6 +57,8 @@ void DataSyncServerLostDialog::Form::setupUi(QDialog *dialog)
     m_menu = new QPushButton(layoutWidget);
     m_menu->setObjectName(QStringLiteral("m_menu"));
     m_menu->setFixedSize(38, 23);
+    // The picture at the size the sign-in dialog and the list window give it.
+    m_menu->setIconSize(QSize(32, 16));
     m_menu->setFlat(true);
     horizontalLayout->addWidget(m_menu);
 
@@ -82,7 +85,8 @@ void DataSyncServerLostDialog::Form::setupUi(QDialog *dialog)
     layoutWidget3 = MakeLayoutWidget(m_contentBox, "layoutWidget3", QRect(10, 40, 341, 25));
     horizontalLayout_3 = new QHBoxLayout(layoutWidget3);
     horizontalLayout_3->setObjectName(QStringLiteral("horizontalLayout_3"));
-    horizontalLayout_3->setSpacing(0);
+    // The hint and the link are two sentences of one line: a space's width between them.
+    horizontalLayout_3->setSpacing(4);
     horizontalLayout_3->setContentsMargins(0, 0, 0, 0);
     horizontalSpacer_2 = new QSpacerItem(29, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
     horizontalLayout_3->addItem(horizontalSpacer_2);
@@ -114,12 +118,14 @@ DataSyncServerLostDialog::DataSyncServerLostDialog(IDataSyncLoginDelegate *login
 
     setWindowFlags(kTrayPopupFlags);
     m_quitAction = MakeMenuAction(kQuitText, &DialogFrame::OnQuitAction);
-    m_headerMenu = InstallHeaderMenu(m_ui->m_menu, {m_quitAction}, false);
+    // The header menu button of the other pop-ups: no arrow, the hover picture under the pointer.
+    m_headerMenu = InstallHeaderMenu(m_ui->m_menu, {m_quitAction}, true);
     m_ui->m_warningIcon->setIcon(TIcon(QtCorResourceId{kWarningIcon}));
     m_ui->m_cannotConnectLabel->setText(LookupTStr(kCannotConnectText).toQString());
     m_ui->m_checkConnectionLabel->setText(LookupTStr(kCheckConnectionText).toQString());
     connect(m_ui->m_tryAgainLabel, &QLabel::linkActivated, this, &DataSyncServerLostDialog::OnTryAgainClicked);
-    InstallLinkLabel(m_ui->m_tryAgainLabel, LookupTStr(kTryAgainText).toQString(), false);
+    // In the links' colour of every other window, not the palette's blue.
+    InstallLinkLabel(m_ui->m_tryAgainLabel, LookupTStr(kTryAgainText).toQString(), true);
 
     m_ui->m_overallGroupBox->setStyleSheet(QLatin1String(DialogStyles::kGreySurround));
     m_ui->m_contentBox->setStyleSheet(QLatin1String(DialogStyles::kWhiteArea));

@@ -6,11 +6,13 @@
 
 #include "platform/cordesktopui/CorvaneDialog.h"
 #include "platform/cordesktopui/TMessageBox.h"
+#include "platform/corwidgets/CorvaneWindowsProxyStyle.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,31 @@ TEST(UiStandinsDialogs, TheRealBoxIsShownOnTheDisplayAndAnsweredByAClick)
     EXPECT_EQ(answer, QMessageBox::Ok);
     EXPECT_TRUE(screenshotTaken);
     EXPECT_EQ(shownText.toStdString(), "The sync client cannot reach the notification area.");
+}
+
+TEST(UiStandinsDialogs, UnderTheProgramsStyleABoxsButtonsCarryNoThemeIconsAsNoOtherWindowsDo)
+{
+    // The programs' style, as the tray sets it; the test program's own comes back afterwards.
+    const QString testStyle = QApplication::style()->objectName();
+    QApplication::setStyle(new CorvaneWindowsProxyStyle());
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+
+    std::vector<std::string> buttonsWithIcons;
+    bool screenshotTaken = false;
+    CorTest::ModalBoxWatcher watcher([&](QMessageBox *box) {
+        screenshotTaken = CorTest::SaveWindowScreenshot(box, QStringLiteral("box-buttons"));
+        for (QAbstractButton *button : box->buttons()) {
+            if (!button->icon().isNull())
+                buttonsWithIcons.push_back(button->text().toStdString());
+        }
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(TMessageBox::Show(nullptr, TString(u"Remove the data source?"), QMessageBox::Question,
+                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No, Qt::WindowModal),
+        QMessageBox::No);
+    QApplication::setStyle(testStyle);
+    EXPECT_TRUE(screenshotTaken);
+    EXPECT_TRUE(buttonsWithIcons.empty()) << "with an icon: " << buttonsWithIcons.front();
 }
 
 } // namespace

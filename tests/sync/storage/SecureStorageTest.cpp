@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -193,6 +194,20 @@ TEST_F(SecureStorageFixture, LoginIsLoadedSavedAndDeleted)
     storage.DeleteLogin();
     EXPECT_FALSE(storage.LoadClientLoginInformation());
     storage.DeleteLogin();
+}
+
+// Before a sign-in nothing is stored, and the monitors ask every few seconds: no error lines.
+TEST_F(SecureStorageFixture, ACredentialThatIsNotStoredLogsNoError)
+{
+    EXPECT_FALSE(storage.LoadClientLoginInformation());
+    EXPECT_FALSE(storage.LoadClientLoginInformation());
+    for (const std::string &line : log.Lines("error"))
+        EXPECT_EQ(line.find("Error reading credentials"), std::string::npos) << line;
+    const std::vector<std::string> debug = log.Lines("debug");
+    EXPECT_EQ(
+        std::count_if(debug.begin(), debug.end(),
+            [](const std::string &line) { return line.find("last error message is not found") != std::string::npos; }),
+        2);
 }
 
 TEST_F(SecureStorageFixture, DataSourceAndConnectionRecordsAreApart)

@@ -297,6 +297,18 @@ TEST_F(ServicePipes, ARequestWhileThePipeIsDownWritesNothingAndReportsNothing)
     EXPECT_EQ(told.channelDisconnected, 0);
 }
 
+// The helper, dropped to another user, connects to the tray's notification pipe once and ends.
+void RunForeignNotificationPeer(const DataSyncClientIPC &pipes)
+{
+    QProcess intruder;
+    intruder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    intruder.start(QString::fromStdString(CorTest::FromProgramFolder(COR_FOREIGN_PEER_PROGRAM)),
+        {PrivateSocketPath(pipes.GetNotificationPipeName()), QStringLiteral("1")});
+    ASSERT_TRUE(intruder.waitForStarted(5000));
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return intruder.state() == QProcess::NotRunning; }, 20s));
+    EXPECT_EQ(intruder.exitCode(), 0) << "it reached the notification pipe";
+}
+
 // The pipes' names are predictable: a process of another user that reaches either socket (here with
 // CAP_DAC_OVERRIDE, past the private folder and the server's access option) is dropped and heard
 // by nobody.
@@ -306,13 +318,7 @@ TEST_F(ServicePipes, APeerOfAnotherUserIsRefusedOnEitherPipe)
         GTEST_SKIP() << "needs root, to drop a helper to another user (CI runs as root)";
     DataSyncClientIPC pipes(m_name);
     PipeSignals told(pipes);
-    QProcess intruder;
-    intruder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    intruder.start(QString::fromStdString(CorTest::FromProgramFolder(COR_FOREIGN_PEER_PROGRAM)),
-        {PrivateSocketPath(pipes.GetNotificationPipeName()), QStringLiteral("1")});
-    ASSERT_TRUE(intruder.waitForStarted(5000));
-    ASSERT_TRUE(CorTest::WaitUntil([&] { return intruder.state() == QProcess::NotRunning; }, 20s));
-    EXPECT_EQ(intruder.exitCode(), 0) << "it reached the notification pipe";
+    ASSERT_NO_FATAL_FAILURE(RunForeignNotificationPeer(pipes));
     EXPECT_EQ(told.notificationConnected, 0);
     EXPECT_FALSE(pipes.IsNotificationPipeConnected());
 
@@ -338,6 +344,30 @@ TEST_F(ServicePipes, APeerOfAnotherUserIsRefusedOnEitherPipe)
     const std::string log = Log();
     EXPECT_NE(log.find("a connection of another user to the notification pipe was dropped"), std::string::npos);
     EXPECT_NE(log.find("the request pipe is served by another user; disconnected"), std::string::npos);
+}
+
+// Whoever connects to the notification pipe is checked before the service's link goes: a process
+// of another user (here with CAP_DAC_OVERRIDE) that connects while the service is linked is
+// dropped, and the service's link stays, without a stop told.
+TEST_F(ServicePipes, AConnectionOfAnotherUserToTheNotificationPipeLeavesTheServicesLinkInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to drop a helper to another user (CI runs as root)";
+    DataSyncClientIPC pipes(m_name);
+    PipeSignals told(pipes);
+    std::unique_ptr<QLocalSocket> service = ConnectNotification(pipes);
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return told.notificationConnected == 1; }, 10s));
+
+    ASSERT_NO_FATAL_FAILURE(RunForeignNotificationPeer(pipes));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    EXPECT_EQ(service->state(), QLocalSocket::ConnectedState) << "the service's link was cut";
+    EXPECT_TRUE(pipes.IsNotificationPipeConnected());
+    EXPECT_EQ(told.notificationConnected, 1);
+    EXPECT_EQ(told.notificationDisconnected, 0);
+    // It is still the link that tells the stop.
+    service->disconnectFromServer();
+    EXPECT_TRUE(CorTest::WaitUntil([&] { return told.notificationDisconnected == 1; }, 10s));
 }
 
 } // namespace

@@ -387,4 +387,55 @@ TEST_F(SyncServiceProcess, APeerOfAnotherUserIsRefusedOnEitherPipe)
     EXPECT_TRUE((tray.WaitForCode(Pipe::kHandshakeAnswered)).has_value());
 }
 
+// A connection of the user holds a frame buffer of up to the frame cap: the request pipe takes a few
+// at once (the tray needs one or two), refuses one beyond them with a log line, and takes one
+// again when another has gone.
+TEST_F(SyncServiceProcess, RefusesARequestConnectionBeyondTheFewItServesAtOnceAndLogsIt)
+{
+    TrayEnd tray(home.RequestPipeName());
+    ASSERT_TRUE(home.Controller().Start());
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return tray.alive > 0; }, 60s)) << home.ServiceLog();
+    const QByteArray handshake = EncodeDataStreamFrame(Pipe::MakeRequest(Pipe::kHandshakeRequest).toQString());
+    // Whether the service answers the handshake on the connection.
+    const auto answers = [&](QLocalSocket &socket) {
+        socket.write(handshake);
+        socket.flush();
+        DataStreamFrameReader replies(Pipe::MaxFrameBytes());
+        return CorTest::WaitUntil(
+                   [&] {
+                       replies.Append(socket.readAll());
+                       QString text;
+                       while (replies.TakeFrame(text)) {
+                           if (ReadServiceMessage(TString::fromQString(text)).code == Pipe::kHandshakeAnswered)
+                               return true;
+                       }
+                       return socket.state() != QLocalSocket::ConnectedState;
+                   },
+                   20s) &&
+            socket.state() == QLocalSocket::ConnectedState;
+    };
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+    for (int index = 0; index < 4; ++index) {
+        held.push_back(std::make_unique<QLocalSocket>());
+        held.back()->connectToServer(PrivateSocketPath(home.RequestPipeName()));
+        ASSERT_TRUE(held.back()->waitForConnected(5000));
+        ASSERT_TRUE(answers(*held.back())) << "connection " << index + 1 << " is not served";
+    }
+    QLocalSocket beyond;
+    beyond.connectToServer(PrivateSocketPath(home.RequestPipeName()));
+    beyond.waitForConnected(5000);
+    EXPECT_TRUE(CorTest::WaitUntil([&] { return beyond.state() == QLocalSocket::UnconnectedState; }, 10s))
+        << "a fifth connection is held";
+    EXPECT_TRUE(WaitForLog("a request connection was refused: 4 are open")) << home.ServiceLog();
+
+    held.front()->disconnectFromServer();
+    held.erase(held.begin());
+    ASSERT_TRUE(CorTest::WaitUntil(
+        [&] { return home.ServiceLog().find("a request connection closed") != std::string::npos; }, 10s));
+    QLocalSocket again;
+    again.connectToServer(PrivateSocketPath(home.RequestPipeName()));
+    ASSERT_TRUE(again.waitForConnected(5000));
+    EXPECT_TRUE(answers(again)) << "a connection after one closed is not served";
+}
+
 } // namespace

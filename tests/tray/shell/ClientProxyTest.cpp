@@ -424,7 +424,8 @@ TEST_F(ClientProxy, ARefreshThatWasNotWrittenTellsTheRowAfterTheServiceStopped)
 
 // Frames from the real stub in any pieces: two in one write both count at once (a completion
 // used to wait for the next message), a split frame waits for its rest while the GUI thread goes
-// on, a cut frame is nothing, and an oversize length drops the pipe with a log line.
+// on, a cut frame is nothing (the refresh it would have ended ends with the service), and an
+// oversize length drops the pipe with a log line.
 TEST_F(ClientProxy, FramesFromTheStubInAnyPiecesAndTheFramesThatDropThePipe)
 {
     BringServiceUp(true);
@@ -452,7 +453,10 @@ TEST_F(ClientProxy, FramesFromTheStubInAnyPiecesAndTheFramesThatDropThePipe)
     ASSERT_TRUE(m_stub.Bytes(completed.left(completed.size() - 2)));
     ASSERT_TRUE(m_stub.Command("hangup"));
     ASSERT_TRUE(CorTest::WaitUntil([&] { return m_service->GetState() == DataSyncSvcStateAndControl::Stopped; }, 10s));
-    EXPECT_EQ(m_recorder->heard.size(), 3u);
+    // The cut frame is nothing; the refresh still outstanding ends with the service.
+    ASSERT_EQ(m_recorder->heard.size(), 4u);
+    EXPECT_EQ(m_recorder->heard[3].name, "refresh failed");
+    EXPECT_FALSE(ClientAdmin::IsTaskBusy(ClientTask::Refresh));
     EXPECT_EQ(m_hub->GetClientMode(), 0u);
 
     // The service comes back; an oversize length drops the new connection.
@@ -463,8 +467,73 @@ TEST_F(ClientProxy, FramesFromTheStubInAnyPiecesAndTheFramesThatDropThePipe)
     const int ticksAtOversize = ticks;
     ASSERT_TRUE(CorTest::WaitUntil([&] { return m_service->GetState() == DataSyncSvcStateAndControl::Stopped; }, 10s));
     EXPECT_TRUE(CorTest::WaitUntil([&] { return ticks >= ticksAtOversize + 3; }, 5s));
-    EXPECT_EQ(m_recorder->heard.size(), 3u);
+    EXPECT_EQ(m_recorder->heard.size(), 4u);
     EXPECT_NE(m_engine.service.Log().Text().find("beyond the limit"), std::string::npos);
 }
 
 } // namespace
+
+namespace {
+
+// The proxy with the hub's refresh and live-query signals wired to the notification handler, as
+// the application wires them, so that the list model's rows follow the service.
+class ServiceStateAndProxy : public ClientProxy
+{
+protected:
+    void SetUp() override
+    {
+        ClientProxy::SetUp();
+        DataSyncNotificationHandler *handler = m_handler.get();
+        using H = DataSyncNotificationHandler;
+        QObject::connect(
+            m_hub.get(), &ClientAdmin::OnDataSourceRefreshStarted, handler, &H::OnDataSourceRefreshStartedNotified);
+        QObject::connect(
+            m_hub.get(), &ClientAdmin::OnDataSourceRefreshFailed, handler, &H::OnDataSourceRefreshFailedNotified);
+        QObject::connect(m_hub.get(), &ClientAdmin::OnDataSourceRemoteQueryStarted, handler,
+            &H::OnDataSourceRemoteQueryStartedNotified);
+        QObject::connect(m_hub.get(), &ClientAdmin::OnDataSourceRemoteQueryFailed, handler,
+            &H::OnDataSourceRemoteQueryFailedNotified);
+    }
+
+    bool Running(const char *uri) const
+    {
+        DataSourceItem item;
+        for (int row = 0; m_model->CopyItemIfExists(row, item); ++row) {
+            if (item.m_uri == TString::fromUtf8(uri))
+                return item.m_inProgress;
+        }
+        ADD_FAILURE() << "no row " << uri;
+        return false;
+    }
+};
+
+} // namespace
+
+// The service was killed while it refreshed: its refresh ends as failed, the row stops spinning
+// and the refresh task is free again, so that the tray's own scheduler runs once it has the
+// refreshes back (it skipped every check while the task stayed busy).
+TEST_F(ServiceStateAndProxy, AServiceKilledDuringARefreshEndsItAsFailedAndFreesTheRefreshTask)
+{
+    BringServiceUp(true);
+    Deliver(R"({"ipc-notification": 2, "ipc-dataSourceUri": "corvane://s/5"})");
+    Deliver(R"({"ipc-notification": 11, "ipc-dataSourceUri": "corvane://s/9"})");
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return Running("corvane://s/5") && Running("corvane://s/9"); }, 10s));
+    ASSERT_TRUE(ClientAdmin::IsTaskBusy(ClientTask::Refresh));
+    ASSERT_TRUE(ClientAdmin::IsTaskBusy(ClientTask::RemoteQuery));
+    m_recorder->heard.clear();
+
+    m_stub.KillHard();
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return m_service->GetState() == DataSyncSvcStateAndControl::Stopped; }, 10s));
+    EXPECT_TRUE(CorTest::WaitUntil([] { return !ClientAdmin::IsTaskBusy(ClientTask::Refresh); }, 10s))
+        << "the refresh task stays busy";
+    EXPECT_FALSE(ClientAdmin::IsTaskBusy(ClientTask::RemoteQuery));
+    EXPECT_TRUE(CorTest::WaitUntil([&] { return !Running("corvane://s/5") && !Running("corvane://s/9"); }, 10s))
+        << "the rows still spin";
+    std::vector<std::string> ended;
+    for (const HubSignal &signal : m_recorder->heard)
+        ended.push_back(signal.name + " " + signal.uri);
+    EXPECT_EQ(ended, (std::vector<std::string>{"refresh failed corvane://s/5", "query failed corvane://s/9"}));
+    DataSourceItem item;
+    for (int row = 0; m_model->CopyItemIfExists(row, item); ++row)
+        EXPECT_TRUE(item.m_hasWarning) << item.m_uri.toUtf8() << " does not show that it failed";
+}

@@ -5,6 +5,7 @@
 
 #include "tests/support/Screenshots.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -67,6 +68,15 @@ std::string Describe(const HeaderView &view)
         (view.refreshButton ? "1" : "0") + " spinner " + (view.spinner ? "1" : "0") + " editPage " +
         std::to_string(view.editPage) + " edit " + (view.editButton ? "1" : "0") + " schedule " +
         (view.scheduleButton ? "1" : "0") + " remove " + (view.removeButton ? "1" : "0");
+}
+
+// The record lookup of a row whose refresh failed with engine error type 1 on 1 March 2026.
+std::shared_ptr<DataSourceRefreshError> DatedRecordOfTypeOne(const TString &)
+{
+    auto error = std::make_shared<DataSourceRefreshError>();
+    error->SetErrorType(1);
+    error->SetLastRefreshErrorAt(TimeFromString(TString(u"2026-03-01 10:00:00")));
+    return error;
 }
 
 } // namespace
@@ -255,12 +265,7 @@ TEST_F(ListRowFixture, ListRowElidesAnErrorTextLongerThanItsBoxAndShowsItWholeIn
     ASSERT_NE(row, nullptr);
     // The longest refresh error text, dated by its record, in a font large enough that two lines of
     // the box hold only part of it, as a large desktop font does.
-    Delegate().SetRefreshErrorLookupForTesting([](const TString &) {
-        auto error = std::make_shared<DataSourceRefreshError>();
-        error->SetErrorType(1);
-        error->SetLastRefreshErrorAt(TimeFromString(TString(u"2026-03-01 10:00:00")));
-        return error;
-    });
+    Delegate().SetRefreshErrorLookupForTesting(DatedRecordOfTypeOne);
     QLabel *error = Child<QLabel>(row, "m_errorString");
     QFont large = error->font();
     large.setPixelSize(36);
@@ -404,4 +409,81 @@ TEST_F(ListRowFixture, ListRowSpinnersAreTheAnimatedPicturesAtHalfSize)
     EXPECT_EQ(RowOf(kUri)->GetRefreshMovie()->state(), QMovie::Running);
     Model().OnRefreshCompleted(TString::fromUtf8(kUri));
     EXPECT_NE(RowOf(kUri)->GetRefreshMovie()->state(), QMovie::Running);
+}
+
+// A click on the second row expands it: its widget is as tall as its expanded content and its
+// details lie inside the list. A widget sized before it took its new content drew the previous
+// state (a blank area, or the details under the first row).
+TEST_F(ListRowFixture, ListRowExpandedByAClickIsSizedToItsNewContentAndShowsItsDetailsInTheList)
+{
+    Fill(CorTest::ListTestBase::Numbered(2));
+    ShowWindow();
+    const std::string second = "corvane://site/datasources/1";
+    DataSourceListItem *row = RowOf(second);
+    ASSERT_NE(row, nullptr);
+    // On the title, which expands its row (the buttons beside it open dialogs).
+    const auto *title = Child<QWidget>(row, "m_label");
+    const QPoint click = title->mapToGlobal(QPoint(20, title->height() / 2));
+    CorTest::RunXdotool({"mousemove", QString::number(click.x()), QString::number(click.y()), "click", "1"});
+    const bool expanded = QTest::qWaitFor(
+        [this, &second] {
+            const DataSourceListItem *bound = RowOf(second);
+            return bound && !bound->IsDetailHidden();
+        },
+        5000);
+    CorTest::SaveScreenScreenshot(QStringLiteral("screen-second-row-clicked"));
+    ASSERT_TRUE(expanded) << "the click at " << click.x() << "," << click.y() << " did not expand the row";
+    Settle();
+    row = RowOf(second);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("list-second-row-expanded")));
+    EXPECT_EQ(row->height(), row->sizeHint().height()) << "the widget keeps the height of its previous state";
+    const auto *details = Child<QWidget>(row, "m_detailGroupBox");
+    ASSERT_TRUE(details->isVisible());
+    QWidget *viewport = row->parentWidget();
+    const QRect shown(details->mapTo(viewport, QPoint(0, 0)), details->size());
+    EXPECT_TRUE(viewport->rect().contains(shown))
+        << "details at " << shown.y() << " to " << shown.bottom() << " outside the list's " << viewport->height();
+    DataSourceListItem *first = RowOf("corvane://site/datasources/0");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsDetailHidden());
+    const auto *firstHeader = Child<QWidget>(first, "m_headerGroupBox");
+    const int firstHeaderBottom = firstHeader->mapTo(viewport, QPoint(0, firstHeader->height())).y();
+    EXPECT_GE(shown.top(), firstHeaderBottom) << "the details lie under the first row's header";
+    QCursor::setPos(QPoint(10, 10));
+}
+
+// The error band of a row lies inside the list, under its right border, and its text keeps as wide
+// a margin on the right as on the left, whatever its length.
+TEST_F(ListRowFixture, ListRowErrorBandStaysInsideTheListWithItsTextClearOfTheRightEdge)
+{
+    Fill({{"Orders", kUri}});
+    ShowWindow();
+    DataSourceListItem *row = RowOf(kUri);
+    ASSERT_NE(row, nullptr);
+    Delegate().SetRefreshErrorLookupForTesting(DatedRecordOfTypeOne);
+    Model().OnRefreshFailed(TString::fromUtf8(kUri), 15, TString(), 1, TString(), nullptr);
+    Settle();
+    row = RowOf(kUri);
+    ASSERT_NE(row, nullptr);
+    row->OnHidingExpandingItemDetail();
+    Settle();
+    row = RowOf(kUri);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("error-band-margins")));
+
+    const auto *band = Child<QWidget>(row, "m_statusFrame");
+    const auto *error = Child<QLabel>(row, "m_errorString");
+    ASSERT_TRUE(band->isVisible());
+    QWidget *viewport = row->parentWidget();
+    const QRect bandInList(band->mapTo(viewport, QPoint(0, 0)), band->size());
+    EXPECT_LE(bandInList.right(), viewport->rect().right()) << "the band runs over the list's right border";
+    const int left = error->x();
+    const int right = band->width() - (error->x() + error->width());
+    EXPECT_GE(right, left) << "the text's box ends " << right << " pixels before the band's edge, " << left
+                           << " after its start";
+    const QRect needed = QFontMetrics(error->font())
+                             .boundingRect(QRect(0, 0, error->width(), 10000),
+                                 Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, error->text());
+    EXPECT_LE(needed.width(), error->width()) << error->text().toStdString();
 }

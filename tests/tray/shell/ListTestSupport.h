@@ -22,6 +22,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/sync/definitions/DefinitionTestSupport.h"
 
+#include <QCursor>
 #include <QDesktopServices>
 #include <QTest>
 #include <QUrl>
@@ -279,6 +280,9 @@ public:
     // Shows the window and waits until the display has it.
     void ShowWindow()
     {
+        // The display's pointer where an earlier test's click left it would hover a row: it goes to
+        // the corner far from the list, which opens next to the tray icon.
+        QCursor::setPos(QPoint(10, 10));
         ASSERT_TRUE(actions->ShowDataSourceList(TString(u"Sales site")));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window(), 5000));
         Settle();

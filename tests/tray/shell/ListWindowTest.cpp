@@ -1,5 +1,6 @@
 #include "tests/tray/shell/ListTestSupport.h"
 
+#include "platform/corcore/LookupTStr.h"
 #include "sync/startup/ProcessHelpers.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/Screenshots.h"
@@ -12,7 +13,11 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTableView>
 #include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -241,4 +246,91 @@ TEST_F(ListWindowFixture, ListWindowMenuAndServiceSwitchReachTheActions)
     ASSERT_EQ(boxes.Requests().size(), 2u);
     EXPECT_EQ(boxes.Requests()[1].icon, QMessageBox::Warning) << "without the rights only a warning";
     EXPECT_TRUE(actions->calls.empty());
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *watched) : m_watched(watched) { watched->installEventFilter(this); }
+    ~PaintCounter() override { m_watched->removeEventFilter(this); }
+
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget *m_watched;
+};
+
+} // namespace
+
+// A shown list with nothing running draws itself once and then rests: a paint that changed its
+// rows' widgets made them ask for the next paint, some 800 a second.
+TEST_F(ListWindowFixture, ListWindowThatIsShownAndIdleStopsRepaintingItself)
+{
+    Fill(Numbered(2));
+    ShowWindow();
+    auto *table = Window().findChild<QTableView *>(QStringLiteral("m_tableView"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("list-idle-2-rows")));
+    Settle();
+    PaintCounter viewport(table->viewport());
+    PaintCounter window(&Window());
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_LE(viewport.paints, 5) << "paints of the list's viewport in one idle second";
+    EXPECT_LE(window.paints, 5) << "paints of the window in one idle second";
+    // Still whole and in place: both rows bound and shown.
+    EXPECT_NE(RowOf("corvane://site/datasources/0"), nullptr);
+    EXPECT_NE(RowOf("corvane://site/datasources/1"), nullptr);
+}
+
+// Without a task bar that Windows would report, the panel of the desktop's tray is where the
+// screen's work area ends or, failing that, where the icon sits: the list opens above it, beside
+// the icon, and covers neither.
+TEST_F(ListWindowFixture, ListWindowOpensBesideTheTrayIconAndOffThePanelWithoutAReportedTaskBar)
+{
+    ASSERT_EQ(std::getenv("CORSYNC_TASKBAR"), nullptr) << "the test needs the task bar unreported";
+    Fill(Numbered(3));
+    ShowWindow();
+    const QRect panel = CorTest::TrayHostGeometry();
+    const QRect icon = application->GetTrayIcon()->geometry();
+    const QRect window = Window().frameGeometry();
+    EXPECT_TRUE(CorTest::SaveScreenScreenshot(QStringLiteral("screen-list-beside-the-icon")));
+    EXPECT_FALSE(window.intersects(panel))
+        << "the list at " << window.y() << " to " << window.bottom() << " covers the panel from " << panel.y();
+    EXPECT_FALSE(window.intersects(icon)) << "the list covers the icon";
+    EXPECT_LE(window.bottom(), panel.top() - 10) << "10 pixels above the panel";
+    EXPECT_LE(window.left(), icon.center().x());
+    EXPECT_GE(window.right(), icon.center().x()) << "the list is centred over the icon";
+}
+
+// The banner's one sentence explains the choice its link offers: it wraps within the banner rather
+// than being cut with an ellipsis.
+TEST_F(ListWindowFixture, ListWindowBannerShowsItsWholeSentenceWrappedRatherThanCut)
+{
+    Fill(Numbered(2));
+    ShowWindow();
+    const auto *label = Window().findChild<QLabel *>(QStringLiteral("m_runAsSvcLabel"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->isVisible());
+    CorTest::SaveWindowScreenshot(&Window(), QStringLiteral("list-banner-sentence"));
+    const QString sentence = LookupTStr(1386873551).toQString();
+    EXPECT_EQ(label->text().toStdString(), sentence.toStdString()) << "the sentence was cut";
+    EXPECT_TRUE(label->toolTip().isEmpty());
+    // Every line of it within the label.
+    const QRect needed = label->fontMetrics().boundingRect(
+        label->contentsRect().adjusted(0, 0, 0, 10000), Qt::TextWordWrap | label->alignment(), label->text());
+    EXPECT_LE(needed.height(), label->contentsRect().height()) << "lines below the label";
+    EXPECT_LE(needed.width(), label->contentsRect().width());
 }

@@ -44,9 +44,14 @@ protected:
 
     void TearDown() override
     {
+        // The lock a task kept is let go of here, not only with the task's last reference: in a
+        // case that failed, a second task may wait for it and hold that reference, and a thread
+        // still waiting at the program's exit hangs it (the lock's condition is not destroyed
+        // with a waiter), costing the whole time limit instead of seconds.
+        if (restart)
+            restart->ReleaseForTesting();
         restart.reset();
-        // The task lets go of the lock it kept on its own thread, with its last reference.
-        EXPECT_TRUE(CorTest::WaitUntil([] { return !ClientAdmin::IsTaskBusy(ClientTask::Refresh); }, 30s));
+        EXPECT_TRUE(CorTest::WaitUntil([] { return !ClientAdmin::IsTaskBusy(ClientTask::Refresh); }, kLimit));
         CorTest::InProcessRestartFixture::TearDown();
         hub.reset();
         ClientAdmin::ResetInstanceForTesting();
@@ -60,8 +65,12 @@ protected:
 
     bool AwaitLogged(const char *line, size_t times = 1)
     {
-        return CorTest::WaitUntil([&] { return LoggedSinceStart(line) >= times; }, 30s);
+        return CorTest::WaitUntil([&] { return LoggedSinceStart(line) >= times; }, kLimit);
     }
+
+    // Long enough for a thread to start under load; short enough that a failing case ends in
+    // seconds.
+    static constexpr std::chrono::seconds kLimit{10};
 
     std::shared_ptr<ClientAdmin> hub;
     std::unique_ptr<PeriodicRestart> restart;
@@ -79,7 +88,7 @@ TEST_F(PeriodicRestartTicks, NothingBeforeTheThousandthTickThenOneTaskThatKeepsT
     Tick(1);
     EXPECT_EQ(0, restart->GetTimeouts());
     EXPECT_TRUE(restart->IsTaskStarted());
-    ASSERT_TRUE(CorTest::WaitUntil([&] { return application->IsRestarting(); }, 30s));
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return application->IsRestarting(); }, kLimit));
     EXPECT_EQ(1u, LoggedSinceStart(kAcquired));
     EXPECT_EQ(1u, LoggedSinceStart("Restart - launching child process."));
     // No refresh starts in this process any more.
@@ -102,7 +111,7 @@ TEST_F(PeriodicRestartTicks, WhileARefreshHoldsTaskZeroTheTaskWaitsAndRestartsRi
     EXPECT_FALSE(application->IsRestarting()) << "the running refresh is not cut short";
 
     refresh.reset();
-    ASSERT_TRUE(CorTest::WaitUntil([&] { return application->IsRestarting(); }, 30s));
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return application->IsRestarting(); }, kLimit));
     EXPECT_EQ(1u, LoggedSinceStart(kAcquired));
     EXPECT_TRUE(ClientAdmin::IsTaskBusy(ClientTask::Refresh));
 }
@@ -113,15 +122,16 @@ TEST_F(PeriodicRestartTicks, ALaunchThatFailsReleasesTheLockAndTheNextIntervalTr
     Tick(PeriodicRestart::kTimeoutsPerRestart);
     ASSERT_TRUE(AwaitLogged(kRestartFailed));
     // The flag is cleared on the main thread, through its event queue.
-    ASSERT_TRUE(CorTest::WaitUntil([&] { return !restart->IsTaskStarted(); }, 30s));
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return !restart->IsTaskStarted(); }, kLimit));
     EXPECT_FALSE(application->IsRestarting());
     EXPECT_EQ(1u, LoggedSinceStart("Restart - failed to launch child process."));
-    EXPECT_NE(nullptr, ClientAdmin::TryLock(ClientTask::Refresh)) << "refreshes run again";
+    // Asserted: with the lock still held, the next interval's task would wait for it for ever.
+    ASSERT_NE(nullptr, ClientAdmin::TryLock(ClientTask::Refresh)) << "refreshes run again";
 
     SetOwnProgram("/bin/true");
     Tick(PeriodicRestart::kTimeoutsPerRestart);
     EXPECT_EQ(0u, LoggedSinceStart(kTaskAlreadyStarted));
-    ASSERT_TRUE(CorTest::WaitUntil([&] { return application->IsRestarting(); }, 30s));
+    ASSERT_TRUE(CorTest::WaitUntil([&] { return application->IsRestarting(); }, kLimit));
     EXPECT_EQ(2u, LoggedSinceStart(kTaskStarting));
     EXPECT_TRUE(ClientAdmin::IsTaskBusy(ClientTask::Refresh));
 }

@@ -125,12 +125,12 @@ struct ShownTray
     }
 
     // The icon is embedded once the host gave it a place of its own.
-    bool ShowAndWaitForEmbedding()
+    // Until the icon lies in the host's panel: the host places it in steps, and under load the
+    // first place reported can be off the panel.
+    ::testing::AssertionResult ShowAndWaitForEmbedding()
     {
         tray.GetIcon()->show();
-        return CorTest::WaitUntil(
-            [this] { return tray.GetIcon()->geometry().width() > 0 && tray.GetIcon()->geometry().x() > 0; },
-            std::chrono::seconds(10));
+        return CorTest::WaitUntilTrayIconIsEmbedded(*tray.GetIcon());
     }
 };
 

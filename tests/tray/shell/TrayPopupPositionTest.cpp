@@ -84,4 +84,42 @@ TEST(TrayPopupPositionTaskBar, TheSystemsTaskBarIsTakenWhenItReportsOne)
     EXPECT_EQ(taskBar.rect.bottom, 800);
 }
 
+// Without a Windows task bar (the desktop's panel is none), the panel comes from the screen: the
+// strip its work area leaves out, else the strip from the icon's nearest screen edge to the icon.
+TEST(TrayPopupPositionTaskBar, WithoutOneThePanelIsWhatTheWorkAreaLeavesOutOrWhereTheIconSits)
+{
+    struct Case
+    {
+        const char *name;
+        QRect workArea;
+        QRect icon;
+        uint32_t edge;
+        Os::Rect rect;
+    };
+    const QRect screen(0, 0, 1280, 800);
+    const Case cases[] = {
+        {"strut at the bottom", QRect(0, 0, 1280, 768), QRect(1248, 768, 32, 32), Os::kAbeBottom, {0, 768, 1280, 800}},
+        {"strut at the top", QRect(0, 24, 1280, 776), QRect(), Os::kAbeTop, {0, 0, 1280, 24}},
+        {"strut on the left", QRect(48, 0, 1232, 800), QRect(), Os::kAbeLeft, {0, 0, 48, 800}},
+        {"strut on the right", QRect(0, 0, 1232, 800), QRect(), Os::kAbeRight, {1232, 0, 1280, 800}},
+        {"no strut, icon at the bottom", screen, QRect(1248, 768, 32, 32), Os::kAbeBottom, {0, 768, 1280, 800}},
+        {"no strut, icon at the top", screen, QRect(1200, 0, 24, 24), Os::kAbeTop, {0, 0, 1280, 24}},
+        {"no strut, icon on the right", screen, QRect(1256, 300, 24, 24), Os::kAbeRight, {1256, 0, 1280, 800}},
+        {"nothing known", screen, QRect(), Os::kAbeBottom, {0, 800, 1280, 800}},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const Os::AppBarData taskBar = VizoRuze::TaskBarOfScreen(screen, testCase.workArea, testCase.icon);
+        EXPECT_EQ(taskBar.edge, testCase.edge);
+        EXPECT_EQ(taskBar.rect.left, testCase.rect.left);
+        EXPECT_EQ(taskBar.rect.top, testCase.rect.top);
+        EXPECT_EQ(taskBar.rect.right, testCase.rect.right);
+        EXPECT_EQ(taskBar.rect.bottom, testCase.rect.bottom);
+    }
+    // The list window of 440 x 245 centred on the bottom icon: above the panel, beside the icon.
+    const Os::AppBarData panel = VizoRuze::TaskBarOfScreen(screen, screen, QRect(1248, 768, 32, 32));
+    const QPoint position = VizoRuze::ComputeTrayPopupPosition(QSize(440, 245), 2, panel, QRect(1248, 768, 32, 32));
+    EXPECT_EQ(position, QPoint(840, 800 - 32 - 245 - 10));
+}
+
 } // namespace

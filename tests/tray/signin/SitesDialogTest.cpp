@@ -1,13 +1,16 @@
 #include "tray/signin/DataSyncServerSitesDialog.h"
 
 #include "platform/corcore/LookupTStr.h"
+#include "platform/corwidgets/CorvaneWindowsProxyStyle.h"
 #include "sync/remote/Site.h"
 
 #include "tests/support/Screenshots.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -111,6 +114,27 @@ TEST(SitesDialog, ADoubleClickedSiteIsChosenAndCancelLeavesBothResultsEmpty)
     EXPECT_EQ(cancelled.exec(), QDialog::Rejected);
     EXPECT_TRUE(cancelled.GetSiteUri().isEmpty());
     EXPECT_TRUE(cancelled.GetSiteName().isEmpty());
+}
+
+TEST(SitesDialog, UnderTheProgramsStyleItsButtonsCarryNoThemeIconsAsTheOtherWindowsDo)
+{
+    const QString testStyle = QApplication::style()->objectName();
+    QApplication::setStyle(new CorvaneWindowsProxyStyle());
+    {
+        DataSyncServerSitesDialog dialog(nullptr, MakeSites({{u"m", u"Marketing"}, {u"", u"Home"}}), QString());
+        std::vector<std::string> buttonsWithIcons;
+        QTimer::singleShot(0, &dialog, [&dialog, &buttonsWithIcons] {
+            CorTest::SaveWindowScreenshot(&dialog, QStringLiteral("sites-dialog-buttons"));
+            for (QAbstractButton *button : dialog.findChild<QDialogButtonBox *>()->buttons()) {
+                if (!button->icon().isNull())
+                    buttonsWithIcons.push_back(button->text().toStdString());
+            }
+            dialog.reject();
+        });
+        dialog.exec();
+        EXPECT_TRUE(buttonsWithIcons.empty()) << "with an icon: " << buttonsWithIcons.front();
+    }
+    QApplication::setStyle(testStyle);
 }
 
 } // namespace

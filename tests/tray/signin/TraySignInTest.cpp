@@ -3,6 +3,8 @@
 #include "sync/core/DataSyncException.h"
 #include "sync/hub/ClientAdmin.h"
 #include "sync/records/ClientLoginInformation.h"
+#include "sync/startup/InstallationPaths.h"
+#include "sync/startup/RegistryKey.h"
 #include "sync/storage/SecureStorage.h"
 #include "tray/signin/ErrorTextTable.h"
 #include "tray/signin/ErrorTexts.h"
@@ -169,6 +171,20 @@ TEST_F(TraySignIn, AWrongPasswordFailsWithTheServicesTextAndKeepsTheDialogsTexts
     EXPECT_FALSE(environment.login->IsLoginFailed());
 }
 
+// A mistyped password at the first sign-in is not a client that lost its authorization: the text
+// says the service did not take the sign-in and what to check.
+TEST_F(TraySignIn, AWrongPasswordAtTheFirstSignInIsToldToCheckTheAddressAndPasswordNotThatTheClientLostItsRights)
+{
+    SignInEnvironment environment;
+    environment.AddSoloUser();
+    EXPECT_FALSE(SignInSolo(environment, "not-the-password"));
+    ASSERT_EQ(environment.windows->errors.size(), 1u);
+    const std::string text = environment.windows->errors.front().toUtf8();
+    EXPECT_EQ(text.find("no longer authorized"), std::string::npos) << text;
+    EXPECT_NE(text.find("e-mail address"), std::string::npos) << text;
+    EXPECT_NE(text.find("password"), std::string::npos) << text;
+}
+
 TEST_F(TraySignIn, RenewingASignInChecksItAndStoresTheNewPasswordWithoutRegisteringAgain)
 {
     SignInEnvironment environment;
@@ -191,18 +207,52 @@ TEST_F(TraySignIn, RenewingASignInChecksItAndStoresTheNewPasswordWithoutRegister
     EXPECT_EQ(environment.windows->errors.size(), 1u);
 }
 
+// The program's value under the user's Run key, which starts it with the session.
+bool AutoStartIsRegistered()
+{
+    const RegistryKey user(Os::HKEY_CURRENT_USER);
+    return user.KeyExists(TString(kAutoStartKey)) &&
+        user.OpenKey(TString(kAutoStartKey))->ValueExists(TString(kAutoStartValueName));
+}
+
 TEST_F(TraySignIn, LogOutUnregistersAtTheServiceAndReportsSignedOut)
 {
     SignInEnvironment environment;
     environment.AddSoloUser();
     ASSERT_TRUE(SignInSolo(environment));
+    EXPECT_TRUE(AutoStartIsRegistered()) << "a sign-in starts the program with the session";
     environment.application.states.clear();
     environment.login->LogoutClient();
+    EXPECT_FALSE(AutoStartIsRegistered()) << "a log-out kept the automatic start";
     EXPECT_EQ(environment.application.states, std::vector<int>{VizoRuze::kServerStateSignedOut});
     EXPECT_EQ(environment.application.uiStates, std::vector<int>{0});
     EXPECT_FALSE(environment.engine.engine->IsClientRegistered());
     EXPECT_FALSE(environment.engine.service.Standin().Model().FindAgent(
         SignInEnvironment::kSoloSite, environment.ComputerName()));
+}
+
+// The click on the icon after a log-out opens the sign-in for a renewal; the client it would
+// renew was unregistered by the log-out, so the sign-in registers it again.
+TEST_F(TraySignIn, SigningInAgainAfterALogOutRegistersTheClientThatTheLogOutUnregistered)
+{
+    SignInEnvironment environment;
+    environment.AddSoloUser();
+    ASSERT_TRUE(SignInSolo(environment));
+    environment.login->LogoutClient();
+    ASSERT_FALSE(environment.engine.engine->IsClientRegistered());
+    environment.engine.service.Standin().ClearRequests();
+    environment.application.states.clear();
+    environment.login->ShowLoginForReauthentication(false);
+    ASSERT_TRUE(SignInSolo(environment));
+    EXPECT_TRUE(environment.windows->errors.empty()) << environment.windows->errors.front().toUtf8();
+    EXPECT_EQ(environment.application.states, std::vector<int>{VizoRuze::kServerStateSignedIn});
+    EXPECT_TRUE(environment.engine.engine->IsClientRegistered());
+    EXPECT_TRUE(environment.engine.service.Standin()
+                    .Model()
+                    .FindAgent(SignInEnvironment::kSoloSite, environment.ComputerName())
+                    .has_value())
+        << "the service does not know the client again";
+    EXPECT_FALSE(environment.login->IsReauthenticating());
 }
 
 TEST_F(TraySignIn, LogOutWithTheServiceDownStillReportsSignedOutAfterTheLocalLogOut)

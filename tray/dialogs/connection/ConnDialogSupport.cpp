@@ -14,6 +14,7 @@
 #include "tray/dialogs/DialogFrame.h"
 #include "tray/dialogs/DialogStyles.h"
 #include "tray/dialogs/TextFitting.h"
+#include "tray/dialogs/connection/DataSourceConnActions.h"
 #include "tray/signin/ErrorTexts.h"
 
 #include <QDialog>
@@ -300,15 +301,21 @@ bool ReportEngineErrors(QWidget *parent, const std::function<void()> &call)
     return false;
 }
 
-bool RunConnectionTest(QWidget *parent, const std::function<bool()> &test)
+bool RunConnectionTest(QWidget *parent, DataSourceConnActions &actions, const std::function<bool()> &test)
 {
     WaitCursor waitCursor;
     bool succeeded = false;
     if (!ReportEngineErrors(parent, [&] { succeeded = test(); }))
         return false;
-    TMessageBox::Show(parent, LookupTStr(succeeded ? kTestSucceededText : kTestFailedText),
-        succeeded ? QMessageBox::Information : QMessageBox::Critical, QMessageBox::Ok, QMessageBox::NoButton,
-        Qt::WindowModal);
+    TString text = LookupTStr(succeeded ? kTestSucceededText : kTestFailedText);
+    if (!succeeded) {
+        // As the detail dialog shows a refresh's: the failure alone does not say what to change.
+        const TString refusal = actions.GetConnectionTestRefusal();
+        if (!refusal.empty())
+            text += u"\n\n" + refusal;
+    }
+    TMessageBox::Show(parent, text, succeeded ? QMessageBox::Information : QMessageBox::Critical, QMessageBox::Ok,
+        QMessageBox::NoButton, Qt::WindowModal);
     return succeeded;
 }
 

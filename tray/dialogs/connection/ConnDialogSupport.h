@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class DataSourceConnActions;
 class QDialog;
 class QEvent;
 class QFrame;
@@ -123,8 +124,9 @@ void RequireDelegate(const void *delegate, const char *sourceFile, int line);
 // the text of its category, in a critical box over the parent; then false. Other exceptions pass.
 bool ReportEngineErrors(QWidget *parent, const std::function<void()> &call);
 // A connection test under the wait cursor (held until its box is closed): the success or failure
-// box, or the engine failure's box; the test's outcome, false after a failure.
-bool RunConnectionTest(QWidget *parent, const std::function<bool()> &test);
+// box, or the engine failure's box; the test's outcome, false after a failure. A failure shows the
+// data source's words for refusing the test, which the actions give, under the failure's text.
+bool RunConnectionTest(QWidget *parent, DataSourceConnActions &actions, const std::function<bool()> &test);
 
 // The texts below are fitted to the box the widget shows text in, and fitted again whenever the
 // widget is resized or restyled: its layout gives it the final size only when the window is laid

@@ -91,6 +91,11 @@ bool DataSourceConnActions::TestConnection(const TString &uri, const ConnectionC
     return Handler()->TestConnection(uri, std::move(copies));
 }
 
+TString DataSourceConnActions::GetConnectionTestRefusal()
+{
+    return Handler()->GetConnectionTestRefusal();
+}
+
 TPath DataSourceConnActions::GetDataSourceFilePath(const TString &uri)
 {
     return Handler()->GetFilePath(uri);

@@ -40,6 +40,8 @@ public:
     // Tests with the credentials stored for the data source.
     virtual bool TestDataSourceConnection(const TString &uri);
     virtual bool TestConnection(const TString &uri, const ConnectionCredentialsMap &credentials);
+    // The data source's words for refusing the last test, empty when it gave none.
+    virtual TString GetConnectionTestRefusal();
     // The path in use: the saved one, else the definition's.
     virtual TPath GetDataSourceFilePath(const TString &uri);
     // The path saved for the connection; empty when none is.

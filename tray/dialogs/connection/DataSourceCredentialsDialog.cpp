@@ -195,7 +195,7 @@ void DataSourceCredentialsDialog::OnTestConnectionClicked()
     if (!m_delegate)
         return;
     const TString uri = m_item ? m_item->m_uri : TString();
-    RunConnectionTest(this, [&] {
+    RunConnectionTest(this, *m_delegate, [&] {
         return m_delegate->TestDataSourceCredentials(
             uri, TypedCredentials(m_ui->m_edtUsername->text(), m_ui->m_edtPassword->text()));
     });
@@ -316,7 +316,7 @@ bool DataSourceCredentialsWidget::TestConnection(const ConnectionCredentialsMap 
     if (!m_delegate)
         return false;
     const TString uri = TString::fromQString(m_dataSourceUri);
-    return RunConnectionTest(this, [&] { return m_delegate->TestConnection(uri, credentials); });
+    return RunConnectionTest(this, *m_delegate, [&] { return m_delegate->TestConnection(uri, credentials); });
 }
 
 std::unique_ptr<VizoRuze::UserCredentials> DataSourceCredentialsWidget::GetTypedCredentials()

@@ -181,7 +181,7 @@ void DataSourceViewCredentialsDialog::OnTestConnectionClicked()
     if (!m_delegate)
         return;
     const TString uri = TString::fromQString(m_dataSourceUri);
-    RunConnectionTest(this, [&] { return m_delegate->TestDataSourceConnection(uri); });
+    RunConnectionTest(this, *m_delegate, [&] { return m_delegate->TestDataSourceConnection(uri); });
 }
 
 bool DataSourceViewCredentialsDialog::eventFilter(QObject *watched, QEvent *event)
@@ -271,7 +271,7 @@ bool DataSourceViewCredentialsWidget::TestConnection(const ConnectionCredentials
     if (!m_delegate)
         return false;
     const TString uri = TString::fromQString(m_dataSourceUri);
-    return RunConnectionTest(this, [&] { return m_delegate->TestConnection(uri, credentials); });
+    return RunConnectionTest(this, *m_delegate, [&] { return m_delegate->TestConnection(uri, credentials); });
 }
 
 std::unique_ptr<VizoRuze::UserCredentials> DataSourceViewCredentialsWidget::GetTypedCredentials()

@@ -108,11 +108,13 @@ void TabbedAuthenticationWidgetTabDelegate::paint(
     const int top = area.y() + (area.height() - (2 + titleHeight + subtitleHeight)) / 2;
     const QRect titleRect(area.x() + 16, top, textWidth, titleHeight);
     const QRect subtitleRect(area.x() + 16, top + 2 + titleHeight, textWidth, subtitleHeight);
+    // Cut in the middle: connections of one data source often share the start of their names
+    // (the server's), and the end tells them apart.
     const QString title =
-        QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, titleRect.width());
+        QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, titleRect.width());
     const QString subtitle = QFontMetrics(subtitleFont)
                                  .elidedText(index.data(TabbedAuthenticationTabModel::kSubtitleRole).toString(),
-                                     Qt::ElideRight, subtitleRect.width());
+                                     Qt::ElideMiddle, subtitleRect.width());
 
     if (!icon.isNull()) {
         const bool onWidget = painter->device() && painter->device()->devType() == QInternal::Widget;

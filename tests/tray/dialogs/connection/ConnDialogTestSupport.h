@@ -169,6 +169,7 @@ public:
         testedUris.push_back(uri.toUtf8());
         return testAnswer;
     }
+    TString GetConnectionTestRefusal() override { return testRefusal; }
     TPath GetDataSourceFilePath(const TString &uri) override { return PathOf({uri.toUtf8(), ""}); }
     TPath GetConnectionFilePath(const TString &uri, const VizoRuze::DataConnectionID &connection) override
     {
@@ -185,6 +186,8 @@ public:
     // Tests that ran while the busy cursor was up.
     int testsUnderWaitCursor = 0;
     bool testAnswer = true;
+    // The data source's words for refusing the last test.
+    TString testRefusal;
     // The category of the engine failure the next store or test raises (0: none).
     uint32_t failNextWithCategory = 0;
 

@@ -58,6 +58,15 @@ protected:
         CorTest::RegisterConnTestClasses();
     }
 
+    // The Postgres fixture's pg_type table published as data source "pg" and downloaded: its row.
+    VizoRuze::DataSourceItem PublishPostgresTypes(const CorTest::PostgresFixture &postgres)
+    {
+        environment.Publish(
+            "pg", CorTest::PostgresTableDefinition("pg_catalog.pg_type", "BoolsAsChar=0", false), 3600, "genericodbc");
+        environment.dataSources->DownloadDataSources();
+        return CorTest::ItemOf("pg", "Types", postgres.database, nullptr);
+    }
+
     // The second process on the same store: "user=…\npassword=…\n" of the data source (or its
     // connection).
     std::string ReadBackInAnotherProcess(const std::string &uri, const std::string &connection = {})
@@ -159,10 +168,7 @@ TEST_F(ConnWidgetsOverTheHandler, AChosenFileIsStoredForItsConnectionAndACancell
 TEST_F(ConnWidgetsOverTheHandler, AgainstPostgresTheRightPasswordPassesAndAWrongOneShowsTheFailureText)
 {
     const auto postgres = CorTest::PostgresFixture::Load();
-    environment.Publish(
-        "pg", CorTest::PostgresTableDefinition("pg_catalog.pg_type", "BoolsAsChar=0", false), 3600, "genericodbc");
-    environment.dataSources->DownloadDataSources();
-    const VizoRuze::DataSourceItem item = CorTest::ItemOf("pg", "Types", postgres.database, nullptr);
+    const VizoRuze::DataSourceItem item = PublishPostgresTypes(postgres);
     DataSourceCredentialsDialog dialog(&item, TString(), &actions);
     const_cast<QLineEdit *>(dialog.GetForm().m_edtUsername)->setText(QString::fromStdString(postgres.user));
     const_cast<QLineEdit *>(dialog.GetForm().m_edtPassword)->setText(QString::fromStdString(postgres.password));
@@ -172,7 +178,7 @@ TEST_F(ConnWidgetsOverTheHandler, AgainstPostgresTheRightPasswordPassesAndAWrong
     ASSERT_EQ(boxes.Requests().size(), 2u);
     EXPECT_EQ(boxes.Requests()[0].text, LookupTStr(597130566)) << boxes.Requests()[0].text.toUtf8();
     EXPECT_EQ(boxes.Requests()[0].icon, QMessageBox::Information);
-    EXPECT_EQ(boxes.Requests()[1].text, LookupTStr(1723146068)) << boxes.Requests()[1].text.toUtf8();
+    EXPECT_TRUE(boxes.Requests()[1].text.startsWith(LookupTStr(1723146068))) << boxes.Requests()[1].text.toUtf8();
     EXPECT_EQ(boxes.Requests()[1].icon, QMessageBox::Critical);
 
     // A page tests the same data source with the map; the right password passes.
@@ -189,10 +195,29 @@ TEST_F(ConnWidgetsOverTheHandler, AgainstPostgresTheRightPasswordPassesAndAWrong
     EXPECT_FALSE(page.TestConnection(map));
     ASSERT_EQ(boxes.Requests().size(), 4u);
     EXPECT_EQ(boxes.Requests()[2].text, LookupTStr(597130566)) << boxes.Requests()[2].text.toUtf8();
-    EXPECT_EQ(boxes.Requests()[3].text, LookupTStr(1723146068)) << boxes.Requests()[3].text.toUtf8();
+    EXPECT_TRUE(boxes.Requests()[3].text.startsWith(LookupTStr(1723146068))) << boxes.Requests()[3].text.toUtf8();
     EXPECT_EQ(boxes.Requests()[3].parent, &page);
     for (const char *secret : {postgres.password.c_str(), "not-the-password"})
         EXPECT_EQ(environment.Log().Text().find(secret), std::string::npos) << "a password is in a log line";
+}
+
+// The database's own reason for refusing the test's sign-in reaches the user with the failure, as
+// the detail dialog shows a refresh's; the texts never carry the password.
+TEST_F(ConnWidgetsOverTheHandler, AgainstPostgresAWrongPasswordsTestSaysTheTestFailedWithTheDatabasesReason)
+{
+    const auto postgres = CorTest::PostgresFixture::Load();
+    const VizoRuze::DataSourceItem item = PublishPostgresTypes(postgres);
+    DataSourceCredentialsDialog dialog(&item, TString(), &actions);
+    const_cast<QLineEdit *>(dialog.GetForm().m_edtUsername)->setText(QString::fromStdString(postgres.user));
+    const_cast<QLineEdit *>(dialog.GetForm().m_edtPassword)->setText(QStringLiteral("not-the-password"));
+    dialog.OnTestConnectionClicked();
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    const std::string text = boxes.Requests()[0].text.toUtf8();
+    EXPECT_EQ(boxes.Requests()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(text.rfind(LookupTStr(1723146068).toUtf8(), 0), 0u) << text;
+    EXPECT_NE(text.find("connection test failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("password authentication failed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not-the-password"), std::string::npos) << "the password is shown";
 }
 
 } // namespace

@@ -115,6 +115,25 @@ TEST_F(CredentialsDialog, TestUsesTheTypedCredentialsOnTheWholeDataSourceAndStor
     EXPECT_EQ(boxes.Requests()[1].icon, QMessageBox::Critical);
 }
 
+// A failed test says that the test failed and gives the data source's words for it, as the
+// detail dialog gives a refresh's.
+TEST_F(CredentialsDialog, AFailedTestSaysSoWithTheDataSourcesReasonBelow)
+{
+    DataSourceCredentialsDialog dialog(&item, TString(), &actions);
+    Field(dialog.GetForm().m_edtPassword)->setText(QStringLiteral("typed"));
+    actions.testAnswer = false;
+    actions.testRefusal = TString(u"FATAL: password authentication failed for user \"reporter\"");
+    dialog.OnTestConnectionClicked();
+    actions.testRefusal.clear();
+    dialog.OnTestConnectionClicked();
+    ASSERT_EQ(boxes.Requests().size(), 2u);
+    EXPECT_EQ(boxes.Requests()[0].text,
+        LookupTStr(1723146068) + u"\n\nFATAL: password authentication failed for user \"reporter\"");
+    EXPECT_EQ(boxes.Requests()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.Requests()[1].text, LookupTStr(1723146068)) << "no reason given, none shown";
+    EXPECT_EQ(LookupTStr(1723146068).toUtf8(), "The connection test failed.");
+}
+
 TEST_F(CredentialsDialog, TheTestTextIsALinkOnlyUnderThePointer)
 {
     DataSourceCredentialsDialog dialog(&item, TString(), &actions);

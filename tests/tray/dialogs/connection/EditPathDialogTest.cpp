@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,6 +25,16 @@ namespace {
 
 using namespace std::chrono_literals;
 using CorTest::MemoryConnActions;
+
+// The patterns of a name filter such as "Text files (*.txt *.csv)".
+QStringList FilterPatterns(const QString &filter)
+{
+    const int open = filter.indexOf(QLatin1Char('('));
+    const int close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return {};
+    return filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 class EditPathDialog : public ::testing::Test
 {
@@ -134,6 +145,23 @@ TEST_F(EditPathDialog, WithoutErrorTheBandCollapsesByItsHeightAndTheSizeHintIsFo
     EXPECT_EQ(failed.GetForm().m_errorString->text().toStdString(), "The file was not found.");
 }
 
+// The chooser opens on the file in use under the first filter of its extension's group: that
+// filter must take the file, or the chooser opens on an empty folder ("Text files (*.txt)" for a
+// ".csv" path).
+TEST_F(EditPathDialog, TheChoosersFirstFilterTakesTheFileInUseForEveryExtensionOfItsGroup)
+{
+    for (const char *name :
+        {"orders.txt", "orders.csv", "orders.tsv", "orders.tab", "book.xls", "book.xlsb", "book.xlsx", "book.xlsm",
+            "survey.sav", "survey.sas7bdat", "survey.rda", "survey.rdata", "db.mdb", "db.accdb", "rows.json"}) {
+        const QStringList filters =
+            CorvaneFileDialog::NameFilters(DataSourceEditPathDialog::FileChoicesFor(TPath(TString::fromUtf8(name))));
+        ASSERT_FALSE(filters.isEmpty()) << name;
+        const QStringList patterns = FilterPatterns(filters.front());
+        EXPECT_TRUE(QDir::match(patterns, QString::fromUtf8(name)))
+            << name << " is not taken by " << filters.front().toStdString();
+    }
+}
+
 TEST_F(EditPathDialog, TheChooserWindowOpensAtTheFileWithItsFiltersAndCancelsToNothing)
 {
     CorTest::TempDir folder;
@@ -146,6 +174,9 @@ TEST_F(EditPathDialog, TheChooserWindowOpensAtTheFileWithItsFiltersAndCancelsToN
         if (!chooser)
             return;
         seen = chooser->testOption(QFileDialog::DontUseNativeDialog) && chooser->nameFilters().size() == 5;
+        // The ".csv" file in use is among the files the chooser lists.
+        EXPECT_TRUE(QDir::match(FilterPatterns(chooser->selectedNameFilter()), QStringLiteral("orders.csv")))
+            << chooser->selectedNameFilter().toStdString();
         CorTest::SaveWindowScreenshot(chooser, QStringLiteral("file-chooser"));
         chooser->reject();
     });

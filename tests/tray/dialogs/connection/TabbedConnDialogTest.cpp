@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -290,6 +293,39 @@ TEST_F(TabbedConnDialog, ATabPaintsOnTheBarsColoursWithinItsMarginsAndALineBelow
                 ASSERT_EQ(image.pixel(x, kHeight - 1), bar.color(QPalette::Window).rgb()) << "the line below, at " << x;
         }
     }
+}
+
+// Two connections whose captions differ only at their ends, as a data source's connections to two
+// databases of one server do: the bar (120 pixels wide) cuts each in the middle, so that the
+// distinguishing end shows and the tabs can be told apart.
+TEST_F(TabbedConnDialog, TabsWhoseCaptionsDifferOnlyAtTheirEndsCanBeToldApart)
+{
+    const PageSpec europe{
+        u"eu", u"orders.warehouse.example.test / orders_europe", u"conntest-server", u"username-password", u""};
+    const PageSpec americas{
+        u"us", u"orders.warehouse.example.test / orders_americas", u"conntest-server", u"username-password", u""};
+    Build({europe, americas});
+    const auto &form = dialog->GetTabbedWidget()->GetForm();
+    const QAbstractItemModel *model = form.m_tabs->model();
+    TabbedAuthenticationWidgetTabDelegate tabDelegate;
+    const int barWidth = form.m_tabs->maximumWidth();
+    std::vector<QImage> tabs;
+    for (const int row : {0, 1}) {
+        QImage image(barWidth, 80, QImage::Format_RGB32);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, barWidth, 80);
+        option.palette = form.m_tabs->palette();
+        QPainter painter(&image);
+        tabDelegate.paint(&painter, option, model->index(row, 0));
+        painter.end();
+        tabs.push_back(image);
+    }
+    EXPECT_FALSE(tabs[0] == tabs[1]) << "both tabs show the same cut caption";
+
+    dialog->show();
+    ASSERT_TRUE(CorTest::WaitUntil([this] { return dialog->isVisible(); }, 5s));
+    CorTest::SaveWindowScreenshot(dialog.get(), QStringLiteral("tabbed-similar-captions"));
+    form.m_quitButton->click();
 }
 
 } // namespace
