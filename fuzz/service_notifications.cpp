@@ -56,6 +56,7 @@ public:
     void DeleteDataSourceCredentials(const TString &) override { Other(); }
     bool TestConnection(const TString &, CredentialsByConnection) override { return Other<bool>(); }
     bool TestConnection(const TString &, Credentials) override { return Other<bool>(); }
+    TString GetConnectionTestRefusal() override { return Other<TString>(); }
     TPath GetFilePath(const TString &, const DataConnectionID &) override { return Other<TPath>(); }
     TPath GetFilePath(const TString &) override { return Other<TPath>(); }
     void SetDataSourceFilePath(const TString &, const TPath &) override { Other(); }

@@ -13,6 +13,7 @@
 #include "tray/shell/DataSourceListModel.h"
 #include "tray/shell/DataSyncNotificationHandler.h"
 #include "tray/shell/DataSyncSvcStateAndControl.h"
+#include "tray/ipc/ServicePipeMessages.h"
 #include "tray/shell/ServiceNotificationReactions.h"
 
 #include <boost/json/object.hpp>
