@@ -428,3 +428,12 @@ seed("layered_record_rewrite", "nested", "<w><datasource name='s'><!-- c --><con
      "</connection><?pi x?></datasource></w>")
 seed("layered_record_rewrite", "large-100000-children", "<datasource name='p'><connection class='x'>"
      + "<c/>" * SIBLINGS + "</connection></datasource>")
+
+# The text CONTAINS searches for in T-SQL, as UTF-16 code units: literals, case conversions of
+# them, and texts that only look like one.
+for name, text in [("wildcards", "'50%_off'"), ("upper", "upper('a[b')"), ("lower-any-case", "LoWeR('x''y')"),
+                   ("doubled-quotes", "'it''s'"), ("lone-quote-inside", "'it's'"), ("one-quote", "'"),
+                   ("upper-of-one-quote", "upper(')"), ("wide", "N'caf\u00e9'"), ("joined", "'a' + 'b'"),
+                   ("column", "[t].[c]"), ("nul-and-surrogate", "'a\0\ud83d'"), ("brackets", "x]]y[")]:
+    seed("tsql_string_match", name, text.encode("utf-16-le", "surrogatepass"))
+seed("tsql_string_match", "large-100000-quotes", ("'" + "''" * SIBLINGS + "'").encode("utf-16-le"))
