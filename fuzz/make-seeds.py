@@ -477,3 +477,11 @@ seed("service_notifications", "missing-members", "\0".join([
     '{"ipc-notification": "4"}', '{"ipc-notification": 4.5}', '{"ipc-notification": "x", "ipc-errorType": 1}',
     '{"ipc-notification": 8, "ipc-internet-state": true}', '{"ipc-notification": 14, "ipc-skippedReason": ""}',
     "[2]", "not json"]))
+# The text CONTAINS searches for in T-SQL, as UTF-16 code units: literals, case conversions of
+# them, and texts that only look like one.
+for name, text in [("wildcards", "'50%_off'"), ("upper", "upper('a[b')"), ("lower-any-case", "LoWeR('x''y')"),
+                   ("doubled-quotes", "'it''s'"), ("lone-quote-inside", "'it's'"), ("one-quote", "'"),
+                   ("upper-of-one-quote", "upper(')"), ("wide", "N'caf\u00e9'"), ("joined", "'a' + 'b'"),
+                   ("column", "[t].[c]"), ("nul-and-surrogate", "'a\0\ud83d'"), ("brackets", "x]]y[")]:
+    seed("tsql_string_match", name, text.encode("utf-16-le", "surrogatepass"))
+seed("tsql_string_match", "large-100000-quotes", ("'" + "''" * SIBLINGS + "'").encode("utf-16-le"))
