@@ -203,7 +203,7 @@ protected:
             EXPECT_EQ(results.root, TString(u"result")) << results.detail.toUtf8();
             if (results.root != u"result")
                 break;
-            const RefCntPtr<QueryResult> block = server->GetQueryResult(queryId);
+            const RefCntPtr<QueryResult> block = server->GetQueryResult(sessionId, queryId);
             if (!block) {
                 ADD_FAILURE() << "no block stored";
                 break;
@@ -219,7 +219,7 @@ protected:
         const ServerReply released = SendToServer(
             u"release.xml", {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId}});
         EXPECT_EQ(released.root, TString(u"result")) << released.detail.toUtf8();
-        EXPECT_FALSE(server->GetQueryResult(queryId));
+        EXPECT_FALSE(server->GetQueryResult(sessionId, queryId));
         return rows;
     }
 

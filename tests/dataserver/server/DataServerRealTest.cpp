@@ -90,25 +90,93 @@ TEST_F(DataServerSessionsReal, QueryIdsCountTheSessionsPreparesAndReleaseDropsTh
     const AttributeMap results{{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), current}};
     ASSERT_EQ(Send(u"results.dat", results).root, TString(u"result"));
     const RefCntPtr<DataServer> server = DataServer::GetInstance();
-    ASSERT_TRUE(server->GetQueryResult(current));
+    ASSERT_TRUE(server->GetQueryResult(sessionId, current));
 
     // An old or wrong id is the session's refusal; the stored block of the current query stays.
     const Reply old = Send(u"results.dat",
         {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), TString(u"mine")}});
     EXPECT_EQ(old.detail, TString(u"GetResults: Bad tuple source"));
-    EXPECT_TRUE(server->GetQueryResult(current));
+    EXPECT_TRUE(server->GetQueryResult(sessionId, current));
 
     // Releasing an id the session does not have fails in the session, after the block of that id
     // went: the block of the current query is gone once it is released.
-    server->StoreQueryResult(TString(u"mine"), RefCntPtr<QueryResult>(new QueryResult()));
+    server->StoreQueryResult(sessionId, TString(u"mine"), RefCntPtr<QueryResult>(new QueryResult()));
     const Reply wrongRelease = Send(u"release.xml",
         {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), TString(u"mine")}});
     EXPECT_EQ(wrongRelease.detail, TString(u"CloseQuery: Bad tuple source"));
-    EXPECT_FALSE(server->GetQueryResult(TString(u"mine")));
+    EXPECT_FALSE(server->GetQueryResult(sessionId, TString(u"mine")));
     EXPECT_EQ(Send(u"release.xml", results).root, TString(u"result"));
-    EXPECT_FALSE(server->GetQueryResult(current));
+    EXPECT_FALSE(server->GetQueryResult(sessionId, current));
     EXPECT_EQ(Send(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
     EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+}
+
+// The rows of a session's stored block, read with the columns its prepare answered.
+std::vector<std::string> StoredRows(const TString &sessionId, const TString &queryId, const Reply &prepared)
+{
+    const RefCntPtr<QueryResult> block = DataServer::GetInstance()->GetQueryResult(sessionId, queryId);
+    if (!block)
+        return {};
+    std::vector<RefCntPtr<Tuple>> tuples;
+    BinaryTupleReader(prepared.records).ReadTuples(block->m_bytes.data(), block->m_bytes.size(), tuples);
+    std::vector<std::string> rows;
+    for (const RefCntPtr<Tuple> &tuple : tuples)
+        rows.push_back(CorTest::RowText(*tuple));
+    return rows;
+}
+
+AttributeMap ResultsRequest(const TString &sessionId, const TString &queryId)
+{
+    return {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId}};
+}
+
+// A client names its query ids, so two sessions may name theirs alike: each still fetches only
+// its own rows, and a request for an id a session does not hold changes no other session's block.
+TEST_F(DataServerSessionsReal, TwoSessionsWithTheSameQueryIdReceiveOnlyTheirOwnBlocks)
+{
+    const TString shared(u"shared.dat");
+    const TString first = Create();
+    const TString second = Create();
+    const Reply firstPrepared = Prepare(first, "SELECT id FROM dsrv_rows WHERE id <= 3 ORDER BY id", shared);
+    const Reply secondPrepared = Prepare(second, "SELECT id FROM dsrv_rows WHERE id > 9997 ORDER BY id", shared);
+    ASSERT_EQ(firstPrepared.root, TString(u"result")) << firstPrepared.detail.toUtf8();
+    ASSERT_EQ(secondPrepared.root, TString(u"result")) << secondPrepared.detail.toUtf8();
+    ASSERT_EQ(Send(u"results.dat", ResultsRequest(first, shared)).root, TString(u"result"));
+    ASSERT_EQ(Send(u"results.dat", ResultsRequest(second, shared)).root, TString(u"result"));
+    const std::vector<std::string> firstRows{"1", "2", "3"};
+    const std::vector<std::string> secondRows{"9998", "9999", "10000"};
+    EXPECT_EQ(StoredRows(first, shared, firstPrepared), firstRows);
+    EXPECT_EQ(StoredRows(second, shared, secondPrepared), secondRows);
+
+    // The second session asks for, and releases, an id only the first one holds: both refused, and
+    // the first session's block stays.
+    const TString own(u"own.dat");
+    const Reply ownPrepared = Prepare(first, "SELECT id FROM dsrv_rows WHERE id <= 3 ORDER BY id", own);
+    ASSERT_EQ(Send(u"results.dat", ResultsRequest(first, own)).root, TString(u"result"));
+    EXPECT_EQ(Send(u"results.dat", ResultsRequest(second, own)).detail, TString(u"GetResults: Bad tuple source"));
+    EXPECT_EQ(Send(u"release.xml", ResultsRequest(second, own)).detail, TString(u"CloseQuery: Bad tuple source"));
+    EXPECT_EQ(StoredRows(first, own, ownPrepared), firstRows);
+    EXPECT_EQ(StoredRows(second, shared, secondPrepared), secondRows);
+    EXPECT_FALSE(DataServer::GetInstance()->GetQueryResult(second, own));
+
+    EXPECT_EQ(Send(u"delete.xml", {{TString(DataServer::attrSessionId), first}}).root, TString(u"result"));
+    EXPECT_EQ(Send(u"delete.xml", {{TString(DataServer::attrSessionId), second}}).root, TString(u"result"));
+}
+
+// No one reads a block once its session is gone: the last one goes with the session.
+TEST_F(DataServerSessionsReal, ADeletedSessionsLastBlockDoesNotStayInTheServer)
+{
+    const TString sessionId = Create();
+    const TString queryId(u"large.dat");
+    ASSERT_EQ(Prepare(sessionId, "SELECT id, amount, label FROM dsrv_rows", queryId).root, TString(u"result"));
+    AttributeMap request = ResultsRequest(sessionId, queryId);
+    request[TString(XMLTokens::attrSize)] = TString(u"100000000");
+    ASSERT_EQ(Send(u"results.dat", request).root, TString(u"result"));
+    const RefCntPtr<QueryResult> block = DataServer::GetInstance()->GetQueryResult(sessionId, queryId);
+    ASSERT_TRUE(block);
+    EXPECT_GT(block->m_bytes.size(), 100000u);
+    EXPECT_EQ(Send(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
+    EXPECT_FALSE(DataServer::GetInstance()->GetQueryResult(sessionId, queryId));
 }
 
 TEST_F(DataServerSessionsReal, AWrongPasswordLeavesNoSessionAndALostBackendDropsTheSession)
@@ -133,7 +201,7 @@ TEST_F(DataServerSessionsReal, AWrongPasswordLeavesNoSessionAndALostBackendDrops
         Send(u"results.dat", {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId}})
             .root,
         TString(u"result"));
-    const RefCntPtr<QueryResult> block = DataServer::GetInstance()->GetQueryResult(queryId);
+    const RefCntPtr<QueryResult> block = DataServer::GetInstance()->GetQueryResult(sessionId, queryId);
     ASSERT_TRUE(block);
     std::vector<RefCntPtr<Tuple>> pidRows;
     BinaryTupleReader(pidQuery.records).ReadTuples(block->m_bytes.data(), block->m_bytes.size(), pidRows);
@@ -149,6 +217,7 @@ TEST_F(DataServerSessionsReal, AWrongPasswordLeavesNoSessionAndALostBackendDrops
         << lost.document.toUtf8();
     EXPECT_EQ(Send(u"progress.xml", {{TString(DataServer::attrSessionId), sessionId}}).detail,
         TString(u"Unknown Data Server SessionID"));
+    EXPECT_FALSE(DataServer::GetInstance()->GetQueryResult(sessionId, queryId)) << "the block went with the session";
     EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
     EXPECT_EQ(CorvaneCounters::SessionsInFlight, m_inFlight);
 }

@@ -373,13 +373,13 @@ TEST_F(DataServerSessions, StoredResultsAreReplacedKeptAndErasedByQueryId)
     first->m_bytes = {1, 2};
     RefCntPtr<QueryResult> second(new QueryResult());
     second->m_bytes = {3};
-    m_server->StoreQueryResult(TString(u"q1"), first);
-    m_server->StoreQueryResult(TString(u"q1"), second);
-    ASSERT_TRUE(m_server->GetQueryResult(TString(u"q1")));
-    EXPECT_EQ(m_server->GetQueryResult(TString(u"q1"))->m_bytes, std::vector<std::uint8_t>{3});
-    EXPECT_EQ(m_server->GetQueryResult(TString(u"q1")), second);
-    m_server->EraseQueryResult(TString(u"q1"));
-    EXPECT_FALSE(m_server->GetQueryResult(TString(u"q1")));
+    m_server->StoreQueryResult(TString(u"s1"), TString(u"q1"), first);
+    m_server->StoreQueryResult(TString(u"s1"), TString(u"q1"), second);
+    ASSERT_TRUE(m_server->GetQueryResult(TString(u"s1"), TString(u"q1")));
+    EXPECT_EQ(m_server->GetQueryResult(TString(u"s1"), TString(u"q1"))->m_bytes, std::vector<std::uint8_t>{3});
+    EXPECT_EQ(m_server->GetQueryResult(TString(u"s1"), TString(u"q1")), second);
+    m_server->EraseQueryResult(TString(u"s1"), TString(u"q1"));
+    EXPECT_FALSE(m_server->GetQueryResult(TString(u"s1"), TString(u"q1")));
 }
 
 TEST_F(DataServerDocs, FileArgumentsAreReadOnlyInsideARegisteredUploadFolder)
