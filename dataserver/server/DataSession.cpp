@@ -177,7 +177,9 @@ void DataSession::Connect(const AttributeMap &request, const TString &dataSource
     COR_CHECK(m_sessionContext);
     m_sessionContext->SetIdentityResolver(new Identity::ServerResolver(m_connectionAttributes));
     m_sessionContext->SetIdentityDirectory(new Identity::ServerDirectory(m_connectionAttributes));
-    m_tempFile = request.count(attrTempFile) > 0;
+    // The sync client's channel names a database of the request's own, never a file this program made.
+    m_tempFile = request.count(attrTempFile) > 0 &&
+        m_connectionAttributes[SQLLayeredConstants::attrChannel] == SQLLayeredConstants::channelFile;
 
     SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
     // The layered protocol opens its channel when asked for its dialect.
@@ -228,25 +230,26 @@ void DataSession::Disconnect()
 }
 
 // The request that names the file also says it is the session's to delete. Both come from
-// outside, so only a file that, with every link and ".." resolved, lies below the temporary folder
-// is deleted; any other path is left where it is.
+// outside, so only a file that, with every link and ".." resolved, lies inside the folder where
+// this program writes its definition files is deleted; any other path is left where it is.
 void DataSession::RemoveTemporaryDataSourceFile() const
 {
     const TString path = LookupString(m_connectionInfo, DataConnectionAttrs::attrDatabase);
     if (path.empty())
         return;
+    const TPath definitions = FindProgramTempFolder(kDefinitionFilesKind);
     std::error_code error;
-    const std::filesystem::path temporaryFolder = std::filesystem::temp_directory_path(error);
-    const std::filesystem::path resolved =
-        error ? std::filesystem::path() : std::filesystem::weakly_canonical(TPath(path).StdPath(), error);
-    const std::filesystem::path resolvedFolder =
-        error ? std::filesystem::path() : std::filesystem::weakly_canonical(temporaryFolder, error);
-    const bool inside = !error && resolved.is_absolute() && resolved != resolvedFolder &&
-        PathAccessChecker::MakeWithAllowedPaths({TPath(resolvedFolder)})->IsPathAllowed(TPath(resolved));
+    const std::filesystem::path resolved = definitions.IsEmpty()
+        ? std::filesystem::path()
+        : std::filesystem::weakly_canonical(TPath(path).StdPath(), error);
+    const bool inside = !definitions.IsEmpty() && !error && resolved.is_absolute() &&
+        resolved != definitions.StdPath() &&
+        PathAccessChecker::MakeWithAllowedPaths({definitions})->IsPathAllowed(TPath(resolved));
     if (!inside) {
         LogMessage(TLog::Warning,
             TString(u"DataSession::Disconnect: the data source file \"") + path +
-                u"\" is not inside the temporary folder; it is left in place.");
+                u"\" is not inside the temporary folder; it is left in place. Only this program's definition files "
+                u"are deleted.");
         return;
     }
     RemovePath(TPath(resolved));

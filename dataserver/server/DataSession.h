@@ -51,7 +51,8 @@ public:
     // The session speaks the lower of the client's "dataserver-version" and this build's.
     void NegotiateVersion(const AttributeMap &request);
     // Closes the session's pooled protocol and, for a session that owns its data source file
-    // ("temp-file"), deletes that file when it lies inside the temporary folder.
+    // ("temp-file", on the file channel), deletes that file when it lies inside the folder of this
+    // program's definition files.
     void Disconnect();
     // Releases the query stream and forgets the session's temporary tables and its context.
     void Close();

@@ -15,6 +15,7 @@
 #include "platform/corcore/CorvaneCounters.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/FileUtils.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/corcore/TCertificate.h"
@@ -292,6 +293,32 @@ TEST_F(LayeredEndToEnd, AnInlineSqliteConnectionServesTheSqliteRows)
         std::multiset<std::string>(rows.begin(), rows.end()), std::multiset<std::string>(sqlite.begin(), sqlite.end()));
     EXPECT_EQ(SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
     EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+}
+
+// The sync client's channel connects to a database the request itself names: "temp-file" never
+// makes the session delete it, not even inside the folder of the program's definition files.
+TEST_F(LayeredEndToEnd, TempFileOnTheSyncClientChannelLeavesTheRequestsDatabase)
+{
+    const CorTest::ScopedEnv temporaryFolder("TMPDIR", m_folder.StdPath().c_str());
+    const std::filesystem::path database = MakeProgramTempFolder(kDefinitionFilesKind).StdPath() / "other.txt";
+    CorTest::SqliteRows(database, "CREATE TABLE kept (id INTEGER); INSERT INTO kept VALUES (1)");
+    XMLStringFormatter encoder{TString(), TString()};
+    encoder.OpenElement(TString(u"sqlproxy"));
+    const AttributeMap connection = OdbcProtocolTesting::GenericSqliteAttributes(database);
+    encoder.OutputTag(
+        TString(XMLTokens::tagConnection), XMLFormatter::AttributeList(connection.begin(), connection.end()));
+    encoder.CloseElement();
+    AttributeMap request = CreateRequest(TString());
+    request.erase(TString(u"keychain"));
+    request[TString(SQLLayeredConstants::attrEncodedConnection)] = encoder.GetOutput();
+    request[TString(DataSession::attrTempFile)] = TString(u"1");
+    request[TString(DataConnectionAttrs::attrDatabase)] = TString::fromUtf8(database.string());
+    const ServerReply created = SendToServer(u"create.xml", request);
+    ASSERT_EQ(created.root, TString(u"result")) << created.detail.toUtf8();
+    const TString sessionId = LookupString(created.attributes, TString(DataServer::attrSessionId));
+    EXPECT_EQ(SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
+    EXPECT_TRUE(std::filesystem::exists(database));
+    EXPECT_EQ(CorTest::SqliteRows(database, "SELECT id FROM kept"), std::vector<std::string>{"1"});
 }
 
 MetadataRecord TempTableColumn(const char16_t *name, DataType type)

@@ -9,6 +9,7 @@
 #include "platform/corcore/CancelMgr.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/FileUtils.h"
 #include "platform/corcore/IPreferences.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/LookupTStr.h"
@@ -511,6 +512,16 @@ TEST_F(DataSessionLifecycle, TempFileIsDeletedOnlyInsideTheTemporaryFolder)
     fs::create_directories(m_folder / "empty-tmp");
     const fs::path outsideTarget = outside / "target.cds";
     fs::create_symlink(outsideTarget, temporary / "link.cds");
+    // Only the folder where the program writes its definition files is the session's to delete in.
+    const fs::path programFolder = [&] {
+        const CorTest::ScopedEnv temporaryFolder("TMPDIR", temporary.c_str());
+        return MakeProgramTempFolder(kDefinitionFilesKind).StdPath();
+    }();
+    fs::create_directories(programFolder / "sub");
+    // A folder of the program's name that someone else set up as a link is not the program's.
+    const fs::path hostile = m_folder / "hostile-tmp";
+    fs::create_directories(hostile / programFolder.parent_path().filename());
+    fs::create_directory_symlink(outside, hostile / programFolder.parent_path().filename() / programFolder.filename());
 
     const struct
     {
@@ -521,9 +532,13 @@ TEST_F(DataSessionLifecycle, TempFileIsDeletedOnlyInsideTheTemporaryFolder)
         fs::path file; // made before, and then gone or still there
         bool deleted;
     } cases[] = {
-        {"inside", temporary, temporary / "session.cds", "", temporary / "session.cds", true},
-        {"inside, any value", temporary, temporary / "sub" / "false.cds", "false", temporary / "sub" / "false.cds",
-            true},
+        {"inside", temporary, programFolder / "session.cds", "", programFolder / "session.cds", true},
+        {"inside, any value", temporary, programFolder / "sub" / "false.cds", "false",
+            programFolder / "sub" / "false.cds", true},
+        {"directly in the temporary folder", temporary, temporary / "other.txt", "", temporary / "other.txt", false},
+        {"the program's folder a link", hostile,
+            hostile / programFolder.parent_path().filename() / programFolder.filename() / "linked.cds", "",
+            outside / "linked.cds", false},
         {"outside", temporary, outside / "session.cds", "", outside / "session.cds", false},
         {"back out through ..", temporary, temporary / ".." / "outside" / "dotdot.cds", "", outside / "dotdot.cds",
             false},
