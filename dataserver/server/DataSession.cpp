@@ -49,6 +49,7 @@
 #include <boost/any.hpp>
 
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 
@@ -114,10 +115,33 @@ const std::shared_ptr<PathAccessChecker> &GetAllPathsChecker()
     return checker;
 }
 
-// A version text of a request; a text that does not start with a number is no version.
+bool IsDigit(char16_t unit)
+{
+    return unit >= u'0' && unit <= u'9';
+}
+
+// A version text of a request: numbers of 32 bits, one separator ("." or "-") between two, letters
+// after the last digits allowed. A text that does not start with a number, a number that does not
+// fit or two separators in a row is no version: it would read as another version (0.0.0, or the
+// numbers before it).
 bool ReadVersion(const TString &text, VersionNumber &version)
 {
-    if (text.empty() || text.front() < u'0' || text.front() > u'9')
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t start = position;
+        std::uint64_t number = 0;
+        for (; position < text.size() && IsDigit(text[position]); ++position) {
+            number = number * 10 + static_cast<std::uint64_t>(text[position] - u'0');
+            if (number > std::numeric_limits<std::uint32_t>::max())
+                return false;
+        }
+        if (position == start)
+            return false;
+        if (position == text.size() || (text[position] != u'.' && text[position] != u'-'))
+            break;
+        ++position;
+    }
+    if (text.empty())
         return false;
     version = VersionNumber(text, u'.', u'-');
     return true;

@@ -599,3 +599,35 @@ TEST_F(DataSessionLifecycle, BadVersionsInTheRequestAreRefusedBeforeAProtocolIsM
 }
 
 } // namespace
+
+namespace {
+
+// A version part that does not fit, or two separators in a row, used to read as 0.0.0 or as the
+// numbers before it: such a version is refused as one that is no version.
+TEST_F(DataSessionLifecycle, AnOverflowingOrDoubledVersionPartIsRefusedNotReadAsAnotherVersion)
+{
+    for (const char *version : {"99999999999999999999.0", "1.4294967296", "1..2", "1.-2", "1.2--3"}) {
+        SCOPED_TRACE(version);
+        AttributeMap request = Request();
+        request[DataSession::attrDataServerVersion] = TString::fromUtf8(version);
+        const RefCntPtr<DataSession> session = NewSession();
+        const auto failure = Failure<DataSourceException>([&] { Connect(*session, request); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->GetMessage(),
+            TString::fromUtf8(
+                "The data server version \"" + std::string(version) + "\" of the request is not a version."));
+        EXPECT_EQ(failure->GetType(), 4);
+        EXPECT_EQ(m_pool->GetPooledCount(), 0u);
+    }
+    // The largest part that fits, and letters after the digits, still read.
+    for (const char *version : {"1.4294967295", "1.2beta"}) {
+        SCOPED_TRACE(version);
+        AttributeMap request = Request();
+        request[DataSession::attrDataServerVersion] = TString::fromUtf8(version);
+        const RefCntPtr<DataSession> session = NewSession();
+        EXPECT_NO_THROW(Connect(*session, request));
+        Disconnect(*session);
+    }
+}
+
+} // namespace
