@@ -179,6 +179,41 @@ TEST_F(DataServerSessionsReal, ADeletedSessionsLastBlockDoesNotStayInTheServer)
     EXPECT_FALSE(DataServer::GetInstance()->GetQueryResult(sessionId, queryId));
 }
 
+// The server's own reading of the request: no size, or a size of 0, is the default limit, so a
+// block of rows of one width stops at the first row past 1,048,576 bytes.
+TEST_F(DataServerSessionsReal, ResultsWithoutASizeOrOfSizeZeroStopAtTheFirstRowPastTheDefaultLimit)
+{
+    const TString sessionId = Create();
+    for (const char *size : {static_cast<const char *>(nullptr), "0"}) {
+        SCOPED_TRACE(size ? size : "no size");
+        const TString queryId = TString::fromUtf8(size ? "zero.dat" : "absent.dat");
+        const Reply prepared =
+            Prepare(sessionId, "SELECT repeat('x', 1000) AS wide FROM generate_series(1, 2000)", queryId);
+        ASSERT_EQ(prepared.root, TString(u"result")) << prepared.detail.toUtf8();
+        AttributeMap request = ResultsRequest(sessionId, queryId);
+        if (size)
+            request[TString(XMLTokens::attrSize)] = TString::fromUtf8(size);
+        const Reply results = Send(u"results.dat", request);
+        ASSERT_EQ(results.root, TString(u"result")) << results.detail.toUtf8();
+        EXPECT_EQ(Attribute(results, XMLTokens::attrAll), TString(u"false"));
+        const RefCntPtr<QueryResult> block = DataServer::GetInstance()->GetQueryResult(sessionId, queryId);
+        ASSERT_TRUE(block);
+        std::vector<RefCntPtr<Tuple>> rows;
+        BinaryTupleReader(prepared.records).ReadTuples(block->m_bytes.data(), block->m_bytes.size(), rows);
+        ASSERT_FALSE(rows.empty());
+        BinaryTupleWriter writer(VersionNumber(3, 0, 0), prepared.records);
+        writer.SetFlags(BinaryTupleWriter::FLAG_REAL_PRECISION);
+        Message header;
+        writer.WriteHeader(header);
+        Message row;
+        writer.WriteTuple(row, rows.front());
+        const std::uint64_t rowsToTheLimit = (DataServer::kDefaultResultsLimit - header.size()) / row.size() + 1;
+        EXPECT_EQ(rows.size(), rowsToTheLimit);
+        EXPECT_EQ(block->m_bytes.size(), header.size() + rowsToTheLimit * row.size());
+    }
+    EXPECT_EQ(Send(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
+}
+
 TEST_F(DataServerSessionsReal, AWrongPasswordLeavesNoSessionAndALostBackendDropsTheSession)
 {
     AttributeMap wrongPassword = CreateRequest();
