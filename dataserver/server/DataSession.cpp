@@ -8,6 +8,7 @@
 #include "dataserver/server/SessionProtocolReleaser.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/AppOptions.h"
+#include "platform/corcore/AsyncTask.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/DataValue.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -18,11 +19,13 @@
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/PathAccessChecker.h"
+#include "platform/corcore/ProcessContext.h"
 #include "platform/corcore/Progress.h"
 #include "platform/corcore/QualifiedName.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/corcore/TElapsedTimer.h"
 #include "platform/corcore/TUUID.h"
+#include "platform/corcore/ThreadContext.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLOutputContext.h"
 #include "platform/cordata/BinaryTupleWriter.h"
@@ -536,11 +539,31 @@ bool DataSession::HasUnansweredPrompt(const MetadataRecord &record)
     return DatabaseVariableHelpers::HasUnrespondedPrompt(*variables);
 }
 
+template<typename Result>
+Result DataSession::RunQueryStep(
+    std::shared_ptr<SessionProtocolReleaser> protocol, std::function<Result(IProtocol &)> step)
+{
+    RefCntPtr<ThreadContext> context(new ThreadContext());
+    context->SetSessionContext(m_sessionContext);
+    const ThreadContext &current = ThreadContext::Get();
+    if (current.HasProcessContext())
+        context->SetProcessContext(current.GetProcessContext());
+    context->ExchangeAppliedContextInfo(current.GetAppliedContextInfo());
+    // The body owns the protocol: it goes back to the pool when the task has run (or was dropped
+    // before it started), not when this thread stops waiting.
+    AsyncTask::Future<std::shared_ptr<Result>> task = AsyncTask::RunAsync<std::shared_ptr<Result>>(
+        AsyncTask::kLaunchPoolOrThread, [context, protocol = std::move(protocol), step = std::move(step)] {
+            const ThreadContextRestorer restorer(context);
+            return std::make_shared<Result>(step(**protocol));
+        });
+    return std::move(*task.Get());
+}
+
 TString DataSession::PrepareQuery(const TString &queryId, const TString &queryText, const TString &metadataXml)
 {
     ++m_queryCount;
     LogMessage(TLog::Information, TString(u"ACTION: DataSession::PrepareQuery"));
-    SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
+    auto protocol = std::make_shared<SessionProtocolReleaser>(m_sessionContext, m_connectionAttributes, m_protocolId);
     const std::vector<MetadataRecord> records = ParseMetadataDocument(TString(u"PrepareQuery"), metadataXml);
 
     if (m_tupleSource) {
@@ -554,7 +577,12 @@ TString DataSession::PrepareQuery(const TString &queryId, const TString &queryTe
     for (const MetadataRecord &record : records)
         fieldNames[FieldName(record.GetLocalName())] = record.GetRemoteAlias();
     const RawQuery query(queryText, false, false, false, true, std::move(fieldNames));
-    m_tupleSource = OrEmptyStream(protocol->RunQuery(query, records), records);
+    m_tupleSource = RunQueryStep<RefCntPtr<TupleSource>>(std::move(protocol), [query, records](IProtocol &running) {
+        RefCntPtr<TupleSource> source = OrEmptyStream(running.RunQuery(query, records), records);
+        // The answer tells whether rows remain: the first fetch is part of the query's run.
+        source->HasMoreTuples();
+        return source;
+    });
     m_queryId = queryId;
     return FormatQueryResult(queryId);
 }
@@ -568,14 +596,18 @@ TString DataSession::PrepareExtendedQuery(const TString &queryId, const Attribut
                                       .arg(m_dataServerVersion.GetAsString()),
             DataSourceExceptionTypes::kGeneral);
 
-    SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
+    auto protocol = std::make_shared<SessionProtocolReleaser>(m_sessionContext, m_connectionAttributes, m_protocolId);
     if (m_tupleSource) {
         LogMessage(TLog::Information,
             TString(u"DataSession::PrepareExtendedQuery: Warning: Overwriting existing tuple stream."));
         m_tupleSource.reset();
     }
     m_tupleWriter.reset();
-    m_tupleSource = OrEmptyStream(protocol->ExtendedQuery(arguments), {});
+    m_tupleSource = RunQueryStep<RefCntPtr<TupleSource>>(std::move(protocol), [arguments](IProtocol &running) {
+        RefCntPtr<TupleSource> source = OrEmptyStream(running.ExtendedQuery(arguments), {});
+        source->HasMoreTuples();
+        return source;
+    });
     m_queryId = queryId;
     return FormatQueryResult(queryId);
 }
@@ -616,16 +648,25 @@ bool DataSession::GetResults(const TString &queryId, std::vector<unsigned char> 
             m_tupleWriter->SetFlags(BinaryTupleWriter::FLAG_REAL_PRECISION);
     }
 
-    SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
-    Message message;
-    m_tupleWriter->WriteHeader(message);
-    while (m_tupleSource->HasMoreTuples()) {
-        m_tupleWriter->WriteTuple(message, m_tupleSource->NextTuple());
-        if (message.size() > limit)
-            break;
-    }
-    message.swap_data(bytes);
-    return m_tupleSource->HasMoreTuples();
+    // The protocol stays borrowed while the rows of this block are read.
+    auto protocol = std::make_shared<SessionProtocolReleaser>(m_sessionContext, m_connectionAttributes, m_protocolId);
+    using Block = std::pair<std::vector<unsigned char>, bool>;
+    Block block =
+        RunQueryStep<Block>(std::move(protocol), [source = m_tupleSource, writer = m_tupleWriter, limit](IProtocol &) {
+            Message message;
+            writer->WriteHeader(message);
+            while (source->HasMoreTuples()) {
+                writer->WriteTuple(message, source->NextTuple());
+                if (message.size() > limit)
+                    break;
+            }
+            Block written;
+            message.swap_data(written.first);
+            written.second = source->HasMoreTuples();
+            return written;
+        });
+    bytes.swap(block.first);
+    return block.second;
 }
 
 void DataSession::CloseQuery(const TString &queryId)

@@ -2,8 +2,10 @@
 
 #include "platform/corcore/WaitTime.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,31 @@ std::condition_variable &CancelSignalled()
 
 thread_local RefCntPtr<TCancelEvent> t_cancelEvent;
 
+// The watches, under a lock of their own: a watch's function may ask tokens whether they are
+// signalled, which takes the tokens' lock.
+struct Watches
+{
+    std::mutex mutex;
+    std::condition_variable callEnded;
+    std::vector<CancelWatch *> watches;
+};
+
+Watches &AllWatches()
+{
+    static Watches *watches = new Watches();
+    return *watches;
+}
+
+// True when the token is the signalled one or lies below it.
+bool IsAtOrBelow(const TCancelEvent *token, const TCancelEvent &signalled)
+{
+    for (; token; token = token->GetParent().get()) {
+        if (token == &signalled)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TCancelEvent::TCancelEvent(RefCntPtr<TCancelEvent> parent) : m_parent(std::move(parent))
@@ -35,6 +62,7 @@ void TCancelEvent::Signal()
         m_signalled = true;
     }
     CancelSignalled().notify_all();
+    CancelWatch::CallWatchesOf(*this);
 }
 
 void TCancelEvent::Reset()
@@ -118,4 +146,51 @@ CancelEventScope::CancelEventScope(RefCntPtr<TCancelEvent> cancelEvent)
 CancelEventScope::~CancelEventScope()
 {
     CancelMgr::SetCancelEvent(std::move(m_previous));
+}
+
+CancelWatch::CancelWatch(RefCntPtr<TCancelEvent> cancelEvent, std::function<void()> onSignal)
+    : m_cancelEvent(std::move(cancelEvent)), m_onSignal(std::move(onSignal))
+{
+    if (!m_cancelEvent)
+        return;
+    Watches &all = AllWatches();
+    std::lock_guard<std::mutex> guard(all.mutex);
+    all.watches.push_back(this);
+}
+
+CancelWatch::~CancelWatch()
+{
+    if (!m_cancelEvent)
+        return;
+    Watches &all = AllWatches();
+    std::unique_lock<std::mutex> lock(all.mutex);
+    all.watches.erase(std::remove(all.watches.begin(), all.watches.end(), this), all.watches.end());
+    all.callEnded.wait(lock, [this] { return !m_running; });
+}
+
+void CancelWatch::CallWatchesOf(const TCancelEvent &signalled)
+{
+    Watches &all = AllWatches();
+    std::vector<CancelWatch *> due;
+    {
+        std::lock_guard<std::mutex> guard(all.mutex);
+        for (CancelWatch *watch : all.watches) {
+            if (watch->m_called || !IsAtOrBelow(watch->m_cancelEvent.get(), signalled))
+                continue;
+            watch->m_called = true;
+            watch->m_running = true;
+            due.push_back(watch);
+        }
+    }
+    // A watch that is due cannot end meanwhile: its destructor waits until its call is over.
+    for (CancelWatch *watch : due) {
+        try {
+            watch->m_onSignal();
+        } catch (...) {
+            // A cancel must reach every watch; a failing one does not stop the others.
+        }
+        std::lock_guard<std::mutex> guard(all.mutex);
+        watch->m_running = false;
+        all.callEnded.notify_all();
+    }
 }

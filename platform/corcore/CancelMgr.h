@@ -4,6 +4,7 @@
 #include "platform/corsys/TString.h"
 
 #include <cstdint>
+#include <functional>
 
 // A cancel token. Signalling it cancels the work that watches it and every token made below it (a
 // task's token is made below the token of the thread that launched it), never the tokens above.
@@ -61,4 +62,26 @@ public:
 
 private:
     RefCntPtr<TCancelEvent> m_previous;
+};
+
+// Calls a function when a token, or a token above it, is signalled, for work that cannot poll
+// (a call waiting in a driver). The function runs once, on the signalling thread, outside every
+// lock of the tokens. A signal from before the watch began is not replayed: check IsSignalled
+// after making the watch. The destructor stops the watch and waits for a call that is running.
+class CancelWatch
+{
+public:
+    CancelWatch(RefCntPtr<TCancelEvent> cancelEvent, std::function<void()> onSignal);
+    ~CancelWatch();
+    CancelWatch(const CancelWatch &) = delete;
+    CancelWatch &operator=(const CancelWatch &) = delete;
+
+    // Called by TCancelEvent::Signal.
+    static void CallWatchesOf(const TCancelEvent &signalled);
+
+private:
+    const RefCntPtr<TCancelEvent> m_cancelEvent;
+    const std::function<void()> m_onSignal;
+    bool m_called = false;
+    bool m_running = false;
 };

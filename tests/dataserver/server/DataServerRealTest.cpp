@@ -3,11 +3,16 @@
 // whole session on the real layered protocol are LayeredEndToEnd's.
 #include "dataserver/server/DataServer.h"
 
+#include "platform/corcore/AppConfig.h"
+#include "platform/corcore/AppOptions.h"
 #include "platform/corcore/CorvaneCounters.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "tests/dataserver/server/DataSessionRealFixture.h"
 #include "tests/support/DataServerReplies.h"
 #include "tests/support/PsqlRows.h"
+
+#include <chrono>
+#include <thread>
 
 namespace DataServerRealTests {
 
@@ -255,6 +260,82 @@ TEST_F(DataServerSessionsReal, AWrongPasswordLeavesNoSessionAndALostBackendDrops
     EXPECT_FALSE(DataServer::GetInstance()->GetQueryResult(sessionId, queryId)) << "the block went with the session";
     EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
     EXPECT_EQ(CorvaneCounters::SessionsInFlight, m_inFlight);
+}
+
+// Two million rows after five seconds of the server's: the driver takes them all before the
+// prepare answers, which would last far past the limit of these tests.
+constexpr const char16_t *kLongQuery = u"SELECT g FROM generate_series(1, 2000000) g CROSS JOIN pg_sleep(5)";
+
+Reply PrepareSql(const TString &sessionId, const TString &sql)
+{
+    return Send(u"prepare.xml",
+        {{TString(DataServer::attrSessionId), sessionId}, {TString(DataServer::attrQuery), sql},
+            {TString(MetadataRecordFormatter::tagMetadataRecords), MetadataDocument({})}});
+}
+
+std::int64_t MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The cancel error of a query stopped in the driver, and the session served again after it.
+void ExpectCancelledAndServedAgain(const TString &sessionId, const Reply &prepared)
+{
+    EXPECT_EQ(prepared.root, TString(XMLTokens::tagException)) << "the query ran to its end";
+    EXPECT_NE(prepared.detail.toUtf8().find("The query was cancelled."), std::string::npos) << prepared.detail.toUtf8();
+    const Reply next = PrepareSql(sessionId, TString(u"SELECT 1 AS one"));
+    EXPECT_EQ(next.root, TString(u"result")) << next.detail.toUtf8();
+    EXPECT_EQ(Send(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
+}
+
+class DataServerQueryLimitReal : public DataServerSessionsReal
+{
+protected:
+    void TearDown() override
+    {
+        AppConfig::GetInstance().SetAppOptions(AppOptions::Map());
+        DataServerSessionsReal::TearDown();
+    }
+
+    // The wait handler takes the options when the session is made.
+    static void SetQueryLimitSeconds(const char16_t *seconds)
+    {
+        AppOptions::Map options = AppConfig::GetInstance().GetAppOptions();
+        options.SetOptionValue(TString(corvane::appoptions::kServerWaitHandlerQueryLimitSeconds), TString(seconds));
+        AppConfig::GetInstance().SetAppOptions(options);
+    }
+};
+
+TEST_F(DataServerQueryLimitReal, AQueryPastTheLimitIsCancelledAndEndsWithTheCancelErrorNotSuccess)
+{
+    SetQueryLimitSeconds(u"1");
+    const TString sessionId = Create();
+    const auto start = std::chrono::steady_clock::now();
+    const Reply prepared = PrepareSql(sessionId, TString(kLongQuery));
+    const std::int64_t elapsed = MillisecondsSince(start);
+    EXPECT_LT(elapsed, 3000);
+    ExpectCancelledAndServedAgain(sessionId, prepared);
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+}
+
+TEST_F(DataServerQueryLimitReal, ACancelFromAnotherThreadStopsTheRunningPrepareWithinTheCancelWait)
+{
+    const TString sessionId = Create();
+    std::chrono::steady_clock::time_point cancelled;
+    Reply cancel;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        cancelled = std::chrono::steady_clock::now();
+        cancel = Send(u"cancel.xml", {{TString(DataServer::attrSessionId), sessionId}});
+    });
+    const Reply prepared = PrepareSql(sessionId, TString(kLongQuery));
+    const std::chrono::steady_clock::time_point ended = std::chrono::steady_clock::now();
+    canceller.join();
+    EXPECT_EQ(cancel.root, TString(u"result")) << cancel.detail.toUtf8();
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(ended - cancelled).count(),
+        DataSession::kCancelWaitMilliseconds);
+    ExpectCancelledAndServedAgain(sessionId, prepared);
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
 }
 
 } // namespace DataServerRealTests
