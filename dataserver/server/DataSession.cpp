@@ -549,10 +549,11 @@ Result DataSession::RunQueryStep(
     if (current.HasProcessContext())
         context->SetProcessContext(current.GetProcessContext());
     context->ExchangeAppliedContextInfo(current.GetAppliedContextInfo());
-    // The body owns the protocol: it goes back to the pool when the task has run (or was dropped
-    // before it started), not when this thread stops waiting.
+    // A thread of its own, as the request had: on the platform's pool the queries of many sessions
+    // would wait for one another. The body owns the protocol: it goes back to the pool when the task
+    // has run (or was dropped before it started), not when this thread stops waiting.
     AsyncTask::Future<std::shared_ptr<Result>> task = AsyncTask::RunAsync<std::shared_ptr<Result>>(
-        AsyncTask::kLaunchPoolOrThread, [context, protocol = std::move(protocol), step = std::move(step)] {
+        AsyncTask::kLaunchDedicatedThread, [context, protocol = std::move(protocol), step = std::move(step)] {
             const ThreadContextRestorer restorer(context);
             return std::make_shared<Result>(step(**protocol));
         });
