@@ -452,7 +452,8 @@ protected:
     {
         const QualifiedName proxy = QualifiedName::ParseUnquoted(TString(u"sqlproxy"));
         const QualifiedName labels = QualifiedName::ParseUnquoted(TString(u"#labels"));
-        const std::vector<LogicalExpRef> on{EndToEndCall(u"=", {EndToEndField(u"id"), EndToEndField(u"X_id")})};
+        const std::vector<LogicalQuery::LogicalExpRef> on{
+            EndToEndCall(u"=", {EndToEndField(u"id"), EndToEndField(u"X_id")})};
         const QueryBindings fields{{FieldName::ParseUnquoted(TString(u"id")), EndToEndField(u"id")},
             {FieldName::ParseUnquoted(TString(u"label")), EndToEndField(u"X_region")},
             {FieldName::ParseUnquoted(TString(u"amount")), EndToEndField(u"amount")}};
