@@ -591,11 +591,15 @@ DOMElement &WebChannel::CheckAnswer(
     return *result;
 }
 
-void WebChannel::ThrowMalformedResponse(const TString &answer) const
+void WebChannel::ThrowMalformedResponse(const TString &answer, const TString &missing) const
 {
-    LogMessage(TLog::Warning, TString(u"WebChannel: malformed answer: ") + Loggable(answer));
-    throw DataSourceException(
+    LogMessage(TLog::Warning,
+        TString(u"WebChannel: malformed answer: ") + Loggable(missing.empty() ? answer : missing + u" " + answer));
+    DataSourceException failure(
         TString(u"Malformed response from Corvane Data Server."), DataSourceExceptionTypes::kLinkFailure);
+    if (!missing.empty())
+        failure.StackMessage(missing);
+    throw failure;
 }
 
 void WebChannel::ThrowHttpError(const HTTPException &failure) const

@@ -127,7 +127,8 @@ private:
     // The answer parsed and checked: not XML is malformed, an exception element is thrown, and the
     // result element must carry every required attribute.
     DOMElement &CheckAnswer(DOM &document, const TString &answer, const std::vector<const char16_t *> &required) const;
-    [[noreturn]] void ThrowMalformedResponse(const TString &answer) const;
+    // Type 1, naming what is missing when the caller knows (logged with the answer, when given).
+    [[noreturn]] void ThrowMalformedResponse(const TString &answer, const TString &missing = TString()) const;
     // A server's text without this session's id; cut for a log line.
     TString Scrubbed(const TString &text) const;
     TString Loggable(const TString &text) const;

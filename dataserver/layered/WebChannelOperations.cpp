@@ -30,6 +30,7 @@
 #include "platform/corsys/TFormatString.h"
 
 #include <mutex>
+#include <optional>
 
 namespace LayeredProtocolNs {
 
@@ -214,7 +215,10 @@ void WebChannel::LoadDataSourceInfo()
             m_collationKnown = true;
         }
     }
-    COR_CHECK(m_baseDialect);
+    // The description is the remote server's reply: what it lacks is a malformed response, which
+    // the layered protocol retries on a fresh channel, not a broken state of this program.
+    if (!m_baseDialect)
+        ThrowMalformedResponse(TString(), TString(u"The description names no dialect of the data source."));
 }
 
 bool WebChannel::ReadDialects(const MetadataRecord &record)
@@ -227,12 +231,25 @@ bool WebChannel::ReadDialects(const MetadataRecord &record)
 bool WebChannel::ReadDialectDefinition(const MetadataRecord &m)
 {
     FeatureFlags::AssertOn(FeatureIds::kDataServerProtocol13);
-    COR_CHECK(m.HasAttribute(DialectFormatter::tagDialectDefinition));
+    const TString definitionTag(DialectFormatter::tagDialectDefinition);
+    if (!m.HasAttribute(definitionTag))
+        ThrowMalformedResponse(TString(), TString(u"The data source record has no \"") + definitionTag + u"\".");
     DOM document;
-    document.SetFromXMLString(m.GetAttribute(DialectFormatter::tagDialectDefinition).GetString(), TString());
-    const DOMElement *elem = document.GetElement(DialectFormatter::tagDialectDefinition);
-    COR_CHECK(elem);
-    const DialectParser parser(*elem);
+    document.SetFromXMLString(m.GetAttribute(definitionTag).GetString(), TString());
+    const DOMElement *elem = document.GetElement(definitionTag);
+    if (!elem)
+        ThrowMalformedResponse(
+            TString(), TString(u"The dialect definition has no element \"") + definitionTag + u"\".");
+    std::optional<DialectParser> read;
+    try {
+        read.emplace(*elem);
+    } catch (const DataSourceException &refusal) {
+        // A dialect the definition names but this build does not know is refused as it is.
+        if (refusal.GetType() != DataSourceExceptionTypes::kGeneral)
+            throw;
+        ThrowMalformedResponse(TString(), refusal.GetMessage());
+    }
+    const DialectParser &parser = *read;
     SetBaseDialect(parser.GetPrimaryDialect());
     try {
         SetSecondaryDialects(parser.GetSecondaryDialects());

@@ -404,6 +404,8 @@ void DataServer::DestroySession(const TString &sessionId)
             throw std::out_of_range("Unknown Data Server SessionID");
         session = std::move(locked->second);
         m_lockedSessions.erase(locked);
+        // No one reads a block after its session: the caller takes it right after "results.dat".
+        m_queryResults.erase(sessionId);
     }
     LogMessage(TLog::Information, TString(u"ACTION: Destroy Data Server session ") + sessionId + u".");
     --CorvaneCounters::ActiveSessions;
@@ -439,23 +441,31 @@ bool DataServer::CancelSessionTask(const TString &sessionId)
     return session->CancelAndWait();
 }
 
-void DataServer::StoreQueryResult(const TString &queryId, RefCntPtr<QueryResult> result)
+void DataServer::StoreQueryResult(const TString &sessionId, const TString &queryId, RefCntPtr<QueryResult> result)
 {
     AutoSynchronize lock(m_cs, "DataServer::StoreQueryResult");
-    m_queryResults[queryId] = std::move(result);
+    m_queryResults[sessionId][queryId] = std::move(result);
 }
 
-RefCntPtr<QueryResult> DataServer::GetQueryResult(const TString &queryId)
+RefCntPtr<QueryResult> DataServer::GetQueryResult(const TString &sessionId, const TString &queryId)
 {
     AutoSynchronize lock(m_cs, "DataServer::GetQueryResult");
-    const auto found = m_queryResults.find(queryId);
-    return found == m_queryResults.end() ? RefCntPtr<QueryResult>() : found->second;
+    const auto session = m_queryResults.find(sessionId);
+    if (session == m_queryResults.end())
+        return RefCntPtr<QueryResult>();
+    const auto found = session->second.find(queryId);
+    return found == session->second.end() ? RefCntPtr<QueryResult>() : found->second;
 }
 
-void DataServer::EraseQueryResult(const TString &queryId)
+void DataServer::EraseQueryResult(const TString &sessionId, const TString &queryId)
 {
     AutoSynchronize lock(m_cs, "DataServer::EraseQueryResult");
-    m_queryResults.erase(queryId);
+    const auto session = m_queryResults.find(sessionId);
+    if (session == m_queryResults.end())
+        return;
+    session->second.erase(queryId);
+    if (session->second.empty())
+        m_queryResults.erase(session);
 }
 
 void DataServer::GetRequestArgument(
@@ -664,7 +674,7 @@ TString DataServer::Results(const AttributeMap &request)
     bool more = false;
     OnLockedSession(sessionId, request, [&](DataSession &session) {
         more = session.GetResults(queryId, result->m_bytes, limit);
-        StoreQueryResult(queryId, result);
+        StoreQueryResult(sessionId, queryId, result);
         return TString();
     });
     return DataSession::ResultDocument({{TString(XMLTokens::attrId), queryId},
@@ -690,7 +700,7 @@ TString DataServer::ReleaseQuery(const AttributeMap &request)
     if (!GetResultsId(request, queryId))
         throw std::invalid_argument("Missing Results ID");
     OnLockedSession(sessionId, request, [&](DataSession &session) {
-        EraseQueryResult(queryId);
+        EraseQueryResult(sessionId, queryId);
         session.CloseQuery(queryId);
         return TString();
     });

@@ -57,10 +57,12 @@ public:
     // Cancels a busy session's running task and waits for it; false for an idle or unknown session.
     bool CancelSessionTask(const TString &sessionId);
 
-    void StoreQueryResult(const TString &queryId, RefCntPtr<QueryResult> result);
+    // A block is the session's own: two sessions may name their queries alike (a client names its
+    // ids), and a caller fetching its block must never get another session's rows.
+    void StoreQueryResult(const TString &sessionId, const TString &queryId, RefCntPtr<QueryResult> result);
     // Empty when none is stored; the result stays stored.
-    RefCntPtr<QueryResult> GetQueryResult(const TString &queryId);
-    void EraseQueryResult(const TString &queryId);
+    RefCntPtr<QueryResult> GetQueryResult(const TString &sessionId, const TString &queryId);
+    void EraseQueryResult(const TString &sessionId, const TString &queryId);
 
     // A binary argument: Base64 under name + "-binary", else the file named by name + "-file"
     // (inside an upload folder only); otherwise std::invalid_argument with the missing text.
@@ -130,5 +132,6 @@ private:
     CorvaneCS m_cs;
     SessionTable m_sessions;
     SessionTable m_lockedSessions;
-    std::unordered_map<TString, RefCntPtr<QueryResult>> m_queryResults;
+    // By session id, then query id; a session's blocks go with it.
+    std::unordered_map<TString, std::unordered_map<TString, RefCntPtr<QueryResult>>> m_queryResults;
 };

@@ -8,6 +8,7 @@
 #include "dataserver/server/SessionProtocolReleaser.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/AppOptions.h"
+#include "platform/corcore/AsyncTask.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/DataValue.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -18,11 +19,13 @@
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/PathAccessChecker.h"
+#include "platform/corcore/ProcessContext.h"
 #include "platform/corcore/Progress.h"
 #include "platform/corcore/QualifiedName.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/corcore/TElapsedTimer.h"
 #include "platform/corcore/TUUID.h"
+#include "platform/corcore/ThreadContext.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLOutputContext.h"
 #include "platform/cordata/BinaryTupleWriter.h"
@@ -49,6 +52,7 @@
 #include <boost/any.hpp>
 
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 
@@ -114,10 +118,33 @@ const std::shared_ptr<PathAccessChecker> &GetAllPathsChecker()
     return checker;
 }
 
-// A version text of a request; a text that does not start with a number is no version.
+bool IsDigit(char16_t unit)
+{
+    return unit >= u'0' && unit <= u'9';
+}
+
+// A version text of a request: numbers of 32 bits, one separator ("." or "-") between two, letters
+// after the last digits allowed. A text that does not start with a number, a number that does not
+// fit or two separators in a row is no version: it would read as another version (0.0.0, or the
+// numbers before it).
 bool ReadVersion(const TString &text, VersionNumber &version)
 {
-    if (text.empty() || text.front() < u'0' || text.front() > u'9')
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t start = position;
+        std::uint64_t number = 0;
+        for (; position < text.size() && IsDigit(text[position]); ++position) {
+            number = number * 10 + static_cast<std::uint64_t>(text[position] - u'0');
+            if (number > std::numeric_limits<std::uint32_t>::max())
+                return false;
+        }
+        if (position == start)
+            return false;
+        if (position == text.size() || (text[position] != u'.' && text[position] != u'-'))
+            break;
+        ++position;
+    }
+    if (text.empty())
         return false;
     version = VersionNumber(text, u'.', u'-');
     return true;
@@ -177,7 +204,9 @@ void DataSession::Connect(const AttributeMap &request, const TString &dataSource
     COR_CHECK(m_sessionContext);
     m_sessionContext->SetIdentityResolver(new Identity::ServerResolver(m_connectionAttributes));
     m_sessionContext->SetIdentityDirectory(new Identity::ServerDirectory(m_connectionAttributes));
-    m_tempFile = request.count(attrTempFile) > 0;
+    // The sync client's channel names a database of the request's own, never a file this program made.
+    m_tempFile = request.count(attrTempFile) > 0 &&
+        m_connectionAttributes[SQLLayeredConstants::attrChannel] == SQLLayeredConstants::channelFile;
 
     SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
     // The layered protocol opens its channel when asked for its dialect.
@@ -228,25 +257,26 @@ void DataSession::Disconnect()
 }
 
 // The request that names the file also says it is the session's to delete. Both come from
-// outside, so only a file that, with every link and ".." resolved, lies below the temporary folder
-// is deleted; any other path is left where it is.
+// outside, so only a file that, with every link and ".." resolved, lies inside the folder where
+// this program writes its definition files is deleted; any other path is left where it is.
 void DataSession::RemoveTemporaryDataSourceFile() const
 {
     const TString path = LookupString(m_connectionInfo, DataConnectionAttrs::attrDatabase);
     if (path.empty())
         return;
+    const TPath definitions = FindProgramTempFolder(kDefinitionFilesKind);
     std::error_code error;
-    const std::filesystem::path temporaryFolder = std::filesystem::temp_directory_path(error);
-    const std::filesystem::path resolved =
-        error ? std::filesystem::path() : std::filesystem::weakly_canonical(TPath(path).StdPath(), error);
-    const std::filesystem::path resolvedFolder =
-        error ? std::filesystem::path() : std::filesystem::weakly_canonical(temporaryFolder, error);
-    const bool inside = !error && resolved.is_absolute() && resolved != resolvedFolder &&
-        PathAccessChecker::MakeWithAllowedPaths({TPath(resolvedFolder)})->IsPathAllowed(TPath(resolved));
+    const std::filesystem::path resolved = definitions.IsEmpty()
+        ? std::filesystem::path()
+        : std::filesystem::weakly_canonical(TPath(path).StdPath(), error);
+    const bool inside = !definitions.IsEmpty() && !error && resolved.is_absolute() &&
+        resolved != definitions.StdPath() &&
+        PathAccessChecker::MakeWithAllowedPaths({definitions})->IsPathAllowed(TPath(resolved));
     if (!inside) {
         LogMessage(TLog::Warning,
             TString(u"DataSession::Disconnect: the data source file \"") + path +
-                u"\" is not inside the temporary folder; it is left in place.");
+                u"\" is not inside the temporary folder; it is left in place. Only this program's definition files "
+                u"are deleted.");
         return;
     }
     RemovePath(TPath(resolved));
@@ -509,11 +539,32 @@ bool DataSession::HasUnansweredPrompt(const MetadataRecord &record)
     return DatabaseVariableHelpers::HasUnrespondedPrompt(*variables);
 }
 
+template<typename Result>
+Result DataSession::RunQueryStep(
+    std::shared_ptr<SessionProtocolReleaser> protocol, std::function<Result(IProtocol &)> step)
+{
+    RefCntPtr<ThreadContext> context(new ThreadContext());
+    context->SetSessionContext(m_sessionContext);
+    const ThreadContext &current = ThreadContext::Get();
+    if (current.HasProcessContext())
+        context->SetProcessContext(current.GetProcessContext());
+    context->ExchangeAppliedContextInfo(current.GetAppliedContextInfo());
+    // A thread of its own, as the request had: on the platform's pool the queries of many sessions
+    // would wait for one another. The body owns the protocol: it goes back to the pool when the task
+    // has run (or was dropped before it started), not when this thread stops waiting.
+    AsyncTask::Future<std::shared_ptr<Result>> task = AsyncTask::RunAsync<std::shared_ptr<Result>>(
+        AsyncTask::kLaunchDedicatedThread, [context, protocol = std::move(protocol), step = std::move(step)] {
+            const ThreadContextRestorer restorer(context);
+            return std::make_shared<Result>(step(**protocol));
+        });
+    return std::move(*task.Get());
+}
+
 TString DataSession::PrepareQuery(const TString &queryId, const TString &queryText, const TString &metadataXml)
 {
     ++m_queryCount;
     LogMessage(TLog::Information, TString(u"ACTION: DataSession::PrepareQuery"));
-    SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
+    auto protocol = std::make_shared<SessionProtocolReleaser>(m_sessionContext, m_connectionAttributes, m_protocolId);
     const std::vector<MetadataRecord> records = ParseMetadataDocument(TString(u"PrepareQuery"), metadataXml);
 
     if (m_tupleSource) {
@@ -527,7 +578,12 @@ TString DataSession::PrepareQuery(const TString &queryId, const TString &queryTe
     for (const MetadataRecord &record : records)
         fieldNames[FieldName(record.GetLocalName())] = record.GetRemoteAlias();
     const RawQuery query(queryText, false, false, false, true, std::move(fieldNames));
-    m_tupleSource = OrEmptyStream(protocol->RunQuery(query, records), records);
+    m_tupleSource = RunQueryStep<RefCntPtr<TupleSource>>(std::move(protocol), [query, records](IProtocol &running) {
+        RefCntPtr<TupleSource> source = OrEmptyStream(running.RunQuery(query, records), records);
+        // The answer tells whether rows remain: the first fetch is part of the query's run.
+        source->HasMoreTuples();
+        return source;
+    });
     m_queryId = queryId;
     return FormatQueryResult(queryId);
 }
@@ -541,14 +597,18 @@ TString DataSession::PrepareExtendedQuery(const TString &queryId, const Attribut
                                       .arg(m_dataServerVersion.GetAsString()),
             DataSourceExceptionTypes::kGeneral);
 
-    SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
+    auto protocol = std::make_shared<SessionProtocolReleaser>(m_sessionContext, m_connectionAttributes, m_protocolId);
     if (m_tupleSource) {
         LogMessage(TLog::Information,
             TString(u"DataSession::PrepareExtendedQuery: Warning: Overwriting existing tuple stream."));
         m_tupleSource.reset();
     }
     m_tupleWriter.reset();
-    m_tupleSource = OrEmptyStream(protocol->ExtendedQuery(arguments), {});
+    m_tupleSource = RunQueryStep<RefCntPtr<TupleSource>>(std::move(protocol), [arguments](IProtocol &running) {
+        RefCntPtr<TupleSource> source = OrEmptyStream(running.ExtendedQuery(arguments), {});
+        source->HasMoreTuples();
+        return source;
+    });
     m_queryId = queryId;
     return FormatQueryResult(queryId);
 }
@@ -589,16 +649,25 @@ bool DataSession::GetResults(const TString &queryId, std::vector<unsigned char> 
             m_tupleWriter->SetFlags(BinaryTupleWriter::FLAG_REAL_PRECISION);
     }
 
-    SessionProtocolReleaser protocol(m_sessionContext, m_connectionAttributes, m_protocolId);
-    Message message;
-    m_tupleWriter->WriteHeader(message);
-    while (m_tupleSource->HasMoreTuples()) {
-        m_tupleWriter->WriteTuple(message, m_tupleSource->NextTuple());
-        if (message.size() > limit)
-            break;
-    }
-    message.swap_data(bytes);
-    return m_tupleSource->HasMoreTuples();
+    // The protocol stays borrowed while the rows of this block are read.
+    auto protocol = std::make_shared<SessionProtocolReleaser>(m_sessionContext, m_connectionAttributes, m_protocolId);
+    using Block = std::pair<std::vector<unsigned char>, bool>;
+    Block block =
+        RunQueryStep<Block>(std::move(protocol), [source = m_tupleSource, writer = m_tupleWriter, limit](IProtocol &) {
+            Message message;
+            writer->WriteHeader(message);
+            while (source->HasMoreTuples()) {
+                writer->WriteTuple(message, source->NextTuple());
+                if (message.size() > limit)
+                    break;
+            }
+            Block written;
+            message.swap_data(written.first);
+            written.second = source->HasMoreTuples();
+            return written;
+        });
+    bytes.swap(block.first);
+    return block.second;
 }
 
 void DataSession::CloseQuery(const TString &queryId)

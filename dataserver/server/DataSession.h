@@ -16,10 +16,12 @@ class BinaryTupleWriter;
 class DataValue;
 class DOM;
 class ExtendableProtocolTupleSource;
+class IProtocol;
 class MetadataRecord;
 class ProtocolPool;
 class QueryCacheService;
 class SessionContext;
+class SessionProtocolReleaser;
 class TupleSource;
 
 // One session of the in-process data server: its own session context, the attributes of its
@@ -30,6 +32,10 @@ class TupleSource;
 // on it with its context as the thread's, disconnects it for "delete.xml" and closes it when it
 // destroys it. Every operation that needs the data source borrows the pooled protocol only while
 // it runs (SessionProtocolReleaser). CancelAndWait may come from another thread at any time.
+//
+// A query's run and the reading of its blocks are tasks of the platform that the request thread
+// waits for, so the wait handler of the session (when the thread has one) governs them: a cancel
+// or the query limit cancels the task, and its cancel token stops the query's statement.
 //
 // Sessions are made from the process's default session context, which carries the protocol pool,
 // the query cache and the preferences that all sessions share: between InitializeDefaultContext
@@ -51,7 +57,8 @@ public:
     // The session speaks the lower of the client's "dataserver-version" and this build's.
     void NegotiateVersion(const AttributeMap &request);
     // Closes the session's pooled protocol and, for a session that owns its data source file
-    // ("temp-file"), deletes that file when it lies inside the temporary folder.
+    // ("temp-file", on the file channel), deletes that file when it lies inside the folder of this
+    // program's definition files.
     void Disconnect();
     // Releases the query stream and forgets the session's temporary tables and its context.
     void Close();
@@ -135,6 +142,11 @@ public:
 
 private:
     void RemoveTemporaryDataSourceFile() const;
+    // Runs one step of the current query on a task under the request thread's contexts and waits
+    // for it. The task holds the borrowed protocol until it ends, so that a task the wait handler
+    // abandons keeps it.
+    template<typename Result>
+    Result RunQueryStep(std::shared_ptr<SessionProtocolReleaser> protocol, std::function<Result(IProtocol &)> step);
     // The open inserter of the id, checked to be a row buffer for the table.
     ExtendableProtocolTupleSource &FindDataInserter(
         const char16_t *operation, const TString &tableName, const TString &dataInserterId) const;

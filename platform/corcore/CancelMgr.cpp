@@ -2,10 +2,10 @@
 
 #include "platform/corcore/WaitTime.h"
 
-#include <atomic>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+#include <vector>
 
 namespace {
 
@@ -25,6 +25,31 @@ std::condition_variable &CancelSignalled()
 
 thread_local RefCntPtr<TCancelEvent> t_cancelEvent;
 
+// The watches, under a lock of their own: a watch's function may ask tokens whether they are
+// signalled, which takes the tokens' lock.
+struct Watches
+{
+    std::mutex mutex;
+    std::condition_variable callEnded;
+    std::vector<CancelWatch *> watches;
+};
+
+Watches &AllWatches()
+{
+    static Watches *watches = new Watches();
+    return *watches;
+}
+
+// True when the token is the signalled one or lies below it.
+bool IsAtOrBelow(const TCancelEvent *token, const TCancelEvent &signalled)
+{
+    for (; token; token = token->GetParent().get()) {
+        if (token == &signalled)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TCancelEvent::TCancelEvent(RefCntPtr<TCancelEvent> parent) : m_parent(std::move(parent))
@@ -37,6 +62,7 @@ void TCancelEvent::Signal()
         m_signalled = true;
     }
     CancelSignalled().notify_all();
+    CancelWatch::CallWatchesOf(*this);
 }
 
 void TCancelEvent::Reset()
@@ -122,33 +148,49 @@ CancelEventScope::~CancelEventScope()
     CancelMgr::SetCancelEvent(std::move(m_previous));
 }
 
-struct CancelWatch::Watcher
+CancelWatch::CancelWatch(RefCntPtr<TCancelEvent> cancelEvent, std::function<void()> onSignal)
+    : m_cancelEvent(std::move(cancelEvent)), m_onSignal(std::move(onSignal))
 {
-    // Below the watched token, so that the wait ends when either is signalled.
-    RefCntPtr<TCancelEvent> wake;
-    std::atomic<bool> ending{false};
-    std::thread thread;
-};
-
-CancelWatch::CancelWatch(const RefCntPtr<TCancelEvent> &cancelEvent, std::function<void()> onCancel)
-{
-    if (!cancelEvent)
+    if (!m_cancelEvent)
         return;
-    m_watcher = std::make_unique<Watcher>();
-    m_watcher->wake = new TCancelEvent(cancelEvent);
-    Watcher *watcher = m_watcher.get();
-    watcher->thread = std::thread([watcher, onCancel = std::move(onCancel)] {
-        watcher->wake->WaitForSignal(INT64_MAX);
-        if (!watcher->ending.load())
-            onCancel();
-    });
+    Watches &all = AllWatches();
+    std::lock_guard<std::mutex> guard(all.mutex);
+    all.watches.push_back(this);
 }
 
 CancelWatch::~CancelWatch()
 {
-    if (!m_watcher)
+    if (!m_cancelEvent)
         return;
-    m_watcher->ending.store(true);
-    m_watcher->wake->Signal();
-    m_watcher->thread.join();
+    Watches &all = AllWatches();
+    std::unique_lock<std::mutex> lock(all.mutex);
+    all.watches.erase(std::remove(all.watches.begin(), all.watches.end(), this), all.watches.end());
+    all.callEnded.wait(lock, [this] { return !m_running; });
+}
+
+void CancelWatch::CallWatchesOf(const TCancelEvent &signalled)
+{
+    Watches &all = AllWatches();
+    std::vector<CancelWatch *> due;
+    {
+        std::lock_guard<std::mutex> guard(all.mutex);
+        for (CancelWatch *watch : all.watches) {
+            if (watch->m_called || !IsAtOrBelow(watch->m_cancelEvent.get(), signalled))
+                continue;
+            watch->m_called = true;
+            watch->m_running = true;
+            due.push_back(watch);
+        }
+    }
+    // A watch that is due cannot end meanwhile: its destructor waits until its call is over.
+    for (CancelWatch *watch : due) {
+        try {
+            watch->m_onSignal();
+        } catch (...) {
+            // A cancel must reach every watch; a failing one does not stop the others.
+        }
+        std::lock_guard<std::mutex> guard(all.mutex);
+        watch->m_running = false;
+        all.callEnded.notify_all();
+    }
 }

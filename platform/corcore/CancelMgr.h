@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 // A cancel token. Signalling it cancels the work that watches it and every token made below it (a
 // task's token is made below the token of the thread that launched it), never the tokens above.
@@ -65,19 +64,24 @@ private:
     RefCntPtr<TCancelEvent> m_previous;
 };
 
-// Runs an action on a thread of its own when the token is signalled while the watch lives: work
-// blocked in a call that reads no token (a statement waiting in the database) is reached this
-// way. The destructor ends the watch and waits for an action already running. An empty token is
-// never signalled, and no thread is started for it.
+// Calls a function when a token, or a token above it, is signalled, for work that cannot poll
+// (a call waiting in a driver). The function runs once, on the signalling thread, outside every
+// lock of the tokens. A signal from before the watch began is not replayed: check IsSignalled
+// after making the watch. The destructor stops the watch and waits for a call that is running.
 class CancelWatch
 {
 public:
-    CancelWatch(const RefCntPtr<TCancelEvent> &cancelEvent, std::function<void()> onCancel);
+    CancelWatch(RefCntPtr<TCancelEvent> cancelEvent, std::function<void()> onSignal);
     ~CancelWatch();
     CancelWatch(const CancelWatch &) = delete;
     CancelWatch &operator=(const CancelWatch &) = delete;
 
+    // Called by TCancelEvent::Signal.
+    static void CallWatchesOf(const TCancelEvent &signalled);
+
 private:
-    struct Watcher;
-    std::unique_ptr<Watcher> m_watcher;
+    const RefCntPtr<TCancelEvent> m_cancelEvent;
+    const std::function<void()> m_onSignal;
+    bool m_called = false;
+    bool m_running = false;
 };

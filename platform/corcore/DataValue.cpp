@@ -4,10 +4,12 @@
 #include "platform/corcore/DataValueInspector.h"
 #include "platform/corsys/CorvaneException.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -56,6 +58,21 @@ int CompareNumbers(const DataValue &left, const DataValue &right)
             order = real > whole ? -1 : 0;
     }
     return leftIsInt ? order : -order;
+}
+
+// Text in code-point order, as servers order it under a binary collation: UTF-16 code units agree
+// with it except that the surrogates of characters above U+FFFF would sort before U+E000 to U+FFFF.
+int CompareCodePoints(std::u16string_view left, std::u16string_view right)
+{
+    const auto mismatch = std::mismatch(left.begin(), left.end(), right.begin(), right.end());
+    if (mismatch.first == left.end() || mismatch.second == right.end())
+        return ThreeWay(left.size(), right.size());
+    const auto rank = [](char16_t unit) -> std::uint32_t {
+        if (unit >= 0xD800 && unit < 0xE000)
+            return unit + 0x2000u;
+        return unit >= 0xE000 ? unit - 0x800u : unit;
+    };
+    return ThreeWay(rank(*mismatch.first), rank(*mismatch.second));
 }
 
 } // namespace
@@ -362,7 +379,7 @@ int DataValue::Compare(const DataValue &other) const
         return ThreeWay(static_cast<int>(m_type), static_cast<int>(other.m_type));
     switch (m_type) {
     case DT_STRING:
-        return ThreeWay(static_cast<const std::u16string &>(m_text), static_cast<const std::u16string &>(other.m_text));
+        return CompareCodePoints(m_text, other.m_text);
     case DT_BOOLEAN:
         return ThreeWay(m_bool, other.m_bool);
     case DT_DATETIME:

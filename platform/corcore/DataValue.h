@@ -90,7 +90,7 @@ public:
     void Accept(DataValueInspector &inspector) const;
 
     // Total order: special values first (by kind, then type), then by type, integers and reals
-    // compared by value with each other; NaN after every other real; strings by code unit; dates
+    // compared by value with each other; NaN after every other real; strings by code point; dates
     // and date-times by time. Negative, zero or positive.
     int Compare(const DataValue &other) const;
     // Identity: same type and kind, the same payload (reals bit for bit, every NaN equal to every

@@ -16,3 +16,14 @@ bool RemovePath(const TPath &path);
 // The file's last modification in UTC, to the microsecond (readers compare it to notice an edit
 // made within the same second); the base epoch when the file does not exist.
 DateTime LastWriteTime(const TPath &file);
+
+// Folders of this program's own for one kind of temporary file: <system temporary folder>/
+// corsync-<user id>/<kind>. Only the program writes there, so a request that asks for one of its
+// files to be deleted ("temp-file") can be held to them. The system temporary folder is shared:
+// a folder of that name that is a link, or that another user owns, is never taken.
+inline constexpr const char16_t *kDefinitionFilesKind = u"definitions";
+// Makes the folders when missing, for the user alone (0700); a CorvaneException naming the folder
+// when it cannot be made or is not the user's own.
+TPath MakeProgramTempFolder(const TString &kind);
+// The folder, resolved, when it exists as the user's own; empty otherwise.
+TPath FindProgramTempFolder(const TString &kind);

@@ -291,19 +291,31 @@ bool OdbcConnection::Cancel()
     std::lock_guard<std::mutex> lock(m_statementsMutex);
     if (!m_activeStatement || !m_activeStatement->Handle())
         return false;
-    m_activeStatement->MarkCancelled();
-    Api().Cancel(m_activeStatement->Handle());
+    CancelLocked(*m_activeStatement);
+    return true;
+}
+
+void OdbcConnection::CancelStatement(OdbcStatement &statement)
+{
+    std::lock_guard<std::mutex> lock(m_statementsMutex);
+    if (statement.Handle())
+        CancelLocked(statement);
+}
+
+void OdbcConnection::CancelLocked(OdbcStatement &statement)
+{
+    statement.MarkCancelled();
+    Api().Cancel(statement.Handle());
     // The statement may have been between its last cancel check and the driver's start, where
     // SQLCancel does nothing: ask again while the call runs, for a bounded time. The statement
-    // cannot go away meanwhile: closing it takes this lock.
-    for (int attempt = 0; attempt < kCancelRepeats && m_activeStatement->IsInDriver(); ++attempt) {
+    // cannot go away meanwhile: closing it takes the statement lock, which the caller holds.
+    for (int attempt = 0; attempt < kCancelRepeats && statement.IsInDriver(); ++attempt) {
         std::this_thread::sleep_for(kCancelRepeatInterval);
-        if (!m_activeStatement->IsInDriver())
+        if (!statement.IsInDriver())
             break;
-        Api().Cancel(m_activeStatement->Handle());
+        Api().Cancel(statement.Handle());
     }
     LogMessage(TLog::Information, u"OdbcConnection::Cancel: the running statement was asked to stop.");
-    return true;
 }
 
 void OdbcConnection::SetAutoCommit(bool on)

@@ -135,6 +135,11 @@ private:
     // The statement Cancel reaches; a statement registers while it runs or holds a cursor.
     void SetActiveStatement(OdbcStatement *statement);
     void ClearActiveStatement(OdbcStatement *statement);
+    // Cancels one statement of the link as Cancel does the running one: for a cancel of the token
+    // the statement watches while it waits in the driver.
+    void CancelStatement(OdbcStatement &statement);
+    // The cancel itself; the caller holds m_statementsMutex and the statement has its handle.
+    void CancelLocked(OdbcStatement &statement);
     RefCntPtr<OdbcTupleSource> ResultOf(std::unique_ptr<OdbcStatement> statement, const OdbcQueryOptions &options);
     void EndTransaction(SQLSMALLINT completion, const char16_t *what);
     std::unique_ptr<OdbcStatement> NewStatement(const OdbcQueryOptions &options);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -90,6 +91,17 @@ void OdbcStatement::BeginRunning()
 
 SQLRETURN OdbcStatement::RunInDriver(const std::function<SQLRETURN()> &call)
 {
+    // A cancel of a token the statement watches cannot be polled while the driver works: it
+    // cancels the statement as the link's Cancel does. The watches end after the call.
+    std::optional<CancelWatch> madeUnder;
+    std::optional<CancelWatch> runningUnder;
+    if (m_cancellable) {
+        const auto cancel = [this] { m_connection->CancelStatement(*this); };
+        madeUnder.emplace(m_cancelEvent, cancel);
+        const RefCntPtr<TCancelEvent> current = CancelMgr::GetCancelEvent();
+        if (current != m_cancelEvent)
+            runningUnder.emplace(current, cancel);
+    }
     m_inDriver.store(true);
     // A cancel marked before this point is seen here; one marked after it finds the call running.
     if (IsCancelled()) {
@@ -183,7 +195,7 @@ void OdbcStatement::Close() noexcept
 
 bool OdbcStatement::IsCancelled() const
 {
-    return m_cancelled.load() || (m_cancelEvent && m_cancelEvent->IsSignalled());
+    return m_cancelled.load() || (m_cancelEvent && m_cancelEvent->IsSignalled()) || CancelMgr::IsCancelled();
 }
 
 void OdbcStatement::ThrowIfCancelled()

@@ -13,7 +13,9 @@ class TCancelEvent;
 
 // One statement handle on a link, as the tuple sources, catalogue calls and inserters use it. A
 // cancellable statement is the one its link's Cancel reaches from when it starts running until
-// it is closed. It also watches the cancel token of the thread that made it.
+// it is closed. It also watches the cancel token of the thread that made it and that of the thread
+// using it (rows may be fetched by a later task than the one that ran the query); a cancellable
+// statement waiting in the driver is cancelled through the link when either is signalled.
 class OdbcStatement
 {
 public:
@@ -60,7 +62,8 @@ public:
     // Closes the cursor and stops being the link's running statement. Never throws.
     void Close() noexcept;
 
-    // A cancel reached this statement: its link's Cancel, or the token of the thread that made it.
+    // A cancel reached this statement: its link's Cancel, the token of the thread that made it, or
+    // the token of the calling thread.
     bool IsCancelled() const;
     // Throws QueryCancelledException when IsCancelled.
     void ThrowIfCancelled();

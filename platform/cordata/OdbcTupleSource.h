@@ -13,10 +13,11 @@ class OdbcStatement;
 // row per fetch, from the first such column on. Column records come from the ODBC type table.
 //
 // A bound value longer than its reported size (a driver that under-reports) is a
-// DataSourceException of type 8 naming the column, never a cut value. A cancel of the link or of
-// the creating thread's token ends the rows with a QueryCancelledException at the next fetch.
-// Errors of the driver are DataSourceExceptions typed by the ODBC error table. The cursor is
-// closed when the last row has been fetched, on Shutdown and on destruction.
+// DataSourceException of type 8 naming the column, never a cut value. A cancel of the link, of
+// the creating thread's token or of the fetching thread's ends the rows with a
+// QueryCancelledException at the next fetch. Errors of the driver are DataSourceExceptions typed
+// by the ODBC error table. The cursor is closed when the last row has been fetched, on Shutdown
+// and on destruction.
 class OdbcTupleSource : public ProtocolTupleSource
 {
 public:

@@ -7,9 +7,38 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/FederatedDataSourceException.h"
 
+#include <utility>
+
 namespace {
 
 constexpr const char16_t *kTagConnections = u"connections";
+constexpr const char16_t *kAttrQueryBytes = u"bytes";
+// A refused query may be of any size (one larger than a document may be, for one): the answer
+// quotes its start and says how long it was, so that the peer can still read the refusal.
+constexpr std::size_t kQuotedQueryBytes = 4096;
+
+std::size_t Utf8Bytes(char32_t codePoint)
+{
+    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+}
+
+// The query's length in UTF-8 bytes and the length, in UTF-16 units, of its longest start of at
+// most kQuotedQueryBytes bytes that ends between two characters.
+std::pair<std::size_t, std::size_t> QuotedQueryLength(const TString &query)
+{
+    std::size_t bytes = 0;
+    std::size_t quotedUnits = 0;
+    for (std::size_t unit = 0; unit < query.size();) {
+        const char16_t first = query[unit];
+        const bool pair = first >= 0xD800 && first < 0xDC00 && unit + 1 < query.size() && query[unit + 1] >= 0xDC00 &&
+            query[unit + 1] < 0xE000;
+        bytes += pair ? 4 : Utf8Bytes(first);
+        unit += pair ? 2 : 1;
+        if (bytes <= kQuotedQueryBytes)
+            quotedUnits = unit;
+    }
+    return {bytes, quotedUnits};
+}
 
 TString Writable(const TString &text)
 {
@@ -80,8 +109,15 @@ void ExceptionFormatter::WriteElement(const CorvaneException &failure, const TSt
     }
     if (!dataSourceFailure)
         return;
-    if (!dataSourceFailure->GetQueryString().empty())
-        m_formatter.OutputContentTag(XMLTokens::tagQuery, Writable(dataSourceFailure->GetQueryString()));
+    if (const TString &query = dataSourceFailure->GetQueryString(); !query.empty()) {
+        const auto [bytes, quotedUnits] = QuotedQueryLength(query);
+        if (quotedUnits == query.size())
+            m_formatter.OutputContentTag(XMLTokens::tagQuery, Writable(query));
+        else
+            m_formatter.OutputContentTag(XMLTokens::tagQuery,
+                {{kAttrQueryBytes, TString::number(static_cast<unsigned long long>(bytes))}},
+                Writable(query.left(quotedUnits)));
+    }
     WriteDataSource(*dataSourceFailure);
 
     const auto *federated = dynamic_cast<const FederatedDataSourceException *>(dataSourceFailure);

@@ -13,7 +13,9 @@ class XMLFormatter;
 //
 //   <exception type="General" name="context" operation="operation">
 //     <details><detail>message</detail>...</details>   the stacked messages, in order
-//     <query>...</query>                               the failed query, when there is one
+//     <query>...</query>                               the failed query, when there is one: a query
+//                                                      of more than 4 KiB (UTF-8) as its first 4 KiB,
+//                                                      with bytes="its whole length"
 //     <datasource name="connection" caption="..." .../>  a data-source failure's connection
 //     <connections>                                    a federated failure's failed connections
 //       <connection ...attributes...><exception .../></connection>

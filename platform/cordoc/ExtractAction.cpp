@@ -104,11 +104,12 @@ std::int64_t ExtractAction::RefreshRemoteExtract(const UploadConnectionFactory &
     {
         ExtractWriter writer(extractFile.GetPath());
         for (const RelationToRead &entry : relations) {
-            CancelMgr::ThrowIfCancelled();
             // A statement waiting in the database (on a lock, on a long query) reads no token
-            // until it returns: a stop or cancel reaches it through its link instead.
+            // until it returns: a stop or cancel reaches it through its link instead. A signal from
+            // before the watch is not replayed, so the token is read once the watch is in place.
             const CancelWatch statementCancel(
                 CancelMgr::GetCancelEvent(), [&entry] { CancelRunningStatement(*entry.connection); });
+            CancelMgr::ThrowIfCancelled();
             RefCntPtr<TupleSource> rows = entry.table ? entry.connection->ReadTable(entry.table->GetTableName())
                                                       : entry.connection->ReadQuery(entry.query->GetSQL());
             if (!rows)

@@ -25,10 +25,11 @@ public:
         }
     }
 
-    std::shared_ptr<const std::vector<char>> GetQueryResult(const TString &resultId) override
+    std::shared_ptr<const std::vector<char>> GetQueryResult(const TString &sessionId, const TString &resultId) override
     {
         const RefCntPtr<DataServer> server = DataServer::GetInstance();
-        const RefCntPtr<QueryResult> result = server ? server->GetQueryResult(resultId) : RefCntPtr<QueryResult>();
+        const RefCntPtr<QueryResult> result =
+            server ? server->GetQueryResult(sessionId, resultId) : RefCntPtr<QueryResult>();
         if (!result)
             return nullptr;
         return std::make_shared<const std::vector<char>>(result->m_bytes.begin(), result->m_bytes.end());

@@ -20,8 +20,9 @@ public:
 
     // The operation's XML answer; the operation may read and change the attributes.
     virtual TString Dispatch(const TString &action, AttributeMap &attributes) = 0;
-    // The stored result bytes of a "results.dat" of that id, or empty when none is stored.
-    virtual std::shared_ptr<const std::vector<char>> GetQueryResult(const TString &resultId) = 0;
+    // The stored result bytes of a "results.dat" of that session and id, or empty when none is stored.
+    virtual std::shared_ptr<const std::vector<char>> GetQueryResult(
+        const TString &sessionId, const TString &resultId) = 0;
     // Called once, by ShutdownInstance, on the server it releases: a caller that still holds the
     // server is answered the shutdown exception document from then on.
     virtual void OnShutdown() { }

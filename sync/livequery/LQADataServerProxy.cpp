@@ -285,10 +285,13 @@ void LQADataServerProxy::QueryResult(const LQARequest &request, const TString &d
         response = DispatchToDataServer(request.GetDispatchAction(), attributes);
         std::shared_ptr<const std::vector<char>> result;
         const auto id = attributes.find(TString(XMLTokens::attrId));
+        const auto session = attributes.find(TString(LiveQueryAttributes::kSessionId));
         if (id != attributes.end() && !id->second.isEmpty()) {
             resultId = id->second;
-            if (const std::shared_ptr<IDataServer> server = IDataServer::GetInstance())
-                result = server->GetQueryResult(resultId);
+            // A block is its session's: without the session there is none to send.
+            const std::shared_ptr<IDataServer> server = IDataServer::GetInstance();
+            if (server && session != attributes.end())
+                result = server->GetQueryResult(session->second, resultId);
         }
         if (!result) {
             // The service waits for an answer to every request: the data server's answer (its

@@ -1,6 +1,7 @@
 #include "sync/refresh/WorkgroupDataSourceHandler.h"
 
 #include "platform/corcore/DOM.h"
+#include "platform/corcore/FileUtils.h"
 #include "platform/corcore/ThreadInteractionPreventer.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/DataConnection.h"
@@ -238,7 +239,10 @@ std::shared_ptr<AutoTempFile> WorkgroupDataSourceHandler::DownloadDefinitionFile
     WorkgroupConnection &connection, const TString &uri, bool raiseRefusal)
 {
     const RefCntPtr<WorkgroupObject> published = FindPublishedDataSource(connection, uri);
-    auto file = std::make_shared<AutoTempFile>();
+    // Into the program's own folder: the live-query sessions may delete only files there.
+    TempFileProperties properties;
+    properties.folder = MakeProgramTempFolder(kDefinitionFilesKind);
+    auto file = std::make_shared<AutoTempFile>(properties);
     TPath written;
     try {
         written = connection.GetDataSourceCDSNoExtract(published->GetID(), file->GetPath());

@@ -461,7 +461,8 @@ CorStandin::ScriptedReply DataServerFront::Serve(const CorStandin::RecordedReque
     if (record.document == kResultsDocument) {
         const DOMElement *root = document.GetDocumentElement();
         const TString queryId = root ? root->GetAttribute(TString(XMLTokens::attrId)) : TString();
-        const RefCntPtr<QueryResult> block = DataServer::GetInstance()->GetQueryResult(queryId);
+        const TString sessionId = LookupString(attributes, TString(kSessionIdAttribute));
+        const RefCntPtr<QueryResult> block = DataServer::GetInstance()->GetQueryResult(sessionId, queryId);
         if (!block)
             return xmlAnswer(500);
         CorStandin::ScriptedReply reply;

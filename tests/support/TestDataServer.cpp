@@ -158,7 +158,8 @@ TString TestDataServer::Dispatch(const TString &action, AttributeMap &attributes
     }
 }
 
-std::shared_ptr<const std::vector<char>> TestDataServer::GetQueryResult(const TString &resultId)
+std::shared_ptr<const std::vector<char>> TestDataServer::GetQueryResult(
+    const TString & /*sessionId*/, const TString &resultId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_results.find(resultId);

@@ -46,7 +46,8 @@ public:
     static std::shared_ptr<TestDataServer> Install();
 
     TString Dispatch(const TString &action, AttributeMap &attributes) override;
-    std::shared_ptr<const std::vector<char>> GetQueryResult(const TString &resultId) override;
+    // Its blocks are keyed by result id alone: its tests name ids once per process.
+    std::shared_ptr<const std::vector<char>> GetQueryResult(const TString &sessionId, const TString &resultId) override;
     void OnShutdown() override;
 
     std::size_t OpenSessionCount() const;

@@ -4,13 +4,18 @@
 #include "dataserver/layered/LayeredWrapperTupleSource.h"
 #include "dataserver/layered/VectorTupleSource.h"
 
+#include "platform/corcore/DateTime.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
 
 namespace channel_sources_test {
 
@@ -228,6 +233,104 @@ TEST(ChannelSources, TheWrapperGivesBackWhatWasRequestedColumnByColumn)
     ASSERT_TRUE(wrapped->HasMoreTuples());
     EXPECT_EQ(wrapped->NextTuple()->GetValues()[2], DataValue(3));
     EXPECT_FALSE(wrapped->HasMoreTuples());
+}
+
+DataValue Text(const char16_t *text)
+{
+    return DataValue(GetUnknownCollation(), TString(text));
+}
+
+// The types a definition declares, in the order of the expectations below.
+const DataType kDeclaredTypes[] = {DT_INTEGER, DT_REAL, DT_STRING, DT_DATETIME, DT_BOOLEAN, DT_DATE};
+
+struct ServedTypeCase
+{
+    const char *read;
+    DataType readType;
+    DataValue value;
+    // Per declared type: the value served, or nothing when the column is refused.
+    std::optional<DataValue> served[std::size(kDeclaredTypes)];
+};
+
+const std::optional<DataValue> kRefused;
+
+const ServedTypeCase kServedTypeCases[] = {
+    {"integer", DT_INTEGER, DataValue(42), {DataValue(42), DataValue(42.0), Text(u"42"), kRefused, kRefused, kRefused}},
+    {"real", DT_REAL, DataValue(2.5), {kRefused, DataValue(2.5), Text(u"2.5"), kRefused, kRefused, kRefused}},
+    {"text", DT_STRING, Text(u"north"), {kRefused, kRefused, Text(u"north"), kRefused, kRefused, kRefused}},
+    {"exact decimal text", DT_STRING, Text(u"12345678901234567890.1234567890"),
+        {kRefused, DataValue(12345678901234567890.1234567890), Text(u"12345678901234567890.1234567890"), kRefused,
+            kRefused, kRefused}},
+    {"unsigned 64-bit integer text", DT_STRING, Text(u"18446744073709551615"),
+        {kRefused, DataValue(18446744073709551615.0), Text(u"18446744073709551615"), kRefused, kRefused, kRefused}},
+    {"integer text", DT_STRING, Text(u"-17"),
+        {DataValue(-17), DataValue(-17.0), Text(u"-17"), kRefused, kRefused, kRefused}},
+    {"date-time", DT_DATETIME, DataValue(DateTime(2024, 3, 5, 6, 7, 8)),
+        {kRefused, kRefused, Text(u"2024-03-05 06:07:08"), DataValue(DateTime(2024, 3, 5, 6, 7, 8)), kRefused,
+            kRefused}},
+    {"boolean", DT_BOOLEAN, DataValue(true), {kRefused, kRefused, Text(u"true"), kRefused, DataValue(true), kRefused}},
+    {"date", DT_DATE, DataValue(DateTime(2024, 3, 5), DT_DATE),
+        {kRefused, kRefused, Text(u"2024-03-05"), DataValue(DateTime(2024, 3, 5)), kRefused,
+            DataValue(DateTime(2024, 3, 5), DT_DATE)}},
+    // A type the engine does not know: each value converts by its own.
+    {"unknown, an integer value", DT_UNKNOWN, DataValue(42),
+        {DataValue(42), DataValue(42.0), Text(u"42"), kRefused, kRefused, kRefused}},
+};
+
+TEST(LayeredWrapperTupleSource, AColumnAskedForAsAnotherTypeIsConvertedOrRefusedBeforeAnyBlockFails)
+{
+    for (const ServedTypeCase &testCase : kServedTypeCases) {
+        for (std::size_t declared = 0; declared < std::size(kDeclaredTypes); ++declared) {
+            const DataType servedType = kDeclaredTypes[declared];
+            SCOPED_TRACE(std::string(testCase.read) + " declared as type " + std::to_string(servedType));
+            RefCntPtr<TupleSource> inner(
+                new VectorTupleSource({TypedColumn(u"amount", testCase.readType, false, nullptr),
+                                          TypedColumn(u"id", DT_INTEGER, false, nullptr)},
+                    {new Tuple({testCase.value, DataValue(1)}),
+                        new Tuple({DataValue::MakeNull(testCase.readType), DataValue(2)})}));
+            const std::vector<MetadataRecord> requested{TypedColumn(u"amount", servedType, true, nullptr)};
+            const std::optional<DataValue> &expected = testCase.served[declared];
+            if (!expected) {
+                try {
+                    LayeredWrapperTupleSource refused(requested, inner);
+                    ADD_FAILURE() << "served";
+                } catch (const DataSourceException &failure) {
+                    EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kGeneral);
+                    EXPECT_NE(failure.GetMessage().toUtf8().find("amount"), std::string::npos)
+                        << failure.GetMessage().toUtf8();
+                }
+                continue;
+            }
+            RefCntPtr<TupleSource> wrapped(new LayeredWrapperTupleSource(requested, inner));
+            EXPECT_EQ(wrapped->GetColumnMetadata(0).GetLocalType(), servedType);
+            EXPECT_EQ(wrapped->GetColumnDataType(0), testCase.readType) << "the inner source answers";
+            ASSERT_TRUE(wrapped->HasMoreTuples());
+            const RefCntPtr<Tuple> first = wrapped->NextTuple();
+            EXPECT_EQ(first->GetValues()[0], *expected) << first->GetValues()[0].GetString().toUtf8();
+            EXPECT_EQ(first->GetValues()[1], DataValue(1)) << "a column not asked for is as it was";
+            ASSERT_TRUE(wrapped->HasMoreTuples());
+            EXPECT_TRUE(wrapped->NextTuple()->GetValues()[0].IsNull());
+            EXPECT_FALSE(wrapped->HasMoreTuples());
+        }
+    }
+}
+
+TEST(LayeredWrapperTupleSource, ATextValueThatIsNoNumberRefusesTheColumnWhereverItsRowLies)
+{
+    RefCntPtr<TupleSource> inner(new VectorTupleSource({TypedColumn(u"amount", DT_STRING, false, nullptr)},
+        {new Tuple({Text(u"1.5")}), new Tuple({DataValue::MakeNull(DT_STRING)}), new Tuple({Text(u"")}),
+            new Tuple({Text(u"0.25")})}));
+    EXPECT_THROW(
+        LayeredWrapperTupleSource({TypedColumn(u"amount", DT_REAL, false, nullptr)}, inner), DataSourceException)
+        << "an empty text is no number";
+
+    RefCntPtr<TupleSource> numbers(new VectorTupleSource({TypedColumn(u"amount", DT_STRING, false, nullptr)},
+        {new Tuple({Text(u"1.5")}), new Tuple({DataValue::MakeNull(DT_STRING)}), new Tuple({Text(u" 0.25 ")})}));
+    LayeredWrapperTupleSource wrapped({TypedColumn(u"amount", DT_REAL, false, nullptr)}, numbers);
+    std::vector<DataValue> values;
+    while (wrapped.HasMoreTuples())
+        values.push_back(wrapped.NextTuple()->GetValues()[0]);
+    EXPECT_EQ(values, (std::vector<DataValue>{DataValue(1.5), DataValue::MakeNull(DT_STRING), DataValue(0.25)}));
 }
 
 TEST(ChannelSources, AVectorSourceHandsOutItsRowsOnceInOrder)

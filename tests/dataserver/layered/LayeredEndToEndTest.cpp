@@ -15,6 +15,7 @@
 #include "platform/corcore/CorvaneCounters.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/FileUtils.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/corcore/TCertificate.h"
@@ -137,6 +138,15 @@ protected:
 
     TPath WriteDefinition()
     {
+        return WriteDefinition("le2e_orders",
+            "<column name='[id]' datatype='integer' role='dimension'/>"
+            "<column name='[amount]' datatype='real' role='measure'/>"
+            "<column name='[region]' datatype='string' role='dimension'/>");
+    }
+
+    // A definition serving one PostgreSQL table with the columns as declared.
+    TPath WriteDefinition(const std::string &table, const std::string &columns)
+    {
         const auto postgres = CorTest::PostgresFixture::Load();
         const std::string definition = "<?xml version='1.0' encoding='utf-8'?>\n<datasource name='le2e' version='18.1'>"
                                        "<connection class='genericodbc' odbc-driver='" +
@@ -144,10 +154,8 @@ protected:
             "' port='" + std::to_string(postgres.port) + "' database='" + postgres.database + "' username='" +
             CorTest::XmlAttributeText(postgres.user) +
             "' odbc-connect-string-extras='BoolsAsChar=0'>"
-            "<relation name='le2e_orders' table='[public].[le2e_orders]' type='table'/></connection>"
-            "<column name='[id]' datatype='integer' role='dimension'/>"
-            "<column name='[amount]' datatype='real' role='measure'/>"
-            "<column name='[region]' datatype='string' role='dimension'/></datasource>";
+            "<relation name='" +
+            table + "' table='[public].[" + table + "]' type='table'/></connection>" + columns + "</datasource>";
         std::ofstream(m_folder / "orders.cds", std::ios::binary) << definition;
         return TPath(m_folder / "orders.cds");
     }
@@ -203,7 +211,7 @@ protected:
             EXPECT_EQ(results.root, TString(u"result")) << results.detail.toUtf8();
             if (results.root != u"result")
                 break;
-            const RefCntPtr<QueryResult> block = server->GetQueryResult(queryId);
+            const RefCntPtr<QueryResult> block = server->GetQueryResult(sessionId, queryId);
             if (!block) {
                 ADD_FAILURE() << "no block stored";
                 break;
@@ -219,7 +227,7 @@ protected:
         const ServerReply released = SendToServer(
             u"release.xml", {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId}});
         EXPECT_EQ(released.root, TString(u"result")) << released.detail.toUtf8();
-        EXPECT_FALSE(server->GetQueryResult(queryId));
+        EXPECT_FALSE(server->GetQueryResult(sessionId, queryId));
         return rows;
     }
 
@@ -292,6 +300,70 @@ TEST_F(LayeredEndToEnd, AnInlineSqliteConnectionServesTheSqliteRows)
         std::multiset<std::string>(rows.begin(), rows.end()), std::multiset<std::string>(sqlite.begin(), sqlite.end()));
     EXPECT_EQ(SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
     EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+}
+
+// A decimal of more digits than a double holds is read as its exact text; a definition that
+// declares it real is served reals in every block, as psql converts them.
+TEST_F(LayeredEndToEnd, AnExactDecimalColumnDeclaredRealIsServedAsRealsNotRefusedInEveryBlock)
+{
+    CorTest::PsqlRows("DROP TABLE IF EXISTS le2e_amounts; CREATE TABLE le2e_amounts (id integer, amount "
+                      "numeric(30,10), label text); INSERT INTO le2e_amounts SELECT g, CASE WHEN g % 10 = 0 THEN NULL "
+                      "ELSE g * 1234567.0123456789 END, 'n' || g FROM generate_series(1, 10000) AS g");
+    const TPath definition = WriteDefinition("le2e_amounts",
+        "<column name='[id]' datatype='integer' role='dimension'/>"
+        "<column name='[amount]' datatype='real' role='dimension'/>"
+        "<column name='[label]' datatype='integer' role='dimension'/>");
+    const ServerReply created = SendToServer(u"create.xml", CreateRequest(definition.String()));
+    ASSERT_EQ(created.root, TString(u"result")) << created.detail.toUtf8();
+    const TString sessionId = LookupString(created.attributes, TString(DataServer::attrSessionId));
+    const std::vector<MetadataRecord> columns = ServedColumns(sessionId);
+    const auto amount = std::find_if(columns.begin(), columns.end(),
+        [](const MetadataRecord &column) { return column.GetLocalName().GetLeafValue() == u"amount"; });
+    ASSERT_NE(amount, columns.end());
+    EXPECT_EQ(amount->GetLocalType(), DT_REAL);
+
+    const std::vector<std::string> rows =
+        PrepareAndRead(sessionId, ProjectRestrictDocument({u"id", u"amount"}), columns);
+    const std::vector<std::string> psql = CorTest::PsqlRows("SELECT id, amount::double precision FROM le2e_amounts");
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kEndToEndRows));
+    EXPECT_EQ(
+        std::multiset<std::string>(rows.begin(), rows.end()), std::multiset<std::string>(psql.begin(), psql.end()));
+    EXPECT_GT(m_blocksRead, 2u);
+
+    // Text that is no integer refuses the prepare of a column declared integer, naming it.
+    const ServerReply refused = SendToServer(u"prepare.xml",
+        {{TString(DataServer::attrSessionId), sessionId},
+            {TString(DataServer::attrQuery), ProjectRestrictDocument({u"id", u"label"})},
+            {TString(MetadataRecordFormatter::tagMetadataRecords), RecordsDocument(columns)}});
+    EXPECT_EQ(refused.root, TString(u"exception"));
+    EXPECT_NE(refused.detail.toUtf8().find("label"), std::string::npos) << refused.detail.toUtf8();
+    EXPECT_EQ(SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
+}
+
+// The sync client's channel connects to a database the request itself names: "temp-file" never
+// makes the session delete it, not even inside the folder of the program's definition files.
+TEST_F(LayeredEndToEnd, TempFileOnTheSyncClientChannelLeavesTheRequestsDatabase)
+{
+    const CorTest::ScopedEnv temporaryFolder("TMPDIR", m_folder.StdPath().c_str());
+    const std::filesystem::path database = MakeProgramTempFolder(kDefinitionFilesKind).StdPath() / "other.txt";
+    CorTest::SqliteRows(database, "CREATE TABLE kept (id INTEGER); INSERT INTO kept VALUES (1)");
+    XMLStringFormatter encoder{TString(), TString()};
+    encoder.OpenElement(TString(u"sqlproxy"));
+    const AttributeMap connection = OdbcProtocolTesting::GenericSqliteAttributes(database);
+    encoder.OutputTag(
+        TString(XMLTokens::tagConnection), XMLFormatter::AttributeList(connection.begin(), connection.end()));
+    encoder.CloseElement();
+    AttributeMap request = CreateRequest(TString());
+    request.erase(TString(u"keychain"));
+    request[TString(SQLLayeredConstants::attrEncodedConnection)] = encoder.GetOutput();
+    request[TString(DataSession::attrTempFile)] = TString(u"1");
+    request[TString(DataConnectionAttrs::attrDatabase)] = TString::fromUtf8(database.string());
+    const ServerReply created = SendToServer(u"create.xml", request);
+    ASSERT_EQ(created.root, TString(u"result")) << created.detail.toUtf8();
+    const TString sessionId = LookupString(created.attributes, TString(DataServer::attrSessionId));
+    EXPECT_EQ(SendToServer(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}}).root, TString(u"result"));
+    EXPECT_TRUE(std::filesystem::exists(database));
+    EXPECT_EQ(CorTest::SqliteRows(database, "SELECT id FROM kept"), std::vector<std::string>{"1"});
 }
 
 MetadataRecord TempTableColumn(const char16_t *name, DataType type)
@@ -380,7 +452,8 @@ protected:
     {
         const QualifiedName proxy = QualifiedName::ParseUnquoted(TString(u"sqlproxy"));
         const QualifiedName labels = QualifiedName::ParseUnquoted(TString(u"#labels"));
-        const std::vector<LogicalExpRef> on{EndToEndCall(u"=", {EndToEndField(u"id"), EndToEndField(u"X_id")})};
+        const std::vector<LogicalQuery::LogicalExpRef> on{
+            EndToEndCall(u"=", {EndToEndField(u"id"), EndToEndField(u"X_id")})};
         const QueryBindings fields{{FieldName::ParseUnquoted(TString(u"id")), EndToEndField(u"id")},
             {FieldName::ParseUnquoted(TString(u"label")), EndToEndField(u"X_region")},
             {FieldName::ParseUnquoted(TString(u"amount")), EndToEndField(u"amount")}};

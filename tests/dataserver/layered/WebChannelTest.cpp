@@ -48,6 +48,8 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <fstream>
 #include <functional>
 #include <future>
@@ -208,6 +210,18 @@ protected:
     static RefCntPtr<WebChannel> Open(const AttributeMap &attributes)
     {
         return RefCntPtr<WebChannel>(new WebChannel(attributes, nullptr));
+    }
+
+    // A channel to a server of the version whose next description answer is the given one.
+    RefCntPtr<WebChannel> OpenDescribed(const char *version, const std::string &description)
+    {
+        AttributeMap attributes = Attributes(false);
+        attributes[TString(u"dataserver-version")] = TString::fromUtf8(version);
+        RefCntPtr<WebChannel> channel = Open(attributes);
+        CorTest::DataServerFrontScript script;
+        script.body = description;
+        m_front.Script("metadata.xml", script);
+        return channel;
     }
 
     // A signed-in server connection of the process, on the given address and server pod.
@@ -872,12 +886,7 @@ TEST_F(WebChannelReal, ReadsTheDescriptionsDialectsAndCollationAndRefusesACubeWi
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
-        AttributeMap attributes = Attributes(false);
-        attributes[TString(u"dataserver-version")] = TString::fromUtf8(row.version);
-        RefCntPtr<WebChannel> channel = Open(attributes);
-        CorTest::DataServerFrontScript description;
-        description.body = DescriptionAnswer(row.record);
-        m_front.Script("metadata.xml", description);
+        RefCntPtr<WebChannel> channel = OpenDescribed(row.version, DescriptionAnswer(row.record));
         if (row.refused) {
             try {
                 channel->Connect();
@@ -896,6 +905,61 @@ TEST_F(WebChannelReal, ReadsTheDescriptionsDialectsAndCollationAndRefusesACubeWi
         EXPECT_EQ(channel->GetBaseDialect()->GetClass(), TString(kWebSqlClass));
         const LayeredProtocolNs::Channel::SecondaryDialects *secondaries = channel->GetSecondaryDialects();
         EXPECT_EQ(secondaries ? secondaries->size() : 0u, row.secondaries);
+    }
+}
+
+// The description is the remote server's reply: whatever it lacks used to stop the channel with a
+// logic error naming a source file of this build; it is a malformed response (type 1) naming what
+// is missing.
+TEST_F(WebChannelReal, ADescriptionMissingItsDialectIsAMalformedResponseNotALogicError)
+{
+    DataConnectionImpls::Register(kWebSqlClass, &MakeWebCubeConnection, &WebSqlDialect, nullptr);
+    const char16_t *definition = DialectFormatter::tagDialectDefinition;
+    const std::pair<const char16_t *, const char16_t *> collation{u"collation", u"de_CI"};
+    const struct
+    {
+        const char *name;
+        const char *version;
+        std::optional<std::vector<std::pair<const char16_t *, const char16_t *>>> record; // none: no record
+        const char *missing;
+    } cases[] = {
+        {"no data source record", "1.3.0", std::nullopt, "names no dialect"},
+        {"no dialect definition", "1.3.0", std::vector<std::pair<const char16_t *, const char16_t *>>{collation},
+            "has no \"dialect-definition\""},
+        {"a definition that is no document", "1.3.0", {{{definition, u"<dialect-definition"}}},
+            "has no element \"dialect-definition\""},
+        {"another element", "1.3.0", {{{definition, u"<dialects/>"}}}, "has no element \"dialect-definition\""},
+        {"no dialect", "1.3.0", {{{definition, u"<dialect-definition/>"}}}, "names no primary dialect"},
+        {"a dialect without its role", "1.3.0",
+            {{{definition,
+                u"<dialect-definition><dialect class='web-channel-sql' version='1.0'/></dialect-definition>"}}},
+            "lacks the attribute \"role\""},
+        {"a dialect without its class", "1.3.0",
+            {{{definition, u"<dialect-definition><dialect role='primary' version='1.0'/></dialect-definition>"}}},
+            "lacks the attribute \"class\""},
+        {"a dialect without its version", "1.3.0",
+            {{{definition,
+                u"<dialect-definition><dialect role='primary' class='web-channel-sql'/></dialect-definition>"}}},
+            "lacks the attribute \"version\""},
+        {"1.2.0, no class", "1.2.0", {{{XMLTokens::attrVersion, u"1.0"}}}, "names no dialect"},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        RefCntPtr<WebChannel> channel =
+            OpenDescribed(row.version, row.record ? DescriptionAnswer(*row.record) : "<?xml version='1.0'?><result/>");
+        try {
+            channel->Connect();
+            ADD_FAILURE() << "the description was accepted";
+        } catch (const DataSourceException &failure) {
+            EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kLinkFailure);
+            const std::string messages = failure.GetConcatenatedMessages().toUtf8();
+            EXPECT_NE(messages.find("Malformed response"), std::string::npos) << messages;
+            EXPECT_NE(messages.find(row.missing), std::string::npos) << messages;
+            EXPECT_EQ(messages.find(".cpp"), std::string::npos) << messages;
+            EXPECT_EQ(messages.find('/'), std::string::npos) << messages;
+        } catch (const std::exception &failure) {
+            ADD_FAILURE() << "not a data source failure: " << failure.what();
+        }
     }
 }
 

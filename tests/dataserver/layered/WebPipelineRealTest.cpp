@@ -194,7 +194,7 @@ TEST_P(WebTupleSourceReal, DroppedAfterOneBlockEndsItsTasksAndReleasesTheQuery)
     ASSERT_EQ(m_front.CountOf("release.xml"), 1u);
     EXPECT_EQ(m_front.RequestsFor("release.xml").front().Parameter("id"), query.id.toUtf8());
     EXPECT_LT(m_front.CountOf("results.dat"), 20u);
-    EXPECT_FALSE(DataServer::GetInstance()->GetQueryResult(query.id)) << "the stored block is released";
+    EXPECT_FALSE(DataServer::GetInstance()->GetQueryResult(m_sessionId, query.id)) << "the stored block is released";
 }
 
 TEST_P(WebTupleSourceReal, ACutThirdBlockGivesTheEarlierRowsThenTheRequestorsException)

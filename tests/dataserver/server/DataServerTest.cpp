@@ -373,13 +373,13 @@ TEST_F(DataServerSessions, StoredResultsAreReplacedKeptAndErasedByQueryId)
     first->m_bytes = {1, 2};
     RefCntPtr<QueryResult> second(new QueryResult());
     second->m_bytes = {3};
-    m_server->StoreQueryResult(TString(u"q1"), first);
-    m_server->StoreQueryResult(TString(u"q1"), second);
-    ASSERT_TRUE(m_server->GetQueryResult(TString(u"q1")));
-    EXPECT_EQ(m_server->GetQueryResult(TString(u"q1"))->m_bytes, std::vector<std::uint8_t>{3});
-    EXPECT_EQ(m_server->GetQueryResult(TString(u"q1")), second);
-    m_server->EraseQueryResult(TString(u"q1"));
-    EXPECT_FALSE(m_server->GetQueryResult(TString(u"q1")));
+    m_server->StoreQueryResult(TString(u"s1"), TString(u"q1"), first);
+    m_server->StoreQueryResult(TString(u"s1"), TString(u"q1"), second);
+    ASSERT_TRUE(m_server->GetQueryResult(TString(u"s1"), TString(u"q1")));
+    EXPECT_EQ(m_server->GetQueryResult(TString(u"s1"), TString(u"q1"))->m_bytes, std::vector<std::uint8_t>{3});
+    EXPECT_EQ(m_server->GetQueryResult(TString(u"s1"), TString(u"q1")), second);
+    m_server->EraseQueryResult(TString(u"s1"), TString(u"q1"));
+    EXPECT_FALSE(m_server->GetQueryResult(TString(u"s1"), TString(u"q1")));
 }
 
 TEST_F(DataServerDocs, FileArgumentsAreReadOnlyInsideARegisteredUploadFolder)
@@ -515,6 +515,46 @@ TEST_F(DataServerDocs, QuotesAndLineBreaksOfAnErrorSurviveTheLiveQueryFrame)
 } // namespace
 
 namespace {
+
+// A refusal used to echo the whole refused query, so that a query refused for its size got an
+// answer larger than a document may be, which the peer refused in turn ("Malformed response").
+TEST_F(DataServerDocs, ARefusalQuotesABoundedStartOfTheQueryWithItsLength)
+{
+    const struct
+    {
+        const char *name;
+        TString query;
+        std::size_t quotedUnits; // of the query's start
+        const char *bytes; // the length the answer names; null: the query is quoted whole
+        const char *refusal; // the parser's message after the handler's
+    } cases[] = {
+        {"larger than a document", TString(DOM::kMaxDocumentSize + 1, u'x'), 4096, "33554433",
+            "exceeds the limit of 33554432"},
+        {"small", TString(u"<args><unclosed>"), 16, nullptr, "XML parse error"},
+        // 1,365 three-byte characters take 4,095 bytes; the emoji after them would pass 4 KiB.
+        {"cut between characters", TString(1365, u'\u6771') + u"\U0001F600" + TString(10000, u'y'), 1365, "14099",
+            "Start tag expected"},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const TString document = DataServer::Dispatch(TString(u"prepareExtendedQuery.xml"),
+            {{TString(DataServer::attrSessionId), TString(u"any")}, {TString(DataServer::attrQuery), testCase.query}});
+        EXPECT_LT(document.size(), 64u * 1024u);
+        DOM dom;
+        ASSERT_TRUE(dom.SetFromXMLString(document)) << document.left(2000).toUtf8();
+        const DOMElement *query = dom.GetElement(TString(XMLTokens::tagQuery));
+        ASSERT_NE(query, nullptr);
+        EXPECT_EQ(query->GetText(), testCase.query.left(testCase.quotedUnits));
+        EXPECT_EQ(query->GetAttribute(TString(u"bytes")).toUtf8(), testCase.bytes ? testCase.bytes : "");
+        std::vector<TString> details;
+        for (const DOMElement *detail :
+            dom.GetDocumentElement()->GetElement(TString(XMLTokens::tagDetails))->GetChildren())
+            details.push_back(detail->GetText());
+        ASSERT_GE(details.size(), 2u);
+        EXPECT_EQ(details[0], TString(u"Invalid extended query arguments"));
+        EXPECT_NE(details[1].toUtf8().find(testCase.refusal), std::string::npos) << details[1].toUtf8();
+    }
+}
 
 TEST_F(DataServerDocs, BrokenArgumentsOfTheHandlersAreTypedRefusals)
 {

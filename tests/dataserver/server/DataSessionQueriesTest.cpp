@@ -186,6 +186,29 @@ TEST_F(DataSessionQueries, LimitsOfOneByteAndZeroGiveOneRowPerBlockAndTheDefault
     }
 }
 
+// A block grows until a row takes it past the limit: one whose header and rows come to the limit
+// exactly still takes the next row.
+TEST_F(DataSessionQueries, ABlockThatReachesTheLimitExactlyTakesTheNextRowToo)
+{
+    constexpr const char *kIds = "SELECT id FROM ds_query_rows WHERE id <= 20 ORDER BY id";
+    DataSession &session = Open(PostgresRequest({{DataSession::attrWireFormat, TString(u"3")}}));
+    const TString answer = Prepare(session, TString(u"exact"), kIds);
+    const std::vector<MetadataRecord> columns = AnswerRecords(answer);
+    BinaryTupleWriter writer(VersionNumber(3, 0, 0), columns);
+    writer.SetFlags(BinaryTupleWriter::FLAG_REAL_PRECISION);
+    Message header;
+    writer.WriteHeader(header);
+    Message oneRow;
+    writer.WriteTuple(oneRow, RefCntPtr<Tuple>(new Tuple({DataValue(std::int64_t{7})})));
+    constexpr std::uint64_t kRowsToTheLimit = 3;
+    const std::uint64_t limit = header.size() + kRowsToTheLimit * oneRow.size();
+    const std::vector<DecodedBlock> blocks = ReadAll(session, TString(u"exact"), columns, limit);
+    ASSERT_GE(blocks.size(), 2u);
+    EXPECT_EQ(blocks.front().rows.size(), kRowsToTheLimit + 1);
+    EXPECT_EQ(blocks.front().bytes.size(), limit + oneRow.size());
+    EXPECT_TRUE(RowsEqualPsql(Texts(blocks), kIds));
+}
+
 TEST_F(DataSessionQueries, WriterFlagsFollowTheWireFormat)
 {
     const struct

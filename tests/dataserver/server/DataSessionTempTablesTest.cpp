@@ -327,8 +327,9 @@ TEST_F(DataSessionTempTables, ThroughTheServerBase64BlocksInsertAndABrokenOneCha
         TString(u"2"));
     EXPECT_EQ(LookupString(insert(second, base64(Block(TempColumns(), {Row(9, u"z")}))).second, u"tuple-count"),
         TString(u"1"));
-    TString broken = base64(Block(TempColumns(), {Row(3, u"c")}));
-    broken.insert(4, u"*");
+    // A character Base64 has no use for, in the middle of a good block.
+    const TString good = base64(Block(TempColumns(), {Row(3, u"c")}));
+    const TString broken = good.left(4) + u"*" + good.mid(4);
     const auto refused = insert(first, broken);
     EXPECT_NE(refused.first, TString(u"result"));
     EXPECT_NE(LookupString(refused.second, u"detail").toUtf8().find("Base64"), std::string::npos);

@@ -9,6 +9,7 @@
 #include "platform/corcore/CancelMgr.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/FileUtils.h"
 #include "platform/corcore/IPreferences.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/LookupTStr.h"
@@ -511,6 +512,16 @@ TEST_F(DataSessionLifecycle, TempFileIsDeletedOnlyInsideTheTemporaryFolder)
     fs::create_directories(m_folder / "empty-tmp");
     const fs::path outsideTarget = outside / "target.cds";
     fs::create_symlink(outsideTarget, temporary / "link.cds");
+    // Only the folder where the program writes its definition files is the session's to delete in.
+    const fs::path programFolder = [&] {
+        const CorTest::ScopedEnv temporaryFolder("TMPDIR", temporary.c_str());
+        return MakeProgramTempFolder(kDefinitionFilesKind).StdPath();
+    }();
+    fs::create_directories(programFolder / "sub");
+    // A folder of the program's name that someone else set up as a link is not the program's.
+    const fs::path hostile = m_folder / "hostile-tmp";
+    fs::create_directories(hostile / programFolder.parent_path().filename());
+    fs::create_directory_symlink(outside, hostile / programFolder.parent_path().filename() / programFolder.filename());
 
     const struct
     {
@@ -521,9 +532,13 @@ TEST_F(DataSessionLifecycle, TempFileIsDeletedOnlyInsideTheTemporaryFolder)
         fs::path file; // made before, and then gone or still there
         bool deleted;
     } cases[] = {
-        {"inside", temporary, temporary / "session.cds", "", temporary / "session.cds", true},
-        {"inside, any value", temporary, temporary / "sub" / "false.cds", "false", temporary / "sub" / "false.cds",
-            true},
+        {"inside", temporary, programFolder / "session.cds", "", programFolder / "session.cds", true},
+        {"inside, any value", temporary, programFolder / "sub" / "false.cds", "false",
+            programFolder / "sub" / "false.cds", true},
+        {"directly in the temporary folder", temporary, temporary / "other.txt", "", temporary / "other.txt", false},
+        {"the program's folder a link", hostile,
+            hostile / programFolder.parent_path().filename() / programFolder.filename() / "linked.cds", "",
+            outside / "linked.cds", false},
         {"outside", temporary, outside / "session.cds", "", outside / "session.cds", false},
         {"back out through ..", temporary, temporary / ".." / "outside" / "dotdot.cds", "", outside / "dotdot.cds",
             false},
@@ -580,6 +595,38 @@ TEST_F(DataSessionLifecycle, BadVersionsInTheRequestAreRefusedBeforeAProtocolIsM
         EXPECT_EQ(failure->GetType(), 4);
         EXPECT_EQ(m_pool->GetPooledCount(), 0u);
         EXPECT_EQ(TestLayeredProtocol::LiveCount(), 0u);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A version part that does not fit, or two separators in a row, used to read as 0.0.0 or as the
+// numbers before it: such a version is refused as one that is no version.
+TEST_F(DataSessionLifecycle, AnOverflowingOrDoubledVersionPartIsRefusedNotReadAsAnotherVersion)
+{
+    for (const char *version : {"99999999999999999999.0", "1.4294967296", "1..2", "1.-2", "1.2--3"}) {
+        SCOPED_TRACE(version);
+        AttributeMap request = Request();
+        request[DataSession::attrDataServerVersion] = TString::fromUtf8(version);
+        const RefCntPtr<DataSession> session = NewSession();
+        const auto failure = Failure<DataSourceException>([&] { Connect(*session, request); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->GetMessage(),
+            TString::fromUtf8(
+                "The data server version \"" + std::string(version) + "\" of the request is not a version."));
+        EXPECT_EQ(failure->GetType(), 4);
+        EXPECT_EQ(m_pool->GetPooledCount(), 0u);
+    }
+    // The largest part that fits, and letters after the digits, still read.
+    for (const char *version : {"1.4294967295", "1.2beta"}) {
+        SCOPED_TRACE(version);
+        AttributeMap request = Request();
+        request[DataSession::attrDataServerVersion] = TString::fromUtf8(version);
+        const RefCntPtr<DataSession> session = NewSession();
+        EXPECT_NO_THROW(Connect(*session, request));
+        Disconnect(*session);
     }
 }
 

@@ -252,6 +252,9 @@ TEST(DataValueTest, CompareOrdersAcrossKindsAndNumberTypes)
         Text(u""),
         Text(u"A"),
         Text(u"a"),
+        // By code point: the characters from U+E000 up before those above U+FFFF.
+        Text(u"\uE000"),
+        Text(u"\uFF71"),
         Text(u"\U0001F600"),
         DataValue(DateTime(1969, 1, 1)),
         DataValue(DateTime(2040, 1, 1)),

@@ -1,3 +1,4 @@
+#include "platform/corcore/CancelMgr.h"
 #include "platform/cordata/OdbcConnection.h"
 #include "platform/cordata/OdbcEnvironment.h"
 #include "platform/cordata/OdbcTupleSource.h"
@@ -49,15 +50,21 @@ private:
 };
 
 // A driver that only honours a cancel arriving while it works: the first SQLCancel reaches it
-// just before it starts, as happens when a cancel lands between the last check and the call.
+// just before it starts, as happens when a cancel lands between the last check and the call (or,
+// not losing the first, every cancel finds it working).
 class LateStartingDriver : public CancelCountingDriver
 {
 public:
+    explicit LateStartingDriver(bool losesFirstCancel = true) : m_losesFirstCancel(losesFirstCancel) { }
+
     SQLRETURN ExecDirectW(SQLHSTMT statement, SQLWCHAR *, SQLINTEGER) override
     {
         std::unique_lock<std::mutex> lock = Enter();
-        m_changed.wait(lock, [this] { return m_cancelCalls >= 1; });
-        const int lostCancels = m_cancelCalls;
+        int lostCancels = 0;
+        if (m_losesFirstCancel) {
+            m_changed.wait(lock, [this] { return m_cancelCalls >= 1; });
+            lostCancels = m_cancelCalls;
+        }
         // Long enough to tell a honoured cancel from a query that ran its full length.
         if (!m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_cancelCalls > lostCancels; }))
             return SQL_SUCCESS;
@@ -67,6 +74,9 @@ public:
     }
 
     bool honouredInDriver = false;
+
+private:
+    const bool m_losesFirstCancel;
 };
 
 TEST(OdbcCancel, ReachesAStatementThatWasJustEnteringTheDriver)
@@ -78,6 +88,25 @@ TEST(OdbcCancel, ReachesAStatementThatWasJustEnteringTheDriver)
     std::future<void> query = std::async(std::launch::async, [connection] { connection->Execute(u"SELECT 1"); });
     driver.WaitUntilEntered();
     EXPECT_TRUE(connection->Cancel());
+    EXPECT_THROW(query.get(), QueryCancelledException);
+    EXPECT_TRUE(driver.honouredInDriver);
+}
+
+// A task's cancel signals its token while the query waits in the driver, where no check can see
+// it: the token itself must bring the SQLCancel.
+TEST(OdbcCancel, ASignalOfTheRunningThreadsTokenReachesTheStatementInTheDriver)
+{
+    LateStartingDriver driver(false);
+    OdbcEnvironment environment(driver);
+    const RefCntPtr<OdbcConnection> connection =
+        OdbcConnection::Open(environment, TString(u"DRIVER={") + ScriptedOdbcApi::kDriverName + u"}");
+    const RefCntPtr<TCancelEvent> token(new TCancelEvent());
+    std::future<void> query = std::async(std::launch::async, [connection, token] {
+        const CancelEventScope scope(token);
+        connection->Execute(u"SELECT 1");
+    });
+    driver.WaitUntilEntered();
+    token->Signal();
     EXPECT_THROW(query.get(), QueryCancelledException);
     EXPECT_TRUE(driver.honouredInDriver);
 }

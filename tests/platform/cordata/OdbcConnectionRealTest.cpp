@@ -266,6 +266,37 @@ TEST(OdbcProtocolCancel, ThreadCancelTokenStopsTheFetchLoop)
     EXPECT_LT(readAfterSignal, 4u);
 }
 
+// The data server runs a query in one task and reads its blocks in later ones: the token of the
+// thread that fetches stops the rows too, not only that of the thread that ran the query.
+TEST(OdbcProtocolCancel, TheFetchingThreadsTokenStopsRowsAnotherThreadQueried)
+{
+    const RefCntPtr<OdbcConnection> connection = Open(PostgresString());
+    OdbcQueryOptions options;
+    options.blockRows = 4;
+    RefCntPtr<OdbcTupleSource> rows;
+    std::async(std::launch::async, [&] {
+        const CancelEventScope scope(RefCntPtr<TCancelEvent>(new TCancelEvent()));
+        rows = connection->Execute(u"SELECT g FROM generate_series(1, 100) g", options);
+    }).get();
+    std::size_t read = 0;
+    std::async(std::launch::async, [&] {
+        const RefCntPtr<TCancelEvent> token(new TCancelEvent());
+        const CancelEventScope scope(token);
+        ASSERT_TRUE(rows->HasMoreTuples());
+        rows->NextTuple();
+        token->Signal();
+        try {
+            while (rows->HasMoreTuples()) {
+                rows->NextTuple();
+                ++read;
+            }
+            ADD_FAILURE() << "every row was read";
+        } catch (const QueryCancelledException &) { }
+    }).get();
+    // Only the rest of the block already fetched.
+    EXPECT_LT(read, 4u);
+}
+
 TEST(OdbcProtocolLink, LostLinkIsALinkFailure)
 {
     const RefCntPtr<OdbcConnection> connection = Open(PostgresString());

@@ -167,6 +167,39 @@ const EvalCase kCases[] = {
             return std::make_shared<OrderLogicalOp>(project, QueryOrderBys{{Field(u"id"), false}});
         },
         "SELECT id FROM query_eval_orders WHERE region IS NULL OR NOT (amount >= 10) ORDER BY id DESC"},
+    // Three-valued logic: an AND whose other operand is true is NULL, not false, when one operand
+    // is NULL, and so is an OR whose other operand is false; NOT keeps NULL. Two-valued, both NOTs
+    // would take row 5.
+    {"NOT above an AND with a NULL operand and the other true",
+        [] {
+            auto select = std::make_shared<SelectLogicalOp>(Orders(),
+                Call(u"NOT",
+                    {Call(
+                        u"AND", {Call(u">", {Field(u"id"), Number(2)}), Call(u">", {Field(u"amount"), Number(5)})})}));
+            auto project = std::make_shared<ProjectLogicalOp>(select, QueryBindings{{Name(u"id"), Field(u"id")}});
+            return std::make_shared<OrderLogicalOp>(project, QueryOrderBys{{Field(u"id"), true}});
+        },
+        "SELECT id FROM query_eval_orders WHERE NOT (id > 2 AND amount > 5) ORDER BY id"},
+    {"NOT above an OR with a NULL operand and the other false",
+        [] {
+            auto select = std::make_shared<SelectLogicalOp>(Orders(),
+                Call(u"NOT",
+                    {Call(
+                        u"OR", {Call(u">", {Field(u"id"), Number(6)}), Call(u">", {Field(u"amount"), Number(50)})})}));
+            auto project = std::make_shared<ProjectLogicalOp>(select, QueryBindings{{Name(u"id"), Field(u"id")}});
+            return std::make_shared<OrderLogicalOp>(project, QueryOrderBys{{Field(u"id"), true}});
+        },
+        "SELECT id FROM query_eval_orders WHERE NOT (id > 6 OR amount > 50) ORDER BY id"},
+    // Each bound is a value of the table, so that <= read as < (or >= as >) loses a row.
+    {"<= and >= at values of the table",
+        [] {
+            auto select = std::make_shared<SelectLogicalOp>(Orders(),
+                Call(u"OR",
+                    {Call(u"<=", {Field(u"amount"), Number(3.25)}), Call(u">=", {Field(u"amount"), Number(40)})}));
+            auto project = std::make_shared<ProjectLogicalOp>(select, QueryBindings{{Name(u"id"), Field(u"id")}});
+            return std::make_shared<OrderLogicalOp>(project, QueryOrderBys{{Field(u"id"), true}});
+        },
+        "SELECT id FROM query_eval_orders WHERE amount <= 3.25 OR amount >= 40 ORDER BY id"},
     {"MIN, MAX and AVG of numeric(10,2) per group",
         [] {
             auto aggregate =
@@ -212,6 +245,55 @@ TEST_F(QueryEval, RowsEqualWhatPsqlGives)
         XMLStringFormatter formatter;
         QueryFormatter(formatter).Format(::LogicalQuery::LogicalQuery(query));
         EXPECT_EQ(Eval(*QueryParser::ParseText(formatter.GetOutput()).GetQuery()), expected);
+    }
+}
+
+// Under a binary collation the server orders text by code point. Memory used to order it by UTF-16
+// code unit, which puts a character above U+FFFF (its surrogates) before U+E000 to U+FFFF: the
+// emoji came before the half-width katakana in orders, ranges, MIN and MAX.
+TEST_F(QueryEval, TextUnderABinaryCollationIsOrderedRangedAndAggregatedByCodePoint)
+{
+    m_protocol->RunQuery(RawQuery(TString(u"DROP TABLE IF EXISTS query_eval_words"), true, false, false, true), {});
+    m_protocol->RunQuery(
+        RawQuery(TString::fromUtf8("CREATE TABLE query_eval_words (word text COLLATE \"C\"); INSERT INTO "
+                                   "query_eval_words VALUES ('\xF0\x9F\x98\x80'), ('\xEF\xBD\xB1'), "
+                                   "('a'), ('\xEE\x80\x80'), ('\xEF\xBD\xB1\xF0\x9F\x98\x80')"),
+            true, false, false, true),
+        {});
+    FederatedTable table;
+    table.name = QualifiedName::ParseUnquoted(TString(u"words"));
+    table.remoteName = QualifiedName({u"public", u"query_eval_words"});
+    table.protocol = m_protocol;
+    table.dialect = &m_dialect;
+    table.columns.push_back(Column(u"word", DT_UNKNOWN));
+    const FederationEngine engine({table});
+    const auto words = [] {
+        return std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"words")));
+    };
+    const struct
+    {
+        const char *name;
+        LogicalOpRef query;
+        const char *sql;
+    } cases[] = {
+        {"ordered", std::make_shared<OrderLogicalOp>(words(), QueryOrderBys{{Field(u"word"), true}}),
+            "SELECT word FROM query_eval_words ORDER BY word"},
+        {"ranged",
+            std::make_shared<OrderLogicalOp>(
+                std::make_shared<SelectLogicalOp>(words(), Call(u">=", {Field(u"word"), Text(u"\uFF71")})),
+                QueryOrderBys{{Field(u"word"), false}}),
+            "SELECT word FROM query_eval_words WHERE word >= '\xEF\xBD\xB1' ORDER BY word DESC"},
+        {"MIN and MAX",
+            std::make_shared<AggregateLogicalOp>(words(), QueryBindings{},
+                QueryBindings{
+                    {Name(u"low"), Call(u"MIN", {Field(u"word")})}, {Name(u"high"), Call(u"MAX", {Field(u"word")})}}),
+            "SELECT MIN(word), MAX(word) FROM query_eval_words"},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::vector<std::string> expected = PsqlRows(testCase.sql);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(Rows(*engine.Eval(*testCase.query)), expected);
     }
 }
 

@@ -132,7 +132,10 @@ class EchoServer : public VizoRuze::IDataServer
 {
 public:
     TString Dispatch(const TString &action, AttributeMap &) override { return action; }
-    std::shared_ptr<const std::vector<char>> GetQueryResult(const TString &) override { return nullptr; }
+    std::shared_ptr<const std::vector<char>> GetQueryResult(const TString &, const TString &) override
+    {
+        return nullptr;
+    }
 };
 
 } // namespace
