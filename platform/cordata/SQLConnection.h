@@ -167,8 +167,6 @@ public:
 
     // A dialect of the identifier quote alone, for connections without a dialect of their own.
     SQLDialect QuotingDialect() const;
-    // The name quoted as the connection's dialect (or identifier quote) quotes it.
-    TString QuoteQualifiedName(const QualifiedName &name) const;
 
     // The connection's metadata as the platform loads it: the records ReadMetadata gives, in place
     // of the list's contents.
