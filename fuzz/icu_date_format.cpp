@@ -1,5 +1,6 @@
 #include "fuzz/FuzzTarget.h"
 
+#include "connectors/postgresql/PostgreSQLDialect.h"
 #include "platform/corcore/ICUDateFormatConverter.h"
 #include "platform/cordata/BaseDialect.h"
 #include "platform/cordatamodel/DataSourceException.h"
@@ -73,6 +74,53 @@ private:
     std::vector<TString> m_parts;
 };
 
+// The text is one SQL string literal: a quote inside is doubled; with backslash escapes (the E''
+// form, or every literal of servers before 8.2) each backslash starts one whole escape.
+void CheckOneLiteral(const TString &literal, bool escapes)
+{
+    CorFuzz::Check(literal.size() >= 2 && literal.front() == u'\'' && literal.back() == u'\'', "not one literal");
+    const TString inner = literal.mid(1, literal.size() - 2);
+    for (size_t index = 0; index < inner.size(); ++index) {
+        if (inner[index] == u'\'') {
+            CorFuzz::Check(index + 1 < inner.size() && inner[index + 1] == u'\'', "a quote ends the literal early");
+            ++index;
+            continue;
+        }
+        if (!escapes || inner[index] != u'\\')
+            continue;
+        CorFuzz::Check(index + 1 < inner.size(), "a backslash escapes the closing quote");
+        const char16_t escaped = inner[index + 1];
+        if (escaped >= u'0' && escaped <= u'7') {
+            CorFuzz::Check(index + 3 < inner.size() && inner[index + 2] >= u'0' && inner[index + 2] <= u'7' &&
+                    inner[index + 3] >= u'0' && inner[index + 3] <= u'7',
+                "an octal escape of other than three digits");
+            index += 3;
+            continue;
+        }
+        CorFuzz::Check(TString(u"\\btnfr").find(escaped) != TString::npos, "an escape the server does not read");
+        ++index;
+    }
+}
+
+// The PostgreSQL dialects write the converted pattern as one literal of their own quoting, or
+// refuse the pattern as a query that cannot be compiled.
+void CheckPostgreSQL(const TString &pattern)
+{
+    const PostgreSQLDialect *dialects[] = {PostgreSQLDialect::Singleton(), PostgreSQL90Dialect::Singleton()};
+    for (const PostgreSQLDialect *dialect : dialects) {
+        TString literal;
+        try {
+            literal = dialect->FormatICUDateFormat(pattern);
+        } catch (const DataSourceException &error) {
+            CorFuzz::Check(error.GetType() == 14, "a refused pattern is of another type");
+            continue;
+        }
+        const bool escapeForm = literal.size() > 0 && literal.front() == u'E';
+        CorFuzz::Check(!escapeForm || dialect == PostgreSQL90Dialect::Singleton(), "an E'' literal before 8.2");
+        CheckOneLiteral(escapeForm ? literal.mid(1) : literal, escapeForm || dialect == PostgreSQLDialect::Singleton());
+    }
+}
+
 } // namespace
 
 // Any text as a date pattern: each converter gives a pattern or its clear error, never a part of
@@ -81,6 +129,7 @@ private:
 COR_FUZZ_TARGET(icu_date_format)
 {
     const TString pattern = CorFuzz::Utf16Text(data, size);
+    CheckPostgreSQL(pattern);
     ICUDateFormatConverter identity;
     TString same;
     try {
@@ -103,12 +152,5 @@ COR_FUZZ_TARGET(icu_date_format)
         CorFuzz::Check(error.GetType() == 14, "a refused pattern is of another type");
         return;
     }
-    CorFuzz::Check(literal.size() >= 2 && literal.front() == u'\'' && literal.back() == u'\'', "not one literal");
-    const TString inner = literal.mid(1, literal.size() - 2);
-    for (size_t index = 0; index < inner.size(); ++index) {
-        if (inner[index] != u'\'')
-            continue;
-        CorFuzz::Check(index + 1 < inner.size() && inner[index + 1] == u'\'', "a quote ends the literal early");
-        ++index;
-    }
+    CheckOneLiteral(literal, false);
 }

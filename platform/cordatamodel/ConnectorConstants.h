@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/corcore/VersionNumber.h"
+
 // The connection classes of the desktop connectors, as data source files and the connector
 // registries name them, and the values of their authentication attribute
 // (DataConnectionAttrs::attrAuthentication), and the names of the connectors' options
@@ -79,6 +81,11 @@ inline constexpr const char16_t *valueClassAttr = u"postgres";
 inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
 inline constexpr const char16_t *valueAuthUsernameAndPassword = u"username-password";
 inline constexpr const char16_t *optionBoolAnsi = u"postgres-ansi";
+// The server versions from which the connection chooses each PostgreSQL dialect.
+inline const VersionNumber sVersion73{7, 3};
+inline const VersionNumber sVersion82{8, 2};
+inline const VersionNumber sVersion83{8, 3};
+inline const VersionNumber sVersion90{9, 0};
 } // namespace PostgreSQLConstants
 namespace RedShiftConstants {
 inline constexpr const char16_t *valueClassAttr = u"redshift";

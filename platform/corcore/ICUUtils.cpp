@@ -1,0 +1,29 @@
+#include "platform/corcore/ICUUtils.h"
+
+#include <unicode/uloc.h>
+
+static_assert(ICUUtils::kMaxLocaleLength < ULOC_FULLNAME_CAPACITY, "a locale text fits ICU's buffers");
+
+namespace ICUUtils {
+
+std::optional<std::string> LocaleText(const TString &locale)
+{
+    if (locale.empty() || locale.size() > kMaxLocaleLength)
+        return std::nullopt;
+    std::string text;
+    text.reserve(locale.size());
+    for (const char16_t character : locale) {
+        if (character <= u' ' || character >= 0x7F)
+            return std::nullopt;
+        text.push_back(static_cast<char>(character));
+    }
+    return text;
+}
+
+uint32_t GetLCID(const TString &locale)
+{
+    const std::optional<std::string> text = LocaleText(locale);
+    return text ? uloc_getLCID(text->c_str()) : 0;
+}
+
+} // namespace ICUUtils

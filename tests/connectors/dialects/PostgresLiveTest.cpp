@@ -1,0 +1,685 @@
+// The PostgreSQL dialects on the PostgreSQL 15 fixture through psqlodbc: literals read back as their
+// values, function rows at their boundaries, the date parts against the date reference, the
+// statements (tables, bulk inserts, SELECT INTO and its samples, indexes, EXPLAIN), the ICU date
+// patterns against ICU's own formatting, and the collation of the server's locale setting.
+#include "connectors/postgresql/PostgreSQLDialect.h"
+#include "platform/corcore/Tuple.h"
+#include "tests/connectors/dialects/DateReference.h"
+#include "tests/connectors/dialects/DialectCaseTable.h"
+#include "tests/connectors/dialects/LiveCases.h"
+#include "tests/connectors/dialects/SqlProbe.h"
+#include "tests/support/DbFixtures.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <set>
+#include <variant>
+
+namespace PostgresLiveTests {
+
+using DialectCases::Column;
+using DialectCases::kHostileName;
+using Expression::Type;
+
+struct LiveDialect
+{
+    const char *name;
+    const PostgreSQLDialect &(*dialect)();
+    // The dialects before 8.2 write backslash escapes in plain literals: the server must read them so.
+    bool plainEscapes;
+};
+
+const LiveDialect kPg90{"9.0",
+    []() -> const PostgreSQLDialect & {
+        return static_cast<const PostgreSQLDialect &>(*PostgreSQL90Dialect::Singleton());
+    },
+    false};
+const LiveDialect kPg83{"8.3",
+    []() -> const PostgreSQLDialect & {
+        return static_cast<const PostgreSQLDialect &>(*PostgreSQL83Dialect::Singleton());
+    },
+    false};
+const LiveDialect kPg82{"8.2",
+    []() -> const PostgreSQLDialect & {
+        return static_cast<const PostgreSQLDialect &>(*PostgreSQL82Dialect::Singleton());
+    },
+    false};
+const LiveDialect kPg73{"7.3",
+    []() -> const PostgreSQLDialect & {
+        return static_cast<const PostgreSQLDialect &>(*PostgreSQL73Dialect::Singleton());
+    },
+    true};
+const LiveDialect kPgBase{"base", []() -> const PostgreSQLDialect & { return *PostgreSQLDialect::Singleton(); }, true};
+
+SqlProbe Open(const LiveDialect &live)
+{
+    SqlProbe probe = SqlProbe::Postgres(live.dialect());
+    if (live.plainEscapes)
+        probe.RunStatement(TString(u"SET standard_conforming_strings = off"));
+    return probe;
+}
+
+// PostgreSQL's numeric results reach the driver as text: the value counts.
+double RealValue(const DataValue &value)
+{
+    if (const TString *text = value.GetStringIfText())
+        return std::stod(text->toUtf8());
+    return value.GetReal();
+}
+
+int64_t IntValue(const DataValue &value)
+{
+    if (const TString *text = value.GetStringIfText()) {
+        const std::string digits = text->toUtf8();
+        int64_t number = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        EXPECT_TRUE(error == std::errc() && end == digits.data() + digits.size()) << digits;
+        return number;
+    }
+    if (value.GetDataType() == DT_REAL)
+        return static_cast<int64_t>(std::llround(value.GetReal()));
+    return value.GetInt();
+}
+
+// A schema of the test's own holding a canary table, current for the probe's session.
+void PrepareSchema(SqlProbe &probe, const TString &schema)
+{
+    const TString quoted = probe.GetDialect().QuoteIdentifier(schema);
+    probe.RunStatements(
+        {u"DROP SCHEMA IF EXISTS " + quoted + u" CASCADE", u"CREATE SCHEMA " + quoted, u"SET search_path TO " + quoted,
+            TString(u"CREATE TABLE canary (id INTEGER)"), TString(u"INSERT INTO canary VALUES (7)")});
+}
+
+int64_t CanaryRows(SqlProbe &probe)
+{
+    return IntValue(probe.Select(TString(u"(SELECT COUNT(*) FROM canary)")));
+}
+
+void ExpectSameValue(const DataValue &got, const DataValue &expected, const std::string &what)
+{
+    SCOPED_TRACE(what);
+    if (expected.IsSpecial()) {
+        EXPECT_TRUE(got.IsNull());
+        return;
+    }
+    EXPECT_FALSE(got.IsNull());
+    if (got.IsNull())
+        return;
+    switch (expected.GetDataType()) {
+    case DT_STRING:
+        EXPECT_EQ(got.GetString().toUtf8(), expected.GetString().toUtf8());
+        break;
+    case DT_INTEGER:
+        EXPECT_EQ(IntValue(got), expected.GetInt());
+        break;
+    case DT_REAL:
+        EXPECT_EQ(RealValue(got), expected.GetReal());
+        break;
+    case DT_BOOLEAN:
+        EXPECT_EQ(got.GetBool(), expected.GetBool());
+        break;
+    case DT_DATE:
+    case DT_DATETIME:
+        EXPECT_EQ(got.GetDatetime().Format(), expected.GetDatetime().Format());
+        break;
+    default:
+        ADD_FAILURE() << "no comparison of the type";
+    }
+}
+
+// 1. Literals.
+TEST(PostgresLive, LiteralsSelectBackAsTheirValues)
+{
+    for (const LiveDialect *live : {&kPg90, &kPg83, &kPg82, &kPg73, &kPgBase}) {
+        SCOPED_TRACE(live->name);
+        SqlProbe probe = Open(*live);
+        PrepareSchema(probe, TString(u"cortest_pg_literals"));
+        for (const LiveCases::Literal &literal : LiveCases::Literals()) {
+            const TString text = live->dialect().FormatDataValue(literal.value);
+            ExpectSameValue(probe.Select(text), literal.value, std::string(literal.name) + ": " + text.toUtf8());
+        }
+        EXPECT_EQ(CanaryRows(probe), 1);
+    }
+}
+
+// 2. Function rows.
+using Expected = std::variant<std::monostate, int64_t, double, std::string, bool, DateTime>;
+
+struct RowCase
+{
+    const char *name;
+    const char16_t *function;
+    std::vector<Type> types;
+    std::vector<DataValue> arguments;
+    Expected expected;
+};
+
+DataValue S(const char16_t *text)
+{
+    return DataValue(Collation(), TString(text));
+}
+
+DataValue R(double value)
+{
+    return DataValue(value);
+}
+
+DataValue I(int64_t value)
+{
+    return DataValue(value);
+}
+
+TString WriteCall(const PostgreSQLDialect &dialect, const TString &function, const std::vector<Type> &types,
+    const std::vector<DataValue> &arguments)
+{
+    const Expression::FunctionRef row = dialect.TryResolveFunction(function, types);
+    if (!row) {
+        ADD_FAILURE() << "no row " << function.toUtf8();
+        return TString(u"NULL");
+    }
+    Expression::FormatArguments texts;
+    for (const DataValue &argument : arguments)
+        texts.emplace_back(dialect.FormatDataValue(argument), argument);
+    return row->Format(texts, false);
+}
+
+void ExpectResult(const DataValue &got, const Expected &expected)
+{
+    if (std::holds_alternative<std::monostate>(expected)) {
+        EXPECT_TRUE(got.IsNull()) << got.GetString().toUtf8();
+        return;
+    }
+    ASSERT_FALSE(got.IsNull());
+    if (const int64_t *number = std::get_if<int64_t>(&expected)) {
+        EXPECT_EQ(IntValue(got), *number);
+    } else if (const double *real = std::get_if<double>(&expected)) {
+        EXPECT_NEAR(RealValue(got), *real, 1e-9);
+    } else if (const std::string *text = std::get_if<std::string>(&expected)) {
+        EXPECT_EQ(got.GetString().toUtf8(), *text);
+    } else if (const bool *truth = std::get_if<bool>(&expected)) {
+        EXPECT_EQ(got.GetBool(), *truth);
+    } else if (const DateTime *moment = std::get_if<DateTime>(&expected)) {
+        EXPECT_EQ(got.GetDatetime().Format(), moment->Format());
+    }
+}
+
+const std::vector<RowCase> &BoundaryRows()
+{
+    const DataValue none = DataValue::MakeNull(DT_REAL);
+    static const std::vector<RowCase> rows = {
+        {"division by zero", Expression::OPFN_DIVIDE, {Type::Real, Type::Real}, {R(5), R(0)}, std::monostate()},
+        {"division", Expression::OPFN_DIVIDE, {Type::Real, Type::Real}, {R(5), R(2)}, 2.5},
+        {"real modulo keeps the dividend's sign", Expression::OPFN_MODULO, {Type::Real, Type::Real}, {R(-7.5), R(2)},
+            -1.5},
+        {"real modulo by zero", Expression::OPFN_MODULO, {Type::Real, Type::Real}, {R(7.5), R(0)}, std::monostate()},
+        {"integer modulo", Expression::OPFN_MODULO, {Type::Int, Type::Int}, {I(-7), I(2)}, int64_t(-1)},
+        {"LN(0)", u"LN", {Type::Real}, {R(0)}, std::monostate()},
+        {"LN(1)", u"LN", {Type::Real}, {R(1)}, 0.0},
+        {"LOG(0)", u"LOG", {Type::Real}, {R(0)}, std::monostate()},
+        {"LOG of 8 to base 2", u"LOG", {Type::Real, Type::Real}, {R(8), R(2)}, 3.0},
+        {"LOG to base 1", u"LOG", {Type::Real, Type::Real}, {R(8), R(1)}, std::monostate()},
+        {"LOG of a negative", u"LOG", {Type::Real, Type::Real}, {R(-8), R(2)}, std::monostate()},
+        {"a negative base to a fractional power", u"POWER", {Type::Real, Type::Real}, {R(-8), R(0.5)},
+            std::monostate()},
+        {"the power operator likewise", Expression::OPFN_POWER, {Type::Real, Type::Real}, {R(-8), R(1.0 / 3)},
+            std::monostate()},
+        {"a negative base to a whole power", u"POWER", {Type::Real, Type::Real}, {R(-2), R(3)}, -8.0},
+        {"SQRT(-1)", u"SQRT", {Type::Real}, {R(-1)}, std::monostate()},
+        {"COT(0)", u"COT", {Type::Real}, {R(0)}, std::monostate()},
+        {"MAX with a NULL", u"MAX", {Type::Real, Type::Real}, {R(1), none}, std::monostate()},
+        {"MIN of strings", u"MIN", {Type::Str, Type::Str}, {S(u"a"), S(u"b")}, std::string("a")},
+        {"MID from 0", u"MID", {Type::Str, Type::Real, Type::Real}, {S(u"hello"), R(0), R(2)}, std::string("he")},
+        {"MID from below 1", u"MID", {Type::Str, Type::Real, Type::Real}, {S(u"hello"), R(-5), R(10)},
+            std::string("hello")},
+        {"MID of a negative length", u"MID", {Type::Str, Type::Real, Type::Real}, {S(u"hello"), R(2), R(-1)},
+            std::string("")},
+        {"MID to the end", u"MID", {Type::Str, Type::Real}, {S(u"hello"), R(3)}, std::string("llo")},
+        {"FIND from below 1", u"FIND", {Type::Str, Type::Str, Type::Real}, {S(u"hello"), S(u"l"), R(-3)}, int64_t(3)},
+        {"FIND from 4", u"FIND", {Type::Str, Type::Str, Type::Real}, {S(u"hello"), S(u"l"), R(4)}, int64_t(4)},
+        {"FIND of nothing", u"FIND", {Type::Str, Type::Str, Type::Real}, {S(u"hello"), S(u"z"), R(1)}, int64_t(0)},
+        {"FIND", u"FIND", {Type::Str, Type::Str}, {S(u"hello"), S(u"lo")}, int64_t(4)},
+        {"LEFT of a negative length", u"LEFT", {Type::Str, Type::Real}, {S(u"abc"), R(-1)}, std::monostate()},
+        {"RIGHT", u"RIGHT", {Type::Str, Type::Real}, {S(u"abc"), R(2)}, std::string("bc")},
+        {"SPACE of a negative length", u"SPACE", {Type::Real}, {R(-1)}, std::monostate()},
+        {"ENDSWITH ignores the first's trailing blanks", u"ENDSWITH", {Type::Str, Type::Str}, {S(u"abc  "), S(u"bc")},
+            true},
+        {"ENDSWITH keeps the second's", u"ENDSWITH", {Type::Str, Type::Str}, {S(u"abc"), S(u"bc ")}, false},
+        {"ENDSWITH of a longer text", u"ENDSWITH", {Type::Str, Type::Str}, {S(u"c"), S(u"abc")}, false},
+        {"STARTSWITH", u"STARTSWITH", {Type::Str, Type::Str}, {S(u"abc"), S(u"ab")}, true},
+        {"CHAR(65)", u"CHAR", {Type::Real}, {R(65)}, std::string("A")},
+        {"CHAR(300)", u"CHAR", {Type::Real}, {R(300)}, std::monostate()},
+        {"DATETIME of day 0", u"DATETIME", {Type::Real}, {R(0)}, DateTime(1900, 1, 1)},
+        {"INT of 1900-01-01", u"INT", {Type::DateTime}, {DataValue(DateTime(1900, 1, 1))}, int64_t(0)},
+        {"FLOAT of noon on day 1", u"FLOAT", {Type::DateTime}, {DataValue(DateTime(1900, 1, 2, 12))}, 1.5},
+        {"DATE of 2.7", u"DATE", {Type::Real}, {R(2.7)}, DateTime(1900, 1, 3)},
+        {"INT of a text", u"INT", {Type::Str}, {S(u"-3.7")}, int64_t(-3)},
+        {"STR of true", u"STR", {Type::Bool}, {DataValue(true)}, std::string("1")},
+        {"IIF with an unknown test", u"IIF", {Type::Bool, Type::Int, Type::Int, Type::Int},
+            {DataValue::MakeNull(DT_BOOLEAN), I(1), I(2), I(3)}, int64_t(3)},
+        {"days between date-times", Expression::OPFN_MINUS, {Type::DateTime, Type::DateTime},
+            {DataValue(DateTime(2024, 3, 2, 12)), DataValue(DateTime(2024, 3, 1))}, 1.5},
+        {"days added", Expression::OPFN_PLUS, {Type::DateTime, Type::Real}, {DataValue(DateTime(2024, 2, 28)), R(1.5)},
+            DateTime(2024, 2, 29, 12)},
+        {"bins", Expression::SYSFN_NUMBIN, {Type::Real, Type::Real}, {R(7), R(2)}, int64_t(3)},
+    };
+    return rows;
+}
+
+const std::vector<Type> kStrStrInt{Type::Str, Type::Str, Type::Int};
+
+TEST(PostgresLive, FunctionRowsAtTheirBoundaries)
+{
+    for (const LiveDialect *live : {&kPg90, &kPg83}) {
+        SCOPED_TRACE(live->name);
+        const PostgreSQLDialect &dialect = live->dialect();
+        SqlProbe probe = Open(*live);
+        for (const RowCase &row : BoundaryRows()) {
+            const TString sql = WriteCall(dialect, TString(row.function), row.types, row.arguments);
+            SCOPED_TRACE(std::string(row.name) + ": " + sql.toUtf8());
+            ExpectResult(probe.Select(sql), row.expected);
+        }
+        const std::vector<RowCase> expressions = {
+            {"REGEXP_MATCH", u"REGEXP_MATCH", {Type::Str, Type::Str}, {S(u"abc"), S(u"^a")}, true},
+            {"REGEXP_REPLACE every match", u"REGEXP_REPLACE", {Type::Str, Type::Str, Type::Str},
+                {S(u"a-b-c"), S(u"-"), S(u"+")}, std::string("a+b+c")},
+            {"REGEXP_EXTRACT", u"REGEXP_EXTRACT", {Type::Str, Type::Str}, {S(u"abc123"), S(u"[0-9]+")},
+                std::string("123")},
+            {"REGEXP_EXTRACT without a match", u"REGEXP_EXTRACT", {Type::Str, Type::Str}, {S(u"abc"), S(u"[0-9]+")},
+                std::monostate()},
+            {"the second group", u"REGEXP_EXTRACT_NTH", kStrStrInt, {S(u"abc123"), S(u"([a-z]+)([0-9]+)"), I(2)},
+                std::string("123")},
+            {"a pattern without a group", u"REGEXP_EXTRACT_NTH", kStrStrInt, {S(u"abc123"), S(u"[0-9]+"), I(1)},
+                std::string("123")},
+        };
+        for (const RowCase &row : expressions) {
+            const TString sql = WriteCall(dialect, TString(row.function), row.types, row.arguments);
+            SCOPED_TRACE(std::string(row.name) + ": " + sql.toUtf8());
+            ExpectResult(probe.Select(sql), row.expected);
+        }
+        const bool negative = live == &kPg90;
+        const std::vector<std::pair<int64_t, const char *>> tokens = {
+            {1, "a"}, {2, "b"}, {3, "c"}, {5, ""}, {-1, "c"}, {-2, "b"}, {-5, ""}};
+        for (const auto &[token, piece] : tokens) {
+            SCOPED_TRACE(token);
+            if (token < 0 && !negative) {
+                EXPECT_THROW(WriteCall(dialect, TString(u"SPLIT"), kStrStrInt, {S(u"a,b,c"), S(u","), I(token)}),
+                    DataSourceException);
+                continue;
+            }
+            const TString literal = WriteCall(dialect, TString(u"SPLIT"), kStrStrInt, {S(u"a,b,c"), S(u","), I(token)});
+            EXPECT_EQ(probe.Select(literal).GetString().toUtf8(), piece) << literal.toUtf8();
+            // A token the server reads (not a literal) is tested by the server.
+            const TString fromColumn =
+                dialect.TryResolveFunction(TString(u"SPLIT"), kStrStrInt)
+                    ->Format({dialect.QuoteStringLiteral(TString(u"a,b,c")), dialect.QuoteStringLiteral(TString(u",")),
+                                 TString::number(static_cast<long long>(token))},
+                        false);
+            EXPECT_EQ(probe.Select(fromColumn).GetString().toUtf8(), piece) << fromColumn.toUtf8();
+        }
+    }
+}
+
+// 3. Date parts.
+const char16_t *const kDateFunctionNames[] = {u"DATENAME", u"DATEPART", u"DATEADD", u"DATEDIFF", u"DATETRUNC"};
+
+// The SQL of a date function on a part: the table's formula when it has one, else the function's row
+// with the part's keyword.
+TString DateCall(const PostgreSQLDialect &dialect, Expression::DateFunction function, Expression::DatePart part,
+    const std::vector<TString> &arguments, Expression::DateStartOfWeek sow)
+{
+    const bool custom = sow != Expression::DSW_INVALID;
+    std::vector<TString> texts{dialect.FormatDatepart(function, part)};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    const TString formula = dialect.GetDatepartFormula(function, part, custom);
+    if (!formula.empty()) {
+        if (custom)
+            texts.push_back(dialect.FormatStartOfWeek(sow));
+        return Expression::TranslateFormula(formula, texts);
+    }
+    std::vector<Type> types;
+    switch (function) {
+    case Expression::DATEADD:
+        types = {Type::Int, Type::DateTime};
+        break;
+    case Expression::DATEDIFF:
+        types = {Type::DateTime, Type::DateTime};
+        break;
+    default:
+        types = {Type::DateTime};
+        break;
+    }
+    const Expression::FunctionRef row = dialect.TryResolveFunction(TString(kDateFunctionNames[function]), types);
+    EXPECT_TRUE(row) << TString(kDateFunctionNames[function]).toUtf8();
+    Expression::FormatArguments formatArguments(texts.begin(), texts.end());
+    return row ? row->Format(formatArguments, false) : TString(u"NULL");
+}
+
+DateTime ToDateTime(const DateReference::Moment &moment)
+{
+    const boost::gregorian::date day = moment.date();
+    const boost::posix_time::time_duration time = moment.time_of_day();
+    return DateTime(day.year(), day.month(), day.day(), time.hours(), time.minutes(), static_cast<int>(time.seconds()));
+}
+
+const char *const kPartNames[] = {
+    "year", "quarter", "month", "dayofyear", "day", "weekday", "week", "hour", "minute", "second"};
+
+// The date parts where PostgreSQL's formulas part from the reference, by function, part and start of
+// week ("default" when the query sets none): what the dialect writes is kept as it is described.
+const std::set<std::string> kDatePartDisagreements = {"DATEPART weekday sow 1", "DATEPART weekday sow 2",
+    "DATEPART weekday sow 3", "DATEPART weekday sow 4", "DATEPART weekday sow 5", "DATEPART weekday sow 6"};
+
+TEST(PostgresLive, DatePartsAgreeWithTheReference)
+{
+    using namespace Expression;
+    for (const LiveDialect *live : {&kPg90, &kPg82}) {
+        SCOPED_TRACE(live->name);
+        const PostgreSQLDialect &dialect = live->dialect();
+        SqlProbe probe = Open(*live);
+        std::set<std::string> disagreements;
+        std::map<std::string, std::string> examples;
+        const std::vector<DateReference::Moment> &dates = DateReference::Dates();
+        for (int sowValue = DSW_INVALID; sowValue <= DSW_SATURDAY; ++sowValue) {
+            const auto sow = static_cast<DateStartOfWeek>(sowValue);
+            const DateStartOfWeek referenceSow = sow == DSW_INVALID ? DSW_SUNDAY : sow;
+            const std::string sowName = sow == DSW_INVALID ? "default" : "sow " + std::to_string(sowValue);
+            for (size_t index = 0; index < dates.size(); ++index) {
+                const DateReference::Moment &moment = dates[index];
+                const DateReference::Moment &start = dates[index == 0 ? dates.size() - 1 : index - 1];
+                const TString date = dialect.FormatDataValue(DataValue(ToDateTime(moment)));
+                const TString startDate = dialect.FormatDataValue(DataValue(ToDateTime(start)));
+                std::vector<TString> selects;
+                struct Check
+                {
+                    DateFunction function;
+                    DatePart part;
+                    Expected expected;
+                };
+                std::vector<Check> checks;
+                for (size_t partIndex = 0; partIndex < kDatePartCount; ++partIndex) {
+                    const auto part = static_cast<DatePart>(partIndex);
+                    if (const auto name = DateReference::DateName(part, moment, referenceSow)) {
+                        selects.push_back(DateCall(dialect, DATENAME, part, {date}, sow));
+                        checks.push_back({DATENAME, part, *name});
+                    }
+                    selects.push_back(DateCall(dialect, DATEPART, part, {date}, sow));
+                    checks.push_back({DATEPART, part, *DateReference::DatePart(part, moment, referenceSow)});
+                    for (const int64_t count : {int64_t(3), int64_t(-2)}) {
+                        if (const auto added = DateReference::DateAdd(part, count, moment)) {
+                            selects.push_back(DateCall(
+                                dialect, DATEADD, part, {TString::number(static_cast<long long>(count)), date}, sow));
+                            checks.push_back({DATEADD, part, ToDateTime(*added)});
+                        }
+                    }
+                    selects.push_back(DateCall(dialect, DATEDIFF, part, {startDate, date}, sow));
+                    checks.push_back({DATEDIFF, part, *DateReference::DateDiff(part, start, moment, referenceSow)});
+                    selects.push_back(DateCall(dialect, DATETRUNC, part, {date}, sow));
+                    checks.push_back(
+                        {DATETRUNC, part, ToDateTime(*DateReference::DateTrunc(part, moment, referenceSow))});
+                }
+                TString query(u"SELECT ");
+                for (size_t column = 0; column < selects.size(); ++column)
+                    query += (column ? u",\n" : u"") + selects[column];
+                const std::vector<std::vector<DataValue>> rows = probe.Query(query);
+                ASSERT_EQ(rows.size(), 1u);
+                ASSERT_EQ(rows[0].size(), checks.size());
+                for (size_t column = 0; column < checks.size(); ++column) {
+                    const Check &check = checks[column];
+                    const DataValue &got = rows[0][column];
+                    bool same = !got.IsNull();
+                    if (same) {
+                        if (const int64_t *number = std::get_if<int64_t>(&check.expected))
+                            same = IntValue(got) == *number;
+                        else if (const std::string *text = std::get_if<std::string>(&check.expected))
+                            same = got.GetString().toUtf8() == *text;
+                        else if (const DateTime *at = std::get_if<DateTime>(&check.expected))
+                            same = got.GetDatetime() == *at;
+                    }
+                    if (same)
+                        continue;
+                    const std::string key = TString(kDateFunctionNames[check.function]).toUtf8() + " " +
+                        kPartNames[check.part] + " " + sowName;
+                    disagreements.insert(key);
+                    examples.emplace(key,
+                        boost::posix_time::to_simple_string(moment) + " gave " + got.GetString().toUtf8() + ": " +
+                            selects[column].toUtf8());
+                }
+            }
+        }
+        for (const std::string &key : disagreements) {
+            if (!kDatePartDisagreements.count(key))
+                ADD_FAILURE() << "disagrees with the reference: " << key << " (" << examples[key] << ")";
+        }
+        for (const std::string &key : kDatePartDisagreements)
+            EXPECT_TRUE(disagreements.count(key)) << "now agrees with the reference: " << key;
+    }
+}
+
+// 4. Statements.
+struct StoredType
+{
+    SQL::ColumnDefinition column;
+    const char *dataType;
+};
+
+SQL::ColumnDefinition Sized(SQL::ColumnDefinition column, std::optional<uint64_t> length, bool fixed = false)
+{
+    column.length = length;
+    column.fixedLength = fixed;
+    return column;
+}
+
+SQL::ColumnDefinition Decimal(const char16_t *name, int32_t storage, uint8_t precision, uint8_t scale)
+{
+    SQL::ColumnDefinition column = Column(name, DT_REAL, storage);
+    column.precision = precision;
+    column.scale = scale;
+    return column;
+}
+
+TEST(PostgresLive, TablesStoreEveryValueAndStorageType)
+{
+    const std::vector<StoredType> types = {
+        {Column(u"smallint", DT_INTEGER, 2), "smallint"},
+        {Column(u"integer", DT_INTEGER, 3), "integer"},
+        {Column(u"bigint", DT_INTEGER, 20), "bigint"},
+        {Column(u"single", DT_REAL, 4), "real"},
+        {Column(u"double", DT_REAL, 5), "double precision"},
+        {Decimal(u"decimal", 14, 12, 3), "numeric"},
+        {Decimal(u"numeric", 131, 38, 10), "numeric"},
+        {Sized(Column(u"narrow", DT_STRING, 129), 40), "character varying"},
+        {Sized(Column(u"wide", DT_STRING, 130), 40), "character varying"},
+        {Sized(Column(u"fixed", DT_STRING, 130), 3, true), "character"},
+        {Column(u"string", DT_STRING, 129), "character varying"},
+        {Column(u"timestamp", DT_DATETIME, 135), "timestamp without time zone"},
+        {Column(u"date", DT_DATE, 133), "date"},
+        {Column(u"boolean", DT_BOOLEAN, 11), "boolean"},
+        {Column(kHostileName, DT_INTEGER, 20), "bigint"},
+    };
+    for (const LiveDialect *live : {&kPg90, &kPgBase}) {
+        SCOPED_TRACE(live->name);
+        const PostgreSQLDialect &dialect = live->dialect();
+        SqlProbe probe = Open(*live);
+        const TString schema(u"cortest_pg_tables");
+        PrepareSchema(probe, schema);
+        std::vector<SQL::ColumnDefinition> columns;
+        for (const StoredType &type : types)
+            columns.push_back(type.column);
+        probe.RunStatements(
+            dialect.FormatCreateTable(QualifiedName({schema, TString(kHostileName)}), false, false, columns));
+        const std::vector<std::vector<DataValue>> rows = probe.Query(
+            u"SELECT column_name, data_type, character_maximum_length, numeric_precision, numeric_scale FROM "
+            u"information_schema.columns WHERE table_schema = " +
+            dialect.QuoteStringLiteral(schema) + u" AND table_name = " +
+            dialect.QuoteStringLiteral(TString(kHostileName)) + u" ORDER BY ordinal_position");
+        ASSERT_EQ(rows.size(), types.size());
+        for (size_t index = 0; index < types.size(); ++index) {
+            SCOPED_TRACE(types[index].column.name.toUtf8());
+            EXPECT_EQ(rows[index][0].GetString(), types[index].column.name);
+            EXPECT_EQ(rows[index][1].GetString().toUtf8(), types[index].dataType);
+            if (types[index].column.length && types[index].column.dataType == DT_STRING) {
+                EXPECT_EQ(IntValue(rows[index][2]), static_cast<int64_t>(*types[index].column.length));
+            }
+            if (types[index].column.scale) {
+                EXPECT_EQ(IntValue(rows[index][3]), *types[index].column.precision);
+                EXPECT_EQ(IntValue(rows[index][4]), *types[index].column.scale);
+            }
+        }
+        EXPECT_EQ(CanaryRows(probe), 1);
+    }
+}
+
+// 250 distinct rows, each four times, NULLs in every column but the first.
+std::vector<DataValue> ThousandRowGroup(int64_t group)
+{
+    const char16_t *const texts[] = {u"plain", u"it's", u"back\\slash", u"tab\there", u"\u00e9\U0001F600"};
+    return {DataValue(group), group % 7 == 3 ? DataValue::MakeNull(DT_REAL) : DataValue(group / 4.0),
+        group % 11 == 4 ? DataValue::MakeNull(DT_STRING) : DataValue(Collation(), TString(texts[group % 5])),
+        group % 13 == 5 ? DataValue::MakeNull(DT_DATETIME)
+                        : DataValue(DateTime(1990 + static_cast<int>(group % 40), 1 + static_cast<int>(group % 12),
+                              1 + static_cast<int>(group % 28), static_cast<int>(group % 24),
+                              static_cast<int>(group % 60), static_cast<int>(group % 59), (group % 8) / 8.0)),
+        group % 17 == 6 ? DataValue::MakeNull(DT_DATE)
+                        : DataValue(DateTime(1899 + static_cast<int>(group), 12, 30), DT_DATE),
+        group % 19 == 2 ? DataValue::MakeNull(DT_BOOLEAN) : DataValue(group % 2 == 0)};
+}
+
+TEST(PostgresLive, AThousandRowsWithDuplicatesArriveWhole)
+{
+    const std::vector<SQL::ColumnDefinition> columns{Column(u"i", DT_INTEGER, 20), Column(u"r", DT_REAL, 5),
+        Sized(Column(u"s", DT_STRING, 129), 64), Column(u"t", DT_DATETIME, 135), Column(u"d", DT_DATE, 133),
+        Column(u"b", DT_BOOLEAN, 11)};
+    constexpr int64_t kGroups = 250;
+    std::vector<RefCntPtr<Tuple>> tuples;
+    for (int64_t row = 0; row < 4 * kGroups; ++row)
+        tuples.push_back(new Tuple(ThousandRowGroup(row % kGroups)));
+    struct Way
+    {
+        const char *name;
+        const LiveDialect *live;
+        // 0: FormatInsert; else FormatBulkInsert with this maximum length.
+        uint64_t maxLength;
+    };
+    const Way ways[] = {{"bulk insert in small statements, base", &kPgBase, 1500},
+        {"bulk insert in small statements, 8.2", &kPg82, 1500}, {"insert, base", &kPgBase, 0},
+        {"insert, 8.2", &kPg82, 0}};
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        const PostgreSQLDialect &dialect = way.live->dialect();
+        SqlProbe probe = Open(*way.live);
+        const TString schema(u"cortest_pg_thousand");
+        PrepareSchema(probe, schema);
+        const QualifiedName name({schema, TString(kHostileName)});
+        probe.RunStatements(dialect.FormatCreateTable(name, false, false, columns));
+        const TString table = dialect.QuoteQualifiedName(name);
+        const std::vector<TString> statements = way.maxLength == 0
+            ? dialect.FormatInsert(table, columns, tuples)
+            : static_cast<const SQLDialect &>(dialect).FormatBulkInsert(table, columns, tuples, way.maxLength);
+        // Past 32768 characters FormatInsert writes several statements.
+        EXPECT_GT(statements.size(), way.maxLength == 0 ? 1u : 50u);
+        for (const TString &statement : statements)
+            EXPECT_LT(statement.size(), way.maxLength == 0 ? 32768u : 1500u + 200u);
+        probe.RunStatements(statements);
+
+        EXPECT_EQ(IntValue(probe.Select(u"(SELECT COUNT(*) FROM " + table + u")")), 4 * kGroups);
+        const std::vector<std::vector<DataValue>> rows = probe.Query(u"SELECT * FROM " + table + u" ORDER BY i");
+        ASSERT_EQ(rows.size(), tuples.size());
+        for (size_t index = 0; index < rows.size(); ++index) {
+            const std::vector<DataValue> expected = ThousandRowGroup(static_cast<int64_t>(index / 4));
+            for (size_t column = 0; column < columns.size(); ++column) {
+                ExpectSameValue(rows[index][column], expected[column],
+                    "row " + std::to_string(index) + " column " + columns[column].name.toUtf8());
+            }
+            if (HasFailure())
+                break;
+        }
+
+        // SELECT INTO a temporary table: rows, a percentage sample, a sample of rows.
+        const TString source = u"SELECT * FROM " + table;
+        struct Into
+        {
+            double top;
+            SortUnits units;
+            int64_t rows;
+        };
+        for (const Into &into : {Into{10.7, ST_RECORDS, 10}, Into{100, ST_SAMPLE_PERCENT, 1000},
+                 Into{0, ST_SAMPLE_PERCENT, 0}, Into{7, ST_SAMPLE_RECORDS, 7}, Into{-1.0, ST_RECORDS, 1000}}) {
+            SCOPED_TRACE(into.units);
+            const TString target = dialect.QuoteIdentifier(u"tmp " + TString(kHostileName));
+            probe.RunStatement(u"DROP TABLE IF EXISTS " + target);
+            probe.RunStatements(dialect.FormatSelectInto(u"i, s", {TString(u"i"), TString(u"s")}, table.c_str(),
+                nullptr, nullptr, nullptr, u"i", into.top, into.units, target.c_str()));
+            EXPECT_EQ(IntValue(probe.Select(u"(SELECT COUNT(*) FROM " + target + u")")), into.rows);
+        }
+
+        // An index named with its schema is made in its table's schema.
+        probe.RunStatement(
+            dialect.FormatCreateIndex(QualifiedName({TString(u"elsewhere"), TString(u"idx i")}), name, columns[0]));
+        EXPECT_EQ(IntValue(probe.Select(u"(SELECT COUNT(*) FROM pg_indexes WHERE schemaname = " +
+                      dialect.QuoteStringLiteral(schema) + u" AND indexname = 'idx i')")),
+            1);
+
+        bool verbose = false;
+        for (const std::vector<DataValue> &line :
+            probe.Query(dialect.FormatExplainPlan(source + u" WHERE i = 3").front()))
+            verbose = verbose || line[0].GetString().find(u"Output:") != TString::npos;
+        EXPECT_TRUE(verbose);
+        EXPECT_EQ(CanaryRows(probe), 1);
+    }
+}
+
+// 5. ICU date patterns.
+// Where PostgreSQL's format gives other text than ICU's pattern, kept as the converter is described:
+// "Month" pads the name to nine characters, "MM" writes the month with two digits where "M" has one.
+const std::map<std::u16string, const char *> kPatternDisagreements = {{u"MMMM", "March    "}, {u"M/d", "03/5"}};
+
+TEST(PostgresLive, DatePatternsFormatAsICUDoes)
+{
+    const CorTest::PostgresFixture fixture = CorTest::PostgresFixture::Load();
+    for (const LiveDialect *live : {&kPg90, &kPg83, &kPgBase}) {
+        SCOPED_TRACE(live->name);
+        const PostgreSQLDialect &dialect = live->dialect();
+        SqlProbe probe = Open(*live);
+        PrepareSchema(probe, TString(u"cortest_pg_patterns"));
+        const TString moment = dialect.FormatDataValue(DataValue(LiveCases::PatternMoment()));
+        for (const char16_t *pattern : LiveCases::DatePatterns()) {
+            const TString format = dialect.FormatICUDateFormat(TString(pattern));
+            const TString sql = u"TO_CHAR(" + moment + u", " + format + u")";
+            SCOPED_TRACE(sql.toUtf8());
+            const std::uintmax_t logStart = fixture.StatementLogSize();
+            const std::string got = probe.Select(sql).GetString().toUtf8();
+            const auto differs = kPatternDisagreements.find(pattern);
+            if (differs != kPatternDisagreements.end())
+                EXPECT_EQ(got, differs->second);
+            else
+                EXPECT_EQ(got, LiveCases::IcuFormat(TString(pattern), LiveCases::PatternMoment()).toUtf8());
+            if (TString(pattern).find(u"canary") == TString::npos)
+                continue;
+            // The run that tries to end the literal stays inside the one statement the server logged.
+            const std::string log = fixture.ReadStatementLog(logStart);
+            EXPECT_NE(log.find(sql.toUtf8()), std::string::npos) << log;
+            size_t drops = 0;
+            for (size_t at = log.find("DROP TABLE canary"); at != std::string::npos;
+                 at = log.find("DROP TABLE canary", at + 1))
+                ++drops;
+            EXPECT_EQ(drops, 1u) << log;
+            EXPECT_EQ(CanaryRows(probe), 1);
+        }
+    }
+}
+
+// 6. Collation.
+TEST(PostgresLive, TheServersCollationSettingGivesItsCollation)
+{
+    SqlProbe probe = Open(kPg90);
+    const DataValue setting = probe.Select(TString(u"current_setting('lc_collate')"));
+    EXPECT_EQ(setting.GetString().toUtf8(), "C");
+    EXPECT_EQ(PostgreSQLDialect::Singleton()->GetCollationForLocale(setting.GetString()).GetName().toUtf8(), "LEN_RUS");
+}
+
+} // namespace PostgresLiveTests
