@@ -19,27 +19,7 @@ using Expression::Type;
 // The characters Hive's regular expressions (Java's) read as their own.
 constexpr std::u16string_view kRegexCharacters = u"$()*+-.;?[\\]^{|}";
 
-// A rule of a conversion's template: to a type, from any of the types listed (none listed: from
-// any), "%1" the expression; no template keeps the expression as it is.
-struct ConversionRule
-{
-    Type to;
-    Type from[3];
-    const char16_t *formula;
-
-    bool Takes(Type type) const
-    {
-        bool listed = false;
-        for (const Type candidate : from) {
-            if (candidate == type && candidate != Type::Unknown)
-                return true;
-            listed = listed || candidate != Type::Unknown;
-        }
-        return !listed;
-    }
-};
-
-const ConversionRule kConversionRules[] = {
+const HiveDialect::ConversionRule kConversionRules[] = {
     {Type::Date, {Type::Str, Type::DateTime, Type::Date}, u"CAST (%1 AS DATE)"},
     {Type::DateTime, {Type::Str, Type::Date}, u"CAST(%1 AS TIMESTAMP)"},
     {Type::DateTime, {Type::DateTime}, nullptr},
@@ -69,20 +49,6 @@ bool IsIntegerText(std::u16string_view text)
             return false;
     }
     return true;
-}
-
-// A run of printable ASCII as a Hive literal: only the quote and the backslash need escapes.
-TString QuotePrintableRun(const std::string &run)
-{
-    TString quoted(u"'");
-    quoted.reserve(run.size() + 2);
-    for (const char byte : run) {
-        if (byte == '\'' || byte == '\\')
-            quoted.push_back(u'\\');
-        quoted.push_back(static_cast<char16_t>(byte));
-    }
-    quoted.push_back(u'\'');
-    return quoted;
 }
 
 TString HexOf(const std::string &bytes)
@@ -160,6 +126,56 @@ void HiveDialect::AdjustFamilyProperties(GenericODBC::DialectProperties &propert
 {
     properties.identifierChars = TString(u"_abcdefghijklmnopqrstuvwxyz0123456789");
     properties.flag1 = false;
+}
+
+bool HiveDialect::ConversionRule::Takes(Expression::Type type) const
+{
+    bool listed = false;
+    for (const Expression::Type candidate : from) {
+        if (candidate == type && candidate != Expression::Type::Unknown)
+            return true;
+        listed = listed || candidate != Expression::Type::Unknown;
+    }
+    return !listed;
+}
+
+std::optional<TString> HiveDialect::ApplyConversionRules(
+    const ConversionRule *rules, size_t count, const TString &formula, Expression::Type from, Expression::Type to)
+{
+    for (size_t index = 0; index < count; ++index) {
+        const ConversionRule &rule = rules[index];
+        if (rule.to != to || !rule.Takes(from))
+            continue;
+        return rule.formula ? Expression::TranslateFormula(TString(rule.formula), {formula}) : formula;
+    }
+    return std::nullopt;
+}
+
+TString HiveDialect::CastToTypeName(const TString &formula, Expression::Type to) const
+{
+    return u"CAST(" + formula + u" AS " + FormatTypeName(to) + u")";
+}
+
+TString HiveDialect::SampleOrLimitClause(const SQL::SelectTop &limit, const std::function<TString()> &percentClause)
+{
+    switch (limit.GetUnits()) {
+    case ST_PERCENT:
+    case ST_SAMPLE_PERCENT:
+        return percentClause();
+    case ST_SAMPLE_RECORDS:
+        return u"\nORDER BY rand()\nLIMIT " + limit.Int32Text();
+    default:
+        return u"\nLIMIT " + limit.Int32Text();
+    }
+}
+
+TString HiveDialect::BucketSampleClause(double percent, bool countOf64Bits)
+{
+    if (percent > 100.0)
+        return TString();
+    const SQL::SelectTop buckets(std::trunc(100.0 / percent), ST_RECORDS);
+    return u"\nTABLESAMPLE (BUCKET 1 OUT OF " + (countOf64Bits ? buckets.Int64Text() : buckets.Int32Text()) +
+        u" on rand())";
 }
 
 TString HiveDialect::EscapeRegexCharacters(const TString &text)
@@ -311,26 +327,8 @@ std::vector<TString> HiveDialect::FormatSelectInto(const char16_t *selectList, c
 {
     TString statement = ComposeSelect(selectList, target, from, where, groupBy, having, orderBy);
     const SQL::SelectTop limit(top, units, SQL::SelectTop::NonPositiveSample::NoClause);
-    if (!limit.IsLimited())
-        return {statement};
-    switch (units) {
-    case ST_PERCENT:
-    case ST_SAMPLE_PERCENT: {
-        // One bucket of 100 / amount; above 100 percent every row is wanted, and a bucket count of
-        // 0 is refused by the server.
-        if (top > 100.0)
-            break;
-        const SQL::SelectTop buckets(std::trunc(100.0 / top), ST_RECORDS);
-        statement += u"\nTABLESAMPLE (BUCKET 1 OUT OF " + buckets.Int32Text() + u" on rand())";
-        break;
-    }
-    case ST_SAMPLE_RECORDS:
-        statement += u"\nORDER BY rand()\nLIMIT " + limit.Int32Text();
-        break;
-    default:
-        statement += u"\nLIMIT " + limit.Int32Text();
-        break;
-    }
+    if (limit.IsLimited())
+        statement += SampleOrLimitClause(limit, [top] { return BucketSampleClause(top, false); });
     return {statement};
 }
 
@@ -384,11 +382,8 @@ void HiveDialect::DefineIndependentFunctions()
 
 TString HiveDialect::AddCorvaneTypeConversion(const TString &formula, Expression::Type from, Expression::Type to) const
 {
-    for (const HiveText::ConversionRule &rule : HiveText::kConversionRules) {
-        if (rule.to != to || !rule.Takes(from))
-            continue;
-        return rule.formula ? Expression::TranslateFormula(TString(rule.formula), {formula}) : formula;
-    }
+    if (std::optional<TString> converted = ApplyConversionRules(HiveText::kConversionRules, formula, from, to))
+        return *std::move(converted);
     return GenericODBCDetectedDialect::AddCorvaneTypeConversion(formula, from, to);
 }
 
@@ -396,7 +391,7 @@ TString HiveDialect::AddSQL92TypeConversion(const TString &formula, Expression::
 {
     const TString name = FormatTypeName(to);
     COR_CHECK(!name.empty());
-    return u"CAST(" + formula + u" AS " + name + u")";
+    return CastToTypeName(formula, to);
 }
 
 TString HiveDialect::FormatIntegerPart(const TString &expression) const
@@ -466,13 +461,17 @@ void HiveDialect::HiveDataValueFormatter::InspectString(const Collation &, const
         SetResult(GetDialect().QuoteStringLiteral(text));
         return;
     }
-    SetResult(ConcatOfRuns(text, &HiveText::QuotePrintableRun));
+    SetResult(ConcatOfRuns(text));
+}
+
+TString HiveDialect::HiveDataValueFormatter::FormatIsoDateTime(const DateTime &value, int format)
+{
+    return value.Format(LookupDateTimeParsingFormatString(format), TLocale::GetISODefaultLocale());
 }
 
 void HiveDialect::HiveDataValueFormatter::SetCastResult(const DateTime &value, int format, const char16_t *type)
 {
-    SetResult(u"CAST('" + value.Format(LookupDateTimeParsingFormatString(format), TLocale::GetISODefaultLocale()) +
-        u"' AS " + type + u")");
+    SetResult(u"CAST('" + FormatIsoDateTime(value, format) + u"' AS " + type + u")");
 }
 
 TString HiveDialect::HiveDataValueFormatter::FormatHexString(const TString &hex) const
@@ -480,8 +479,7 @@ TString HiveDialect::HiveDataValueFormatter::FormatHexString(const TString &hex)
     return u"CAST(UNHEX('" + hex + u"') AS string)";
 }
 
-TString HiveDialect::HiveDataValueFormatter::ConcatOfRuns(
-    const TString &text, const std::function<TString(const std::string &run)> &quoteRun) const
+TString HiveDialect::HiveDataValueFormatter::ConcatOfRuns(const TString &text) const
 {
     // The server's strings are UTF-8: these bytes rebuild the text there (a lone surrogate
     // becomes U+FFFD, as the conversion writes it).
@@ -494,7 +492,9 @@ TString HiveDialect::HiveDataValueFormatter::ConcatOfRuns(
         while (end < bytes.size() && HiveText::IsPrintableAscii(static_cast<unsigned char>(bytes[end])) == printable)
             ++end;
         const std::string run = bytes.substr(start, end - start);
-        parts.push_back(printable ? quoteRun(run) : FormatHexString(HiveText::HexOf(run)));
+        // A printable run holds none of the control characters a dialect's literal escapes.
+        parts.push_back(printable ? GetDialect().QuoteStringLiteral(TString(run.data(), run.size()))
+                                  : FormatHexString(HiveText::HexOf(run)));
         start = end;
     }
     return u"CONCAT(" + JoinString(parts, TString(u", ")) + u")";

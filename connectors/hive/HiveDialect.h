@@ -2,9 +2,10 @@
 
 #include "platform/cordata/GenericODBCDialect.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
-#include <string>
+#include <optional>
 
 // The SQL of Hive servers, and of Spark SQL servers reached through a Hive driver: names between
 // backticks, string literals with backslash escapes (text outside printable ASCII as the bytes it
@@ -15,6 +16,17 @@ class HiveDialect : public GenericODBCDetectedDialect
 {
 public:
     class HiveDataValueFormatter;
+
+    // A conversion's template: to a type, from any of the types listed (none listed: from any);
+    // "%1" the expression, no template the expression unchanged.
+    struct ConversionRule
+    {
+        Expression::Type to;
+        Expression::Type from[3];
+        const char16_t *formula;
+
+        bool Takes(Expression::Type type) const;
+    };
 
     HiveDialect();
 
@@ -77,6 +89,25 @@ protected:
     // What every record of the family has after its build: the identifier characters Hive's
     // names are stored with, and member 7 cleared.
     static void AdjustFamilyProperties(GenericODBC::DialectProperties &properties);
+
+    // The first rule that takes the pair, applied to the expression; none when no rule does.
+    template<size_t count>
+    static std::optional<TString> ApplyConversionRules(
+        const ConversionRule (&rules)[count], const TString &formula, Expression::Type from, Expression::Type to)
+    {
+        return ApplyConversionRules(rules, count, formula, from, to);
+    }
+    static std::optional<TString> ApplyConversionRules(
+        const ConversionRule *rules, size_t count, const TString &formula, Expression::Type from, Expression::Type to);
+    // "CAST(<formula> AS <FormatTypeName>)", the name empty for a type without one.
+    TString CastToTypeName(const TString &formula, Expression::Type to) const;
+
+    // The sample or limit after a select: the percentage clause for the units 0 and 2, a limit of
+    // rows at random for 3, a plain LIMIT otherwise.
+    static TString SampleOrLimitClause(const SQL::SelectTop &limit, const std::function<TString()> &percentClause);
+    // One bucket of 100 / percent, its count cut to 32 or 64 bits. Above 100 percent every row is
+    // wanted and the count would be 0, which the server refuses: no clause.
+    static TString BucketSampleClause(double percent, bool countOf64Bits);
 };
 
 // Booleans as true and false, integral reals with a point, dates and timestamps cast from ISO
@@ -96,9 +127,11 @@ public:
     virtual TString FormatHexString(const TString &hex) const;
 
 protected:
+    // The value in the numbered date-time format of the ISO locale.
+    static TString FormatIsoDateTime(const DateTime &value, int format);
     // "CAST('<value in the numbered format>' AS <type>)".
     void SetCastResult(const DateTime &value, int format, const char16_t *type);
-    // "CONCAT(...)" of the text's UTF-8 bytes cut into runs: a run of printable ASCII through the
-    // quoting given, any other run through FormatHexString. Nothing of the text is left out.
-    TString ConcatOfRuns(const TString &text, const std::function<TString(const std::string &run)> &quoteRun) const;
+    // "CONCAT(...)" of the text's UTF-8 bytes cut into runs: a run of printable ASCII as the
+    // dialect's literal, any other run through FormatHexString. Nothing of the text is left out.
+    TString ConcatOfRuns(const TString &text) const;
 };

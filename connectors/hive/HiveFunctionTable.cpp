@@ -3,6 +3,7 @@
 #include "connectors/hive/HiveFunctionTable.h"
 
 #include "connectors/hive/HiveDialect.h"
+#include "connectors/hive/HiveFamilyTexts.h"
 #include "connectors/hive/HiveFunctions.h"
 
 // A namespace of its own: the tables' letters stay out of the other files of a batch.
@@ -29,6 +30,8 @@ using Expression::OPFN_MINUS;
 using Expression::OPFN_MODULO;
 using Expression::OPFN_PLUS;
 using Expression::OPFN_POWER;
+using HiveFamilyTexts::kHexbinX;
+using HiveFamilyTexts::kPowerOfReals;
 
 Expression::FunctionRef MakeSplit(const BaseDialect &dialect)
 {
@@ -37,12 +40,6 @@ Expression::FunctionRef MakeSplit(const BaseDialect &dialect)
     split->SetConvertNullToEmptyString(true);
     split->SetEscapeDelimiterFn(&HiveDialect::EscapeSplitDelimiter);
     return split;
-}
-
-Expression::FunctionRef MakeRegexpExtractNth(const BaseDialect &dialect)
-{
-    return std::make_shared<NativeRegexpExtractNthFunction>(
-        dialect, TString(u"REGEXP_EXTRACT(%1,%2,%3)"), TString(u"REGEXP_EXTRACT(%1,CONCAT('(',%2,')'),%3)"));
 }
 
 Expression::FunctionRef MakeReplace(const BaseDialect &dialect)
@@ -60,14 +57,7 @@ Expression::FunctionRef MakeNotInSet(const BaseDialect &)
     return std::make_shared<HiveInSetOperator>(TString(Expression::SYSFN_NOT_IN_SET), false);
 }
 
-// The centre of the hexagonal bin that holds the point (%1, %2).
-constexpr const char16_t *kHexbinX =
-    u"(((CASE WHEN (ABS((%2) - (CAST( ( (%2) / SQRT(3.0) ) AS DECIMAL(18, 0) ) * SQRT(3.0)))) + SQRT(3.0) * "
-    u"((ABS((%1) - (CAST( ( (%1) / 3.0 ) AS DECIMAL(18, 0) ) * 3.0))) - 1.0) > 0.0 THEN 1.5 ELSE 0.0 END) - "
-    u"(CASE WHEN ((%1) - (CAST( ( (%1) / 3.0 ) AS DECIMAL(18, 0) ) * 3.0) < 0.0) AND ((CASE WHEN (ABS((%2) - "
-    u"(CAST( ( (%2) / SQRT(3.0) ) AS DECIMAL(18, 0) ) * SQRT(3.0)))) + SQRT(3.0) * ((ABS((%1) - (CAST( ( (%1) / "
-    u"3.0 ) AS DECIMAL(18, 0) ) * 3.0))) - 1.0) > 0.0 THEN 1.5 ELSE 0.0 END) > 0.0) THEN 3.0 ELSE 0.0 END)) + "
-    u"(CAST( ( (%1) / 3.0 ) AS DECIMAL(18, 0) ) * 3.0))";
+// The centre of the hexagonal bin that holds the point (%1, %2), its y rounded to 3 decimals.
 constexpr const char16_t *kHexbinY =
     u"ROUND(((CASE WHEN (ABS((%2) - (CAST( ( (%2) / SQRT(3.0) ) AS DECIMAL(18, 0) ) * SQRT(3.0)))) + SQRT(3.0) * "
     u"((ABS((%1) - (CAST( ( (%1) / 3.0 ) AS DECIMAL(18, 0) ) * 3.0))) - 1.0) > 0.0 THEN SQRT(3.0) / 2.0 ELSE 0.0 "
@@ -76,7 +66,6 @@ constexpr const char16_t *kHexbinY =
     u"(CAST( ( (%1) / 3.0 ) AS DECIMAL(18, 0) ) * 3.0))) - 1.0) > 0.0 THEN SQRT(3.0) / 2.0 ELSE 0.0 END) > 0.0) "
     u"THEN SQRT(3.0) ELSE 0.0 END)) + (CAST( ( (%2) / SQRT(3.0) ) AS DECIMAL(18, 0) ) * SQRT(3.0)),3)";
 
-constexpr const char16_t *kPowerOfReals = u"(CASE WHEN %1 < 0 AND FLOOR(%2) <> %2 THEN NULL ELSE POW(%1,%2) END)";
 constexpr const char16_t *kRight = u"(CASE WHEN %2 >= 0 THEN IF(LENGTH(%1) < %2 + 1, %1, SUBSTRING(%1, LENGTH(%1) - "
                                    u"CAST(%2 AS INT) + 1)) ELSE NULL END)";
 constexpr const char16_t *kDayDifference = u"(UNIX_TIMESTAMP(%1) - UNIX_TIMESTAMP(%2)) / 86400.0";
@@ -209,7 +198,7 @@ constexpr Row kHiveRows[] = {
     Function2(u"DATEDIFF_DAYOFMONTH_INTERNAL", FC_INTERNAL, t, t, i, u"DATEDIFF(%2, %1)"),
     Function1(u"ISDATE", FC_DATE | FC_LOGICAL, s, b, u"(CAST(%1 AS TIMESTAMP) IS NOT NULL)"),
     Function2(u"REGEXP_EXTRACT", FC_STRING, s, s, s, u"REGEXP_EXTRACT(%1,%2,1)"),
-    Object(&MakeRegexpExtractNth),
+    Object(&HiveFamilyRows::MakeRegexpExtractNth),
     Function2(u"PARSE_URL_QUERY", FC_STRING, s, s, s, u"PARSE_URL(%1,'QUERY',%2)"),
 
     Agg(u"STDEV", FC_AGGREGATE, r, r, u"(CASE WHEN COUNT(%1) > 1 THEN STDDEV_SAMP(%1) ELSE NULL END)", kNullOfReal),

@@ -276,7 +276,16 @@ GenericODBCDetectedDialect::GenericODBCDetectedDialect(
 }
 
 GenericODBCDetectedDialect::GenericODBCDetectedDialect(const GenericODBCDetectedDialect &other)
-    : GenericODBCDialect(other), Observable(), m_text(other.m_text), m_properties(other.m_properties)
+    : GenericODBCDialect(other)
+    , Observable()
+    , m_text(other.m_text)
+    , m_properties(other.m_properties)
+    , m_typedNullText(other.m_typedNullText)
 { }
+
+TString GenericODBCDetectedDialect::FormatNullText(Expression::Type type) const
+{
+    return m_typedNullText ? FormatNULLExpression(type) : TString(u"NULL");
+}
 
 GenericODBCDetectedDialect::~GenericODBCDetectedDialect() = default;

@@ -188,6 +188,9 @@ public:
 
     const TString &GetText() const { return m_text; }
     const GenericODBC::DialectProperties &GetDialectProperties() const override { return m_properties; }
+    // The NULL that closes a table row's CASE of a result type: FormatNULLExpression of the type
+    // when the dialect writes typed NULLs there, else a plain NULL.
+    TString FormatNullText(Expression::Type type) const;
 
 protected:
     // A connector's dialect: no text; InitDialect fills the table.
@@ -196,8 +199,12 @@ protected:
 
     // The dialect's own copy, for a constructor that changes it.
     GenericODBC::DialectProperties &GetDialectPropertiesMutable() { return m_properties; }
+    // Whether the rows added from here on close their CASE with a typed NULL (FormatNullText); a
+    // dialect is built with plain NULLs there.
+    void SetWritesTypedNullText(bool typed) { m_typedNullText = typed; }
 
 private:
     TString m_text;
     GenericODBC::DialectProperties m_properties;
+    bool m_typedNullText = false;
 };

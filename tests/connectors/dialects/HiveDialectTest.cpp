@@ -2,11 +2,11 @@
 // There is no Hive server here: the texts are transcribed from what the dialects are to write.
 #include "connectors/hive/HiveVariantDialects.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
+#include "tests/connectors/dialects/ConcatLiteral.h"
 #include "tests/connectors/dialects/DialectCaseTable.h"
 
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace {
 
@@ -237,74 +237,9 @@ TEST(HiveDialectCases, ASubMillisecondFractionIsNotDropped)
     });
 }
 
-// The bytes a Hive literal of HiveDataValueFormatter stands for: a quoted text, or CONCAT of quoted
-// runs and UNHEX parts; none for any other text.
-std::optional<std::string> HiveLiteralBytes(const std::string &literal)
-{
-    size_t position = 0;
-    auto take = [&](std::string_view expected) {
-        if (literal.compare(position, expected.size(), expected) != 0)
-            return false;
-        position += expected.size();
-        return true;
-    };
-    auto quoted = [&](std::string &out) {
-        if (!take("'"))
-            return false;
-        while (position < literal.size() && literal[position] != '\'') {
-            if (literal[position] == '\\') {
-                if (++position == literal.size())
-                    return false;
-                const char escaped = literal[position];
-                const std::string_view from = "btnrZ";
-                const std::string_view to = "\b\t\n\r\x1a";
-                const size_t mapped = from.find(escaped);
-                out.push_back(mapped == std::string_view::npos ? escaped : to[mapped]);
-            } else {
-                out.push_back(literal[position]);
-            }
-            ++position;
-        }
-        return take("'");
-    };
-    std::string bytes;
-    if (literal.compare(0, 1, "'") == 0)
-        return quoted(bytes) && position == literal.size() ? std::optional<std::string>(bytes) : std::nullopt;
-    if (!take("CONCAT("))
-        return std::nullopt;
-    do {
-        if (take("CAST(UNHEX('")) {
-            const size_t end = literal.find('\'', position);
-            if (end == std::string::npos || (end - position) % 2 != 0)
-                return std::nullopt;
-            for (; position < end; position += 2)
-                bytes.push_back(static_cast<char>(std::stoi(literal.substr(position, 2), nullptr, 16)));
-            if (!take("') AS string)"))
-                return std::nullopt;
-        } else if (!quoted(bytes)) {
-            return std::nullopt;
-        }
-    } while (take(", "));
-    return take(")") && position == literal.size() ? std::optional<std::string>(bytes) : std::nullopt;
-}
-
 TEST(HiveDialectCases, EveryStringLiteralRebuildsItsTextInFull)
 {
-    std::u16string mixed;
-    using namespace std::string_literals;
-    const std::u16string pattern = u"ab'\\\u00e9\x01\t\0\u20ac\U0001F600 z"s;
-    while (mixed.size() < (1u << 20))
-        mixed += pattern;
-    const TString texts[] = {TString(u"plain"), TString(u"O'Neil \\ end"), TString(u"\u00e9"), TString(mixed),
-        TString(std::u16string(1u << 20, u'\u00e9'))};
-    for (const TString &text : texts) {
-        SCOPED_TRACE(text.size());
-        const std::string literal = HiveLiteralOf(Hive(), text).toUtf8();
-        const std::optional<std::string> bytes = HiveLiteralBytes(literal);
-        ASSERT_TRUE(bytes) << literal.substr(0, 200);
-        EXPECT_EQ(*bytes, text.toUtf8());
-        EXPECT_EQ(literal.find("CONCAT(", 1), std::string::npos) << "one CONCAT only";
-    }
+    ExpectEveryLiteralRebuildsItsText(Hive(), kHiveLiteralForm);
 }
 
 TEST(HiveDialectCases, ConditionsJoinsAndOrderings)
