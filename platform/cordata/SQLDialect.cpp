@@ -416,8 +416,10 @@ std::vector<TString> SQLDialect::FormatBulkInsert(const TString &table,
         COR_CHECK(values.size() == nCols);
         std::vector<TString> texts;
         texts.reserve(nCols);
-        for (const DataValue &value : values)
-            texts.push_back(FormatDataValue(value));
+        // Each value as its column takes it: a dialect may write a value otherwise for a column
+        // of its storage type than as a literal of its own.
+        for (size_t column = 0; column < nCols; ++column)
+            texts.push_back(FormatInsertDataValue(values[column], columns[column]));
         const TString row = u"(" + JoinString(texts, TString(u", ")) + u")";
         if (!current.empty() && fits(current.size() + 2 + row.size())) {
             current += u", " + row;

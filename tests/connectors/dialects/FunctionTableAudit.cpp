@@ -1,5 +1,7 @@
 #include "tests/connectors/dialects/FunctionTableAudit.h"
 
+#include "platform/cordata/BaseDialect.h"
+
 namespace FunctionTableAudit {
 
 namespace {
@@ -35,6 +37,22 @@ std::vector<std::string> Faults(const FunctionTable::Table &table, size_t expect
             std::to_string(expectedRows));
     }
     return faults;
+}
+
+FormulaCounts CountFormulas(const BaseDialect &dialect)
+{
+    FormulaCounts counts;
+    for (size_t function = 0; function < Expression::kDateFunctionCount; ++function) {
+        for (size_t part = 0; part < Expression::kDatePartCount; ++part) {
+            const auto dateFunction = static_cast<Expression::DateFunction>(function);
+            const auto datePart = static_cast<Expression::DatePart>(part);
+            const TString plain = dialect.GetDatepartFormula(dateFunction, datePart, false);
+            counts.plain += plain.empty() ? 0 : 1;
+            // Without a formula of its own the custom start of week takes the plain one.
+            counts.customStartOfWeek += dialect.GetDatepartFormula(dateFunction, datePart, true) != plain ? 1 : 0;
+        }
+    }
+    return counts;
 }
 
 } // namespace FunctionTableAudit

@@ -10,6 +10,8 @@
 // at file scope of a source of connectors_dialect_tests.
 #include "platform/cordata/FunctionRow.h"
 
+class BaseDialect;
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,14 @@ const std::vector<Entry> &Entries();
 // What is wrong with the table: a row the loader would refuse, named by its position, or a count
 // other than the one expected.
 std::vector<std::string> Faults(const FunctionTable::Table &table, size_t expectedRows);
+
+// The date-part formulas a dialect holds: the plain ones, and those for a custom start of week.
+struct FormulaCounts
+{
+    size_t plain = 0;
+    size_t customStartOfWeek = 0;
+};
+FormulaCounts CountFormulas(const BaseDialect &dialect);
 
 } // namespace FunctionTableAudit
 

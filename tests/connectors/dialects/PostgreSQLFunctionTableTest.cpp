@@ -69,19 +69,9 @@ TEST(PostgreSQLDialectFunctionTable, EachClassHoldsTheRowsOfItsVersion)
         });
 
         // The date-part formulas: 13 plain ones and 4 for a custom start of week.
-        size_t plain = 0;
-        size_t custom = 0;
-        for (size_t function = 0; function < Expression::kDateFunctionCount; ++function) {
-            for (size_t part = 0; part < Expression::kDatePartCount; ++part) {
-                const auto dateFunction = static_cast<Expression::DateFunction>(function);
-                const auto datePart = static_cast<Expression::DatePart>(part);
-                const TString plainFormula = dialect.GetDatepartFormula(dateFunction, datePart, false);
-                plain += plainFormula.empty() ? 0 : 1;
-                custom += dialect.GetDatepartFormula(dateFunction, datePart, true) != plainFormula ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(plain, 13u);
-        EXPECT_EQ(custom, 4u);
+        const FunctionTableAudit::FormulaCounts formulas = FunctionTableAudit::CountFormulas(dialect);
+        EXPECT_EQ(formulas.plain, 13u);
+        EXPECT_EQ(formulas.customStartOfWeek, 4u);
     }
 }
 
