@@ -48,6 +48,7 @@ public:
     SQLConnection(const AttributeMap &attributes, const SQLDialect *startDialect, bool dialectCustomized);
     SQLConnection(const SQLConnection &other);
 
+    bool IsASQLConnection() const override { return true; }
     const SQLDialect *GetDialect() const { return m_dialect; }
     void SetDialect(const SQLDialect *dialect, int behavior);
 
