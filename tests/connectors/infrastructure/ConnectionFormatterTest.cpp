@@ -149,7 +149,7 @@ TEST(ConnectionFormatterProperties, TheTableRowNamesEveryTableAndQueryTheRelatio
         TString(), TString(u"SELECT 1"), {{TString(XMLTokens::attrName), TString(u"Custom SQL")}}, {}));
     connection->SetRelation(new SQLJoinRelation(TString(u"inner"), {orders, query}, {}));
     EXPECT_EQ(ConnectionPropertyFormatter::FormatRelationProperty(*connection), u"[s].[orders], Custom SQL");
-    const RefCntPtr<DataConnection> plain(new DataConnection({}));
+    const RefCntPtr<DataConnection> plain(new DataConnection(AttributeMap{}));
     EXPECT_EQ(ConnectionPropertyFormatter::FormatRelationProperty(*plain), u"");
 }
 
