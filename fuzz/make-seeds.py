@@ -485,3 +485,45 @@ for name, text in [("wildcards", "'50%_off'"), ("upper", "upper('a[b')"), ("lowe
                    ("column", "[t].[c]"), ("nul-and-surrogate", "'a\0\ud83d'"), ("brackets", "x]]y[")]:
     seed("tsql_string_match", name, text.encode("utf-16-le", "surrogatepass"))
 seed("tsql_string_match", "large-100000-quotes", ("'" + "''" * SIBLINGS + "'").encode("utf-16-le"))
+# The connection elements the per-class connection parsers read (connectors/infrastructure).
+seed("hive_connection_element", "old-https", "<connection class='hive' server='hive.example.com' port='10000' "
+     "auth-type='https' sslmode='allow' username='bob' odbc-connect-string-extras='PWD=pw;UID=bob'/>")
+seed("hive_connection_element", "old-hdi-service", "<connection class='hive' server='h' auth-type='hdi-service'/>")
+seed("hive_connection_element", "transport-stated", "<connection class='hive' server='h' auth-type='ssl' "
+     "transport-type='binary'/>")
+seed("hive_connection_element", "unknown-and-case", "<connection class='hive' auth-type='SSL'/>")
+seed("hive_connection_element", "no-connection", "<relation class='hive' auth-type='none'/>")
+seed("hive_connection_element", "large-3000-attributes", "<connection class='hive' auth-type='kerberos' "
+     + " ".join("a%d='v%d'" % (index, index) for index in range(3000)) + "/>")
+VARIABLE = ("<variable guid='g%d' name='[Region]' connection='hana.1' data-type='2' multiple-values='false' "
+            "prompt='true' responded='true'><attribute name='relation-name' type='2' value='orders'/>"
+            "<current-value value='North' alias='North'/></variable>")
+seed("variables_connection_element", "hana-with-variables", "<connection class='hana' server='hana.example.com' "
+     "username='bob' password='pw' authentication='username-password'><variables>" + VARIABLE % 1
+     + "</variables></connection>")
+seed("variables_connection_element", "hana-no-authentication", "<connection class='hana' server='h'/>")
+seed("variables_connection_element", "sapbw-with-variables", "<connection class='sapbw' server='bw' "
+     "sap-client='800' password='pw'><variables>" + VARIABLE % 1 + VARIABLE % 2 + "</variables></connection>")
+seed("variables_connection_element", "other-class", "<connection class='postgres'><variables>" + VARIABLE % 1
+     + "</variables></connection>")
+seed("variables_connection_element", "broken-variables", "<connection class='hana'><variables>"
+     "<variable guid='g1'/></variables></connection>")
+seed("variables_connection_element", "no-connection", "<relation class='hana'/>")
+# Distinct variables, each checked against those before it; each is written, read and compared
+# several times (a second under the fuzzing build for every eighty or so), so five hundred.
+seed("variables_connection_element", "large-500-variables", "<connection class='hana'><variables>"
+     + "".join(VARIABLE % index for index in range(500)) + "</variables></connection>")
+seed("cube_connection_element", "over-sapbw", "<connection class='cubedenorm' cube-connection-class='sapbw' "
+     "server='bw' password='pw'><variables>" + VARIABLE % 1 + "</variables></connection>")
+seed("cube_connection_element", "over-analysis-services", "<connection class='cubedenorm' "
+     "cube-connection-class='analysis-services' server='as' dbname='Adventure'/>")
+seed("cube_connection_element", "over-unknown", "<relation class='cubedenorm' cube-connection-class='other'/>")
+seed("cube_connection_element", "sapbw-no-connection", "<relation class='cubedenorm' cube-connection-class='sapbw'/>")
+seed("cube_connection_element", "gemini-local", "<connection class='gemini' excel-location='localExcel' "
+     "filename='books/sales.xlsx' authentication='gemini' username='bob' password='pw'/>")
+seed("cube_connection_element", "gemini-server", "<connection class='gemini' excel-location='server' server='sp' "
+     "username='bob'/>")
+seed("cube_connection_element", "gemini-no-location", "<connection class='gemini' filename='sales.xlsx'/>")
+seed("cube_connection_element", "large-500-variables", "<connection class='cubedenorm' "
+     "cube-connection-class='sapbw'><variables>" + "".join(VARIABLE % index for index in range(500))
+     + "</variables></connection>")

@@ -1,8 +1,12 @@
 #include "connectors/infrastructure/HanaConnection.h"
 
+#include "platform/corcore/XMLTokens.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/corsys/TFormatString.h"
+
+#include <set>
 
 namespace {
 
@@ -25,6 +29,34 @@ int HanaConnection::CheckAnalyticView(const QualifiedName &table)
         TFormatString(u"Whether %1 is an analytic view cannot be asked of the server in this version.")
             .arg(table.GetFullValue()),
         DataSourceExceptionTypes::kUnsupportedOperation);
+}
+
+DBVariablesRef HanaConnection::GetVariablesForRelation() const
+{
+    const DBVariablesRef &held = GetVariables();
+    if (!held)
+        return nullptr;
+    std::set<TString> aliases;
+    if (GetRelation())
+        ForEachReadRelation(*GetRelation(), [&aliases](const SQLRelation &read) { aliases.insert(read.GetName()); });
+    DBVariablesRef inUse = new Database_VariablesCollection_DataModel();
+    for (const DBVariableRef &variable : held->GetVariables()) {
+        const DataValue relation = variable->GetAttribute(TString(XMLTokens::attrDBVarRelationName));
+        const TString *name = relation.GetStringIfText();
+        if (name && aliases.count(*name) != 0)
+            inUse->AddVariable(DBVariablesDataModelBuilder::CopyVariableDataModel(*variable));
+    }
+    return inUse;
+}
+
+void HanaConnection::SetVariables(DBVariablesRef variables)
+{
+    if (variables)
+        SetConnectionAttribute(
+            DataConnectionAttrs::attrDatabaseVariables, DBVariablesDataModelBuilder::ToXMLString(*variables, false));
+    else
+        RemoveConnectionAttribute(DataConnectionAttrs::attrDatabaseVariables);
+    SQLConnection::SetVariables(std::move(variables));
 }
 
 RefCntPtr<DataConnection> HanaConnection::CloneImpl() const

@@ -7,7 +7,6 @@
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "platform/cordata/ZombieProtocol.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
-#include "platform/cormixins/GenericODBCFormatter.h"
 #include "platform/cormixins/ODBOProtocol.h"
 #include "platform/cormixins/ProgressOpenEdgeODBCProtocol.h"
 
@@ -29,7 +28,7 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .DriverList(&ProgressOpenEdgeODBCProtocol::EnumerateSupportedDrivers)
         .Keychain(&ProgressOpenEdgeConnection::ExtractKeychainAttributes)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::ProgressOpenEdgeProvider>)
-        .Validation(&GenericODBCFormatter::ValidateConnectionImpl)
+        .Validation(&ProgressOpenEdgeFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<ProgressOpenEdgeConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),

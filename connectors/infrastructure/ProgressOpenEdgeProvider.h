@@ -1,7 +1,7 @@
 #pragma once
 
 #include "connectors/infrastructure/ConnectionConfigs.h"
-#include "connectors/infrastructure/ProgressOpenEdgeFormatter.h"
+#include "connectors/infrastructure/ConnectionFormatters.h"
 #include "connectors/infrastructure/ProviderImpl.h"
 #include "platform/cormixins/ProgressOpenEdgeODBCProtocol.h"
 

@@ -101,6 +101,16 @@ bool AppConfig::IsTestMode() const
 {
     return Load(m_mutex, m_testMode);
 }
+
+void AppConfig::SetUnitTestFlag(bool unitTest)
+{
+    Store(m_mutex, m_unitTestFlag, unitTest);
+}
+
+bool AppConfig::GetUnitTestFlag() const
+{
+    return Load(m_mutex, m_unitTestFlag);
+}
 void AppConfig::SetCorvaneSupportPath(const TPath &folder)
 {
     Store(m_mutex, m_corvaneSupportPath, folder);

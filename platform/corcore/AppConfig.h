@@ -30,6 +30,10 @@ public:
     int GetBuildType() const;
     void SetTestMode(bool testMode);
     bool IsTestMode() const;
+    // The process runs the platform's unit tests: writers leave out what differs between machines
+    // (driver choices, empty character sets), so that written documents compare with stored ones.
+    void SetUnitTestFlag(bool unitTest);
+    bool GetUnitTestFlag() const;
     void SetCorvaneSupportPath(const TPath &folder);
     TPath GetCorvaneSupportPath() const;
     void SetUseProxyCredential(bool use);
@@ -74,6 +78,7 @@ private:
     TPath m_userRepositoryDir;
     int m_buildType = 0;
     bool m_testMode = false;
+    bool m_unitTestFlag = false;
     TPath m_corvaneSupportPath;
     bool m_useProxyCredential = false;
     TString m_proxyUsername;

@@ -37,4 +37,9 @@ constexpr FeatureId kLayeredFederation = 460078004;
 constexpr FeatureId kLayeredNoTempTableRewrite = 1351396197;
 // Layered metadata takes captions and hidden flags from the published data source.
 constexpr FeatureId kLayeredEnhancedMetadata = 733725765;
+// Hive connections state their transport and SSL apart from their sign-in: an old connection's
+// sign-in value is split into the three when it is read, and the dialog offers SSL.
+constexpr FeatureId kHiveTransportAndSSL = 963991117;
+// The web connectors' OAuth settings go through the platform's OAuth utilities (custom clients).
+constexpr FeatureId kOAuthUtilities = 1150861165;
 } // namespace FeatureIds

@@ -5,7 +5,9 @@
 #include "platform/corcore/XMLDomFormatter.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/corcore/XMLTokens.h"
+#include "platform/cordata/ConnectionSecrets.h"
 #include "platform/cordata/IDataConnectionModel.h"
+#include "platform/cordata/SQLConnection.h"
 #include "platform/cordata/ValidatingConnector.h"
 
 #include <optional>
@@ -21,7 +23,23 @@ AttributeMap DataConnectionFormatter::DocumentAttributes(const IDataConnectionMo
 {
     AttributeMap attributes = connection.GetConnectionAttributes();
     ValidatingConnector::ExtractKeychainAttributes(attributes);
+    ConnectionSecrets::RemoveFromExtras(attributes);
     return attributes;
+}
+
+TString ConnectionPropertyFormatter::FormatRelationProperty(const IDataConnectionModel &connection)
+{
+    const auto *sqlConnection = dynamic_cast<const SQLConnection *>(&connection);
+    if (!sqlConnection || !sqlConnection->GetRelation())
+        return TString();
+    TString names;
+    ForEachReadRelation(*sqlConnection->GetRelation(), [&names](const SQLRelation &read) {
+        if (!names.isEmpty())
+            names += u", ";
+        const auto *table = dynamic_cast<const SQLTableRelation *>(&read);
+        names += table ? table->GetTableName().GetFullValue() : read.GetName();
+    });
+    return names;
 }
 
 void ConnectionPropertyFormatter::AddProperty(StringId label, StringId value)
@@ -54,6 +72,11 @@ void DataConnectionFormatter::OutputSQLConnection(const AttributeMap &attributes
         m_output.OpenElement(TString(XMLTokens::tagConnection), XMLFormatter::SortedAttributes(attributes));
     else
         m_output.OutputTag(TString(XMLTokens::tagConnection), XMLFormatter::SortedAttributes(attributes));
+}
+
+void DataConnectionFormatter::OutputMDXConnection(const AttributeMap &attributes)
+{
+    OutputSQLConnection(attributes, true);
 }
 
 void DataConnectionFormatter::OutputDOMElement(const DOMElement &connectionElement)

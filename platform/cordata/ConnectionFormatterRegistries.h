@@ -19,6 +19,17 @@ enum SaveType : int { SaveTypePlain = 0, SaveTypePackaged = 1 };
 // Identifies a text of the platform's string table (LookupTStr).
 using StringId = std::uint32_t;
 
+// The labels of the connection property rows (string ids).
+namespace PropertyLabels {
+inline constexpr StringId kConnectionType = 1151779688;
+inline constexpr StringId kServer = 219202865;
+inline constexpr StringId kServerVersion = 555437670;
+inline constexpr StringId kDatabase = 889987929;
+inline constexpr StringId kTable = 2065203919;
+inline constexpr StringId kCube = 1784056026;
+inline constexpr StringId kUserName = 1779596667;
+} // namespace PropertyLabels
+
 // The per-class formatter registries the catalogue fills for every connection class. The
 // formatters themselves are the connectors'; the platform only finds them by class.
 //
@@ -40,6 +51,11 @@ public:
     // A fixed value of the string table.
     void AddProperty(StringId label, StringId value);
     const std::vector<Property> &GetProperties() const { return m_properties; }
+
+    // The value of a connection's table row: what its SQL relation reads (each table's full name,
+    // a query's relation name, in the relation's order, joined by ", "); empty for a connection
+    // without a relation.
+    static TString FormatRelationProperty(const IDataConnectionModel &connection);
 
     static ClassRegistry<DataFormatter> sDataFormatters;
     static ClassRegistry<TableNameFormatter> sTableNameFormatters;
@@ -78,12 +94,16 @@ public:
     // copy of the connection's. open: left open for what the caller writes inside, as
     // OpenConnection leaves it; else closed.
     void OutputSQLConnection(const AttributeMap &attributes, bool open);
+    // A cube class's connection element: the same element over exactly these attributes, left open
+    // for its cube relation as OutputSQLConnection(attributes, true) leaves it.
+    void OutputMDXConnection(const AttributeMap &attributes);
     // A connection element a class writer built with children of its own, copied whole and left
     // open as OutputSQLConnection(attributes, true) leaves it.
     void OutputDOMElement(const DOMElement &connectionElement);
 
     // The attributes a definition keeps of a connection: all but those that belong in the keychain
-    // (passwords and other secrets are never written into a document).
+    // and the secret parts of the ODBC extras (passwords and other secrets are never written into
+    // a document).
     static AttributeMap DocumentAttributes(const IDataConnectionModel &connection);
 
     using ConnectionFilesGetter = void (*)(

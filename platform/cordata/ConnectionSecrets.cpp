@@ -1,7 +1,12 @@
 #include "platform/cordata/ConnectionSecrets.h"
 
+#include "platform/corcore/LogImpl.h"
+#include "platform/cordata/ODBCConnectString.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/SecretRedaction.h"
+#include "platform/corsys/CorvaneException.h"
+
+#include <openssl/crypto.h>
 
 namespace ConnectionSecrets {
 
@@ -24,6 +29,32 @@ std::vector<TString> Values(const AttributeMap &attributes)
         secrets.insert(secrets.end(), inExtras.begin(), inExtras.end());
     }
     return secrets;
+}
+
+void RemoveFromExtras(AttributeMap &attributes)
+{
+    const auto extras = attributes.find(ODBCConstants::attrODBCConnectStringExtras);
+    if (extras == attributes.end() || extras->second.empty())
+        return;
+    try {
+        ConnectStringPairs kept;
+        bool removed = false;
+        for (ConnectStringPair &pair : ODBCConnectString::Parse(extras->second)) {
+            if (SecretRedaction::IsSecretKey(pair.key)) {
+                OPENSSL_cleanse(pair.value.data(), pair.value.size() * sizeof(char16_t));
+                removed = true;
+                continue;
+            }
+            kept.push_back(std::move(pair));
+        }
+        if (removed)
+            extras->second = ODBCConnectString::Join(kept);
+    } catch (const CorvaneException &) {
+        LogMessage(TLog::Warning,
+            TString(u"The connection's ") + ODBCConstants::attrODBCConnectStringExtras +
+                u" cannot be read and are left out of a document without secure information.");
+        attributes.erase(extras);
+    }
 }
 
 } // namespace ConnectionSecrets

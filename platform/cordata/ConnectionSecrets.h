@@ -14,5 +14,9 @@ namespace ConnectionSecrets {
 AttributeMap Redact(const AttributeMap &attributes);
 // The values to scrub from any text about the connection.
 std::vector<TString> Values(const AttributeMap &attributes);
+// Takes the parts with a secret key (OAuth tokens and client secrets included) out of the ODBC
+// extras, for a document that must not carry secrets. Extras that cannot be read are taken out
+// whole: their secrets cannot be told from the rest. Extras without secrets stay as written.
+void RemoveFromExtras(AttributeMap &attributes);
 
 } // namespace ConnectionSecrets

@@ -266,6 +266,11 @@ TString DataConnection::GetServerVersionString() const
     return IsConnected() ? m_protocol->GetServerVersionString() : TString();
 }
 
+TString DataConnection::GetCatalogName() const
+{
+    return GetConnectionAttribute(DataConnectionAttrs::attrDatabase);
+}
+
 TString DataConnection::GetServerName() const
 {
     for (const char16_t *name :

@@ -65,7 +65,7 @@ public:
     TString GetClass() const override;
     TString GetName() const override;
     // A copy of the attributes (with includeSecrets false, secret values masked).
-    AttributeMap GetConnectionInfo(bool includeSecrets = true) const;
+    AttributeMap GetConnectionInfo(bool includeSecrets = true) const override;
     void SetConnectionAttribute(const TString &name, const TString &value);
     // Replaces every attribute (a validation's result); an open protocol stays until reconnecting.
     void UpdateConnectionInfo(const AttributeMap &attributes);
@@ -104,9 +104,11 @@ public:
     virtual int GetMagicNumber(int magicNumber) const;
     virtual VersionNumber GetServerVersion() const;
     // The server's own version text; empty when not connected.
-    virtual TString GetServerVersionString() const;
+    TString GetServerVersionString() const override;
     // The server the connection names (server attribute), else its database or file.
     TString GetServerName() const override;
+    TString GetCatalogName() const override;
+    bool IsASQLConnection() const override { return false; }
 
     const BaseDialect *GetBaseDialect() const { return m_baseDialect; }
 

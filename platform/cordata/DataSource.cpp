@@ -4,8 +4,11 @@
 #include "platform/cordata/ConnectionFormatterRegistries.h"
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/FederatedSQLConnection.h"
+#include "platform/cordata/RelationCloner.h"
 #include "platform/cordata/SQLConnection.h"
 #include "platform/corquery/MetadataRecord.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -89,6 +92,45 @@ RefCntPtr<DataSource> DataSource::MakeFederated(const TString &name, std::vector
 {
     RefCntPtr<DataConnection> root(new FederatedSQLConnection(leaves));
     return new DataSource(name, root, std::move(leaves));
+}
+
+RefCntPtr<DataSource> DataSource::Clone() const
+{
+    RefCntPtr<DataSource> copy;
+    if (const auto *federated = dynamic_cast<const FederatedSQLConnection *>(m_root.get())) {
+        RefCntPtr<DataConnection> root = federated->Clone();
+        std::vector<RefCntPtr<DataConnection>> leaves = static_cast<FederatedSQLConnection &>(*root).GetLeaves();
+        copy = new DataSource(m_name, std::move(root), std::move(leaves));
+    } else {
+        copy = new DataSource(m_name, m_root->Clone());
+    }
+    copy->m_caption = m_caption;
+    copy->m_relation = m_relation ? RelationCloner().Clone(m_relation) : m_relation;
+    copy->m_modified = m_modified;
+    copy->m_activeExtract = m_activeExtract;
+    for (const RefCntPtr<Column> &column : m_columns)
+        copy->AddColumn(column->CloneAs(column->GetName()));
+    copy->m_filters = m_filters;
+    return copy;
+}
+
+void DataSource::AttachConnection(RefCntPtr<DataConnection> connection)
+{
+    COR_CHECK(connection);
+    auto *federated = dynamic_cast<FederatedSQLConnection *>(m_root.get());
+    if (!federated) {
+        m_root = connection;
+        m_leaves = {std::move(connection)};
+        return;
+    }
+    const auto leaf = std::find_if(m_leaves.begin(), m_leaves.end(),
+        [&connection](const RefCntPtr<DataConnection> &held) { return held->GetName() == connection->GetName(); });
+    COR_CHECK(leaf != m_leaves.end());
+    *leaf = std::move(connection);
+    RefCntPtr<FederatedSQLConnection> root(new FederatedSQLConnection(m_leaves));
+    root->SetRelation(federated->GetRelation());
+    root->SetRelationNames(federated->GetRelationNames());
+    m_root = std::move(root);
 }
 
 bool DataSource::IsFederated() const

@@ -78,6 +78,14 @@ public:
     bool HasActiveExtract() const { return m_activeExtract; }
     void SetActiveExtract(bool active) { m_activeExtract = active; }
 
+    // A copy to change without touching this one: its connections are copies (a federated one over
+    // copies of the leaves), its relation and fields copies too.
+    RefCntPtr<DataSource> Clone() const;
+    // Puts the connection in place of the one of its name: the root and only leaf of a data source
+    // of one connection, else the leaf of that name (the federated root is made again over the
+    // leaves, its relation kept). A federated data source without such a leaf is a logic error.
+    void AttachConnection(RefCntPtr<DataConnection> connection);
+
     // The same definition as the other: the name, the connections' attributes as a document keeps
     // them (no secret attribute), the relations and the fields.
     bool HasSameDefinition(const DataSource &other) const;

@@ -60,7 +60,11 @@ void DataSourceFormatter::OutputDataSource(const DataSource &dataSource)
             AttributeMap leafAttributes = leaf.GetConnectionAttributes();
             for (const char16_t *name : kLeafAttributes)
                 leafAttributes.erase(TString(name));
-            connections.OpenConnection(DataConnection(leafAttributes), m_context);
+            // A copy of the leaf itself, so that its class writer sees the connection it writes
+            // (an SQL connection, its variables), not a plain one of its attributes.
+            const RefCntPtr<DataConnection> written = leaf.Clone();
+            written->UpdateConnectionInfo(leafAttributes);
+            connections.OpenConnection(*written, m_context);
             m_output.CloseElement();
             m_output.CloseElement();
         });

@@ -14,6 +14,9 @@ public:
     virtual ~IDataConnectionModel() = default;
 
     virtual const AttributeMap &GetConnectionAttributes() const = 0;
+    // A copy of the attributes (with includeSecrets false, secret values masked): what a writer
+    // changes instead of the connection.
+    virtual AttributeMap GetConnectionInfo(bool includeSecrets = true) const = 0;
     // Empty when the attribute is not set.
     virtual TString GetConnectionAttribute(const TString &name) const = 0;
     // The connection class ("class" attribute).
@@ -22,6 +25,12 @@ public:
     virtual TString GetName() const = 0;
     // The server the connection names, else its database or file.
     virtual TString GetServerName() const = 0;
+    // The database the connection names (its database attribute); empty when none.
+    virtual TString GetCatalogName() const = 0;
+    // The server's own version text; empty when not connected.
+    virtual TString GetServerVersionString() const = 0;
+    // The connection reads its data through SQL (an SQLConnection).
+    virtual bool IsASQLConnection() const = 0;
     // The connection's database variables; null when it has none.
     virtual const DBVariablesRef &GetVariables() const = 0;
     // The aggregations (as the platform numbers them) the connection's server supports.

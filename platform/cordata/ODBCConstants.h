@@ -12,4 +12,6 @@ public:
     // The installed driver a connection asks for by name; connectors that match drivers
     // themselves take it as the requested name.
     static constexpr const char16_t *attrODBCDriver = u"odbc-driver";
+    // The driver a connector that uses one fixed driver names for it.
+    static constexpr const char16_t *attrDriver = u"driver";
 };

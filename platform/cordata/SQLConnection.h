@@ -48,6 +48,7 @@ public:
     SQLConnection(const AttributeMap &attributes, const SQLDialect *startDialect, bool dialectCustomized);
     SQLConnection(const SQLConnection &other);
 
+    bool IsASQLConnection() const override { return true; }
     const SQLDialect *GetDialect() const { return m_dialect; }
     void SetDialect(const SQLDialect *dialect, int behavior);
 
@@ -116,8 +117,6 @@ public:
     // The name quoted for the server: the connection's dialect's quoting, else the identifier quote's,
     // the quote doubled inside; never spliced as it stands.
     TString QuoteIdentifier(const TString &name) const;
-    // Each component so, joined as the dialect joins them (its QuoteQualifiedName).
-    TString QuoteQualifiedName(const QualifiedName &name) const;
     // The connection that reads a table or query of the relation: this one, or in a federation the
     // leaf it names.
     virtual const SQLConnection &GetReadingConnection(const SQLRelation &relation) const;

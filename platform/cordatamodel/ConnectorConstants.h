@@ -28,6 +28,14 @@ inline constexpr const char16_t *valueDefaultPort = u"2406";
 } // namespace AsterNClusterConstants
 namespace BigQueryConstants {
 inline constexpr const char16_t *valueClassAttr = u"bigquery";
+// Which interface a connection goes through, and the ODBC driver it then names.
+inline constexpr const char16_t *attrConnectionProtocol = u"bigquery-connection-protocol";
+inline constexpr const char16_t *valueProtocolODBC = u"odbc";
+inline constexpr const char16_t *sDriverName = u"BigQuery ODBC Driver";
+// The SQL a connection writes; a connection that names none writes the legacy form.
+inline constexpr const char16_t *attrConnectionDialect = u"bigquery-connection-dialect";
+inline constexpr const char16_t *valueDialectGoogleSQL = u"google-sql";
+inline constexpr const char16_t *valueDialectLegacySQL = u"legacy-sql";
 } // namespace BigQueryConstants
 namespace DB2Constants {
 inline constexpr const char16_t *valueClassAttr = u"db2";
@@ -86,14 +94,17 @@ inline const VersionNumber sVersion73{7, 3};
 inline const VersionNumber sVersion82{8, 2};
 inline const VersionNumber sVersion83{8, 3};
 inline const VersionNumber sVersion90{9, 0};
+inline constexpr const char16_t *valueDefaultSchemaAttr = u"public";
 } // namespace PostgreSQLConstants
 namespace RedShiftConstants {
 inline constexpr const char16_t *valueClassAttr = u"redshift";
 inline constexpr const char16_t *valueDefaultPort = u"5439";
+inline constexpr const char16_t *valueDefaultSchemaAttr = u"public";
 } // namespace RedShiftConstants
 namespace SQLServerConstants {
 inline constexpr const char16_t *valueClassAttr = u"sqlserver";
 inline constexpr const char16_t *valueSSPIAttr = u"sspi";
+inline constexpr const char16_t *valueDefaultSchemaAttr = u"dbo";
 } // namespace SQLServerConstants
 namespace SalesforceConstants {
 inline constexpr const char16_t *valueClassAttr = u"salesforce";
@@ -102,6 +113,8 @@ namespace SapBWConstants {
 inline constexpr const char16_t *valueClassAttr = u"sapbw";
 inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
 inline constexpr const char16_t *valueAuthUsernameAndPassword = u"username-password";
+inline constexpr const char16_t *attrSFCClient = u"sap-client";
+inline constexpr const char16_t *attrSFCLanguage = u"sap-language";
 } // namespace SapBWConstants
 namespace SybaseIQConstants {
 inline constexpr const char16_t *valueClassAttr = u"sybaseiq";
@@ -119,6 +132,7 @@ namespace VerticaConstants {
 inline constexpr const char16_t *valueClassAttr = u"vertica";
 inline constexpr const char16_t *valueDefaultPort = u"5433";
 inline constexpr const char16_t *optionBoolLogProjectionQueries = u"vertica-log-projection-queries";
+inline constexpr const char16_t *valueDefaultSchemaAttr = u"public";
 } // namespace VerticaConstants
 namespace OData4Constants {
 inline constexpr const char16_t *valueClassAttr = u"odata4";
@@ -158,6 +172,10 @@ inline constexpr const char16_t *optionBoolDriverSupportsAdvancedConnectionTypes
 inline constexpr const char16_t *optionDriverSupportsHiveServer2 = u"hive-driver-supports-hiveserver2";
 inline constexpr const char16_t *optionDriverSupportsImpala = u"hive-driver-supports-impala";
 inline constexpr const char16_t *optionDriverSupportsNewImpala = u"hive-driver-supports-new-impala";
+// How a connection reaches the server (DataConnectionAttrs::attrTransportType).
+inline constexpr const char16_t *valueTransportBinary = u"binary";
+inline constexpr const char16_t *valueTransportSASL = u"sasl";
+inline constexpr const char16_t *valueTransportHTTP = u"http";
 } // namespace HiveConstants
 namespace AuroraConstants {
 inline constexpr const char16_t *valueClassAttr = u"aurora";
@@ -250,16 +268,51 @@ inline constexpr const char16_t *valueDefaultPort = u"32051";
 } // namespace BigSQLConstants
 namespace CubeDenormConstants {
 inline constexpr const char16_t *valueClassAttr = u"cubedenorm";
+// The class of the cube connection the flat table stands on.
+inline constexpr const char16_t *attrCubeConnClass = u"cube-connection-class";
 } // namespace CubeDenormConstants
 namespace GoogleAnalyticsConstants {
 inline constexpr const char16_t *valueClassAttr = u"googleanalytics";
+inline constexpr const char16_t *attrAccountName = u"account-name";
+inline constexpr const char16_t *attrPropertyName = u"property-name";
+inline constexpr const char16_t *attrProfileName = u"profile-name";
+inline constexpr const char16_t *attrDimensions = u"dimensions";
+inline constexpr const char16_t *attrMetrics = u"metrics";
+inline constexpr const char16_t *attrSegmentId = u"segment-id";
+inline constexpr const char16_t *attrSegmentName = u"segment-name";
+// The segment of every session, which a connection that chose none reads.
+inline constexpr const char16_t *valueDefaultSegmentId = u"all-sessions";
+inline constexpr const char16_t *valueDefaultSegmentName = u"All Sessions";
 } // namespace GoogleAnalyticsConstants
+// The Google connectors' shared attributes. The catalog is one attribute under both names.
+namespace GAConstants {
+inline constexpr const char16_t *ATTR_PROJECT = u"project";
+inline constexpr const char16_t *ATTR_CATALOG = u"catalog";
+inline constexpr const char16_t *STR_CATALOG = ATTR_CATALOG;
+inline constexpr const char16_t *STR_DEFAULT_CATALOG = u"default";
+inline constexpr const char16_t *DEFAULT_USER_NAME = u"analytics-user";
+// The OAuth client's secret under the key the drivers read it by (also in the ODBC extras).
+inline constexpr const char16_t *STR_MIXEDCASE_CLIENT_SECRET = u"ClientSecret";
+} // namespace GAConstants
+// OAuth sign-in of the web connectors. Secret keys hold "token" or "secret", so that logs mask them.
+namespace OAuthConstants {
+// Which OAuth client a connection signs in through: the desktop's, the server's, or one of its own.
+inline constexpr const char16_t *ATTR_OAUTH_ENTITY = u"oauth-entity";
+inline constexpr const char16_t *valueOAuthEntityDesktop = u"desktop";
+inline constexpr const char16_t *valueOAuthEntityServer = u"server";
+inline constexpr const char16_t *valueOAuthEntityCustom = u"custom";
+// A client of the connection's own is named by its id.
+inline constexpr const char16_t *ATTR_CLIENT_ID = u"oauth-client-id";
+inline constexpr const char16_t *ATTR_REFRESH_TOKEN = u"RefreshToken";
+inline constexpr const char16_t *ATTR_ACCESS_TOKEN = u"AccessToken";
+} // namespace OAuthConstants
 namespace InformaticaConstants {
 inline constexpr const char16_t *valueClassAttr = u"informatica";
 inline constexpr const char16_t *valueDefaultPort = u"6005";
 } // namespace InformaticaConstants
 namespace SnowflakeConstants {
 inline constexpr const char16_t *valueClassAttr = u"snowflake";
+inline constexpr const char16_t *valueDefaultSchemaAttr = u"PUBLIC";
 } // namespace SnowflakeConstants
 namespace TBIOConstants {
 inline constexpr const char16_t *valueClassAttr = u"tbio";

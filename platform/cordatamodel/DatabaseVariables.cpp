@@ -199,6 +199,16 @@ DBVariablesRef CopyVariableCollectionForPersistence(const Database_VariablesColl
     return copy;
 }
 
+DBVariablesRef SetPromptResponses(const Database_VariablesCollection_DataModel &variables, bool responded)
+{
+    DBVariablesRef copy = CopyVariables(variables);
+    for (const DBVariableRef &variable : copy->GetVariables()) {
+        if (variable->IsPrompt())
+            variable->SetPromptResponded(responded);
+    }
+    return copy;
+}
+
 TString ToXMLString(const Database_VariablesCollection_DataModel &variables, bool includeSelectionValues)
 {
     XMLStringFormatter formatter{TString(), TString()};

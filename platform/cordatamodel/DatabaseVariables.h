@@ -116,6 +116,9 @@ void SerializeVariablesDataModel(
 // unanswered again (no current values, not responded), since its answer was the viewer's. The
 // other variables keep their values: they are the definition's own settings.
 DBVariablesRef CopyVariableCollectionForPersistence(const Database_VariablesCollection_DataModel &variables);
+// A copy with every prompt variable marked responded or not; values and the other variables are
+// kept as they are.
+DBVariablesRef SetPromptResponses(const Database_VariablesCollection_DataModel &variables, bool responded);
 // The selection values are written only when asked for (they can be many).
 TString ToXMLString(const Database_VariablesCollection_DataModel &variables, bool includeSelectionValues);
 DBVariableRef CopyVariableDataModel(const Database_Variable_DataModel &variable);

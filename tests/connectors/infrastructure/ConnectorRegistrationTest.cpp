@@ -117,12 +117,12 @@ Entries ExpectedOpenEdge()
         {"driver list", FunctionText(&ProgressOpenEdgeODBCProtocol::EnumerateSupportedDrivers)},
         {"keychain", FunctionText(&ProgressOpenEdgeConnection::ExtractKeychainAttributes)},
         {"properties", FunctionText(&ProgressOpenEdgeFormatter::FormatProperties)},
-        {"table name", FunctionText(&GenericODBCFormatter::FormatTableName)},
+        {"table name", FunctionText(&ProgressOpenEdgeFormatter::FormatTableName)},
         {"files", FunctionText(&DataClassFormatter::GetConnectionFiles)},
-        {"element", FunctionText(&GenericODBCFormatter::OutputConnection)},
+        {"element", FunctionText(&ProgressOpenEdgeFormatter::OutputConnection)},
         {"resolve", FunctionText(&DataClassFormatter::ResolveConnection)},
-        {"normalise", FunctionText(&DataClassFormatter::NormaliseConnection)},
-        {"validation", FunctionText(&GenericODBCFormatter::ValidateConnectionImpl)},
+        {"normalise", FunctionText(&ProgressOpenEdgeFormatter::NormaliseConnection)},
+        {"validation", FunctionText(&ProgressOpenEdgeFormatter::ValidateConnectionImpl)},
         {"configuration", FunctionText(&Connect::factories::CreateConnectionConfig<ProgressOpenEdgeConnectionConfig>)}};
 }
 

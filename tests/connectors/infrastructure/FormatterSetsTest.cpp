@@ -85,16 +85,17 @@ TEST_F(FormatterSets, EachClassSetIsTheSixAnswersOfItsProvider)
                 FunctionText(&SQLLayeredFormatter::OutputConnection),
                 FunctionText(&SQLLayeredFormatter::ResolveConnection),
                 FunctionText(&DataClassFormatter::NormaliseConnection)}},
-        // Its own property writer; the generic ODBC table name and element, the platform's rest.
+        // Its formatter row's property rows, table name, element and normaliser; the platform's
+        // file list and resolver.
         {"Progress OpenEdge", kOpenEdgeKey,
             &RegisterProDataServer::RegisterClassFormatters<Connect::ProgressOpenEdgeProvider>,
             SixAnswersOf<Connect::ProgressOpenEdgeProvider>(),
             {FunctionText(&ProgressOpenEdgeFormatter::FormatProperties),
-                FunctionText(&GenericODBCFormatter::FormatTableName),
+                FunctionText(&ProgressOpenEdgeFormatter::FormatTableName),
                 FunctionText(&DataClassFormatter::GetConnectionFiles),
-                FunctionText(&GenericODBCFormatter::OutputConnection),
+                FunctionText(&ProgressOpenEdgeFormatter::OutputConnection),
                 FunctionText(&DataClassFormatter::ResolveConnection),
-                FunctionText(&DataClassFormatter::NormaliseConnection)}},
+                FunctionText(&ProgressOpenEdgeFormatter::NormaliseConnection)}},
     };
     for (const SetCase &row : cases) {
         SCOPED_TRACE(row.name);

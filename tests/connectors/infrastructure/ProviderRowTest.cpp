@@ -253,15 +253,15 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
                 {"GetProtocolConstructor",
                     FunctionText(
                         &Connect::factories::ConstructProtocolWith<&ProgressOpenEdgeODBCProtocol::NewProtocol>)},
-                {"GetConnectionValidator", FunctionText(&GenericODBCFormatter::ValidateConnectionImpl)},
+                {"GetConnectionValidator", FunctionText(&ProgressOpenEdgeFormatter::ValidateConnectionImpl)},
                 {"GetKeychainAttributeExtractor", FunctionText(&ProgressOpenEdgeConnection::ExtractKeychainAttributes)},
                 {"GetExtractValidator", "none"},
                 {"GetDataPropertyFormatter", FunctionText(&ProgressOpenEdgeFormatter::FormatProperties)},
-                {"GetTableNameFormatter", FunctionText(&GenericODBCFormatter::FormatTableName)},
+                {"GetTableNameFormatter", FunctionText(&ProgressOpenEdgeFormatter::FormatTableName)},
                 {"GetConnectionGetFiles", FunctionText(&DataClassFormatter::GetConnectionFiles)},
-                {"GetConnectionFormatter", FunctionText(&GenericODBCFormatter::OutputConnection)},
+                {"GetConnectionFormatter", FunctionText(&ProgressOpenEdgeFormatter::OutputConnection)},
                 {"GetResolveConnectionFunc", FunctionText(&DataClassFormatter::ResolveConnection)},
-                {"GetNormaliseConnectionFunc", FunctionText(&DataClassFormatter::NormaliseConnection)},
+                {"GetNormaliseConnectionFunc", FunctionText(&ProgressOpenEdgeFormatter::NormaliseConnection)},
                 {"GetMigrationQuery", "none"},
                 {"GetMigratorFunction", "none"},
                 {"GetAttributeTranslator", "none"},
@@ -314,10 +314,16 @@ TEST(ProviderRows, ProgressOpenEdgeHasItsNameAndMakesItsClassesUnconnected)
     EXPECT_EQ(config->GetConnectionType(), DSConnectionConfig::ConnectionTypeServer);
     EXPECT_EQ(config->GetName(), u"leaf");
 
-    // Its property writer adds no rows.
+    // Its property rows: its type, the server, and the version, database, table and user name it
+    // does not know unconnected.
     ConnectionPropertyFormatter properties;
     provider.GetDataPropertyFormatter()(properties, *connection);
-    EXPECT_TRUE(properties.GetProperties().empty());
+    std::vector<std::pair<StringId, std::string>> rows;
+    for (const ConnectionPropertyFormatter::Property &property : properties.GetProperties())
+        rows.emplace_back(property.label, property.value.toUtf8());
+    const std::vector<std::pair<StringId, std::string>> expected{{1151779688, "Progress OpenEdge"},
+        {219202865, "openedge.example"}, {555437670, ""}, {889987929, ""}, {2065203919, ""}, {1779596667, ""}};
+    EXPECT_EQ(rows, expected);
 }
 
 } // namespace provider_row_test

@@ -1,4 +1,0 @@
-#include "connectors/infrastructure/ProgressOpenEdgeFormatter.h"
-
-void ProgressOpenEdgeFormatter::FormatProperties(ConnectionPropertyFormatter &, const IDataConnectionModel &)
-{ }
