@@ -24,7 +24,7 @@ class DataConnection;
 class MetadataRecord;
 namespace Expression {
 class FunctionSet;
-struct Function;
+class Function;
 } // namespace Expression
 
 // How a connection class's dialect and connect dialog are found.

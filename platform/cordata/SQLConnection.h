@@ -117,6 +117,8 @@ public:
     // The name quoted for the server: the connection's dialect's quoting, else the identifier quote's,
     // the quote doubled inside; never spliced as it stands.
     TString QuoteIdentifier(const TString &name) const;
+    // Each component so, joined as the dialect joins them (its QuoteQualifiedName).
+    TString QuoteQualifiedName(const QualifiedName &name) const;
     // The connection that reads a table or query of the relation: this one, or in a federation the
     // leaf it names.
     virtual const SQLConnection &GetReadingConnection(const SQLRelation &relation) const;
