@@ -193,16 +193,20 @@ TString OracleDialect::FormatCollationCast(const TString &expression, const Coll
 Collation OracleDialect::GetCollationFromNLSSort(const TString &nlsSort) const
 {
     // GERMAN_AI_CI, CI_GERMAN and GERMAN_CI are one sort: the last insensitivity named goes last.
+    // One pass: a server's value of many "CI" parts must not take quadratic time.
     std::vector<TString> parts = SplitString(nlsSort, TString(u"_"));
     TString insensitivity;
-    for (auto part = parts.begin(); part != parts.end();) {
-        if (*part == u"CI" || *part == u"AI") {
-            insensitivity = *part;
-            part = parts.erase(part);
+    size_t kept = 0;
+    for (size_t index = 0; index < parts.size(); ++index) {
+        if (parts[index] == u"CI" || parts[index] == u"AI") {
+            insensitivity = parts[index];
             continue;
         }
-        ++part;
+        if (kept != index)
+            parts[kept] = std::move(parts[index]);
+        ++kept;
     }
+    parts.resize(kept);
     if (!insensitivity.empty())
         parts.push_back(insensitivity);
     const TString name = JoinString(parts, TString(u"_"));

@@ -582,6 +582,10 @@ TEST(OracleDialect, CollationCastsAndTheServersSortOrder)
         TString nlsSort;
         const char16_t *collation;
     };
+    // Read in one pass: removing each part on its own took quadratic time.
+    TString manyInsensitiveParts;
+    for (int part = 0; part < 200000; ++part)
+        manyInsensitiveParts += u"CI_";
     const Sort sorts[] = {
         {"GERMAN_CI", TString(u"GERMAN_CI"), u"LDE_S2"},
         {"CI_GERMAN", TString(u"CI_GERMAN"), u"LDE_S2"},
@@ -602,6 +606,7 @@ TEST(OracleDialect, CollationCastsAndTheServersSortOrder)
         {"an empty part", TString(u"GERMAN__CI"), Collation::s_unknown},
         {"a NUL", TString(u"GERMAN\0", 7), Collation::s_unknown},
         {"10,000 characters", TString(10000, u'_'), Collation::s_unknown},
+        {"200,000 insensitive parts", manyInsensitiveParts, Collation::s_unknown},
     };
     for (const Sort &sort : sorts) {
         SCOPED_TRACE(sort.name);
