@@ -1,9 +1,12 @@
 #include "fuzz/FuzzTarget.h"
 
+#include "connectors/oracle/OracleDialect.h"
 #include "connectors/postgresql/PostgreSQLDialect.h"
 #include "platform/corcore/ICUDateFormatConverter.h"
 #include "platform/cordata/BaseDialect.h"
 #include "platform/cordatamodel/DataSourceException.h"
+
+#include <optional>
 
 namespace {
 
@@ -102,22 +105,47 @@ void CheckOneLiteral(const TString &literal, bool escapes)
     }
 }
 
-// The PostgreSQL dialects write the converted pattern as one literal of their own quoting, or
-// refuse the pattern as a query that cannot be compiled.
+// The dialect's literal of the converted pattern; none when it refuses the pattern, which it does
+// only as a query that cannot be compiled.
+std::optional<TString> WrittenFormat(const BaseDialect &dialect, const TString &pattern)
+{
+    try {
+        return dialect.FormatICUDateFormat(pattern);
+    } catch (const DataSourceException &error) {
+        CorFuzz::Check(error.GetType() == 14, "a refused pattern is of another type");
+        return std::nullopt;
+    }
+}
+
+// The PostgreSQL dialects write the converted pattern as one literal of their own quoting.
 void CheckPostgreSQL(const TString &pattern)
 {
     const PostgreSQLDialect *dialects[] = {PostgreSQLDialect::Singleton(), PostgreSQL90Dialect::Singleton()};
     for (const PostgreSQLDialect *dialect : dialects) {
-        TString literal;
-        try {
-            literal = dialect->FormatICUDateFormat(pattern);
-        } catch (const DataSourceException &error) {
-            CorFuzz::Check(error.GetType() == 14, "a refused pattern is of another type");
+        const std::optional<TString> literal = WrittenFormat(*dialect, pattern);
+        if (!literal)
             continue;
-        }
-        const bool escapeForm = literal.size() > 0 && literal.front() == u'E';
+        const bool escapeForm = literal->size() > 0 && literal->front() == u'E';
         CorFuzz::Check(!escapeForm || dialect == PostgreSQL90Dialect::Singleton(), "an E'' literal before 8.2");
-        CheckOneLiteral(escapeForm ? literal.mid(1) : literal, escapeForm || dialect == PostgreSQLDialect::Singleton());
+        CheckOneLiteral(
+            escapeForm ? literal->mid(1) : *literal, escapeForm || dialect == PostgreSQLDialect::Singleton());
+    }
+}
+
+// The Oracle dialects write the format model as one plain literal whose double-quoted runs are
+// all closed.
+void CheckOracle(const TString &pattern)
+{
+    const OracleDialect *dialects[] = {OracleDialect::Singleton(), Oracle102Dialect::Singleton()};
+    for (const OracleDialect *dialect : dialects) {
+        const std::optional<TString> literal = WrittenFormat(*dialect, pattern);
+        if (!literal)
+            continue;
+        CheckOneLiteral(*literal, false);
+        size_t doubleQuotes = 0;
+        for (const char16_t character : *literal)
+            doubleQuotes += character == u'"' ? 1 : 0;
+        CorFuzz::Check(doubleQuotes % 2 == 0, "a double-quoted run of the format model is not closed");
     }
 }
 
@@ -130,6 +158,7 @@ COR_FUZZ_TARGET(icu_date_format)
 {
     const TString pattern = CorFuzz::Utf16Text(data, size);
     CheckPostgreSQL(pattern);
+    CheckOracle(pattern);
     ICUDateFormatConverter identity;
     TString same;
     try {
@@ -145,12 +174,6 @@ COR_FUZZ_TARGET(icu_date_format)
     CorFuzz::Check(original.Joined() == rewritten.Joined(), "the identity converter changed the pattern");
 
     static const IcuFuzzDialect dialect;
-    TString literal;
-    try {
-        literal = dialect.FormatICUDateFormat(pattern);
-    } catch (const DataSourceException &error) {
-        CorFuzz::Check(error.GetType() == 14, "a refused pattern is of another type");
-        return;
-    }
-    CheckOneLiteral(literal, false);
+    if (const std::optional<TString> literal = WrittenFormat(dialect, pattern))
+        CheckOneLiteral(*literal, false);
 }

@@ -527,3 +527,19 @@ seed("cube_connection_element", "gemini-no-location", "<connection class='gemini
 seed("cube_connection_element", "large-500-variables", "<connection class='cubedenorm' "
      "cube-connection-class='sapbw'><variables>" + "".join(VARIABLE % index for index in range(500))
      + "</variables></connection>")
+# The Oracle server's NLS_SORT and NLS settings and a definition's initial SQL, as UTF-16 code
+# units: sort names in every order of their parts, locale settings, and statements whose ';' stand
+# inside literals, quoted names and comments.
+for name, text in [("sort-ci", "GERMAN_CI"), ("sort-ci-first", "CI_GERMAN"), ("sort-ai-ci", "GERMAN_AI_CI"),
+                   ("sort-binary", "BINARY"), ("sort-lower", "german"), ("sort-parts", "CI_AI"), ("underscore", "_"),
+                   ("empty", ""), ("locale", "AMERICAN_AMERICA.WE8MSWIN1252"), ("locale-no-territory", "AMERICAN_"),
+                   ("two-statements", "ALTER SESSION SET NLS_SORT=GERMAN;ALTER SESSION SET NLS_COMP=LINGUISTIC"),
+                   ("literal-semicolon", "ALTER SESSION SET NLS_DATE_FORMAT='YYYY;MM'; ALTER SESSION SET X=1"),
+                   ("plsql-block", "BEGIN\n  x := 1;\nEND;"), ("comments", "-- it's;\n/* a; 'b */ SELECT 1;; ;"),
+                   ("quoted-name", "DROP TABLE \"a;b\";"), ("unterminated", "A; 'b;c"),
+                   ("nul-and-surrogate", "GERMAN\0_CI;'\ud83d';")]:
+    seed("oracle_text", name, text.encode("utf-16-le", "surrogatepass"))
+seed("oracle_text", "large-100000-statements", ("A='x;y';" * SIBLINGS).encode("utf-16-le"))
+for name, text in [("oracle-fields", "yyyy-MM-dd HH:mm:ss.SSS a EEEE QQQQ ZZZ"),
+                   ("oracle-literals", "d' at 'h 'T' '\"' '\u00a9\u00e9'"), ("oracle-unmapped", "yyy Y")]:
+    seed("icu_date_format", name, text.encode("utf-16-le", "surrogatepass"))

@@ -409,12 +409,7 @@ void PostgreSQL83Dialect::BuildFunctionTable()
 TString PostgreSQL83Dialect::FormatOrderBy(
     const TString &alias, const TString &expression, SortDirection direction) const
 {
-    const TString order = SQLDialect::FormatOrderBy(alias, expression, direction);
-    if (direction == SD_ASCENDING)
-        return order + u" NULLS FIRST";
-    if (direction == SD_DESCENDING)
-        return order + u" NULLS LAST";
-    return order;
+    return WithNullsSmallest(SQLDialect::FormatOrderBy(alias, expression, direction), direction);
 }
 
 PostgreSQL90Dialect::PostgreSQL90Dialect()

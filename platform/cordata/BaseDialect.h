@@ -158,7 +158,8 @@ protected:
 
     // The registration calls, for the dialect under construction. A row with the name and the
     // argument types of an earlier row takes its place; formulas of the same function and part
-    // too (an empty formula removes the one there).
+    // too (an empty formula removes the one there, so that a derived class falls back to the
+    // date-part function's row with its own keywords).
     void AddFunction0(const TString &name, uint32_t flags, Expression::Type result, const TString &formula, bool flag);
     void AddFunction1(const TString &name, uint32_t flags, Expression::Type result, const TString &formula,
         Expression::Type a, bool flag);
@@ -305,6 +306,10 @@ public:
 
     int32_t GetMaxIdentifierLength() const { return m_maxIdentifierLength; }
     static bool NoCaseAliasLessThan(const TString &left, const TString &right);
+    // The alias at most maxLength code units long (a positive limit). A suffix from its last '_' that
+    // takes at most half the limit ("_12a", the number the caller told it from its siblings by) is
+    // kept and the text before it cut; a surrogate pair is never split.
+    static TString TruncateRemoteAlias(const TString &alias, int32_t maxLength);
 
     virtual TString FormatIsNull(const TString &expression) const;
     virtual TString FormatIsNotNull(const TString &expression) const;
@@ -384,6 +389,12 @@ public:
         uint64_t maxLength) const;
 
 protected:
+    // The order followed by NULLS FIRST when ascending and NULLS LAST when descending (NULLs count
+    // as the smallest value), for servers that otherwise sort them the other way; any other
+    // direction adds nothing.
+    static TString WithNullsSmallest(const TString &order, SortDirection direction);
+    // The values as literals joined by ", "; named: each as its quoted name, " => " and the value.
+    TString FormatStoredProcArgListImpl(const std::vector<std::pair<TString, DataValue>> &arguments, bool named) const;
     // The one statement of a select with its clauses; target: "INTO <target>" after the list.
     TString ComposeSelect(const char16_t *selectList, const char16_t *target, const char16_t *from,
         const char16_t *where, const char16_t *groupBy, const char16_t *having, const char16_t *orderBy) const;

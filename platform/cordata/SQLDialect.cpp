@@ -91,6 +91,23 @@ bool SQLDialect::NoCaseAliasLessThan(const TString &left, const TString &right)
     return left.CompareNoCase(right) < 0;
 }
 
+TString SQLDialect::TruncateRemoteAlias(const TString &alias, int32_t maxLength)
+{
+    COR_CHECK(maxLength > 0);
+    const size_t limit = static_cast<size_t>(maxLength);
+    if (alias.size() <= limit)
+        return alias;
+    // Cutting the number off would make the aliases of one query equal.
+    TString suffix;
+    const size_t underscore = alias.rfind(u'_');
+    if (underscore != TString::npos && alias.size() - underscore <= limit / 2)
+        suffix = alias.mid(underscore);
+    size_t headLength = limit - suffix.size();
+    if (headLength > 0 && alias[headLength - 1] >= 0xD800 && alias[headLength - 1] <= 0xDBFF)
+        --headLength;
+    return alias.left(headLength) + suffix;
+}
+
 TString SQLDialect::FormatIsNull(const TString &expression) const
 {
     return u"(" + expression + u" IS NULL)";
@@ -177,6 +194,15 @@ TString SQLDialect::FormatOrderBy(const TString &alias, const TString &expressio
     return (expression.empty() ? alias : expression) + (direction == SD_DESCENDING ? u" DESC" : u" ASC");
 }
 
+TString SQLDialect::WithNullsSmallest(const TString &order, SortDirection direction)
+{
+    if (direction == SD_ASCENDING)
+        return order + u" NULLS FIRST";
+    if (direction == SD_DESCENDING)
+        return order + u" NULLS LAST";
+    return order;
+}
+
 TString SQLDialect::FormatRange(const TString &expression, DataType, const DataValue &low, const DataValue &high) const
 {
     std::vector<TString> bounds;
@@ -226,9 +252,18 @@ TString SQLDialect::FormatStoredProcCall(const QualifiedName &procedure, const T
 
 TString SQLDialect::FormatStoredProcArgList(const std::vector<std::pair<TString, DataValue>> &arguments) const
 {
+    return FormatStoredProcArgListImpl(arguments, false);
+}
+
+TString SQLDialect::FormatStoredProcArgListImpl(
+    const std::vector<std::pair<TString, DataValue>> &arguments, bool named) const
+{
     std::vector<TString> values;
-    for (const std::pair<TString, DataValue> &argument : arguments)
-        values.push_back(FormatDataValue(argument.second));
+    values.reserve(arguments.size());
+    for (const std::pair<TString, DataValue> &argument : arguments) {
+        const TString value = FormatDataValue(argument.second);
+        values.push_back(named ? QuoteIdentifier(argument.first) + u" => " + value : value);
+    }
     return JoinString(values, TString(u", "));
 }
 

@@ -79,6 +79,11 @@ inline constexpr const char16_t *valueClassAttr = u"oracle";
 inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
 inline constexpr const char16_t *valueRDBMSAuthAttr = u"rdbms";
 inline constexpr const char16_t *optionBoolAllowPathLoad = u"oracle-allow-path-load";
+// The dialect thresholds: up to 10g OracleDialect (its first release, 10.1, is above 10.0), from
+// 10.2 Oracle102Dialect, Oracle10Dialect between.
+inline const VersionNumber sVersion8i{8, 1};
+inline const VersionNumber sVersion10g{10, 0};
+inline const VersionNumber sVersion102{10, 2};
 } // namespace OracleConstants
 namespace ParAccelConstants {
 inline constexpr const char16_t *valueClassAttr = u"paraccel";

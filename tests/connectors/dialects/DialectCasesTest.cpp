@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -515,6 +516,67 @@ TEST(DialectCases, AFailedDateFormatWritesNoPartOfIt)
         EXPECT_FALSE(error.GetMessage().contains(u"YYYY")) << error.GetMessage().toUtf8();
     }
     EXPECT_EQ(yearOnly.FormatICUDateFormat(TString(u"yyyy")), TString(u"'YYYY'"));
+}
+
+// A variant that writes its parent's week with the DATEPART row, and names its procedure arguments.
+class FallbackDialect : public ToySQLDialect
+{
+public:
+    FallbackDialect() { AddDatepartFormula(Expression::DATEPART, Expression::DP_WEEK, TString()); }
+    TString NamedArguments(const std::vector<std::pair<TString, DataValue>> &arguments) const
+    {
+        return FormatStoredProcArgListImpl(arguments, true);
+    }
+};
+
+TEST(DialectCases, AnEmptyFormulaFallsBackToTheFunctionsRow)
+{
+    const FallbackDialect fallback;
+    EXPECT_EQ(Sql().GetDatepartFormula(Expression::DATEPART, Expression::DP_WEEK, false), TString(u"WEEK(%2)"));
+    EXPECT_EQ(fallback.GetDatepartFormula(Expression::DATEPART, Expression::DP_WEEK, false), TString());
+    // Only the plain formula goes: the one for a custom start of week stays.
+    EXPECT_EQ(fallback.GetDatepartFormula(Expression::DATEPART, Expression::DP_WEEK, true), TString(u"WEEK(%2, %3)"));
+}
+
+TEST(DialectCases, AliasesAreCutToTheLimitAndKeepTheirNumber)
+{
+    ExpectCases({
+        {"short enough", [] { return SQLDialect::TruncateRemoteAlias(TString(u"abc_1"), 10); }, u"abc_1"},
+        {"exactly the limit", [] { return SQLDialect::TruncateRemoteAlias(TString(u"abcdefghij"), 10); },
+            u"abcdefghij"},
+        {"cut", [] { return SQLDialect::TruncateRemoteAlias(TString(u"abcdefghijk"), 10); }, u"abcdefghij"},
+        {"the number kept", [] { return SQLDialect::TruncateRemoteAlias(TString(u"abcdefghijk_12"), 10); },
+            u"abcdefg_12"},
+        {"a tail longer than half the limit is cut with the rest",
+            [] { return SQLDialect::TruncateRemoteAlias(TString(u"ab_cdefghijkl"), 10); }, u"ab_cdefghi"},
+        {"a surrogate pair is not split",
+            [] { return SQLDialect::TruncateRemoteAlias(TString(u"abcdefghi\U0001F600z"), 10); }, u"abcdefghi"},
+        {"a limit of one", [] { return SQLDialect::TruncateRemoteAlias(TString(u"ab_1"), 1); }, u"a"},
+    });
+    // Siblings told apart by their numbers stay apart, and none is longer than the limit.
+    const TString stem(40, u'c');
+    std::set<TString> aliases;
+    for (int number = 1; number <= 12; ++number) {
+        for (const int32_t limit : {8, 25, 30}) {
+            const TString alias =
+                SQLDialect::TruncateRemoteAlias(stem + u"_" + TString::number(static_cast<long long>(number)), limit);
+            EXPECT_LE(alias.size(), static_cast<size_t>(limit));
+            aliases.insert(alias);
+        }
+    }
+    EXPECT_EQ(aliases.size(), 36u);
+    ExpectRefusals({{"no limit", [] { SQLDialect::TruncateRemoteAlias(TString(u"a"), 0); }, u"maxLength > 0"}});
+}
+
+TEST(DialectCases, NamedArgumentsAreQuotedNames)
+{
+    const FallbackDialect dialect;
+    EXPECT_EQ(dialect.NamedArguments(
+                  {{TString(kHostileName), DataValue(int64_t(1))}, {TString(u"b"), DataValue(int64_t(2))}}),
+        TString(u"\"x\"\"]; DROP TABLE t; --\" => 1, \"b\" => 2"));
+    EXPECT_EQ(dialect.FormatStoredProcArgList(
+                  {{TString(u"a"), DataValue(int64_t(1))}, {TString(u"b"), DataValue(int64_t(2))}}),
+        TString(u"1, 2"));
 }
 
 } // namespace
