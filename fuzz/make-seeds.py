@@ -485,3 +485,10 @@ for name, text in [("wildcards", "'50%_off'"), ("upper", "upper('a[b')"), ("lowe
                    ("column", "[t].[c]"), ("nul-and-surrogate", "'a\0\ud83d'"), ("brackets", "x]]y[")]:
     seed("tsql_string_match", name, text.encode("utf-16-le", "surrogatepass"))
 seed("tsql_string_match", "large-100000-quotes", ("'" + "''" * SIBLINGS + "'").encode("utf-16-le"))
+# The initial SQL of a HANA data source, as UTF-16 code units: statements with blanks and empty
+# ones between semicolons, a semicolon in a literal, and texts of blanks, NULs and surrogates.
+for name, text in [("two-statements", "  SET SCHEMA S ;\n\tSELECT 1 FROM DUMMY  "), ("trailing", "SET SCHEMA S;"),
+                   ("empty-statements", ";; ;\r\n;"), ("literal", "SELECT ';' FROM DUMMY;"), ("empty", ""),
+                   ("blanks", " \t\v\f\r\n"), ("nul-and-surrogate", "SET\0 X;\ud83d ;\0")]:
+    seed("hana_initial_sql", name, text.encode("utf-16-le", "surrogatepass"))
+seed("hana_initial_sql", "large-100000-statements", ("SELECT 1 ; " * SIBLINGS).encode("utf-16-le"))
