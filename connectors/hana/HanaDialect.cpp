@@ -7,6 +7,7 @@
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/TLocale.h"
 #include "platform/corcore/XMLTokens.h"
+#include "platform/cordata/SelectTop.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
@@ -195,10 +196,9 @@ std::vector<TString> HanaDialect::FormatSelectInto(const char16_t *selectList, c
             GenericODBCDetectedDialect::FormatSelect(selectList, source, where, groupBy, having, orderBy, top, units)};
     }
     if (top == 0.0) {
-        const TString query =
-            FormatSelectInto(selectList, columns, from, nullptr, groupBy, nullptr, nullptr, -1.0, ST_RECORDS, nullptr)
-                .front();
-        return FormatCreateTableAs(target, columns, query.c_str(), false, true, false);
+        const std::vector<TString> shape = FormatSelectInto(selectList, columns, from, nullptr, groupBy, nullptr,
+            nullptr, SQL::SelectTop::kNoLimit, ST_RECORDS, nullptr);
+        return FormatCreateTableAs(target, columns, shape.front().c_str(), false, true, false);
     }
     const TString query =
         GenericODBCDetectedDialect::FormatSelect(selectList, from, where, groupBy, having, orderBy, top, units);
