@@ -543,3 +543,10 @@ seed("oracle_text", "large-100000-statements", ("A='x;y';" * SIBLINGS).encode("u
 for name, text in [("oracle-fields", "yyyy-MM-dd HH:mm:ss.SSS a EEEE QQQQ ZZZ"),
                    ("oracle-literals", "d' at 'h 'T' '\"' '\u00a9\u00e9'"), ("oracle-unmapped", "yyy Y")]:
     seed("icu_date_format", name, text.encode("utf-16-le", "surrogatepass"))
+# The initial SQL of a HANA data source, as UTF-16 code units: statements with blanks and empty
+# ones between semicolons, a semicolon in a literal, and texts of blanks, NULs and surrogates.
+for name, text in [("two-statements", "  SET SCHEMA S ;\n\tSELECT 1 FROM DUMMY  "), ("trailing", "SET SCHEMA S;"),
+                   ("empty-statements", ";; ;\r\n;"), ("literal", "SELECT ';' FROM DUMMY;"), ("empty", ""),
+                   ("blanks", " \t\v\f\r\n"), ("nul-and-surrogate", "SET\0 X;\ud83d ;\0")]:
+    seed("hana_initial_sql", name, text.encode("utf-16-le", "surrogatepass"))
+seed("hana_initial_sql", "large-100000-statements", ("SELECT 1 ; " * SIBLINGS).encode("utf-16-le"))

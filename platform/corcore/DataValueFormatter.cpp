@@ -1,10 +1,19 @@
 #include "platform/corcore/DataValueFormatter.h"
 
+#include "platform/corcore/LookupTStr.h"
 #include "platform/corsys/CorvaneException.h"
 #include "platform/corsys/TFormatString.h"
 
 #include <charconv>
 #include <cmath>
+
+namespace {
+
+// "The value is not a known enumeration value.": it names no value, since one caller raises it
+// without one.
+constexpr uint32_t kUnknownEnumValueText = 1237050406;
+
+} // namespace
 
 const std::map<int32_t, TString> DataValueFormatter::sDataTypeEncodings = {
     {DT_INTEGER, u"integer"},
@@ -77,6 +86,6 @@ TString LookupEnumName(const std::map<int32_t, TString> &encodings, int8_t value
 {
     const auto found = encodings.find(static_cast<int32_t>(value));
     if (found == encodings.end())
-        throw CorvaneException(TFormatString(u"Unknown enumeration value %1").arg(static_cast<int>(value)));
+        throw CorvaneException(LookupTFmtStr(kUnknownEnumValueText).arg(static_cast<int>(value)));
     return found->second;
 }

@@ -37,5 +37,6 @@ protected:
 };
 
 // The name of an enumeration value in one of the platform's name tables (such as
-// DataValueFormatter::sDataTypeEncodings); a value the table does not hold raises CorvaneException.
+// DataValueFormatter::sDataTypeEncodings); a value the table does not hold raises CorvaneException
+// with the platform's text 1237050406.
 TString LookupEnumName(const std::map<int32_t, TString> &encodings, int8_t value);

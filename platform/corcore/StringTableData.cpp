@@ -177,6 +177,7 @@ const Row kRows[] = {
     {1202087298, u"Signing in to Corvane Online failed."},
     {1230468224, u"min"},
     {1232588887, u"The layered connection does not name its channel."},
+    {1237050406, u"The value is not a known enumeration value."},
     {1240299725, u"A data source is being refreshed. Quitting now stops the refresh."},
     {1242141827, u"VectorWise"},
     {1248133431, u"PowerPivot workbook"},

@@ -326,4 +326,9 @@ void AddModifiedVariableValuesAttr(Database_Variable_DataModel &variable,
     variable.SetAttribute(TString(attrModifiedValues), DataValue(valuesAnswered));
 }
 
+TString DataServerAliasCheck(const TString &alias, const TString &, const Database_VariablesCollection_DataModel &)
+{
+    return alias;
+}
+
 } // namespace DatabaseVariableHelpers

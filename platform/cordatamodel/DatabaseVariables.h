@@ -152,4 +152,8 @@ bool IsValueTypeStaticList(const Database_Variable_DataModel &variable);
 // place of its own; and attrModifiedValues set to valuesAnswered. A null collection gives none.
 void AddModifiedVariableValuesAttr(Database_Variable_DataModel &variable,
     const Database_VariablesCollection_DataModel *connectionVariables, bool useConnectionValues, bool valuesAnswered);
+// The name under which the data server knows the relation of the alias (unquoted) and the table
+// (a full name): the alias itself, since nothing renames a relation's alias yet.
+TString DataServerAliasCheck(
+    const TString &alias, const TString &table, const Database_VariablesCollection_DataModel &variables);
 } // namespace DatabaseVariableHelpers

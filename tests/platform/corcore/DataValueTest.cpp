@@ -2,6 +2,7 @@
 #include "platform/corcore/DataValueFormatter.h"
 #include "platform/corcore/DataValueInspector.h"
 #include "platform/corcore/DataValueParser.h"
+#include "platform/corcore/LookupTStr.h"
 #include "platform/corsys/CorvaneException.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -186,9 +188,25 @@ TEST(DataValueFormatTest, UnreadableTextIsTheErrorValueOrThrows)
 
 TEST(DataValueFormatTest, TypeNamesAreLookedUp)
 {
-    EXPECT_EQ(LookupEnumName(DataValueFormatter::sDataTypeEncodings, DT_DATETIME), u"datetime");
-    EXPECT_EQ(LookupEnumName(DataValueFormatter::sDataTypeEncodings, DT_UNKNOWN), u"unknown");
-    EXPECT_THROW(LookupEnumName(DataValueFormatter::sDataTypeEncodings, 6), CorvaneException);
+    const std::pair<DataType, const char16_t *> names[] = {{DT_INTEGER, u"integer"}, {DT_REAL, u"real"},
+        {DT_STRING, u"string"}, {DT_DATETIME, u"datetime"}, {DT_BOOLEAN, u"boolean"}, {DT_DATE, u"date"},
+        {DT_UNKNOWN, u"unknown"}};
+    for (const auto &[type, name] : names)
+        EXPECT_EQ(LookupEnumName(DataValueFormatter::sDataTypeEncodings, static_cast<int8_t>(type)), name);
+
+    // The table's text names no value, so the message is whole whether or not a caller gives one.
+    const TString expected = LookupTStr(1237050406);
+    EXPECT_NE(expected.toUtf8(), "[[1237050406]]");
+    for (const int8_t unknown : {int8_t(6), int8_t(7), int8_t(-1)}) {
+        SCOPED_TRACE(static_cast<int>(unknown));
+        try {
+            LookupEnumName(DataValueFormatter::sDataTypeEncodings, unknown);
+            ADD_FAILURE() << "not refused";
+        } catch (const CorvaneException &error) {
+            EXPECT_EQ(error.GetMessage().toUtf8(), expected.toUtf8());
+            EXPECT_EQ(error.GetMessage().find(u"%1"), TString::npos);
+        }
+    }
 }
 
 TEST(DataValueTest, DefaultIsNullOfUnknownType)
