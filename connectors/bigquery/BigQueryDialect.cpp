@@ -65,6 +65,11 @@ void AppendLiteralCharacter(TString &out, char16_t character)
     out.push_back(static_cast<char16_t>(u'0' + (character & 7)));
 }
 
+TString EqualityTest(const TString &left, const TString &right, bool notDistinct)
+{
+    return u"(" + left + (notDistinct ? u" = " : u" != ") + right + u")";
+}
+
 TString DateText(const DateTime &value)
 {
     return value.Format(LookupDateTimeParsingFormatString(DTPF_DATE), TLocale::GetISODefaultLocale());
@@ -193,15 +198,8 @@ TString BigQueryDialect::EscapeRegexDelimiter(const TString &delimiter)
 TString BigQueryDialect::FormatSimpleCase(
     Expression::Type resultType, Expression::Type caseType, const std::vector<TString> &arguments) const
 {
-    const TString formula = GetIfThenElseFormula(resultType);
-    COR_CHECK(!formula.empty());
-    const Expression::FunctionRef equals = TryResolveFunction(TString(Expression::OPFN_EQUALS), {caseType, caseType});
-    if (equals)
-        return FormatSimpleCase_BalancedIIF(formula, *equals, arguments);
     // Neither table has an equality row for most types: BigQuery compares them with "=".
-    const Expression::TemplateFunction plainEquals(TString(Expression::OPFN_EQUALS), Expression::FC_OPERATOR,
-        Expression::Type::Bool, TString(u"(%1 = %2)"), {caseType, caseType}, true);
-    return FormatSimpleCase_BalancedIIF(formula, plainEquals, arguments);
+    return FormatSimpleCaseOverEquality(resultType, caseType, arguments);
 }
 
 TString BigQueryDialect::NameInQuotes(const TString &name) const
@@ -280,11 +278,6 @@ TString BigQueryDialect::FormatOrderBy(const TString &, const TString &expressio
     return expression + (direction != SD_ASCENDING ? u" DESC" : u" ASC");
 }
 
-TString BigQueryDialect::FormatIsDistinct(const TString &left, const TString &right, DataType, bool notDistinct) const
-{
-    return u"(" + left + (notDistinct ? u" = " : u" != ") + right + u")";
-}
-
 TString BigQueryDialect::FormatIntegerPart(const TString &expression) const
 {
     return AddCorvaneTypeConversion(expression, Expression::Type::Real, Expression::Type::Int);
@@ -336,6 +329,12 @@ const BigQueryBQLDialect *BigQueryBQLDialect::Singleton(bool joinEach, bool grou
 BaseDialect::DataValueFormatter *BigQueryBQLDialect::MakeDataValueFormatter() const
 {
     return new BigQueryDataValueFormatter(*this);
+}
+
+TString BigQueryBQLDialect::FormatIsDistinct(
+    const TString &left, const TString &right, DataType, bool notDistinct) const
+{
+    return BigQueryText::EqualityTest(left, right, notDistinct);
 }
 
 TString BigQueryBQLDialect::FormatJoin(
@@ -506,6 +505,12 @@ TString BigQuerySQLDialect::QuoteQualifiedName(const QualifiedName &name) const
 BaseDialect::DataValueFormatter *BigQuerySQLDialect::MakeDataValueFormatter() const
 {
     return new BigQueryDataValueFormatter(*this);
+}
+
+TString BigQuerySQLDialect::FormatIsDistinct(
+    const TString &left, const TString &right, DataType, bool notDistinct) const
+{
+    return BigQueryText::EqualityTest(left, right, notDistinct);
 }
 
 TString BigQuerySQLDialect::AddCorvaneTypeConversion(

@@ -45,8 +45,6 @@ public:
     TString MangleIdentifier(const TString &name) const override;
     // The expression and ASC or DESC; the alias is not read.
     TString FormatOrderBy(const TString &alias, const TString &expression, SortDirection direction) const override;
-    // (a = b) when not distinct, else (a != b): legacy joins take only equality conditions.
-    TString FormatIsDistinct(const TString &left, const TString &right, DataType type, bool notDistinct) const override;
     // The conversion from real to int.
     TString FormatIntegerPart(const TString &expression) const override;
 
@@ -84,6 +82,8 @@ public:
     static const BigQueryBQLDialect *Singleton(bool joinEach, bool groupEach);
 
     DataValueFormatter *MakeDataValueFormatter() const override;
+    // (a = b) when not distinct, else (a != b): legacy joins take only equality conditions.
+    TString FormatIsDistinct(const TString &left, const TString &right, DataType type, bool notDistinct) const override;
     // Only the join types of the record (smallSetB, inner and left) are written; any other gives
     // an empty text, which the compiler's capability check keeps away.
     TString FormatJoin(
@@ -130,6 +130,8 @@ public:
     // Each component between back quotes on its own, joined by '.'.
     TString QuoteQualifiedName(const QualifiedName &name) const override;
     DataValueFormatter *MakeDataValueFormatter() const override;
+    // As the legacy dialect's.
+    TString FormatIsDistinct(const TString &left, const TString &right, DataType type, bool notDistinct) const override;
     TString AddCorvaneTypeConversion(const TString &formula, Expression::Type from, Expression::Type to) const override;
     // CAST(NULL AS <type>) but for booleans.
     TString FormatNULLExpression(Expression::Type type) const override;

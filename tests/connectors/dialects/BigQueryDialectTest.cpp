@@ -399,6 +399,11 @@ TEST(BigQueryDialectCases, OrdersDistinctTestsAndCases)
             u"(a = b)"},
         {"distinct", [] { return Standard().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_INTEGER, false); },
             u"(a != b)"},
+        {"not distinct, the base's own instance keeps the platform's",
+            [] {
+                return BigQueryDialect::Singleton()->FormatIsDistinct(TString(u"a"), TString(u"b"), DT_STRING, true);
+            },
+            u"((a IS NULL AND b IS NULL) OR (a IS NOT NULL AND b IS NOT NULL AND a = b))"},
         {"if-then-else", [] { return Legacy().GetIfThenElseFormula(Type::Date); },
             u"(CASE WHEN %1 THEN %2 ELSE %3 END)"},
         {"no if-then-else for a spatial value", [] { return Standard().GetIfThenElseFormula(Type::Spatial); }, u""},
