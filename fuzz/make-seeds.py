@@ -550,3 +550,12 @@ for name, text in [("two-statements", "  SET SCHEMA S ;\n\tSELECT 1 FROM DUMMY  
                    ("blanks", " \t\v\f\r\n"), ("nul-and-surrogate", "SET\0 X;\ud83d ;\0")]:
     seed("hana_initial_sql", name, text.encode("utf-16-le", "surrogatepass"))
 seed("hana_initial_sql", "large-100000-statements", ("SELECT 1 ; " * SIBLINGS).encode("utf-16-le"))
+# Names, literals and delimiters the BigQuery dialects quote, as UTF-16 code units: every character
+# either quoting reads as its own, controls, NUL and lone surrogates.
+for name, text in [("plain", "Order Total"), ("empty", ""), ("quotes-and-backslashes", "it's \\' \\\\'' end\\"),
+                   ("closing-bracket", 'x"]; DROP TABLE t; --'), ("back-quotes", "x`]; DROP TABLE t; --\\`"),
+                   ("line-breaks-and-controls", "a\nb\rc\td\x07e\x1f\x7f"),
+                   ("regex-specials", "$()*+-.;?[]^{|}\\1$1(?:.*)"), ("nul-and-surrogate", "a\0b\ud800c\udfff"),
+                   ("accents-and-emoji", "\u00e9t\u00e9 \U0001F600 \u2028"), ("octal-lookalike", "\\000\\0777\\x41")]:
+    seed("bigquery_quoting", name, text.encode("utf-16-le", "surrogatepass"))
+seed("bigquery_quoting", "large-100000-escapes", ("'\\`]\n" * (SIBLINGS // 5)).encode("utf-16-le"))

@@ -154,6 +154,11 @@ protected:
     // "CAST(NULL AS <name>)" of the type's name in a table indexed by DataType; a type the table
     // lacks gives "NULL", logged once per class and type.
     TString FormatTypedNULL(const char16_t *const *typeNames, size_t count, DataType type) const;
+    // FormatSimpleCase_BalancedIIF with the dialect's if-then-else formula of the result type (a
+    // type without one is a logic exception) and its equality row of the case type, or "(a = b)"
+    // where the table has none for it.
+    TString FormatSimpleCaseOverEquality(
+        Expression::Type resultType, Expression::Type caseType, const std::vector<TString> &arguments) const;
     void SetVersion(VersionNumber version) { m_version = std::move(version); }
 
     // The registration calls, for the dialect under construction. A row with the name and the

@@ -138,6 +138,19 @@ TString BaseDialect::FormatSimpleCase_BalancedIIF(
     return BalancedCase(formula, equals, arguments, 0, pairs, otherwise);
 }
 
+TString BaseDialect::FormatSimpleCaseOverEquality(
+    Type resultType, Type caseType, const std::vector<TString> &arguments) const
+{
+    const TString formula = GetIfThenElseFormula(resultType);
+    COR_CHECK(!formula.empty());
+    const Expression::FunctionRef equals = TryResolveFunction(TString(Expression::OPFN_EQUALS), {caseType, caseType});
+    if (equals)
+        return FormatSimpleCase_BalancedIIF(formula, *equals, arguments);
+    const Expression::TemplateFunction plainEquals(TString(Expression::OPFN_EQUALS), Expression::FC_OPERATOR,
+        Type::Bool, TString(u"(%1 = %2)"), {caseType, caseType}, true);
+    return FormatSimpleCase_BalancedIIF(formula, plainEquals, arguments);
+}
+
 TString BaseDialect::FormatIfThenElse_IIF(const TString &formula, const std::vector<TString> &arguments)
 {
     COR_CHECK(arguments.size() >= 2);
