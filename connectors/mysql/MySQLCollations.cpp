@@ -196,7 +196,8 @@ constexpr IntroducerRow kIntroducersByCollation[] = {
     {u"LET", u"_latin7 "},
     {u"LET_S2", u"_latin7 "},
     {u"LHE_S2", u"_hebrew "},
-    {u"LHY_S2", u"_armscii "},
+    // The character set is armscii8: "_armscii" is no introducer the server knows.
+    {u"LHY_S2", u"_armscii8 "},
     {u"LJA_S2", u"_ujis "},
     {u"LKA_S2", u"_geostd8 "},
     {u"LKO_RKR_S2", u"_euckr "},

@@ -91,6 +91,8 @@ TEST(MySQLDialectCollations, IntroducersComeFromTheCharsetIdThenTheName)
         {"charset id 256: none, whatever the name", [&] { return introducer(Named(u"LEN_RUS_S2", 256)); }, u""},
         {"a listed name with another id", [&] { return introducer(Named(u"LEN_RUS_S2", 17)); }, u"_latin1 "},
         {"a listed name without id", [&] { return introducer(Named(u"LZH_RTW_S2_ZHANT")); }, u"_big5 "},
+        {"armscii8 by name is the character set's full name", [&] { return introducer(Named(u"LHY_S2")); },
+            u"_armscii8 "},
         {"the binary collation", [&] { return introducer(GetBinaryCollation()); }, u"_utf8"},
         {"an unlisted name", [&] { return introducer(Named(u"LDE_S2")); }, u""},
         {"a negative id", [&] { return introducer(Named(u"LET", -1)); }, u"_latin7 "},
