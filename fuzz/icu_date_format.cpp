@@ -1,6 +1,7 @@
 #include "fuzz/FuzzTarget.h"
 
 #include "connectors/oracle/OracleDialect.h"
+#include "connectors/mysql/MySQLBaseDialect.h"
 #include "connectors/postgresql/PostgreSQLDialect.h"
 #include "platform/corcore/ICUDateFormatConverter.h"
 #include "platform/cordata/BaseDialect.h"
@@ -77,9 +78,12 @@ private:
     std::vector<TString> m_parts;
 };
 
+enum class Escapes { None, PostgreSQL, MySQL };
+
 // The text is one SQL string literal: a quote inside is doubled; with backslash escapes (the E''
-// form, or every literal of servers before 8.2) each backslash starts one whole escape.
-void CheckOneLiteral(const TString &literal, bool escapes)
+// form, or every literal of servers before 8.2; MySQL in its default mode) each backslash starts one
+// whole escape.
+void CheckOneLiteral(const TString &literal, Escapes escapes)
 {
     CorFuzz::Check(literal.size() >= 2 && literal.front() == u'\'' && literal.back() == u'\'', "not one literal");
     const TString inner = literal.mid(1, literal.size() - 2);
@@ -89,10 +93,15 @@ void CheckOneLiteral(const TString &literal, bool escapes)
             ++index;
             continue;
         }
-        if (!escapes || inner[index] != u'\\')
+        if (escapes == Escapes::None || inner[index] != u'\\')
             continue;
         CorFuzz::Check(index + 1 < inner.size(), "a backslash escapes the closing quote");
         const char16_t escaped = inner[index + 1];
+        if (escapes == Escapes::MySQL) {
+            CorFuzz::Check(TString(u"\\0btnrZ").find(escaped) != TString::npos, "an escape MySQL reads otherwise");
+            ++index;
+            continue;
+        }
         if (escaped >= u'0' && escaped <= u'7') {
             CorFuzz::Check(index + 3 < inner.size() && inner[index + 2] >= u'0' && inner[index + 2] <= u'7' &&
                     inner[index + 3] >= u'0' && inner[index + 3] <= u'7',
@@ -108,6 +117,9 @@ void CheckOneLiteral(const TString &literal, bool escapes)
 // The dialect's literal of the converted pattern; none when it refuses the pattern, which it does
 // only as a query that cannot be compiled.
 std::optional<TString> WrittenFormat(const BaseDialect &dialect, const TString &pattern)
+// The dialect's literal of the converted pattern; none when it refuses the pattern, which it may
+// only do as a query that cannot be compiled.
+std::optional<TString> ConvertedLiteral(const BaseDialect &dialect, const TString &pattern)
 {
     try {
         return dialect.FormatICUDateFormat(pattern);
@@ -118,6 +130,8 @@ std::optional<TString> WrittenFormat(const BaseDialect &dialect, const TString &
 }
 
 // The PostgreSQL dialects write the converted pattern as one literal of their own quoting.
+// The PostgreSQL dialects write the converted pattern as one literal of their own quoting, or
+// refuse the pattern as a query that cannot be compiled.
 void CheckPostgreSQL(const TString &pattern)
 {
     const PostgreSQLDialect *dialects[] = {PostgreSQLDialect::Singleton(), PostgreSQL90Dialect::Singleton()};
@@ -146,6 +160,22 @@ void CheckOracle(const TString &pattern)
         for (const char16_t character : *literal)
             doubleQuotes += character == u'"' ? 1 : 0;
         CorFuzz::Check(doubleQuotes % 2 == 0, "a double-quoted run of the format model is not closed");
+        const std::optional<TString> converted = ConvertedLiteral(*dialect, pattern);
+        if (!converted)
+        const TString &literal = *converted;
+        const bool escapeForm = literal.size() > 0 && literal.front() == u'E';
+        CheckOneLiteral(escapeForm ? literal.mid(1) : literal,
+            escapeForm || dialect == PostgreSQLDialect::Singleton() ? Escapes::PostgreSQL : Escapes::None);
+// The MySQL dialects' literal is one literal both where backslashes escape (the server's default)
+// and where they are plain characters (NO_BACKSLASH_ESCAPES).
+void CheckMySQL(const TString &pattern)
+    const TString className(u"mysql");
+    const MySQLBase4Dialect *dialects[] = {MySQLBase4Dialect::Singleton(className),
+        MySQLBase41Dialect::Singleton(className), MySQLBase41UnicodeDriverDialect::Singleton(className)};
+    for (const MySQLBase4Dialect *dialect : dialects) {
+        const std::optional<TString> literal = ConvertedLiteral(*dialect, pattern);
+        CheckOneLiteral(*literal, Escapes::MySQL);
+        CheckOneLiteral(*literal, Escapes::None);
     }
 }
 
@@ -159,6 +189,7 @@ COR_FUZZ_TARGET(icu_date_format)
     const TString pattern = CorFuzz::Utf16Text(data, size);
     CheckPostgreSQL(pattern);
     CheckOracle(pattern);
+    CheckMySQL(pattern);
     ICUDateFormatConverter identity;
     TString same;
     try {
@@ -176,4 +207,6 @@ COR_FUZZ_TARGET(icu_date_format)
     static const IcuFuzzDialect dialect;
     if (const std::optional<TString> literal = WrittenFormat(dialect, pattern))
         CheckOneLiteral(*literal, false);
+    if (const std::optional<TString> literal = ConvertedLiteral(dialect, pattern))
+        CheckOneLiteral(*literal, Escapes::None);
 }

@@ -559,3 +559,15 @@ for name, text in [("plain", "Order Total"), ("empty", ""), ("quotes-and-backsla
                    ("accents-and-emoji", "\u00e9t\u00e9 \U0001F600 \u2028"), ("octal-lookalike", "\\000\\0777\\x41")]:
     seed("bigquery_quoting", name, text.encode("utf-16-le", "surrogatepass"))
 seed("bigquery_quoting", "large-100000-escapes", ("'\\`]\n" * (SIBLINGS // 5)).encode("utf-16-le"))
+# Texts from a MySQL server's metadata, separated by NUL bytes: a collation name, a column's
+# character set and collation, a session id to end.
+for name, parts in [("server-names", ["utf8mb3_czech_ci", "latin1", "latin1_german2_ci", " 42 "]),
+                    ("binary", ["binary", "", "utf8mb3_bin", "0"]),
+                    ("dotted", ["utf8_unicode_ci.south_east_asian", "utf8", "utf8_general_ci", "007"]),
+                    ("hostile", ["x`; DROP TABLE t", "latin1 COLLATE x", "a'b", "1; DROP TABLE canary"]),
+                    ("numbers", ["utf8_bin", "utf8", "utf8_bin", "18446744073709551616"]),
+                    ("negative", ["UTF8_BIN", "latin1", "latin1_bin", "-1"]),
+                    ("non-ascii", ["latin1_sw\u00e9dish_ci", "\u00e9", "\ud83d\ude00", "\u0661"]),
+                    ("one-part", ["utf8mb3_general_ci"])]:
+    seed("mysql_server_names", name, "\0".join(parts).encode("utf-8", "surrogatepass"))
+seed("mysql_server_names", "large-100000-digits", "\0\0\0" + "9" * SIBLINGS)

@@ -69,6 +69,13 @@ inline constexpr const char16_t *valueDefaultPort = u"6550";
 } // namespace KognitioConstants
 namespace MySQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"mysql";
+inline const VersionNumber sVersion40{4, 0};
+inline const VersionNumber sVersion41{4, 1};
+// Column attributes the MySQL connections set from the server's metadata: a text column stored as a
+// BLOB or TEXT (a boolean), and the column's collation and character set names.
+inline constexpr const char16_t *attrMySQLBlobText = u"mysql-blob-text";
+inline constexpr const char16_t *attrMySQLCollationID = u"mysql-collation-id";
+inline constexpr const char16_t *attrMySQLCharSet = u"mysql-charset";
 } // namespace MySQLConstants
 namespace NetezzaConstants {
 inline constexpr const char16_t *valueClassAttr = u"netezza";
