@@ -1,7 +1,7 @@
 #include "fuzz/FuzzTarget.h"
 
-#include "connectors/oracle/OracleDialect.h"
 #include "connectors/mysql/MySQLBaseDialect.h"
+#include "connectors/oracle/OracleDialect.h"
 #include "connectors/postgresql/PostgreSQLDialect.h"
 #include "platform/corcore/ICUDateFormatConverter.h"
 #include "platform/cordata/BaseDialect.h"
@@ -114,9 +114,6 @@ void CheckOneLiteral(const TString &literal, Escapes escapes)
     }
 }
 
-// The dialect's literal of the converted pattern; none when it refuses the pattern, which it does
-// only as a query that cannot be compiled.
-std::optional<TString> WrittenFormat(const BaseDialect &dialect, const TString &pattern)
 // The dialect's literal of the converted pattern; none when it refuses the pattern, which it may
 // only do as a query that cannot be compiled.
 std::optional<TString> ConvertedLiteral(const BaseDialect &dialect, const TString &pattern)
@@ -129,20 +126,20 @@ std::optional<TString> ConvertedLiteral(const BaseDialect &dialect, const TStrin
     }
 }
 
-// The PostgreSQL dialects write the converted pattern as one literal of their own quoting.
 // The PostgreSQL dialects write the converted pattern as one literal of their own quoting, or
 // refuse the pattern as a query that cannot be compiled.
 void CheckPostgreSQL(const TString &pattern)
 {
     const PostgreSQLDialect *dialects[] = {PostgreSQLDialect::Singleton(), PostgreSQL90Dialect::Singleton()};
     for (const PostgreSQLDialect *dialect : dialects) {
-        const std::optional<TString> literal = WrittenFormat(*dialect, pattern);
-        if (!literal)
+        const std::optional<TString> converted = ConvertedLiteral(*dialect, pattern);
+        if (!converted)
             continue;
-        const bool escapeForm = literal->size() > 0 && literal->front() == u'E';
+        const TString &literal = *converted;
+        const bool escapeForm = literal.size() > 0 && literal.front() == u'E';
         CorFuzz::Check(!escapeForm || dialect == PostgreSQL90Dialect::Singleton(), "an E'' literal before 8.2");
-        CheckOneLiteral(
-            escapeForm ? literal->mid(1) : *literal, escapeForm || dialect == PostgreSQLDialect::Singleton());
+        CheckOneLiteral(escapeForm ? literal.mid(1) : literal,
+            escapeForm || dialect == PostgreSQLDialect::Singleton() ? Escapes::PostgreSQL : Escapes::None);
     }
 }
 
@@ -152,28 +149,28 @@ void CheckOracle(const TString &pattern)
 {
     const OracleDialect *dialects[] = {OracleDialect::Singleton(), Oracle102Dialect::Singleton()};
     for (const OracleDialect *dialect : dialects) {
-        const std::optional<TString> literal = WrittenFormat(*dialect, pattern);
+        const std::optional<TString> literal = ConvertedLiteral(*dialect, pattern);
         if (!literal)
             continue;
-        CheckOneLiteral(*literal, false);
+        CheckOneLiteral(*literal, Escapes::None);
         size_t doubleQuotes = 0;
         for (const char16_t character : *literal)
             doubleQuotes += character == u'"' ? 1 : 0;
         CorFuzz::Check(doubleQuotes % 2 == 0, "a double-quoted run of the format model is not closed");
-        const std::optional<TString> converted = ConvertedLiteral(*dialect, pattern);
-        if (!converted)
-        const TString &literal = *converted;
-        const bool escapeForm = literal.size() > 0 && literal.front() == u'E';
-        CheckOneLiteral(escapeForm ? literal.mid(1) : literal,
-            escapeForm || dialect == PostgreSQLDialect::Singleton() ? Escapes::PostgreSQL : Escapes::None);
-// The MySQL dialects' literal is one literal both where backslashes escape (the server's default)
+    }
+}
+
+// The MySQL dialects literal is one literal both where backslashes escape (the server's default)
 // and where they are plain characters (NO_BACKSLASH_ESCAPES).
 void CheckMySQL(const TString &pattern)
+{
     const TString className(u"mysql");
     const MySQLBase4Dialect *dialects[] = {MySQLBase4Dialect::Singleton(className),
         MySQLBase41Dialect::Singleton(className), MySQLBase41UnicodeDriverDialect::Singleton(className)};
     for (const MySQLBase4Dialect *dialect : dialects) {
         const std::optional<TString> literal = ConvertedLiteral(*dialect, pattern);
+        if (!literal)
+            continue;
         CheckOneLiteral(*literal, Escapes::MySQL);
         CheckOneLiteral(*literal, Escapes::None);
     }
@@ -205,8 +202,6 @@ COR_FUZZ_TARGET(icu_date_format)
     CorFuzz::Check(original.Joined() == rewritten.Joined(), "the identity converter changed the pattern");
 
     static const IcuFuzzDialect dialect;
-    if (const std::optional<TString> literal = WrittenFormat(dialect, pattern))
-        CheckOneLiteral(*literal, false);
     if (const std::optional<TString> literal = ConvertedLiteral(dialect, pattern))
         CheckOneLiteral(*literal, Escapes::None);
 }
