@@ -38,6 +38,7 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
+#include "platform/corquery/LogicalQuery.h"
 #include "platform/corquery/LogicalQueryXML.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/MetadataRecordFormatter.h"
