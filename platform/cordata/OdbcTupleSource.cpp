@@ -244,25 +244,21 @@ typename Out::Result ReadValue(
     case OdbcReadKind::Date: {
         SQL_DATE_STRUCT date{};
         std::memcpy(&date, bytes, sizeof(date));
-        const DateTime::Fields fields{date.year, date.month, date.day, 0, 0, 0, 0};
-        DateTime day;
-        if (!DateTime::TryFromFields(fields.year, fields.month, fields.day, 0, 0, 0, 0, day))
+        if (!DateTime::IsValidDate(date.year, date.month, date.day))
             return out.OutOfRange(DT_DATE);
-        return out.Date(fields, day);
+        return out.Date(DateTime::Fields{date.year, date.month, date.day, 0, 0, 0, 0});
     }
     case OdbcReadKind::Timestamp: {
         SQL_TIMESTAMP_STRUCT stamp{};
         std::memcpy(&stamp, bytes, sizeof(stamp));
         // Nanoseconds to whole microseconds, the platform's resolution.
         const SQLUINTEGER microseconds = stamp.fraction / 1000;
-        const DateTime::Fields fields{
-            stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second, static_cast<int>(microseconds)};
-        DateTime time;
-        if (microseconds >= 1000000 ||
-            !DateTime::TryFromFields(fields.year, fields.month, fields.day, fields.hour, fields.minute, fields.second,
-                fields.microsecond, time))
+        // The fields DateTime::TryFromFields takes.
+        if (microseconds >= 1000000 || stamp.hour > 23 || stamp.minute > 59 || stamp.second > 59 ||
+            !DateTime::IsValidDate(stamp.year, stamp.month, stamp.day))
             return out.OutOfRange(DT_DATETIME);
-        return out.Timestamp(fields, time);
+        return out.Timestamp(DateTime::Fields{stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute,
+            stamp.second, static_cast<int>(microseconds)});
     }
     case OdbcReadKind::Boolean:
     case OdbcReadKind::Binary:
@@ -313,9 +309,17 @@ struct DataValueOut
     {
         return DataValue(GetUnknownCollation(), TString(text, units));
     }
-    static DataValue Date(const DateTime::Fields &, const DateTime &day) { return DataValue(day, DT_DATE); }
-    static DataValue Timestamp(const DateTime::Fields &, const DateTime &time) { return DataValue(time, DT_DATETIME); }
+    static DataValue Date(const DateTime::Fields &fields) { return DateTimeValue(fields, DT_DATE); }
+    static DataValue Timestamp(const DateTime::Fields &fields) { return DateTimeValue(fields, DT_DATETIME); }
     static DataValue OutOfRange(DataType type) { return DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, type); }
+    static DataValue DateTimeValue(const DateTime::Fields &fields, DataType type)
+    {
+        DateTime value;
+        if (!DateTime::TryFromFields(fields.year, fields.month, fields.day, fields.hour, fields.minute, fields.second,
+                fields.microsecond, value))
+            return OutOfRange(type);
+        return DataValue(value, type);
+    }
 };
 
 // ReadValue's values handed to a block reader's sink. Every special value reaches it as NULL, as
@@ -340,8 +344,8 @@ struct SinkOut
         sink.Utf16Text(column, decoded.data(), decoded.size());
     }
     void Utf16Text(const char16_t *text, std::size_t units) { sink.Utf16Text(column, text, units); }
-    void Date(const DateTime::Fields &fields, const DateTime &) { sink.Date(column, fields); }
-    void Timestamp(const DateTime::Fields &fields, const DateTime &) { sink.Timestamp(column, fields); }
+    void Date(const DateTime::Fields &fields) { sink.Date(column, fields); }
+    void Timestamp(const DateTime::Fields &fields) { sink.Timestamp(column, fields); }
     void OutOfRange(DataType) { sink.Null(column); }
 };
 
@@ -387,23 +391,32 @@ DataValue MakeValue(const ColumnReader &column, std::size_t columnIndex, const u
     return ReadValue(column, columnIndex, bytes, length, out);
 }
 
+[[noreturn]] void ThrowUnexpectedIndicator(const ColumnReader &column, std::size_t columnIndex, SQLLEN indicator)
+{
+    if (indicator == kUnwritten)
+        throw DataSourceException(
+            TString(u"The ODBC driver gave no value for ") + ColumnLabel(column, columnIndex) + u" in a fetched row.");
+    throw DataSourceException(TString(u"The ODBC driver reported ") + ColumnLabel(column, columnIndex) +
+            u" as at most " + TString::number(static_cast<unsigned long long>(column.description.columnSize)) +
+            u" long, but returned a longer value; it was not cut.",
+        kDataTruncated);
+}
+
 // The byte count of a bound value from its indicator; false for NULL. An indicator the driver
 // should not have given is an error: no value written, or one longer than the buffer.
-bool BoundLength(const ColumnReader &column, std::size_t columnIndex, SQLLEN indicator, std::size_t &length)
+inline bool BoundLength(const ColumnReader &column, std::size_t columnIndex, SQLLEN indicator, std::size_t &length)
 {
     if (indicator == SQL_NULL_DATA)
         return false;
     if (indicator == kUnwritten)
-        throw DataSourceException(
-            TString(u"The ODBC driver gave no value for ") + ColumnLabel(column, columnIndex) + u" in a fetched row.");
-    const SQLLEN capacity = column.elementBytes - column.terminatorBytes;
-    const bool variable = column.fixedBytes == 0;
-    if (variable && (indicator == SQL_NO_TOTAL || indicator > capacity || indicator < 0))
-        throw DataSourceException(TString(u"The ODBC driver reported ") + ColumnLabel(column, columnIndex) +
-                u" as at most " + TString::number(static_cast<unsigned long long>(column.description.columnSize)) +
-                u" long, but returned a longer value; it was not cut.",
-            kDataTruncated);
-    length = variable ? static_cast<std::size_t>(indicator) : static_cast<std::size_t>(column.elementBytes);
+        ThrowUnexpectedIndicator(column, columnIndex, indicator);
+    if (column.fixedBytes != 0) {
+        length = static_cast<std::size_t>(column.elementBytes);
+        return true;
+    }
+    if (indicator == SQL_NO_TOTAL || indicator > column.elementBytes - column.terminatorBytes || indicator < 0)
+        ThrowUnexpectedIndicator(column, columnIndex, indicator);
+    length = static_cast<std::size_t>(indicator);
     return true;
 }
 
@@ -438,6 +451,8 @@ public:
             size = aligned(size + rows * static_cast<std::size_t>(column.elementBytes));
         }
         m_storage = std::make_unique<unsigned char[]>(size);
+        m_rowCapacity = rows;
+        m_byteCount = size + rows * sizeof(SQLUSMALLINT);
         for (std::size_t columnIndex = 0; columnIndex < columns.size(); ++columnIndex) {
             indicators.push_back(reinterpret_cast<SQLLEN *>(m_storage.get() + offsets[2 * columnIndex]));
             data.push_back(m_storage.get() + offsets[2 * columnIndex + 1]);
@@ -488,7 +503,7 @@ public:
     void Shutdown() noexcept;
 
     bool CanReadBlocks() const;
-    TupleBlock &MakeBlock(std::size_t rowsPerBlock);
+    TupleBlock &MakeBlock(std::size_t rowsPerBlock, std::size_t maxBytes);
     bool FetchInto(FetchedBlock &block);
     void ReadRow(const FetchedBlock &block, std::size_t index, TupleValueSink &sink) const;
 
@@ -648,12 +663,14 @@ bool OdbcTupleSource::Fetcher::CanReadBlocks() const
     return std::all_of(m_columns.begin(), m_columns.end(), IsBlockKind);
 }
 
-TupleBlock &OdbcTupleSource::Fetcher::MakeBlock(std::size_t rowsPerBlock)
+TupleBlock &OdbcTupleSource::Fetcher::MakeBlock(std::size_t rowsPerBlock, std::size_t maxBytes)
 {
     if (m_blocks.empty()) {
         COR_CHECK(CanReadBlocks());
-        const std::size_t rowBytes = BoundRowBytes(m_columns, m_columns.size());
-        m_rowsPerBlock = std::max<std::size_t>(1, std::min(rowsPerBlock, kMaxBlockBytes / rowBytes));
+        // With each row's status.
+        const std::size_t rowBytes = BoundRowBytes(m_columns, m_columns.size()) + sizeof(SQLUSMALLINT);
+        const std::size_t bound = std::min(maxBytes, kMaxBlockBytes);
+        m_rowsPerBlock = std::max<std::size_t>(1, std::min(rowsPerBlock, bound / rowBytes));
         if (!m_statement->TrySetAttribute(SQL_ATTR_ROW_ARRAY_SIZE, m_rowsPerBlock)) {
             m_rowsPerBlock = 1;
             m_statement->SetAttribute(SQL_ATTR_ROW_ARRAY_SIZE, 1, u"row array size");
@@ -858,9 +875,9 @@ bool OdbcTupleSource::CanReadBlocks() const
     return m_fetcher->CanReadBlocks();
 }
 
-TupleBlock &OdbcTupleSource::MakeBlock(std::size_t rowsPerBlock)
+TupleBlock &OdbcTupleSource::MakeBlock(std::size_t rowsPerBlock, std::size_t maxBytes)
 {
-    return m_fetcher->MakeBlock(rowsPerBlock);
+    return m_fetcher->MakeBlock(rowsPerBlock, maxBytes);
 }
 
 bool OdbcTupleSource::FetchBlock(TupleBlock &block)

@@ -40,7 +40,7 @@ public:
     std::size_t GetBlockRows() const;
 
     bool CanReadBlocks() const override;
-    TupleBlock &MakeBlock(std::size_t rowsPerBlock) override;
+    TupleBlock &MakeBlock(std::size_t rowsPerBlock, std::size_t maxBytes) override;
     bool FetchBlock(TupleBlock &block) override;
     void ReadRow(const TupleBlock &block, std::size_t rowIndex, TupleValueSink &sink) const override;
 

@@ -32,9 +32,14 @@ public:
     virtual ~TupleBlock() = default;
     // Rows the last fetch into this block gave.
     std::size_t GetRowCount() const { return m_rowCount; }
+    // Rows a fetch may give it, and the bytes its buffers take.
+    std::size_t GetRowCapacity() const { return m_rowCapacity; }
+    std::size_t GetByteCount() const { return m_byteCount; }
 
 protected:
     std::size_t m_rowCount = 0;
+    std::size_t m_rowCapacity = 0;
+    std::size_t m_byteCount = 0;
 };
 
 // A tuple source that can also hand out its rows a block at a time, straight from the buffers the
@@ -47,10 +52,11 @@ public:
     // True when every column is of a kind ReadRow covers and no tuple has been fetched (or blocks
     // are read already).
     virtual bool CanReadBlocks() const = 0;
-    // Buffers for up to rowsPerBlock rows, fewer when one block would pass the source's bound;
-    // the first block made sets the rows of every later one. The source owns its blocks: they
-    // live as long as it does, and the caller lends each to FetchBlock.
-    virtual TupleBlock &MakeBlock(std::size_t rowsPerBlock) = 0;
+    // Buffers for up to rowsPerBlock rows, fewer (but one at least) when one block would pass
+    // maxBytes or the source's own bound; the first block made sets the rows of every later one.
+    // The source owns its blocks: they live as long as it does, and the caller lends each to
+    // FetchBlock.
+    virtual TupleBlock &MakeBlock(std::size_t rowsPerBlock, std::size_t maxBytes) = 0;
     // Fetches the next rows into the block; false, with the cursor closed, after the last row. A
     // failure of the fetch is thrown here; a failure of one row is thrown by ReadRow of that row.
     virtual bool FetchBlock(TupleBlock &block) = 0;

@@ -14,8 +14,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <functional>
@@ -61,11 +63,37 @@ const char *DeclaredType(DataType type)
 
 // Writes "YYYY-MM-DD", and for a time stamp " HH:MM:SS" and the microseconds when there are any,
 // as DateTime::Format writes them; answers the length. Formatting through the pattern per value
-// cost more than the rest of the row.
-std::size_t FormatDateTime(const DateTime::Fields &fields, bool dateOnly, char (&buffer)[48])
+// cost more than the rest of the row, and to_chars per field a tenth of the writer's time.
+std::size_t FormatDateTime(const DateTime::Fields &fields, bool dateOnly, char *buffer)
 {
     char *out = buffer;
-    const auto number = [&out](int field, int width) {
+    const auto inRange = [](int field, int last) { return field >= 0 && field <= last; };
+    const bool fits = inRange(fields.year, 9999) && inRange(fields.month, 99) && inRange(fields.day, 99) &&
+        inRange(fields.hour, 99) && inRange(fields.minute, 99) && inRange(fields.second, 99) &&
+        inRange(fields.microsecond, 999999);
+    static constexpr std::array<char, 200> kDigitPairs = [] {
+        std::array<char, 200> pairs{};
+        for (int value = 0; value < 100; ++value) {
+            pairs[2 * value] = static_cast<char>('0' + value / 10);
+            pairs[2 * value + 1] = static_cast<char>('0' + value % 10);
+        }
+        return pairs;
+    }();
+    const auto pair = [&out](unsigned value) {
+        std::memcpy(out, &kDigitPairs[2 * value], 2);
+        out += 2;
+    };
+    // Fields that fit their widths, as those of every valid date-time do, two digits at a time.
+    const auto number = [&](int field, int width) {
+        if (fits) {
+            const auto value = static_cast<unsigned>(field);
+            if (width == 6)
+                pair(value / 10000);
+            if (width >= 4)
+                pair(value / 100 % 100);
+            pair(value % 100);
+            return;
+        }
         char digits[16];
         const auto result = std::to_chars(digits, digits + sizeof digits, field < 0 ? -field : field);
         if (field < 0)
@@ -92,6 +120,25 @@ std::size_t FormatDateTime(const DateTime::Fields &fields, bool dateOnly, char (
         }
     }
     return static_cast<std::size_t>(out - buffer);
+}
+
+// Writes the UTF-8 form into buffer, which it grows as needed; answers the length. ASCII, which
+// most text is, goes a unit at a time into room kept from value to value, the rest as TextCodec
+// writes it.
+std::size_t WriteUtf8(std::string &buffer, std::u16string_view text)
+{
+    if (buffer.size() < text.size())
+        buffer.resize(text.size());
+    char *out = buffer.data();
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] >= 0x80) {
+            buffer.resize(index);
+            TextCodec::AppendUtf8(buffer, text.substr(index));
+            return buffer.size();
+        }
+        out[index] = static_cast<char>(text[index]);
+    }
+    return text.size();
 }
 
 using TupleBlockOfRows = std::shared_ptr<std::vector<RefCntPtr<Tuple>>>;
@@ -178,7 +225,9 @@ std::thread StartWriterThread(ProducerConsumerQueue<Element> &queue, ExtractWrit
 class ParameterSink final : public TupleValueSink
 {
 public:
-    explicit ParameterSink(std::vector<std::string> &texts) : m_texts(texts) { }
+    ParameterSink(std::vector<std::string> &texts, std::vector<ExtractWriter::DateTimeText> &dateTimes)
+        : m_texts(texts), m_dateTimes(dateTimes)
+    { }
 
     void Aim(sqlite3_stmt *statement, unsigned firstParameter)
     {
@@ -194,42 +243,32 @@ public:
     }
     void Real(unsigned column, double value) override { Note(sqlite3_bind_double(m_statement, Index(column), value)); }
     // The block's own bytes, which stay as they are until the row is inserted.
-    void Utf8Text(unsigned column, const char *text, std::size_t length) override
-    {
-        Note(sqlite3_bind_text64(m_statement, Index(column), text, length, SQLITE_STATIC, SQLITE_UTF8));
-    }
+    void Utf8Text(unsigned column, const char *text, std::size_t length) override { Bind(column, text, length); }
     // Made UTF-8 here, as a tuple's text is (see BindTuple).
     void Utf16Text(unsigned column, const char16_t *text, std::size_t length) override
     {
-        std::string &buffer = Buffer(column);
-        TextCodec::AppendUtf8(buffer, std::u16string_view(text, length));
-        BindBuffer(column, buffer);
+        std::string &buffer = m_texts[m_firstParameter + column];
+        const std::size_t written = WriteUtf8(buffer, std::u16string_view(text, length));
+        Bind(column, buffer.data(), written);
     }
     void Date(unsigned column, const DateTime::Fields &fields) override { BindDateTime(column, fields, true); }
     void Timestamp(unsigned column, const DateTime::Fields &fields) override { BindDateTime(column, fields, false); }
 
 private:
     int Index(unsigned column) const { return static_cast<int>(m_firstParameter + column) + 1; }
-    std::string &Buffer(unsigned column)
+    void Bind(unsigned column, const char *text, std::size_t length)
     {
-        std::string &buffer = m_texts[m_firstParameter + column];
-        buffer.clear();
-        return buffer;
-    }
-    void BindBuffer(unsigned column, const std::string &buffer)
-    {
-        Note(sqlite3_bind_text64(m_statement, Index(column), buffer.data(), buffer.size(), SQLITE_STATIC, SQLITE_UTF8));
+        Note(sqlite3_bind_text64(m_statement, Index(column), text, length, SQLITE_STATIC, SQLITE_UTF8));
     }
     void BindDateTime(unsigned column, const DateTime::Fields &fields, bool dateOnly)
     {
-        char formatted[48];
-        std::string &buffer = Buffer(column);
-        buffer.assign(formatted, FormatDateTime(fields, dateOnly, formatted));
-        BindBuffer(column, buffer);
+        char *text = m_dateTimes[m_firstParameter + column].data();
+        Bind(column, text, FormatDateTime(fields, dateOnly, text));
     }
     void Note(int result) { m_failed |= result != SQLITE_OK; }
 
     std::vector<std::string> &m_texts;
+    std::vector<ExtractWriter::DateTimeText> &m_dateTimes;
     sqlite3_stmt *m_statement = nullptr;
     unsigned m_firstParameter = 0;
     bool m_failed = false;
@@ -263,6 +302,9 @@ ExtractWriter::ExtractWriter(const TPath &path)
     // The file is written once and thrown away on failure: no journal is worth its cost.
     Execute("PRAGMA journal_mode=OFF");
     Execute("PRAGMA synchronous=OFF");
+    // Rows are appended: the pages on the table's right edge are all the cache holds again, and a
+    // full cache writes a page out as the default 2 MB would, once.
+    Execute("PRAGMA cache_size=-256");
 }
 
 ExtractWriter::~ExtractWriter()
@@ -346,6 +388,7 @@ void ExtractWriter::BeginTable(const TString &tableName, const TupleSource &sour
         Prepare(rows, m_insertRows);
     }
     m_textBuffers.assign(static_cast<std::size_t>(m_rowsPerInsert) * m_columnCount, std::string());
+    m_dateTimeTexts.resize(m_textBuffers.size());
     Execute("BEGIN");
     m_tableNames.push_back(tableName);
     m_rowCount = 0;
@@ -362,7 +405,6 @@ void ExtractWriter::BindTuple(sqlite3_stmt *statement, unsigned firstParameter, 
         // Text is bound from the parameter's own buffer, which stays as it is until the row is
         // inserted, so SQLite need not copy it.
         std::string &text = m_textBuffers[firstParameter + column];
-        text.clear();
         int result = SQLITE_OK;
         if (value.IsSpecial()) {
             result = sqlite3_bind_null(statement, index);
@@ -382,23 +424,28 @@ void ExtractWriter::BindTuple(sqlite3_stmt *statement, unsigned firstParameter, 
                 const DateTime &dateTime = value.GetDatetime();
                 if (!dateTime.HasDate()) {
                     text = dateTime.Format().toUtf8();
-                } else {
-                    char formatted[48];
-                    text.assign(
-                        formatted, FormatDateTime(dateTime.GetFields(), value.GetDataType() == DT_DATE, formatted));
+                    result =
+                        sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+                    break;
                 }
-                result = sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+                char *formatted = m_dateTimeTexts[firstParameter + column].data();
+                result = sqlite3_bind_text64(statement, index, formatted,
+                    FormatDateTime(dateTime.GetFields(), value.GetDataType() == DT_DATE, formatted), SQLITE_STATIC,
+                    SQLITE_UTF8);
                 break;
             }
             default:
                 // Made UTF-8 here, never handed to SQLite as UTF-16: SQLite takes a leading
                 // U+FEFF or U+FFFE of UTF-16 for a byte order mark, dropping it or reading the
                 // rest of the value in the other byte order.
-                if (const TString *stringValue = value.GetStringIfText())
-                    TextCodec::AppendUtf8(text, *stringValue);
-                else
+                std::size_t length = 0;
+                if (const TString *stringValue = value.GetStringIfText()) {
+                    length = WriteUtf8(text, *stringValue);
+                } else {
                     text = value.GetString().toUtf8();
-                result = sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+                    length = text.size();
+                }
+                result = sqlite3_bind_text64(statement, index, text.data(), length, SQLITE_STATIC, SQLITE_UTF8);
                 break;
             }
         }
@@ -433,7 +480,7 @@ void ExtractWriter::WriteRows(const std::vector<RefCntPtr<Tuple>> &rows)
 
 void ExtractWriter::WriteBlock(const TupleBlockSource &source, const TupleBlock &block)
 {
-    ParameterSink sink(m_textBuffers);
+    ParameterSink sink(m_textBuffers, m_dateTimeTexts);
     const auto readRow = [&](sqlite3_stmt *statement, unsigned firstParameter, std::size_t rowIndex) {
         sink.Aim(statement, firstParameter);
         try {
@@ -480,9 +527,12 @@ std::int64_t ExtractWriter::WriteAll(
     TupleSource &source, std::size_t blockRowCount, std::size_t queuedBlocks, RowPath path)
 {
     m_lastFigures = WriteFigures();
-    if (path == RowPath::Fastest && ReadsBlocks(source))
-        return WriteBlocks(dynamic_cast<TupleBlockSource &>(source), blockRowCount, queuedBlocks);
-    return WriteTuples(source, blockRowCount, queuedBlocks);
+    const auto started = std::chrono::steady_clock::now();
+    const std::int64_t rows = path == RowPath::Fastest && ReadsBlocks(source)
+        ? WriteBlocks(dynamic_cast<TupleBlockSource &>(source), blockRowCount, queuedBlocks)
+        : WriteTuples(source, blockRowCount, queuedBlocks);
+    m_lastFigures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return rows;
 }
 
 std::int64_t ExtractWriter::WriteTuples(TupleSource &source, std::size_t blockRowCount, std::size_t queuedBlocks)
@@ -545,8 +595,9 @@ std::int64_t ExtractWriter::WriteTuples(TupleSource &source, std::size_t blockRo
 std::int64_t ExtractWriter::WriteBlocks(TupleBlockSource &source, std::size_t blockRowCount, std::size_t queuedBlocks)
 {
     m_lastFigures.blocks = true;
-    // One being fetched into and one being written beside the queued ones.
-    const std::size_t blockCount = queuedBlocks + 2;
+    // One being fetched into and one being written beside the queued ones, fewer when they would
+    // pass the bound of bytes, once the first block tells its size.
+    std::size_t blockCount = queuedBlocks + 2;
     using BlockQueue = ProducerConsumerQueue<TupleBlock *>;
     RefCntPtr<BlockQueue> fetched(new BlockQueue(queuedBlocks, true));
     RefCntPtr<BlockQueue> freed(new BlockQueue(blockCount, true));
@@ -575,8 +626,12 @@ std::int64_t ExtractWriter::WriteBlocks(TupleBlockSource &source, std::size_t bl
                         m_lastFigures.fetching.waitSeconds, [&] { return freed->Get(block, wait, true, timedOut); })) {
                     if (!timedOut)
                         break;
-                    block = &source.MakeBlock(blockRowCount);
-                    ++blocksMade;
+                    block = &source.MakeBlock(blockRowCount, kBlockBytesBound / 3);
+                    if (blocksMade++ == 0) {
+                        m_lastFigures.blockRows = block->GetRowCapacity();
+                        const std::size_t fitting = kBlockBytesBound / std::max<std::size_t>(1, block->GetByteCount());
+                        blockCount = std::min(blockCount, std::max<std::size_t>(fitting, 3));
+                    }
                 }
                 if (!source.FetchBlock(*block)) {
                     fetched->Push(nullptr, 1, true, INT64_MAX);

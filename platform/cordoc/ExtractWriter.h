@@ -3,6 +3,7 @@
 #include "platform/corsys/RefCntObject.h"
 #include "platform/corsys/TPath.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +27,12 @@ class ExtractWriter
 {
 public:
     static constexpr unsigned kRowsPerInsert = 64;
+    // The driver's buffers WriteAll keeps at most for a source that reads blocks: three blocks of
+    // a third of it (one fetched into, one queued, one being written), more of fewer bytes, each
+    // of one row at least.
+    static constexpr std::size_t kBlockBytesBound = 3u << 19;
+    // The text of a date or time stamp: seven fields of at most 11 characters and 6 separators.
+    using DateTimeText = std::array<char, 96>;
 
     // How WriteAll reads the source.
     enum class RowPath {
@@ -33,7 +40,7 @@ public:
         Fastest,
         Tuples,
     };
-    // One thread of the last WriteAll: its CPU time and the time it waited for the other thread.
+    // One thread of the last successful WriteAll: its CPU time and the time it waited for the other.
     struct ThreadFigures
     {
         double cpuSeconds = 0;
@@ -43,8 +50,11 @@ public:
     {
         ThreadFigures fetching;
         ThreadFigures writing;
-        // Some table was read in blocks.
+        // From the first fetch to the commit.
+        double seconds = 0;
+        // Some table was read in blocks; the rows of the last one's blocks.
         bool blocks = false;
+        std::size_t blockRows = 0;
 
         WriteFigures &operator+=(const WriteFigures &other)
         {
@@ -52,7 +62,10 @@ public:
                 total->cpuSeconds += part->cpuSeconds;
                 total->waitSeconds += part->waitSeconds;
             }
+            seconds += other.seconds;
             blocks |= other.blocks;
+            if (other.blocks)
+                blockRows = other.blockRows;
             return *this;
         }
     };
@@ -76,7 +89,8 @@ public:
     // count. This thread fetches blocks of blockRowCount rows while a writer thread stores them, at
     // most queuedBlocks blocks apart, so memory is bounded by the block size. A source that reads
     // its rows in blocks (TupleBlockSource) hands over the buffers the driver fetched into, which
-    // go back to this thread to be fetched into again; any other gives tuples. The writer checks
+    // go back to this thread to be fetched into again, fewer of them and of fewer rows when they
+    // would pass kBlockBytesBound; any other gives tuples. The writer checks
     // this thread's cancel token per block (CorvaneCancelException); a failure on either side stops
     // both and is raised here, the source's first.
     std::int64_t WriteAll(
@@ -113,5 +127,6 @@ private:
     // One per parameter of the many-row INSERT, reused from statement to statement: text is bound
     // from them without a copy.
     std::vector<std::string> m_textBuffers;
+    std::vector<DateTimeText> m_dateTimeTexts;
     WriteFigures m_lastFigures;
 };

@@ -230,7 +230,7 @@ ReadResult ReadBlocks(OdbcTupleSource &source, std::size_t rowsPerBlock)
 {
     ReadResult result;
     try {
-        TupleBlock *blocks[] = {&source.MakeBlock(rowsPerBlock), &source.MakeBlock(rowsPerBlock)};
+        TupleBlock *blocks[] = {&source.MakeBlock(rowsPerBlock, SIZE_MAX), &source.MakeBlock(rowsPerBlock, SIZE_MAX)};
         for (std::size_t fetch = 0; source.FetchBlock(*blocks[fetch % 2]); ++fetch) {
             const TupleBlock &block = *blocks[fetch % 2];
             for (std::size_t rowIndex = 0; rowIndex < block.GetRowCount(); ++rowIndex) {
@@ -382,10 +382,23 @@ TEST_F(OdbcTupleSourceBlocks, BlocksKeepToTheFetchBound)
     // 4000 characters of up to two code units: 16 010 bytes a row with its indicator.
     m_api.columns = {{u"wide", SQL_WVARCHAR, 4000, 0, SQL_NULLABLE, false}};
     const RefCntPtr<OdbcTupleSource> source = Run({}, 16);
-    source->MakeBlock(100000);
+    source->MakeBlock(100000, SIZE_MAX);
     const SQLULEN rows = m_api.statementAttributes.at(SQL_ATTR_ROW_ARRAY_SIZE);
     EXPECT_GT(rows, 500u);
     EXPECT_LE(rows * 16010, 16u << 20);
+}
+
+TEST_F(OdbcTupleSourceBlocks, BlocksKeepToTheCallersBound)
+{
+    m_api.columns = {{u"wide", SQL_WVARCHAR, 4000, 0, SQL_NULLABLE, false}};
+    const RefCntPtr<OdbcTupleSource> source = Run({}, 16);
+    const TupleBlock &block = source->MakeBlock(100000, 1u << 20);
+    const SQLULEN rows = m_api.statementAttributes.at(SQL_ATTR_ROW_ARRAY_SIZE);
+    EXPECT_EQ(block.GetRowCapacity(), rows);
+    EXPECT_GT(rows, 50u);
+    EXPECT_LE(block.GetByteCount(), 1u << 20);
+    // Never no row, however small the bound.
+    EXPECT_EQ(Run({}, 16)->MakeBlock(100000, 1).GetRowCapacity(), 1u);
 }
 
 } // namespace

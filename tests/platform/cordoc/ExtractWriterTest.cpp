@@ -15,7 +15,9 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,19 @@ std::vector<std::string> Query(const std::filesystem::path &file, const std::str
         &values, nullptr);
     sqlite3_close(database);
     return values;
+}
+
+// Answers a scripted fetch with as many rows as the row array holds, each written by fill.
+SQLRETURN FillRowArray(const ScriptedOdbcApi &api, SQLULEN *rowsFetched, SQLUSMALLINT *status,
+    const std::function<void(SQLULEN row)> &fill)
+{
+    const SQLULEN rows = api.statementAttributes.at(SQL_ATTR_ROW_ARRAY_SIZE);
+    for (SQLULEN row = 0; row < rows; ++row) {
+        fill(row);
+        status[row] = SQL_ROW_SUCCESS;
+    }
+    *rowsFetched = rows;
+    return SQL_SUCCESS;
 }
 
 // A source that signals the thread's cancel token once it has handed out some rows.
@@ -284,15 +299,11 @@ TEST(ExtractWriter, StopsReadingADriversBlocksOrTuplesWhenCancelledMidStream)
                         SQLUSMALLINT *status) {
             if (++fetches == 3)
                 cancel->Signal();
-            const SQLULEN rows = api.statementAttributes.at(SQL_ATTR_ROW_ARRAY_SIZE);
-            for (SQLULEN row = 0; row < rows; ++row) {
+            return FillRowArray(api, rowsFetched, status, [&](SQLULEN row) {
                 const SQLBIGINT value = fetches;
                 std::memcpy(static_cast<char *>(bindings.at(1).data) + row * sizeof value, &value, sizeof value);
                 bindings.at(1).indicators[row] = sizeof value;
-                status[row] = SQL_ROW_SUCCESS;
-            }
-            *rowsFetched = rows;
-            return static_cast<SQLRETURN>(SQL_SUCCESS);
+            });
         };
         OdbcEnvironment environment(api);
         const RefCntPtr<OdbcTupleSource> source = RunScriptedQuery(environment, 1024);
@@ -302,6 +313,48 @@ TEST(ExtractWriter, StopsReadingADriversBlocksOrTuplesWhenCancelledMidStream)
         // A few fetches may have been in flight, never the endless rest.
         EXPECT_LT(fetches, 10);
         EXPECT_EQ(writer.GetLastFigures().blocks, path == ExtractWriter::RowPath::Fastest);
+    }
+}
+
+// The driver's buffers go round: however many fetches, the writer keeps no more blocks than it
+// queues and works on, and fewer, of fewer rows, when they would pass its bound of bytes.
+TEST(ExtractWriter, FetchesIntoABoundedSetOfBlocks)
+{
+    struct Shape
+    {
+        SQLULEN textLength;
+        std::size_t blockRows;
+        std::size_t mostBlocks;
+    };
+    // 16 rows of 40 characters fit four blocks; 1,024 rows of 4,000 (8,002 bytes each) do not.
+    for (const Shape shape : {Shape{40, 16, 2 + 2}, Shape{4000, 1024, 3}}) {
+        SCOPED_TRACE(shape.textLength);
+        CorTest::TempDir folder;
+        ScriptedOdbcApi api;
+        api.columns = {{u"label", SQL_WVARCHAR, shape.textLength, 0, SQL_NULLABLE, false}};
+        int fetches = 0;
+        std::set<const void *> buffers;
+        api.fetch = [&api, &fetches, &buffers](std::map<SQLUSMALLINT, ScriptedOdbcApi::Binding> &bindings,
+                        SQLULEN *rowsFetched, SQLUSMALLINT *status) {
+            if (++fetches > 100)
+                return static_cast<SQLRETURN>(SQL_NO_DATA);
+            buffers.insert(bindings.at(1).data);
+            return FillRowArray(
+                api, rowsFetched, status, [&](SQLULEN row) { bindings.at(1).indicators[row] = SQL_NULL_DATA; });
+        };
+        OdbcEnvironment environment(api);
+        const RefCntPtr<OdbcTupleSource> source = RunScriptedQuery(environment, 1024);
+        ExtractWriter writer{TPath(folder / "extract.sqlite")};
+        writer.BeginTable(TString(u"t"), *source);
+        const std::int64_t rows = writer.WriteAll(*source, shape.blockRows, 2);
+        const std::size_t blockRows = writer.GetLastFigures().blockRows;
+        EXPECT_EQ(blockRows, api.statementAttributes.at(SQL_ATTR_ROW_ARRAY_SIZE));
+        EXPECT_EQ(rows, static_cast<std::int64_t>(100 * blockRows));
+        EXPECT_LE(blockRows, shape.blockRows);
+        EXPECT_LE(blockRows * (shape.textLength * 2 + 2) * buffers.size(), ExtractWriter::kBlockBytesBound);
+        EXPECT_TRUE(writer.GetLastFigures().blocks);
+        EXPECT_GE(buffers.size(), 2u);
+        EXPECT_LE(buffers.size(), shape.mostBlocks);
     }
 }
 
