@@ -208,7 +208,8 @@ struct Figures
     double fetchingWait = 0;
     double writerCpu = 0;
     double writerWait = 0;
-    int blocks = 0;
+    // The rows of the refresh's blocks; 0 when it read tuples.
+    long long blockRows = 0;
     // From wait4.
     double cpuSeconds = 0;
     long peakKiB = 0;
@@ -216,9 +217,9 @@ struct Figures
 
 void PrintFigures(const Figures &figures)
 {
-    std::printf("%lld %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %d\n", figures.rows, figures.seconds,
+    std::printf("%lld %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %lld\n", figures.rows, figures.seconds,
         figures.uploadSeconds, figures.beforeActionSeconds, figures.extractSeconds, figures.writeSeconds,
-        figures.fetchingCpu, figures.fetchingWait, figures.writerCpu, figures.writerWait, figures.blocks);
+        figures.fetchingCpu, figures.fetchingWait, figures.writerCpu, figures.writerWait, figures.blockRows);
 }
 
 // The refresh's process: signs in to the stand-in, registers, stores the password and refreshes.
@@ -268,7 +269,7 @@ int RunRefresh(const Options &options)
     figures.fetchingWait = threads.fetching.waitSeconds;
     figures.writerCpu = threads.writing.cpuSeconds;
     figures.writerWait = threads.writing.waitSeconds;
-    figures.blocks = threads.blocks ? 1 : 0;
+    figures.blockRows = threads.blocks ? static_cast<long long>(threads.blockRows) : 0;
     PrintFigures(figures);
     return 0;
 }
@@ -353,10 +354,10 @@ Figures RunPhase(const Options &options, const std::string &phase, unsigned shor
         arguments.insert(arguments.end(), {"--port", std::to_string(port)});
     const BenchSupport::ChildRun run = BenchSupport::RunSelf("extract_refresh_bench", arguments, options.wrap);
     Figures figures;
-    if (std::sscanf(run.output.c_str(), "%lld %lf %lf %lf %lf %lf %lf %lf %lf %lf %d", &figures.rows, &figures.seconds,
-            &figures.uploadSeconds, &figures.beforeActionSeconds, &figures.extractSeconds, &figures.writeSeconds,
-            &figures.fetchingCpu, &figures.fetchingWait, &figures.writerCpu, &figures.writerWait,
-            &figures.blocks) != 11)
+    if (std::sscanf(run.output.c_str(), "%lld %lf %lf %lf %lf %lf %lf %lf %lf %lf %lld", &figures.rows,
+            &figures.seconds, &figures.uploadSeconds, &figures.beforeActionSeconds, &figures.extractSeconds,
+            &figures.writeSeconds, &figures.fetchingCpu, &figures.fetchingWait, &figures.writerCpu, &figures.writerWait,
+            &figures.blockRows) != 11)
         throw std::runtime_error("the " + phase + " run gave no figures: " + run.output);
     if (figures.rows != options.rows)
         throw std::runtime_error("the " + phase + " run read " + std::to_string(figures.rows) + " rows");
@@ -403,6 +404,14 @@ double Megabytes(long kiB)
     return static_cast<double>(kiB) / 1024.0;
 }
 
+// How the refresh read its rows when not in blocks of the rowset.
+std::string RowsNote(long long blockRows, std::size_t rowset)
+{
+    if (blockRows == 0)
+        return "  (rows read as tuples)";
+    return blockRows == static_cast<long long>(rowset) ? "" : "  (blocks of " + std::to_string(blockRows) + " rows)";
+}
+
 int Run(Options options)
 {
     std::unique_ptr<BenchSupport::OwnFixtures> own;
@@ -410,9 +419,10 @@ int Run(Options options)
     options.work = folder;
     const BenchSupport::TableShape &shape = Shape(options);
     BenchSupport::CreateTable(*OdbcRealServers::Open(OdbcRealServers::PostgresString()), shape, options.rows, false);
-    std::printf("PostgreSQL %s, %lld rows of %s; rowset %zu rows; %s; %s build; load average %s\n",
+    std::printf("PostgreSQL %s, %lld rows of %s; rowset %zu rows (the refresh's fewer where %zu KiB would not hold "
+                "them); %s; %s build; load average %s\n",
         CorTest::PostgresFixture::Load().serverVersion.c_str(), options.rows, shape.description, options.blockRows,
-        kDriverKeys, COR_BUILD_TYPE, LoadAverage().c_str());
+        ExtractWriter::kBlockBytes / 1024, kDriverKeys, COR_BUILD_TYPE, LoadAverage().c_str());
     std::printf(
         "pair  bare: s     CPU s  RSS MB | refresh: s  ratio  before  connect  fetch+write  upload  after  CPU s  "
         "RSS MB | fetching CPU/wait s  writer CPU/wait s | stand-in CPU s\n");
@@ -440,7 +450,7 @@ int Run(Options options)
             pair.bare.seconds / r.seconds, r.beforeActionSeconds, r.extractSeconds - r.writeSeconds, r.writeSeconds,
             r.uploadSeconds, r.seconds - r.beforeActionSeconds - r.extractSeconds - r.uploadSeconds, r.cpuSeconds,
             Megabytes(r.peakKiB), r.fetchingCpu, r.fetchingWait, r.writerCpu, r.writerWait, pair.standinCpu,
-            r.blocks ? "" : "  (rows read as tuples)");
+            RowsNote(r.blockRows, options.blockRows).c_str());
         std::fflush(stdout);
         pairs.push_back(pair);
     }

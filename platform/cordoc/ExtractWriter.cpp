@@ -312,13 +312,19 @@ ExtractWriter::~ExtractWriter()
     Close();
 }
 
-void ExtractWriter::Close()
+void ExtractWriter::FinalizeStatements()
 {
-    for (sqlite3_stmt *&statement : {std::ref(m_insert), std::ref(m_insertRows)}) {
+    for (sqlite3_stmt *&statement : {std::ref(m_insert), std::ref(m_insertTail)}) {
         if (statement)
             sqlite3_finalize(statement);
         statement = nullptr;
     }
+    m_tailRows = 0;
+}
+
+void ExtractWriter::Close()
+{
+    FinalizeStatements();
     if (m_database)
         sqlite3_close(m_database);
     m_database = nullptr;
@@ -379,14 +385,9 @@ void ExtractWriter::BeginTable(const TString &tableName, const TupleSource &sour
     m_rowsPerInsert =
         std::clamp<unsigned>(static_cast<unsigned>(std::max(parameterLimit, 0)) / m_columnCount, 1, kRowsPerInsert);
     Execute(create.c_str());
-    const std::string insert = "INSERT INTO " + Quoted(tableName) + " VALUES ";
-    Prepare(insert + row, m_insert);
-    if (m_rowsPerInsert > 1) {
-        std::string rows = insert + row;
-        for (unsigned rowIndex = 1; rowIndex < m_rowsPerInsert; ++rowIndex)
-            rows += ", " + row;
-        Prepare(rows, m_insertRows);
-    }
+    m_insertText = "INSERT INTO " + Quoted(tableName) + " VALUES ";
+    m_rowText = row;
+    Prepare(InsertText(m_rowsPerInsert), m_insert);
     m_textBuffers.assign(static_cast<std::size_t>(m_rowsPerInsert) * m_columnCount, std::string());
     m_dateTimeTexts.resize(m_textBuffers.size());
     Execute("BEGIN");
@@ -454,6 +455,43 @@ void ExtractWriter::BindTuple(sqlite3_stmt *statement, unsigned firstParameter, 
     }
 }
 
+std::string ExtractWriter::InsertText(unsigned rows) const
+{
+    std::string sql = m_insertText + m_rowText;
+    for (unsigned rowIndex = 1; rowIndex < rows; ++rowIndex)
+        sql += ", " + m_rowText;
+    return sql;
+}
+
+// The INSERT of rows rows: the full one, or the tail's, prepared anew when its rows change.
+sqlite3_stmt *ExtractWriter::StatementOfRows(unsigned rows)
+{
+    if (rows == m_rowsPerInsert)
+        return m_insert;
+    if (rows != m_tailRows) {
+        if (m_insertTail)
+            sqlite3_finalize(m_insertTail);
+        m_insertTail = nullptr;
+        m_tailRows = 0;
+        Prepare(InsertText(rows), m_insertTail);
+        m_tailRows = rows;
+    }
+    return m_insertTail;
+}
+
+template<class BindRow>
+void ExtractWriter::InsertRows(std::size_t rows, const BindRow &bindRow)
+{
+    COR_CHECK(m_insert);
+    for (std::size_t rowIndex = 0; rowIndex < rows; rowIndex += m_rowsPerInsert) {
+        const unsigned count = static_cast<unsigned>(std::min<std::size_t>(m_rowsPerInsert, rows - rowIndex));
+        sqlite3_stmt *statement = StatementOfRows(count);
+        for (unsigned slot = 0; slot < count; ++slot)
+            bindRow(statement, slot * m_columnCount, rowIndex + slot);
+        Insert(statement, count);
+    }
+}
+
 void ExtractWriter::Insert(sqlite3_stmt *statement, unsigned rows)
 {
     if (sqlite3_step(statement) != SQLITE_DONE)
@@ -464,18 +502,9 @@ void ExtractWriter::Insert(sqlite3_stmt *statement, unsigned rows)
 
 void ExtractWriter::WriteRows(const std::vector<RefCntPtr<Tuple>> &rows)
 {
-    COR_CHECK(m_insert);
-    const std::size_t batched = m_insertRows ? rows.size() / m_rowsPerInsert * m_rowsPerInsert : 0;
-    std::size_t rowIndex = 0;
-    for (; rowIndex < batched; rowIndex += m_rowsPerInsert) {
-        for (unsigned slot = 0; slot < m_rowsPerInsert; ++slot)
-            BindTuple(m_insertRows, slot * m_columnCount, *rows[rowIndex + slot]);
-        Insert(m_insertRows, m_rowsPerInsert);
-    }
-    for (; rowIndex < rows.size(); ++rowIndex) {
-        BindTuple(m_insert, 0, *rows[rowIndex]);
-        Insert(m_insert, 1);
-    }
+    InsertRows(rows.size(), [&](sqlite3_stmt *statement, unsigned firstParameter, std::size_t rowIndex) {
+        BindTuple(statement, firstParameter, *rows[rowIndex]);
+    });
 }
 
 void ExtractWriter::WriteBlock(const TupleBlockSource &source, const TupleBlock &block)
@@ -491,30 +520,22 @@ void ExtractWriter::WriteBlock(const TupleBlockSource &source, const TupleBlock 
         if (sink.Failed())
             FailWithDatabaseError();
     };
-    const std::size_t rows = block.GetRowCount();
-    const std::size_t batched = m_insertRows ? rows / m_rowsPerInsert * m_rowsPerInsert : 0;
-    std::size_t rowIndex = 0;
-    for (; rowIndex < batched; rowIndex += m_rowsPerInsert) {
-        for (unsigned slot = 0; slot < m_rowsPerInsert; ++slot)
-            readRow(m_insertRows, slot * m_columnCount, rowIndex + slot);
-        Insert(m_insertRows, m_rowsPerInsert);
-    }
-    for (; rowIndex < rows; ++rowIndex) {
-        readRow(m_insert, 0, rowIndex);
-        Insert(m_insert, 1);
-    }
+    InsertRows(block.GetRowCount(), readRow);
 }
 
 std::int64_t ExtractWriter::EndTable()
 {
     COR_CHECK(m_insert);
-    for (sqlite3_stmt *&statement : {std::ref(m_insert), std::ref(m_insertRows)}) {
-        if (statement)
-            sqlite3_finalize(statement);
-        statement = nullptr;
-    }
+    FinalizeStatements();
     Execute("COMMIT");
     return m_rowCount;
+}
+
+std::size_t ExtractWriter::BlocksKept(std::size_t blockBytes, std::size_t queuedBlocks)
+{
+    // One being fetched into and one being written beside the queued ones.
+    const std::size_t fitting = kBlockBytesBound / std::max<std::size_t>(1, blockBytes);
+    return std::min(queuedBlocks + 2, std::max<std::size_t>(fitting, 3));
 }
 
 bool ExtractWriter::ReadsBlocks(const TupleSource &source)
@@ -595,8 +616,7 @@ std::int64_t ExtractWriter::WriteTuples(TupleSource &source, std::size_t blockRo
 std::int64_t ExtractWriter::WriteBlocks(TupleBlockSource &source, std::size_t blockRowCount, std::size_t queuedBlocks)
 {
     m_lastFigures.blocks = true;
-    // One being fetched into and one being written beside the queued ones, fewer when they would
-    // pass the bound of bytes, once the first block tells its size.
+    // Fewer than queued ones and two when they would pass the bound, once the first tells its size.
     std::size_t blockCount = queuedBlocks + 2;
     using BlockQueue = ProducerConsumerQueue<TupleBlock *>;
     RefCntPtr<BlockQueue> fetched(new BlockQueue(queuedBlocks, true));
@@ -626,11 +646,10 @@ std::int64_t ExtractWriter::WriteBlocks(TupleBlockSource &source, std::size_t bl
                         m_lastFigures.fetching.waitSeconds, [&] { return freed->Get(block, wait, true, timedOut); })) {
                     if (!timedOut)
                         break;
-                    block = &source.MakeBlock(blockRowCount, kBlockBytesBound / 3);
+                    block = &source.MakeBlock(blockRowCount, kBlockBytes);
                     if (blocksMade++ == 0) {
                         m_lastFigures.blockRows = block->GetRowCapacity();
-                        const std::size_t fitting = kBlockBytesBound / std::max<std::size_t>(1, block->GetByteCount());
-                        blockCount = std::min(blockCount, std::max<std::size_t>(fitting, 3));
+                        blockCount = BlocksKept(block->GetByteCount(), queuedBlocks);
                     }
                 }
                 if (!source.FetchBlock(*block)) {

@@ -27,10 +27,11 @@ class ExtractWriter
 {
 public:
     static constexpr unsigned kRowsPerInsert = 64;
-    // The driver's buffers WriteAll keeps at most for a source that reads blocks: three blocks of
-    // a third of it (one fetched into, one queued, one being written), more of fewer bytes, each
-    // of one row at least.
-    static constexpr std::size_t kBlockBytesBound = 3u << 19;
+    // The driver's buffers of one block of a source that reads blocks, at most (but one row), and
+    // of all of them: fewer blocks when they would pass it, three at least (one fetched into, one
+    // queued, one being written).
+    static constexpr std::size_t kBlockBytes = 512u << 10;
+    static constexpr std::size_t kBlockBytesBound = 5 * kBlockBytes;
     // The text of a date or time stamp: seven fields of at most 11 characters and 6 separators.
     using DateTimeText = std::array<char, 96>;
 
@@ -89,14 +90,16 @@ public:
     // count. This thread fetches blocks of blockRowCount rows while a writer thread stores them, at
     // most queuedBlocks blocks apart, so memory is bounded by the block size. A source that reads
     // its rows in blocks (TupleBlockSource) hands over the buffers the driver fetched into, which
-    // go back to this thread to be fetched into again, fewer of them and of fewer rows when they
-    // would pass kBlockBytesBound; any other gives tuples. The writer checks
-    // this thread's cancel token per block (CorvaneCancelException); a failure on either side stops
+    // go back to this thread to be fetched into again, of fewer rows and fewer of them when they
+    // would pass kBlockBytes and kBlockBytesBound; any other gives tuples. The writer checks this
+    // thread's cancel token per block (CorvaneCancelException); a failure on either side stops
     // both and is raised here, the source's first.
     std::int64_t WriteAll(
         TupleSource &source, std::size_t blockRowCount, std::size_t queuedBlocks, RowPath path = RowPath::Fastest);
     // Whether WriteAll reads this source's blocks on the fastest path.
     static bool ReadsBlocks(const TupleSource &source);
+    // The blocks of blockBytes each WriteAll keeps for queuedBlocks queued ones.
+    static std::size_t BlocksKept(std::size_t blockBytes, std::size_t queuedBlocks);
     // Of the last WriteAll.
     const WriteFigures &GetLastFigures() const { return m_lastFigures; }
     // Commits the table; answers its row count.
@@ -109,17 +112,27 @@ private:
     std::int64_t WriteBlocks(TupleBlockSource &source, std::size_t blockRowCount, std::size_t queuedBlocks);
     void WriteBlock(const TupleBlockSource &source, const TupleBlock &block);
     void BindTuple(sqlite3_stmt *statement, unsigned firstParameter, const Tuple &row);
+    // Inserts rows rows, bindRow(statement, firstParameter, rowIndex) binding each.
+    template<class BindRow>
+    void InsertRows(std::size_t rows, const BindRow &bindRow);
+    std::string InsertText(unsigned rows) const;
+    sqlite3_stmt *StatementOfRows(unsigned rows);
     void Insert(sqlite3_stmt *statement, unsigned rows);
+    void FinalizeStatements();
     void Execute(const char *sql);
     void Prepare(const std::string &sql, sqlite3_stmt *&statement);
     [[noreturn]] void Fail(const TString &what) const;
     [[noreturn]] void FailWithDatabaseError() const;
 
     sqlite3 *m_database = nullptr;
-    // One row, and m_rowsPerInsert rows (null when only one fits SQLite's limit of parameters).
+    // The INSERT of m_rowsPerInsert rows, and that of the last rows of a block, fewer, prepared
+    // for m_tailRows and kept while blocks end alike.
+    std::string m_insertText;
+    std::string m_rowText;
     sqlite3_stmt *m_insert = nullptr;
-    sqlite3_stmt *m_insertRows = nullptr;
+    sqlite3_stmt *m_insertTail = nullptr;
     unsigned m_rowsPerInsert = 1;
+    unsigned m_tailRows = 0;
     TString m_tableName;
     unsigned m_columnCount = 0;
     std::int64_t m_rowCount = 0;

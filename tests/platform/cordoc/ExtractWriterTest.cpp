@@ -119,7 +119,8 @@ TEST(ExtractWriter, KeepsEveryRowInItsPlaceAcrossManyRowInserts)
         std::size_t rows;
         std::size_t blockRows;
     };
-    // Blocks shorter than one many-row INSERT, as long, one longer, and several with rows over.
+    // Blocks shorter than one many-row INSERT, as long, one longer, and several with rows over (22
+    // in each of 150, 39 in the last).
     const Case cases[] = {{63, 63}, {64, 64}, {65, 65}, {1003, 150}, {1003, 1003}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + " rows in blocks of " + std::to_string(c.blockRows));
@@ -316,6 +317,19 @@ TEST(ExtractWriter, StopsReadingADriversBlocksOrTuplesWhenCancelledMidStream)
     }
 }
 
+TEST(ExtractWriter, KeepsAsManyBlocksAsItsBoundHolds)
+{
+    constexpr std::size_t bound = ExtractWriter::kBlockBytesBound;
+    // Four queued besides the one fetched into and the one written, when they fit.
+    EXPECT_EQ(ExtractWriter::BlocksKept(bound / 100, 4), 6u);
+    EXPECT_EQ(ExtractWriter::BlocksKept(bound / 6, 4), 6u);
+    EXPECT_EQ(ExtractWriter::BlocksKept(bound / 5, 4), 5u);
+    // Never fewer than three, however large.
+    EXPECT_EQ(ExtractWriter::BlocksKept(bound / 2, 4), 3u);
+    EXPECT_EQ(ExtractWriter::BlocksKept(bound * 4, 4), 3u);
+    EXPECT_EQ(ExtractWriter::BlocksKept(0, 1), 3u);
+}
+
 // The driver's buffers go round: however many fetches, the writer keeps no more blocks than it
 // queues and works on, and fewer, of fewer rows, when they would pass its bound of bytes.
 TEST(ExtractWriter, FetchesIntoABoundedSetOfBlocks)
@@ -326,8 +340,11 @@ TEST(ExtractWriter, FetchesIntoABoundedSetOfBlocks)
         std::size_t blockRows;
         std::size_t mostBlocks;
     };
-    // 16 rows of 40 characters fit four blocks; 1,024 rows of 4,000 (8,002 bytes each) do not.
-    for (const Shape shape : {Shape{40, 16, 2 + 2}, Shape{4000, 1024, 3}}) {
+    // 16 rows of 40 characters fit ten blocks (eight queued); 1,024 rows of 4,000 (8,002 bytes
+    // each) do not fit one.
+    const std::size_t queued = 8;
+    const std::size_t fewest = ExtractWriter::kBlockBytesBound / ExtractWriter::kBlockBytes;
+    for (const Shape shape : {Shape{40, 16, queued + 2}, Shape{4000, 1024, fewest}}) {
         SCOPED_TRACE(shape.textLength);
         CorTest::TempDir folder;
         ScriptedOdbcApi api;
@@ -346,14 +363,15 @@ TEST(ExtractWriter, FetchesIntoABoundedSetOfBlocks)
         const RefCntPtr<OdbcTupleSource> source = RunScriptedQuery(environment, 1024);
         ExtractWriter writer{TPath(folder / "extract.sqlite")};
         writer.BeginTable(TString(u"t"), *source);
-        const std::int64_t rows = writer.WriteAll(*source, shape.blockRows, 2);
+        const std::int64_t rows = writer.WriteAll(*source, shape.blockRows, queued);
         const std::size_t blockRows = writer.GetLastFigures().blockRows;
         EXPECT_EQ(blockRows, api.statementAttributes.at(SQL_ATTR_ROW_ARRAY_SIZE));
         EXPECT_EQ(rows, static_cast<std::int64_t>(100 * blockRows));
         EXPECT_LE(blockRows, shape.blockRows);
-        EXPECT_LE(blockRows * (shape.textLength * 2 + 2) * buffers.size(), ExtractWriter::kBlockBytesBound);
+        const std::size_t blockBytes = blockRows * (shape.textLength * 2 + 2);
+        EXPECT_LE(blockBytes, ExtractWriter::kBlockBytes);
+        EXPECT_LE(blockBytes * buffers.size(), ExtractWriter::kBlockBytesBound);
         EXPECT_TRUE(writer.GetLastFigures().blocks);
-        EXPECT_GE(buffers.size(), 2u);
         EXPECT_LE(buffers.size(), shape.mostBlocks);
     }
 }
