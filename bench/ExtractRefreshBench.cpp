@@ -17,7 +17,9 @@
 //       uses fixtures already started there;
 //   --wrap '<command>' starts each measured child through the command (its words split at
 //   blanks), e.g. 'valgrind --tool=callgrind --separate-threads=yes
-//   --toggle-collect=*ExtractWriter::Write* --toggle-collect=*BareOdbcLink::Fetch*'.
+//   --toggle-collect=*ExtractWriter::WriteAll* --toggle-collect=*StartWriterThread*
+//   --toggle-collect=*BareOdbcLink::Fetch*' (a pattern that matches a function and one it calls
+//   turns collection off again inside the callee).
 // Prints each pair's figures (the refresh's time split into before the platform's action,
 // validation with connect, fetch and write, the upload and what follows; both processes' CPU and
 // peak RSS; the fetching and writer threads' CPU and their waits; the stand-in's CPU), then the
@@ -28,6 +30,7 @@
 #include "platform/cordoc/ExtractAction.h"
 #include "platform/cormixins/RegisterDataSources.h"
 #include "sync/config/DataSyncConfiguration.h"
+#include "sync/core/DataSyncException.h"
 #include "sync/core/SecureString.h"
 #include "sync/hosted/UserCredentials.h"
 #include "sync/refresh/DataSourceHandler.h"
@@ -233,6 +236,8 @@ int RunRefresh(const Options &options)
     environment.transport.WriteStore("Root", std::string(std::istreambuf_iterator<char>(caFile), {}));
     CorTest::ConfigurationText configuration;
     configuration.serviceUrl = serviceUrl;
+    // Time enough for a child run under a profiler, where a TLS handshake takes seconds.
+    configuration.connectTimeout = "00:02:00";
     configuration.operationTimeout = "00:10:00";
     environment.transport.WriteConfiguration(configuration);
     const auto storage = std::make_shared<SecureStorage>(TString::fromUtf8(serviceUrl));
@@ -509,8 +514,9 @@ int main(int argc, char **argv)
         if (options.phase == "refresh")
             return RunRefresh(options);
         return Run(options);
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "extract_refresh_bench: %s\n", error.what());
+    } catch (...) {
+        // The sync core's failures keep their text out of what().
+        std::fprintf(stderr, "extract_refresh_bench: %s\n", DescribeCurrentException().toUtf8().c_str());
         return 1;
     }
 }

@@ -121,14 +121,16 @@ std::vector<BlockPathServer> BlockPathServers()
                 "\xF0\x9F\x98\x80\xF0\x9F\x98\x80', 'a\xE4\xB8\xAD\xF0\x9F\x98\x80', '', '4713-01-01 BC', "
                 "'-infinity')",
                 "INSERT INTO cor_block_path (k) VALUES (3003)",
-                "INSERT INTO cor_block_path (k, d, ts) VALUES (3004, 'infinity', '0001-12-31 23:59:59.999999 BC')",
-                "INSERT INTO cor_block_path (k, d, ts) VALUES (3005, '0001-01-01', '9999-12-31 23:59:59.999999')"},
-            "SELECT * FROM cor_block_path ORDER BY k", 3005,
+                "INSERT INTO cor_block_path (k, f8, d, ts) VALUES (3004, 'Infinity', 'infinity', "
+                "'0001-12-31 23:59:59.999999 BC')",
+                "INSERT INTO cor_block_path (k, d, ts) VALUES (3005, '0001-01-01', '9999-12-31 23:59:59.999999')",
+                "INSERT INTO cor_block_path (i2) VALUES (7)"},
+            "SELECT * FROM cor_block_path ORDER BY k", 3006,
             {"int:-9223372036854775808", "int:9223372036854775807", "text:" + nines, "text:-" + nines,
                 "text:" + std::string(510, 'x'),
                 "text:\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
                 "\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
-                "text:9999-12-31 23:59:59.999999", "text:0001-01-01"}},
+                "text:9999-12-31 23:59:59.999999", "text:0001-01-01", "real:9218868437227405312" /* +infinity */}},
         {"MariaDB", [] { return OdbcRealServers::MariaDbString(); },
             {"DROP TABLE IF EXISTS cor_block_path",
                 "CREATE TABLE cor_block_path (k INT, i1 TINYINT, i8 BIGINT, f8 DOUBLE, f4 FLOAT, "
@@ -147,8 +149,9 @@ std::vector<BlockPathServer> BlockPathServers()
                 "'\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
                 "\xF0\x9F\x98\x80\xF0\x9F\x98\x80', '', '9999-12-31', '9999-12-31 23:59:59.999999')",
                 "INSERT INTO cor_block_path (k) VALUES (3003)",
-                "INSERT INTO cor_block_path (k, d, ts) VALUES (3004, '0000-00-00', '0000-00-00 00:00:00')"},
-            "SELECT * FROM cor_block_path ORDER BY k", 3004,
+                "INSERT INTO cor_block_path (k, d, ts) VALUES (3004, '0000-00-00', '0000-00-00 00:00:00')",
+                "INSERT INTO cor_block_path (i1) VALUES (7)"},
+            "SELECT * FROM cor_block_path ORDER BY k", 3005,
             {"int:-9223372036854775808", "int:9223372036854775807",
                 "text:99999999999999999999999999999999999.999999999999999999999999999999",
                 "text:\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
