@@ -289,7 +289,6 @@ BareFetchResult BareOdbcFetch(const std::string &connect, const std::string &sel
     return BareOdbcLink(connect).Fetch(select, blockRows, wide);
 }
 
-// Looks at every value of a tuple, as a consumer of the rows does.
 namespace {
 
 double SecondsOf(const timeval &time)
@@ -298,6 +297,13 @@ double SecondsOf(const timeval &time)
 }
 
 } // namespace
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return SecondsOf(usage.ru_utime) + SecondsOf(usage.ru_stime);
+}
 
 ChildRun RunSelf(
     const char *programName, const std::vector<std::string> &arguments, const std::vector<std::string> &wrap)

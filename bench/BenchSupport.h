@@ -82,6 +82,9 @@ private:
 // The same over a connection of its own.
 BareFetchResult BareOdbcFetch(const std::string &connect, const std::string &select, std::size_t blockRows, bool wide);
 
+// The user and system CPU of this process so far, every thread's.
+double ProcessCpuSeconds();
+
 // What a child run of this program printed on its standard output, with its own resources.
 struct ChildRun
 {

@@ -23,7 +23,8 @@
 // Prints each pair's figures (the refresh's time split into before the platform's action,
 // validation with connect, fetch and write, the upload and what follows; both processes' CPU and
 // peak RSS; the fetching and writer threads' CPU and their waits; the stand-in's CPU), then the
-// min and median of the ratio and the medians of the rest, with the build type and the load
+// min and median of the ratio and the medians of the rest (with each side's CPU in its measured
+// step alone), with the build type and the load
 // average.
 #include "bench/BenchSupport.h"
 #include "platform/cordata/OdbcConnection.h"
@@ -213,6 +214,9 @@ struct Figures
     double writerWait = 0;
     // The rows of the refresh's blocks; 0 when it read tuples.
     long long blockRows = 0;
+    // The process's CPU in the measured step alone: the refresh (not the sign-in and registration
+    // before it), the bare connect and fetch.
+    double stepCpu = 0;
     // From wait4.
     double cpuSeconds = 0;
     long peakKiB = 0;
@@ -220,9 +224,10 @@ struct Figures
 
 void PrintFigures(const Figures &figures)
 {
-    std::printf("%lld %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %lld\n", figures.rows, figures.seconds,
+    std::printf("%lld %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %lld %.6f\n", figures.rows, figures.seconds,
         figures.uploadSeconds, figures.beforeActionSeconds, figures.extractSeconds, figures.writeSeconds,
-        figures.fetchingCpu, figures.fetchingWait, figures.writerCpu, figures.writerWait, figures.blockRows);
+        figures.fetchingCpu, figures.fetchingWait, figures.writerCpu, figures.writerWait, figures.blockRows,
+        figures.stepCpu);
 }
 
 // The refresh's process: signs in to the stand-in, registers, stores the password and refreshes.
@@ -258,9 +263,11 @@ int RunRefresh(const Options &options)
     dataSources.DownloadDataSources();
     TimedExtractAction action(options.blockRows);
     ExtractAction::SetInstance(&action);
+    const double cpuBefore = BenchSupport::ProcessCpuSeconds();
     const auto started = std::chrono::steady_clock::now();
     const uint64_t rows = dataSources.RefreshDataSourceForced(TString::fromUtf8(kUri), 0, Duration(0, 10, 0));
     const auto ended = std::chrono::steady_clock::now();
+    const double cpuAfter = BenchSupport::ProcessCpuSeconds();
     ExtractAction::SetInstance(nullptr);
     Figures figures;
     figures.rows = static_cast<long long>(rows);
@@ -275,19 +282,22 @@ int RunRefresh(const Options &options)
     figures.writerCpu = threads.writing.cpuSeconds;
     figures.writerWait = threads.writing.waitSeconds;
     figures.blockRows = threads.blocks ? static_cast<long long>(threads.blockRows) : 0;
+    figures.stepCpu = cpuAfter - cpuBefore;
     PrintFigures(figures);
     return 0;
 }
 
 int RunBare(const Options &options)
 {
-    const auto started = std::chrono::steady_clock::now();
     const std::string connect = OdbcRealServers::PostgresString().toUtf8() + ";" + kDriverKeys;
+    const double cpuBefore = BenchSupport::ProcessCpuSeconds();
+    const auto started = std::chrono::steady_clock::now();
     const auto result = BenchSupport::BareOdbcFetch(
         connect, BenchSupport::SelectText(Shape(options), options.rows), options.blockRows, true);
     Figures figures;
     figures.rows = result.rows;
     figures.seconds = Seconds(std::chrono::steady_clock::now() - started);
+    figures.stepCpu = BenchSupport::ProcessCpuSeconds() - cpuBefore;
     PrintFigures(figures);
     return 0;
 }
@@ -359,10 +369,10 @@ Figures RunPhase(const Options &options, const std::string &phase, unsigned shor
         arguments.insert(arguments.end(), {"--port", std::to_string(port)});
     const BenchSupport::ChildRun run = BenchSupport::RunSelf("extract_refresh_bench", arguments, options.wrap);
     Figures figures;
-    if (std::sscanf(run.output.c_str(), "%lld %lf %lf %lf %lf %lf %lf %lf %lf %lf %lld", &figures.rows,
+    if (std::sscanf(run.output.c_str(), "%lld %lf %lf %lf %lf %lf %lf %lf %lf %lf %lld %lf", &figures.rows,
             &figures.seconds, &figures.uploadSeconds, &figures.beforeActionSeconds, &figures.extractSeconds,
             &figures.writeSeconds, &figures.fetchingCpu, &figures.fetchingWait, &figures.writerCpu, &figures.writerWait,
-            &figures.blockRows) != 11)
+            &figures.blockRows, &figures.stepCpu) != 12)
         throw std::runtime_error("the " + phase + " run gave no figures: " + run.output);
     if (figures.rows != options.rows)
         throw std::runtime_error("the " + phase + " run read " + std::to_string(figures.rows) + " rows");
@@ -494,6 +504,11 @@ int Run(Options options)
         MedianOf(pairs, [](const Pair &pair) { return pair.refresh.writerCpu; }),
         MedianOf(pairs, [](const Pair &pair) { return pair.refresh.writerWait; }),
         MedianOf(pairs, [](const Pair &pair) { return pair.standinCpu; }));
+    std::printf("medians: CPU of the measured step alone (the process's start, and the refresh's sign-in and "
+                "registration, left out): bare %.2f s, refresh %.2f s (%.2f of the bare fetch's)\n",
+        MedianOf(pairs, [](const Pair &pair) { return pair.bare.stepCpu; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.stepCpu; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.stepCpu / pair.bare.stepCpu; }));
     std::printf("peak RSS: bare %.1f MB, refresh %.1f MB (largest of the pairs)\n", Megabytes(barePeak),
         Megabytes(refreshPeak));
     OdbcRealServers::Open(OdbcRealServers::PostgresString())
