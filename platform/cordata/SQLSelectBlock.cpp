@@ -68,6 +68,10 @@ TString SQLBlockWriter::Statement(
     const TString groupBy = JoinString(block.groupBy, TString(u", "));
     const TString having = writer.Conjoin(block.having);
     const TString orderBy = JoinString(orders, TString(u", "));
+    // FormatSelect takes the count as a double, which holds every count up to 2^53 exactly.
+    constexpr uint64_t kExactCounts = uint64_t(1) << 53;
+    if (block.top && *block.top > kExactCounts)
+        throw NotPushable(TString(u"A row limit above 2^53 is not pushed."));
     const double top = block.top ? static_cast<double>(*block.top) : SQL::SelectTop::kNoLimit;
     try {
         return m_dialect.FormatSelect(selectList.c_str(), block.from.c_str(), ClauseOrNull(where),
