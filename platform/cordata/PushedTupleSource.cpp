@@ -1,5 +1,6 @@
 #include "platform/cordata/PushedTupleSource.h"
 
+#include "platform/corcore/DataValueFormatter.h"
 #include "platform/corcore/DataValueParser.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/cordatamodel/DataSourceException.h"
@@ -23,6 +24,13 @@ std::optional<bool> BooleanOfText(const TString &text)
             return false;
     }
     return std::nullopt;
+}
+
+// A driver's text of a number or a date (a decimal's exact text, SQLite's dates).
+std::optional<DataValue> Parsed(DataType type, const TString &text)
+{
+    const DataValue value = DataValueParser::ParseGeneric(type, GetUnknownCollation(), -1, -1, text);
+    return value.IsSpecial() ? std::nullopt : std::optional<DataValue>(value);
 }
 
 std::optional<DataValue> Converted(const DataValue &value, DataType type)
@@ -55,21 +63,23 @@ std::optional<DataValue> Converted(const DataValue &value, DataType type)
     case DT_REAL:
         if (type == DT_REAL && read == DT_INTEGER)
             return DataValue(static_cast<double>(value.GetInt()));
-        if (read == DT_STRING) {
-            const DataValue number =
-                DataValueParser::ParseGeneric(type, GetUnknownCollation(), -1, -1, value.GetString());
-            return number.IsSpecial() ? std::nullopt : std::optional<DataValue>(number);
-        }
+        if (read == DT_STRING)
+            return Parsed(type, value.GetString());
         break;
     case DT_STRING:
-        return DataValue(GetUnknownCollation(), value.GetString());
+        return DataValue(
+            GetUnknownCollation(), read == DT_STRING ? value.GetString() : DataValueFormatter::Format(value));
     case DT_DATE:
         if (read == DT_DATETIME)
             return DataValue(value.GetDatetime().GetDatePart(), DT_DATE);
+        if (read == DT_STRING)
+            return Parsed(type, value.GetString());
         break;
     case DT_DATETIME:
         if (read == DT_DATE)
             return DataValue(value.GetDate(), DT_DATETIME);
+        if (read == DT_STRING)
+            return Parsed(type, value.GetString());
         break;
     default:
         break;
