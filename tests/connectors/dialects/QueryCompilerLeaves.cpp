@@ -181,6 +181,22 @@ void Leaf::Run(const std::vector<std::string> &statements) const
     }
 }
 
+std::string Leaf::LogDuring(const std::function<void()> &action) const
+{
+    if (!IsPostgres()) {
+        protocol->Reset();
+        action();
+        std::string log;
+        for (const TString &statement : protocol->Statements())
+            log += statement.toUtf8() + "\n";
+        return log;
+    }
+    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
+    const std::uintmax_t start = postgres.StatementLogSize();
+    action();
+    return postgres.ReadStatementLog(start);
+}
+
 std::vector<std::unique_ptr<Leaf>> MakeLeaves(const std::filesystem::path &folder, bool withClasses)
 {
     CorTest::RegisterDesktopDataSourcesOnce();

@@ -7,13 +7,19 @@
 // created on its server.
 #include "platform/cordata/DataConnection.h"
 #include "platform/cordata/FederationEngine.h"
+#include "platform/corquery/LogicalQuery.h"
 #include "tests/connectors/dialects/SqlProbe.h"
 #include "tests/platform/cormixins/TestOdbcProtocol.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,11 +71,39 @@ struct Leaf
     // Runs the test's own DDL and DML on the server.
     void Run(const std::vector<std::string> &statements) const;
     bool IsPostgres() const { return server == Server::Postgres; }
+    // What the server logged while the action ran: the fixture's log on PostgreSQL, the link's own
+    // record elsewhere (which the action starts afresh).
+    std::string LogDuring(const std::function<void()> &action) const;
 };
 
 // The leaves of the servers: PostgreSQL generic; with classes, each PostgreSQL dialect class from
 // 7.x to 9.0; SQLite generic (its database in the folder) and MariaDB generic.
 std::vector<std::unique_ptr<Leaf>> MakeLeaves(const std::filesystem::path &folder, bool withClasses);
+
+// A suite over the leaves of every server, its tables made once per server by MakeTables.
+template<std::vector<std::string> (*MakeTables)(const Leaf &)>
+class LeafSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = std::make_unique<CorTest::TempDir>();
+        s_leaves = MakeLeaves(s_folder->StdPath(), true);
+        std::set<Server> made;
+        for (const std::unique_ptr<Leaf> &leaf : s_leaves) {
+            if (made.insert(leaf->server).second)
+                leaf->Run(MakeTables(*leaf));
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        s_leaves.clear();
+        s_folder.reset();
+    }
+
+    static inline std::unique_ptr<CorTest::TempDir> s_folder;
+    static inline std::vector<std::unique_ptr<Leaf>> s_leaves;
+};
 
 // A value as the tests compare it, read as the engine's type: NULL, numbers in one notation (NaN,
 // the infinities and -0 named), booleans, texts and dates as their text. A value that is not of
@@ -78,5 +112,46 @@ std::string Canonical(const DataValue &value, DataType type);
 
 // The rows of a source, each value as Canonical gives it for its column's type.
 std::vector<std::vector<std::string>> CanonicalRows(TupleSource &source);
+
+// The parts of the tests' queries.
+inline QueryExpressionRef Field(const char16_t *name)
+{
+    return new IdentifierQueryExpression(FieldName::ParseUnquoted(TString(name)));
+}
+
+inline QueryExpressionRef Call(const TString &name, std::vector<QueryExpressionRef> arguments)
+{
+    return new FunctionCallQueryExpression(name, std::move(arguments));
+}
+
+inline QueryExpressionRef Call(const char16_t *name, std::vector<QueryExpressionRef> arguments)
+{
+    return Call(TString(name), std::move(arguments));
+}
+
+inline QueryExpressionRef Int(int64_t value)
+{
+    return new LiteralQueryExpression(DataValue(value));
+}
+
+inline QueryExpressionRef Number(double value)
+{
+    return new LiteralQueryExpression(DataValue(value));
+}
+
+inline QueryExpressionRef Text(const TString &text)
+{
+    return new LiteralQueryExpression(DataValue(GetUnknownCollation(), text));
+}
+
+inline FieldName Name(const char16_t *name)
+{
+    return FieldName::ParseUnquoted(TString(name));
+}
+
+inline LogicalQuery::LogicalOpRef Table(const char16_t *name)
+{
+    return std::make_shared<LogicalQuery::RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(name)));
+}
 
 } // namespace QueryCompilerReal

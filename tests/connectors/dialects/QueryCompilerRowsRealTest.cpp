@@ -102,26 +102,6 @@ const char16_t *ColumnOf(Type type)
     }
 }
 
-QueryExpressionRef Field(const char16_t *name)
-{
-    return new IdentifierQueryExpression(FieldName::ParseUnquoted(TString(name)));
-}
-
-QueryExpressionRef Call(const TString &name, std::vector<QueryExpressionRef> arguments)
-{
-    return new FunctionCallQueryExpression(name, std::move(arguments));
-}
-
-QueryExpressionRef Int(int64_t value)
-{
-    return new LiteralQueryExpression(DataValue(value));
-}
-
-FieldName Name(const char16_t *name)
-{
-    return FieldName::ParseUnquoted(TString(name));
-}
-
 // One call of a row and how the probe writes it for one input.
 struct RowCall
 {
@@ -377,30 +357,15 @@ std::optional<RowCall> DatePartCall(
     return call;
 }
 
-class QueryCompilerRealRows : public ::testing::Test
+std::vector<std::string> RowTables(const Leaf &leaf)
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = std::make_unique<CorTest::TempDir>();
-        s_leaves = MakeLeaves(s_folder->StdPath(), true);
-        std::set<Server> made;
-        for (const std::unique_ptr<Leaf> &leaf : s_leaves) {
-            if (made.insert(leaf->server).second) {
-                leaf->Run(InputTable(leaf->server));
-                leaf->Run(NumberTable(leaf->server));
-            }
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        s_leaves.clear();
-        s_folder.reset();
-    }
+    std::vector<std::string> statements = InputTable(leaf.server);
+    const std::vector<std::string> numbers = NumberTable(leaf.server);
+    statements.insert(statements.end(), numbers.begin(), numbers.end());
+    return statements;
+}
 
-    static inline std::unique_ptr<CorTest::TempDir> s_folder;
-    static inline std::vector<std::unique_ptr<Leaf>> s_leaves;
-};
+using QueryCompilerRealRows = LeafSuite<&RowTables>;
 
 TEST_F(QueryCompilerRealRows, EveryRowInTheSelectListAFilterAndAGroupByGivesWhatItGivesOnEachInputAlone)
 {
