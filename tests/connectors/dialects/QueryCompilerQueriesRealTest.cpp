@@ -266,8 +266,9 @@ TEST_F(QueryCompilerRealQueries, AJoinAcrossConnectionsPushesEachSideWithItsFilt
         EXPECT_NE(leaf->protocol->Statements().front().toUtf8().find("WHERE"), std::string::npos);
         EXPECT_NE(other->Statements().front().toUtf8().find("WHERE"), std::string::npos);
         EXPECT_EQ(other->RowsRead(), 3u);
-        if (leaf->IsPostgres())
+        if (leaf->IsPostgres()) {
             EXPECT_NE(log.find("'none'"), std::string::npos) << log;
+        }
     }
 }
 
@@ -290,6 +291,34 @@ TEST_F(QueryCompilerRealQueries, TheSumOfDecimalsIsPsqlsExactSum)
         RefCntPtr<TupleSource> rows = FederationEngine(pushed).Eval(*sums);
         EXPECT_EQ(CorTest::Rows(*rows),
             CorTest::PsqlRows("SELECT g, SUM(v), COUNT(v) FROM qc_q_exact GROUP BY g ORDER BY g"));
+    }
+}
+
+// Text under the column's own linguistic collation is pushed, and its order is the server's, where
+// the engine would order by code point.
+TEST_F(QueryCompilerRealQueries, AnOrderOfTextUnderALinguisticCollationIsTheServers)
+{
+    const std::unique_ptr<Leaf> &leaf = s_leaves.front();
+    ASSERT_TRUE(leaf->IsPostgres());
+    leaf->Run({"DROP TABLE IF EXISTS qc_q_words", "CREATE TABLE qc_q_words (word TEXT COLLATE \"en-x-icu\" NOT NULL)",
+        "INSERT INTO qc_q_words VALUES ('b'), ('A'), ('\xC3\xA4'), ('Z'), ('a'), ('B')"});
+    const std::vector<std::string> servers =
+        CorTest::PsqlRows("SELECT word FROM qc_q_words ORDER BY word DESC LIMIT 5");
+    // UTF-8 orders its bytes as the code points.
+    std::vector<std::string> byCodePoint = CorTest::PsqlRows("SELECT word FROM qc_q_words");
+    std::sort(byCodePoint.rbegin(), byCodePoint.rend());
+    byCodePoint.resize(5);
+    ASSERT_NE(byCodePoint, servers) << "the collation orders as the code points do";
+    for (const std::unique_ptr<Leaf> &postgres : s_leaves) {
+        if (!postgres->IsPostgres())
+            continue;
+        SCOPED_TRACE(postgres->name);
+        const std::vector<FederatedTable> pushed{postgres->Table(u"qc_q_words", true)};
+        const auto query =
+            std::make_shared<TopNLogicalOp>(Table(u"qc_q_words"), 5, QueryOrderBys{{Field(u"word"), false}});
+        ASSERT_TRUE(QueryCompiler(pushed).Compile(*query));
+        RefCntPtr<TupleSource> rows = FederationEngine(pushed).Eval(*query);
+        EXPECT_EQ(CorTest::Rows(*rows), servers);
     }
 }
 
