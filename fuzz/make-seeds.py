@@ -485,3 +485,24 @@ for name, text in [("wildcards", "'50%_off'"), ("upper", "upper('a[b')"), ("lowe
                    ("column", "[t].[c]"), ("nul-and-surrogate", "'a\0\ud83d'"), ("brackets", "x]]y[")]:
     seed("tsql_string_match", name, text.encode("utf-16-le", "surrogatepass"))
 seed("tsql_string_match", "large-100000-quotes", ("'" + "''" * SIBLINGS + "'").encode("utf-16-le"))
+# Random logical queries for the query compiler: the first byte picks the dialect (0 PostgreSQL,
+# 1 MariaDB, 2 SQLite), each later byte one choice of the query builder in fuzz/query_compiler.cpp.
+QUERIES = {
+    "filter-hostile-text": [0, 1, 0, 0, 2, 3, 0, 1, 3, 1, 0],
+    "filter-backslash-mariadb": [1, 1, 0, 0, 2, 3, 0, 1, 3, 1, 4],
+    "filter-nul": [0, 1, 0, 0, 2, 3, 0, 1, 3, 1, 7],
+    "count-by-region": [0, 3, 0, 0, 1, 0, 1, 1, 0, 1, 1, 0, 3, 0],
+    "top-10": [0, 5, 0, 0, 2, 0, 0, 3, 1],
+    "top-sqlite-nulls": [2, 5, 0, 0, 2, 0, 0, 1, 0],
+    "top-above-2-53": [0, 5, 0, 0, 4, 0, 0, 3, 1],
+    "inner-join": [0, 6, 0, 0, 0, 1, 0, 1, 0],
+    "left-join-across-links": [0, 6, 0, 0, 0, 2, 1, 0, 0],
+    "call-of-percent-names": [0, 2, 0, 0, 0, 5, 6, 1, 1, 1, 2, 1, 5, 2, 2],
+}
+for name, choices in QUERIES.items():
+    seed("query_compiler", name, bytes(choices))
+queries = __import__("random").Random(49)
+for dialect in range(3):
+    for index in range(4):
+        seed("query_compiler", "random-%d-%d" % (dialect, index),
+             bytes([dialect] + [queries.randrange(256) for _ in range(queries.randrange(16, 600))]))
