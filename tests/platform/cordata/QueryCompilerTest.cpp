@@ -1,9 +1,11 @@
 // The query compiler writes each pushed operator through the leaf's dialect, and keeps in memory
 // what the dialect cannot write.
+#include "platform/corcore/LogImpl.h"
 #include "platform/cordata/SQLDialectDecorator.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "tests/platform/cordata/QueryCompilerTestSupport.h"
 #include "tests/support/PsqlRows.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -485,6 +487,33 @@ TEST(QueryCompilerEngine, TheConjunctsTheDialectWritesGoWithTheInput)
     EXPECT_NE(sent[0].toUtf8().find("WHERE (\"t0\".\"id\" = 3)"), std::string::npos) << sent[0].toUtf8();
     EXPECT_EQ(sent[0].toUtf8().find("NaN"), std::string::npos);
     EXPECT_EQ(read.size(), 1u);
+}
+
+// An operator kept in memory says why in one debug line naming it; the parts below it are pushed.
+TEST(QueryCompilerEngine, AnOperatorKeptInMemoryLogsOneDebugLineNamingIt)
+{
+    CorTest::TempDir folder;
+    LogImpl::Get().Open(TPath(folder / "log.txt"));
+    LogImpl::Get().SetMinimalAcceptedSeverity(TString(u"debug"));
+    const ToyLeaves leaves(DetectedDialect(Reported(u"PostgreSQL")));
+    leaves.Protocol().Answer({Column(u"id", DT_INTEGER), Column(u"region", DT_STRING), Column(u"amount", DT_REAL),
+                                 ExactDecimal(u"big"), Column(u"day", DT_DATE), Column(u"paid", DT_BOOLEAN)},
+        {new Tuple({DataValue(int64_t(3)), Str(u"a"), DataValue(1.0), Str(u"1"), DataValue::MakeNull(DT_DATE),
+            DataValue(true)})});
+    RefCntPtr<TupleSource> rows =
+        FederationEngine(leaves.Tables())
+            .Eval(*Filter(
+                Table(u"orders"), Call(u"<>", {Field(u"amount"), Real(std::numeric_limits<double>::infinity())})));
+    EXPECT_EQ(CorTest::Rows(*rows).size(), 1u);
+    LogImpl::Get().Close();
+    LogImpl::Get().SetMinimalAcceptedSeverity(TString());
+    const std::string log = CorTest::ReadFile(folder / "log.txt");
+    const std::string line = "the select runs in memory: NaN and the infinities have no literal.";
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("runs in memory", at + line.size()), std::string::npos) << log;
+    ASSERT_EQ(leaves.Protocol().Statements().size(), 1u);
+    EXPECT_EQ(leaves.Protocol().Statements()[0].toUtf8().find("WHERE"), std::string::npos);
 }
 
 TEST(QueryCompilerEngine, AValueThatDoesNotConvertNamesItsColumn)
