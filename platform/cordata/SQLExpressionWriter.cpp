@@ -240,13 +240,12 @@ Expression::FormatArguments SQLExpressionWriter::RowArguments(const TString &nam
     const bool enginesOwn = EngineFunctions::IsComparison(name) || EngineFunctions::IsAggregation(name);
     for (size_t index = 0; index < arguments.size(); ++index) {
         const Type wanted = index < row.argumentTypes.size() ? row.argumentTypes[index] : types[index];
-        TString text = wanted == Type::Bool ? AsCondition(arguments[index]) : AsValue(arguments[index]);
+        // Filled in place: g++ 12 takes a temporary text moved in here for one left uninitialized.
+        Expression::FormatArgument &argument = texts.emplace_back(u"");
+        argument.text = wanted == Type::Bool ? AsCondition(arguments[index]) : AsValue(arguments[index]);
         if (types[index] == Type::Int && wanted == Type::Real && !enginesOwn)
-            text = ConvertToReal(text);
-        if (arguments[index].literal)
-            texts.emplace_back(std::move(text), *arguments[index].literal);
-        else
-            texts.emplace_back(std::move(text));
+            argument.text = ConvertToReal(argument.text);
+        argument.literal = arguments[index].literal;
     }
     return texts;
 }
