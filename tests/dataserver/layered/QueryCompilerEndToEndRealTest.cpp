@@ -84,14 +84,15 @@ bool ReadsTheWholeTable(const std::string &log)
     return false;
 }
 
-// Waits until the server runs the slow relation's statement, so that a cancel meets it running.
+// Waits until the server runs the pushed statement over the slow relation (its filter tells it from
+// other tests' slow statements), so that a cancel meets it running.
 bool WaitForTheSlowStatement(std::chrono::seconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         const std::vector<std::string> running =
             CorTest::PsqlRows("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND pid <> "
-                              "pg_backend_pid() AND query LIKE '%generate_series(1, 2000000)%'");
+                              "pg_backend_pid() AND query LIKE '%pg_sleep(5)%> 1999990)%'");
         if (!running.empty() && running.front() != "0")
             return true;
     }
