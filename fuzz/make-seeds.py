@@ -571,3 +571,24 @@ for name, parts in [("server-names", ["utf8mb3_czech_ci", "latin1", "latin1_germ
                     ("one-part", ["utf8mb3_general_ci"])]:
     seed("mysql_server_names", name, "\0".join(parts).encode("utf-8", "surrogatepass"))
 seed("mysql_server_names", "large-100000-digits", "\0\0\0" + "9" * SIBLINGS)
+# Random logical queries for the query compiler: the first byte picks the dialect (0 PostgreSQL,
+# 1 MariaDB, 2 SQLite), each later byte one choice of the query builder in fuzz/query_compiler.cpp.
+QUERIES = {
+    "filter-hostile-text": [0, 1, 0, 0, 2, 3, 0, 1, 3, 1, 0],
+    "filter-backslash-mariadb": [1, 1, 0, 0, 2, 3, 0, 1, 3, 1, 4],
+    "filter-nul": [0, 1, 0, 0, 2, 3, 0, 1, 3, 1, 7],
+    "count-by-region": [0, 3, 0, 0, 1, 0, 1, 1, 0, 1, 1, 0, 3, 0],
+    "top-10": [0, 5, 0, 0, 2, 0, 0, 3, 1],
+    "top-sqlite-nulls": [2, 5, 0, 0, 2, 0, 0, 1, 0],
+    "top-above-2-53": [0, 5, 0, 0, 4, 0, 0, 3, 1],
+    "inner-join": [0, 6, 0, 0, 0, 1, 0, 1, 0],
+    "left-join-across-links": [0, 6, 0, 0, 0, 2, 1, 0, 0],
+    "call-of-percent-names": [0, 2, 0, 0, 0, 5, 6, 1, 1, 1, 2, 1, 5, 2, 2],
+}
+for name, choices in QUERIES.items():
+    seed("query_compiler", name, bytes(choices))
+queries = __import__("random").Random(49)
+for dialect in range(3):
+    for index in range(4):
+        seed("query_compiler", "random-%d-%d" % (dialect, index),
+             bytes([dialect] + [queries.randrange(256) for _ in range(queries.randrange(16, 600))]))

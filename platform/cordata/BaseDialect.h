@@ -337,6 +337,10 @@ public:
         const std::vector<TString> &queries, const TString &selectList, bool all, const TString &alias) const;
     // The expression (the alias when the expression is empty) and ASC or DESC.
     virtual TString FormatOrderBy(const TString &alias, const TString &expression, SortDirection direction) const;
+    // Whether the order FormatOrderBy writes puts NULLs first ascending and last descending, as the
+    // federation engine orders them. The base's text leaves NULLs where the server puts them, which
+    // it does not know: false.
+    virtual bool OrderByPutsNullsFirst() const { return false; }
     // low <= expression <= high; a NULL bound leaves that side open.
     virtual TString FormatRange(
         const TString &expression, DataType type, const DataValue &low, const DataValue &high) const;

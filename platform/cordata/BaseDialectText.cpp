@@ -20,10 +20,6 @@ using Expression::Type;
 // The generic date-part keywords, by date part.
 constexpr const char16_t *kDatePartKeywords[Expression::kDatePartCount] = {
     u"YEAR", u"QUARTER", u"MONTH", u"DAYOFYEAR", u"DAY", u"WEEKDAY", u"WEEK", u"HOUR", u"MINUTE", u"SECOND"};
-// The names FormatDatepartString reads, by date part.
-constexpr const char16_t *kDatePartNames[Expression::kDatePartCount] = {
-    u"year", u"quarter", u"month", u"dayofyear", u"day", u"weekday", u"week", u"hour", u"minute", u"second"};
-
 // The CASE of conditions and results paired, with the ELSE when the count is odd.
 TString CaseOfPairs(const TString &head, const std::vector<TString> &arguments, size_t first)
 {
@@ -224,10 +220,8 @@ TString BaseDialect::FormatDropDatabase(const AttributeMap &) const
 
 TString BaseDialect::FormatDatepartString(Expression::DateFunction function, const TString &part) const
 {
-    for (size_t index = 0; index < Expression::kDatePartCount; ++index) {
-        if (part.EqualsNoCase(kDatePartNames[index]))
-            return FormatDatepart(function, static_cast<Expression::DatePart>(index));
-    }
+    if (const std::optional<Expression::DatePart> known = Expression::DatePartOf(part))
+        return FormatDatepart(function, *known);
     throw DataSourceException(TFormatString(u"\"%1\" is not a date part.").arg(part), kQueryCompile);
 }
 

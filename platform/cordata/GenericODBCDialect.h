@@ -75,6 +75,14 @@ struct DialectProperties
     bool supportsCatalogs = false;
     // The functions the driver says the server evaluates.
     std::set<TString> functions;
+    // Where the server sorts NULLs (SQL_NULL_COLLATION: 0 high, 1 low, 2 at the start, 4 at the end);
+    // -1 when the driver does not say.
+    int32_t nullCollation = -1;
+    // The server takes NULLS FIRST and NULLS LAST after an ORDER BY key.
+    bool takesNullsOrdering = false;
+    // The server reads a backslash in a string literal as an escape (MariaDB's and MySQL's default
+    // mode): a literal holding one cannot be written safely.
+    bool backslashEscapes = false;
 
     bool operator==(const DialectProperties &other) const;
     bool operator!=(const DialectProperties &other) const { return !(*this == other); }
@@ -115,6 +123,14 @@ public:
         const char16_t *from, const char16_t *where, const char16_t *groupBy, const char16_t *having,
         const char16_t *orderBy, double top, SortUnits units, const char16_t *target) const override;
     DataValueFormatter *MakeDataValueFormatter() const override;
+    // The base's literal; a text with a backslash is refused (DataSourceException, type 14) where
+    // the record says the server reads it as an escape.
+    TString QuoteStringLiteral(const TString &text) const override;
+    // The base's order, with NULLS FIRST ascending and NULLS LAST descending where the record says
+    // the server takes them.
+    TString FormatOrderBy(const TString &alias, const TString &expression, SortDirection direction) const override;
+    // With NULLS FIRST and LAST written, or where the server sorts NULLs low.
+    bool OrderByPutsNullsFirst() const override;
 
     // A style outside 0 to 4 is a logic exception.
     virtual void SetTopStyle(GenericODBC::TopStyle style);
@@ -179,8 +195,8 @@ public:
 class GenericODBCDetectedDialect : public GenericODBCDialect, public Observable
 {
 public:
-    // A dialect of the driver's report: its reported functions by name, the text as written with
-    // the dialect's definition.
+    // A dialect of the driver's report: its reported functions by name and the base's rows they
+    // allow (DefineReportedRows), the text as written with the dialect's definition.
     GenericODBCDetectedDialect(
         TString connectionClass, VersionNumber version, TString text, GenericODBC::DialectProperties properties);
     GenericODBCDetectedDialect(const GenericODBCDetectedDialect &other);
@@ -204,6 +220,9 @@ protected:
     void SetWritesTypedNullText(bool typed) { m_typedNullText = typed; }
 
 private:
+    // The base's rows the driver's report allows, and the record's aggregations.
+    void DefineReportedRows();
+
     TString m_text;
     GenericODBC::DialectProperties m_properties;
     bool m_typedNullText = false;

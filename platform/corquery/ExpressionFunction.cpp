@@ -73,6 +73,54 @@ int HighestPlaceholder(const TString &formula)
     return highest;
 }
 
+namespace {
+
+struct NamedCode
+{
+    const char16_t *name;
+    int code;
+};
+
+constexpr NamedCode kAggTypes[] = {{u"SUM", 0}, {u"AVG", 1}, {u"COUNT", 2}, {u"COUNTD", 3}, {u"MIN", 4}, {u"MAX", 5},
+    {u"STDEV", 6}, {u"STDEVP", 7}, {u"VAR", 8}, {u"VARP", 9}, {u"MEDIAN", 10}, {u"PERCENTILE", 13}, {u"COLLECT", 41},
+    {u"CORR", 42}, {u"COVAR", 43}, {u"COVARP", 44}};
+
+constexpr NamedCode kDateFunctions[] = {{u"DATENAME", DATENAME}, {u"DATEPART", DATEPART}, {u"DATEADD", DATEADD},
+    {u"DATEDIFF", DATEDIFF}, {u"DATETRUNC", DATETRUNC}};
+
+constexpr NamedCode kDateParts[] = {{u"year", DP_YEAR}, {u"quarter", DP_QUARTER}, {u"month", DP_MONTH},
+    {u"dayofyear", DP_DAYOFYEAR}, {u"day", DP_DAY}, {u"weekday", DP_WEEKDAY}, {u"week", DP_WEEK}, {u"hour", DP_HOUR},
+    {u"minute", DP_MINUTE}, {u"second", DP_SECOND}};
+
+template<size_t count>
+std::optional<int> CodeOf(const NamedCode (&codes)[count], const TString &name)
+{
+    for (const NamedCode &entry : codes) {
+        if (name.EqualsNoCase(entry.name))
+            return entry.code;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> AggTypeOf(const TString &name)
+{
+    return CodeOf(kAggTypes, name);
+}
+
+std::optional<DateFunction> DateFunctionOf(const TString &name)
+{
+    const std::optional<int> code = CodeOf(kDateFunctions, name);
+    return code ? std::optional<DateFunction>(static_cast<DateFunction>(*code)) : std::nullopt;
+}
+
+std::optional<DatePart> DatePartOf(const TString &name)
+{
+    const std::optional<int> code = CodeOf(kDateParts, name);
+    return code ? std::optional<DatePart>(static_cast<DatePart>(*code)) : std::nullopt;
+}
+
 Function::Function(TString functionName, uint32_t functionFlags, Type result, bool flag, std::vector<Type> arguments)
     : name(std::move(functionName))
     , flags(functionFlags)
