@@ -49,15 +49,30 @@ TString TranslateFormula(const TString &formula, const std::vector<TString> &arg
     for (const TString &argument : arguments)
         length += argument.size();
     TString result;
-    result.reserve(length);
+    result.reserve(length + 2 * arguments.size());
+    // Where an argument meets the template, a negative number after a minus ("-%1" with "-3") or
+    // a '*' after a '/' would start a comment and hide the rest of the statement: a blank keeps
+    // the two tokens apart.
+    bool atSeam = false;
+    const auto separate = [&result](char16_t next) {
+        if (!result.empty() && ((result.back() == u'-' && next == u'-') || (result.back() == u'/' && next == u'*')))
+            result.push_back(u' ');
+    };
     for (size_t position = 0; position < formula.size(); ++position) {
         if (!IsPlaceholderAt(formula, position)) {
+            if (atSeam)
+                separate(formula[position]);
+            atSeam = false;
             result.push_back(formula[position]);
             continue;
         }
         const size_t index = static_cast<size_t>(formula[position + 1] - u'1');
         COR_CHECK(index < arguments.size());
-        result += arguments[index];
+        if (!arguments[index].empty()) {
+            separate(arguments[index].front());
+            result += arguments[index];
+            atSeam = true;
+        }
         ++position;
     }
     return result;

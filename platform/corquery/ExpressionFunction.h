@@ -102,6 +102,7 @@ const Entry &DatePartEntry(
 // The template with "%1" to "%9" replaced by the arguments in one pass from left to right: text
 // that came from an argument is never read again, and any other '%' stays as written. A
 // placeholder without its argument is a logic exception, so no unfilled template reaches SQL.
+// Where an argument and the template would join into "--" or "/*", a blank is put between them.
 TString TranslateFormula(const TString &formula, const std::vector<TString> &arguments);
 // The highest placeholder number the template uses (0 for none).
 int HighestPlaceholder(const TString &formula);
