@@ -407,6 +407,10 @@ protected:
     // The one statement of a select with its clauses; target: "INTO <target>" after the list.
     TString ComposeSelect(const char16_t *selectList, const char16_t *target, const char16_t *from,
         const char16_t *where, const char16_t *groupBy, const char16_t *having, const char16_t *orderBy) const;
+    // The clauses given, each after a line break but the first; "SELECT " and the list only when
+    // there is a list (a dialect that writes its own statement around them).
+    static TString ComposeClauses(const char16_t *selectList, const char16_t *from, const char16_t *where,
+        const char16_t *groupBy, const char16_t *having, const char16_t *orderBy);
     // The column's SQL type (FormatColumnDefinition's middle part).
     virtual TString FormatColumnType(const SQL::ColumnDefinition &column) const;
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <utility>
@@ -91,6 +92,15 @@ struct DialectProperties
 constexpr uint16_t TypeConversionPair(Expression::Type from, Expression::Type to)
 {
     return static_cast<uint16_t>(static_cast<uint16_t>(from) | (static_cast<uint16_t>(to) << 8));
+}
+
+// The pairs of a record's conversions, given as (from, to) type codes.
+inline std::set<uint16_t> TypeConversionPairs(std::initializer_list<std::pair<int, int>> pairs)
+{
+    std::set<uint16_t> set;
+    for (const auto &[from, to] : pairs)
+        set.insert(TypeConversionPair(static_cast<Expression::Type>(from), static_cast<Expression::Type>(to)));
+    return set;
 }
 
 } // namespace GenericODBC

@@ -37,6 +37,9 @@ struct FormulaCounts
     size_t customStartOfWeek = 0;
 };
 FormulaCounts CountFormulas(const BaseDialect &dialect);
+// The templates of the dialect's rows and date-part formulas whose round brackets do not pair up
+// (those inside quotes not counted), each named by its row or formula.
+std::vector<std::string> UnbalancedTemplates(const BaseDialect &dialect);
 
 } // namespace FunctionTableAudit
 
