@@ -117,6 +117,9 @@ namespace SQLServerConstants {
 inline constexpr const char16_t *valueClassAttr = u"sqlserver";
 inline constexpr const char16_t *valueSSPIAttr = u"sspi";
 inline constexpr const char16_t *valueDefaultSchemaAttr = u"dbo";
+// The dialect thresholds: 2005 (9.0) and 2008 (10.0).
+inline const VersionNumber sVersion2005{9, 0};
+inline const VersionNumber sVersion2008{10, 0};
 } // namespace SQLServerConstants
 namespace SalesforceConstants {
 inline constexpr const char16_t *valueClassAttr = u"salesforce";

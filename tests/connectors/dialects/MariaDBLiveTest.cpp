@@ -5,6 +5,7 @@
 // SELECT and its samples, a prefix index, databases, isolation, EXPLAIN, KILL), the character sets
 // and collations, and the ICU date patterns against ICU's own formatting.
 #include "connectors/mysql/MySQLBaseDialect.h"
+#include "connectors/mysql/MySQLLeafDialects.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -35,10 +36,39 @@ const MySQLBase41Dialect &My41()
     return *MySQLBase41Dialect::Singleton(TString(MySQLConstants::valueClassAttr));
 }
 
+// The dialect behind the Unicode driver the cases run with: the base, then the MySQL and MariaDB
+// connectors' own classes, which must give the same results.
+struct UnicodeDialect
+{
+    const char *name;
+    const MySQLBase41Dialect *(*dialect)();
+};
+
+const UnicodeDialect kUnicodeDialects[] = {
+    {"base",
+        [] {
+            return static_cast<const MySQLBase41Dialect *>(
+                MySQLBase41UnicodeDriverDialect::Singleton(TString(MySQLConstants::valueClassAttr)));
+        }},
+    {"mysql", [] { return static_cast<const MySQLBase41Dialect *>(MySQL41UnicodeDriverDialect::Singleton()); }},
+    {"mariadb", [] { return static_cast<const MySQLBase41Dialect *>(MariaDBDialect::Singleton()); }},
+};
+
+const MySQLBase41Dialect *g_unicode = nullptr;
+
 const MySQLBase41Dialect &MyUnicode()
 {
-    return *MySQLBase41UnicodeDriverDialect::Singleton(TString(MySQLConstants::valueClassAttr));
+    return *g_unicode;
 }
+
+class MariaDBLive : public testing::TestWithParam<UnicodeDialect>
+{
+protected:
+    void SetUp() override { g_unicode = GetParam().dialect(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(UnicodeDriver, MariaDBLive, testing::ValuesIn(kUnicodeDialects),
+    [](const testing::TestParamInfo<UnicodeDialect> &info) { return std::string(info.param.name); });
 
 struct LiveDialect
 {
@@ -108,7 +138,7 @@ TString ReadWithoutEscapes(const TString &literal)
 }
 
 // 1. Literals.
-TEST(MariaDBLive, LiteralsSelectBackAsTheirValues)
+TEST_P(MariaDBLive, LiteralsSelectBackAsTheirValues)
 {
     for (const LiveDialect *live : {&kUnicode, &kUnicodeAnsi, &k41, &k41Ansi, &k40}) {
         SCOPED_TRACE(live->name);
@@ -161,7 +191,7 @@ const std::set<std::string> kRowsOutOfRange = {
 // MySQL's table has no CHAR row.
 const std::set<std::string> kRowsTheTableLacks = {"CHAR(65)", "CHAR(300)"};
 
-TEST(MariaDBLive, FunctionRowsAtTheirBoundaries)
+TEST_P(MariaDBLive, FunctionRowsAtTheirBoundaries)
 {
     const std::vector<RowCase> ownRows = {
         {"integer division", u"DIV", {Type::Int, Type::Int}, {I(-7), I(2)}, int64_t(-3)},
@@ -197,7 +227,7 @@ TEST(MariaDBLive, FunctionRowsAtTheirBoundaries)
 
 // The server's default mode fails CREATE TABLE ... SELECT on a division by zero or a logarithm of
 // 0 (error 1365): the guarded rows answer NULL there too.
-TEST(MariaDBLive, GuardedRowsAnswerNullInCreateTableSelect)
+TEST_P(MariaDBLive, GuardedRowsAnswerNullInCreateTableSelect)
 {
     const MySQLBase4Dialect &dialect = MyUnicode();
     SqlProbe probe = Open(kUnicode, TString(u"cortest_my_guards"));
@@ -240,7 +270,7 @@ TEST(MariaDBLive, GuardedRowsAnswerNullInCreateTableSelect)
 const std::set<std::string> kDatePartDisagreements = {"DATEPART weekday sow 1", "DATEPART weekday sow 2",
     "DATEPART weekday sow 3", "DATEPART weekday sow 4", "DATEPART weekday sow 5", "DATEPART weekday sow 6"};
 
-TEST(MariaDBLive, DatePartsAgreeWithTheReference)
+TEST_P(MariaDBLive, DatePartsAgreeWithTheReference)
 {
     for (const LiveDialect *live : {&kUnicode, &k40}) {
         SCOPED_TRACE(live->name);
@@ -264,7 +294,7 @@ SQL::ColumnDefinition Required(SQL::ColumnDefinition column)
     return column;
 }
 
-TEST(MariaDBLive, TablesStoreEveryValueAndStorageType)
+TEST_P(MariaDBLive, TablesStoreEveryValueAndStorageType)
 {
     const std::vector<StoredType> types = {
         {Column(u"smallint", DT_INTEGER, 2), "smallint", nullptr},
@@ -359,7 +389,7 @@ std::vector<DataValue> ThousandRowGroup(int64_t group, bool unicode)
         group == kLongGroup ? DataValue(Collation(), longText) : DataValue::MakeNull(DT_STRING)};
 }
 
-TEST(MariaDBLive, AThousandRowsWithDuplicatesArriveWhole)
+TEST_P(MariaDBLive, AThousandRowsWithDuplicatesArriveWhole)
 {
     const std::vector<SQL::ColumnDefinition> columns{Column(u"i", DT_INTEGER, 20), Column(u"r", DT_REAL, 5),
         Sized(Column(u"s", DT_STRING, 130), 64), Column(u"t", DT_DATETIME, 135), Column(u"d", DT_DATE, 133),
@@ -439,7 +469,7 @@ TEST(MariaDBLive, AThousandRowsWithDuplicatesArriveWhole)
     }
 }
 
-TEST(MariaDBLive, DatabasesIsolationAndKillRunOnTheServer)
+TEST_P(MariaDBLive, DatabasesIsolationAndKillRunOnTheServer)
 {
     const MySQLBase4Dialect &dialect = MyUnicode();
     SqlProbe probe = Open(kUnicode, TString(u"cortest_my_sessions"));
@@ -485,7 +515,7 @@ TEST(MariaDBLive, DatabasesIsolationAndKillRunOnTheServer)
 const std::set<std::string> kNamesTheServerLacks = {"koi8u_ukrainian_ci", "latin2_czech_ci", "latin7_estonian_ci"};
 constexpr size_t kDottedNames = 22;
 
-TEST(MariaDBLive, TheServersCollationsMapAsTheTableSays)
+TEST_P(MariaDBLive, TheServersCollationsMapAsTheTableSays)
 {
     const MySQLBase41Dialect &dialect = MyUnicode();
     SqlProbe probe = SqlProbe::MariaDb(dialect, false);
@@ -527,7 +557,7 @@ TEST(MariaDBLive, TheServersCollationsMapAsTheTableSays)
     EXPECT_TRUE(mapped.count("utf8mb3_czech_ci"));
 }
 
-TEST(MariaDBLive, EveryCharsetAndCollateColumnAndIntroducerRuns)
+TEST_P(MariaDBLive, EveryCharsetAndCollateColumnAndIntroducerRuns)
 {
     const char16_t *const platformNames[] = {u"LROOT", u"LEN_RUS_S2", u"LHY_S2", u"LZH_RTW_S2_ZHANT", u"LHR_S2", u"LCS",
         u"LCS_S2", u"LPL_S2", u"LBG_S2", u"LBG", u"LUK_S2", u"LAR_S2", u"LLT_RLT_S2", u"LEN_RGB_S2", u"LRU_S2",
@@ -600,7 +630,7 @@ const std::map<std::u16string, const char *> kPatternDisagreements = {
 // Patterns with a field DATE_FORMAT has no form of.
 const std::set<std::u16string> kPatternsRefused = {u"G yyyy"};
 
-TEST(MariaDBLive, DatePatternsFormatAsICUDoes)
+TEST_P(MariaDBLive, DatePatternsFormatAsICUDoes)
 {
     for (const LiveDialect *live : {&kUnicode, &kUnicodeAnsi, &k41}) {
         SCOPED_TRACE(live->name);
