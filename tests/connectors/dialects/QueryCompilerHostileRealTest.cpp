@@ -129,9 +129,12 @@ TEST_F(QueryCompilerRealHostile, NamesAndLiteralsReachTheServerOnlyQuotedAndTheA
                 read = SortedRows(*rows);
             });
             EXPECT_EQ(read, expected);
-            // A NUL has no literal; a backslash none where the server reads it as an escape.
-            const bool refusedLiteral = std::string(hostile.name) == "a NUL" ||
-                (std::string(hostile.name) == "a backslash" && leaf->server == Server::MariaDb);
+            // A NUL has no literal; a backslash none where the server reads it as an escape. The
+            // MySQL base classes write both as MariaDB's escapes (\0, \\).
+            const bool escapes = leaf->server == Server::MariaDb && leaf->name != "MariaDB generic";
+            const bool refusedLiteral = !escapes &&
+                (std::string(hostile.name) == "a NUL" ||
+                    (std::string(hostile.name) == "a backslash" && leaf->server == Server::MariaDb));
             // The top n orders by a key that may hold NULL.
             const bool nullsFirst = std::string(hostile.name) != "groups and a top n by hostile columns" ||
                 leaf->dialect->OrderByPutsNullsFirst();

@@ -1,5 +1,6 @@
 #include "tests/connectors/dialects/QueryCompilerLeaves.h"
 
+#include "connectors/mysql/MySQLBaseDialect.h"
 #include "connectors/postgresql/PostgreSQLDialect.h"
 #include "platform/corcore/DataValueFormatter.h"
 #include "platform/corcore/Tuple.h"
@@ -7,6 +8,7 @@
 #include "platform/cordata/GenericODBCDialect.h"
 #include "platform/cordata/MemoryTupleSource.h"
 #include "platform/cordata/ProtocolTupleSource.h"
+#include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cormixins/RegisterDataSources.h"
@@ -76,6 +78,18 @@ std::unique_ptr<Leaf> ClassLeaf(std::string name, const SQLDialect *dialect, boo
     leaf->attributes = PostgresAttributes();
     leaf->plainEscapes = plainEscapes;
     leaf->protocol = Link(leaf->attributes, plainEscapes);
+    return leaf;
+}
+
+// A dialect class given to a MariaDB leaf, as a MySQL-family connection would have it.
+std::unique_ptr<Leaf> MariaDbClassLeaf(std::string name, const SQLDialect *dialect)
+{
+    auto leaf = std::make_unique<Leaf>();
+    leaf->name = "MariaDB " + name;
+    leaf->server = Server::MariaDb;
+    leaf->dialect = dialect;
+    leaf->attributes = MariaDbAttributes();
+    leaf->protocol = Link(leaf->attributes, false);
     return leaf;
 }
 
@@ -212,6 +226,12 @@ std::vector<std::unique_ptr<Leaf>> MakeLeaves(const std::filesystem::path &folde
     }
     leaves.push_back(GenericLeaf("SQLite generic", Server::Sqlite, SqliteAttributes(sqliteFile)));
     leaves.push_back(GenericLeaf("MariaDB generic", Server::MariaDb, MariaDbAttributes()));
+    if (withClasses) {
+        const TString mysql(MySQLConstants::valueClassAttr);
+        leaves.push_back(MariaDbClassLeaf("4.0", MySQLBase4Dialect::Singleton(mysql)));
+        leaves.push_back(MariaDbClassLeaf("4.1", MySQLBase41Dialect::Singleton(mysql)));
+        leaves.push_back(MariaDbClassLeaf("4.1 Unicode driver", MySQLBase41UnicodeDriverDialect::Singleton(mysql)));
+    }
     for (const std::unique_ptr<Leaf> &leaf : leaves) {
         const bool backQuotes = leaf->server == Server::MariaDb;
         leaf->quotingOnly = std::make_shared<SQLDialect>(TString(u"cortest-quoting"), VersionNumber(1, 0),

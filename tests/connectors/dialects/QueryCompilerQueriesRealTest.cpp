@@ -200,6 +200,14 @@ TEST_F(QueryCompilerRealQueries, EachQueryGivesTheEnginesAnswerAndItsOperatorsRe
     }
 }
 
+// The classes whose literal of non-ASCII text is not the column's text on the MariaDB fixture's
+// Unicode connection, by design: there the probe's UPPER of the literal differs from the server's
+// UPPER of the column, which is the engine's.
+const std::pair<const char *, const char *> kLiteralDisagreements[] = {
+    {"MariaDB 4.0", "an 8-bit driver's text: each UTF-8 byte written as one character"},
+    {"MariaDB 4.1", "text of no known collation as a bare hex literal, a binary string to the server"},
+};
+
 TEST_F(QueryCompilerRealQueries, ARowsTemplateUnderATopNIsTheProbesText)
 {
     for (const std::unique_ptr<Leaf> &leaf : s_leaves) {
@@ -211,14 +219,30 @@ TEST_F(QueryCompilerRealQueries, ARowsTemplateUnderATopNIsTheProbesText)
         const Expression::FunctionRef upper =
             leaf->dialect->ResolveDependentFunction({u"UPPER", {Expression::Type::Str}}, true);
         ASSERT_TRUE(upper);
+        const auto differs = std::find_if(std::begin(kLiteralDisagreements), std::end(kLiteralDisagreements),
+            [&leaf](const auto &known) { return leaf->name == known.first; });
+        // The probe's text of a value as a leaf's dialect writes it.
+        const auto probed = [&upper](const Leaf &by, const std::string &value) {
+            const std::unique_ptr<BaseDialect::DataValueFormatter> formatter(by.dialect->MakeDataValueFormatter());
+            DataValue(GetUnknownCollation(), TString::fromUtf8(value)).Accept(*formatter);
+            return Canonical(
+                by.probe->Select(upper->Format({Expression::FormatArgument(formatter->GetResult())}, false)),
+                DT_STRING);
+        };
+        const auto unicode = std::find_if(s_leaves.begin(), s_leaves.end(),
+            [](const std::unique_ptr<Leaf> &other) { return other->name == "MariaDB 4.1 Unicode driver"; });
         for (std::vector<std::string> &row : expected) {
             if (row[1] == "<null>")
                 continue;
-            const std::unique_ptr<BaseDialect::DataValueFormatter> formatter(leaf->dialect->MakeDataValueFormatter());
-            DataValue(GetUnknownCollation(), TString::fromUtf8(row[1])).Accept(*formatter);
-            row[1] = Canonical(
-                leaf->probe->Select(upper->Format({Expression::FormatArgument(formatter->GetResult())}, false)),
-                DT_STRING);
+            const bool ascii = std::all_of(row[1].begin(), row[1].end(), [](char byte) { return byte >= 0; });
+            const std::string value = row[1];
+            row[1] = probed(*leaf, value);
+            if (differs != std::end(kLiteralDisagreements) && !ascii) {
+                ASSERT_NE(unicode, s_leaves.end());
+                // The Unicode driver's literal is the text itself.
+                row[1] = probed(**unicode, value);
+                EXPECT_NE(probed(*leaf, value), row[1]) << "now agrees: " << differs->second;
+            }
         }
         const LogicalOpRef query = TopOfUpper(Call(u"UPPER", {Field(u"region")}));
         ASSERT_TRUE(QueryCompiler(pushed).Compile(*query));

@@ -102,6 +102,41 @@ const char16_t *ColumnOf(Type type)
     }
 }
 
+// Where a leaf's server answers a check otherwise than the probe does, by the server's design: the
+// leaves (a prefix of their names), the row and its argument columns, the check.
+struct Disagreement
+{
+    const char *leaves;
+    const char *row;
+    const char *check;
+    const char *reason;
+};
+
+const Disagreement kDisagreements[] = {
+    // MariaDB groups a rounded double as a decimal of 17 digits: 1e300 and -1e300 fall into the groups
+    // 1e17 and -1e17, while the same call in the select list keeps the double.
+    {"MariaDB 4", "CEILING(r)", "group", "a rounded double is grouped as a 17-digit decimal"},
+    {"MariaDB 4", "FLOOR(r)", "group", "a rounded double is grouped as a 17-digit decimal"},
+    {"MariaDB 4", "ROUND(r)", "group", "a rounded double is grouped as a 17-digit decimal"},
+    {"MariaDB 4", "HEXBINX(r,r)", "group", "a rounded double is grouped as a 17-digit decimal"},
+    {"MariaDB 4", "HEXBINY(r,r)", "group", "a rounded double is grouped as a 17-digit decimal"},
+    // A date out of range is MariaDB's zero date, which is not NULL to the server, but the driver
+    // reads it as NULL.
+    {"MariaDB 4.0", "DATE(r)", "filter", "FROM_DAYS beyond the calendar gives the zero date"},
+    {"MariaDB 4.1", "DATE(r)", "filter", "FROM_DAYS beyond the calendar gives the zero date"},
+    {"MariaDB 4.1", "DATE(s)", "filter", "DATE of the empty text gives the zero date"},
+    {"MariaDB 4.1", "DATETIME(s)", "filter", "TIMESTAMP of the empty text gives the zero date"},
+};
+
+const Disagreement *DisagreementOf(const std::string &leaf, const std::string &row, const char *check)
+{
+    for (const Disagreement &known : kDisagreements) {
+        if (leaf.rfind(known.leaves, 0) == 0 && row == known.row && std::string(check) == known.check)
+            return &known;
+    }
+    return nullptr;
+}
+
 // One call of a row and how the probe writes it for one input.
 struct RowCall
 {
@@ -114,6 +149,15 @@ struct RowCall
     // Per argument: a condition written as the column's comparison with 1 (MariaDB holds a boolean
     // as a number).
     std::vector<bool> compared;
+
+    // The row and its argument columns, as the disagreements name them.
+    std::string Label() const
+    {
+        std::string label = name.toUtf8() + "(";
+        for (size_t index = 0; index < columns.size(); ++index)
+            label += (index ? "," : "") + TString(columns[index]).toUtf8();
+        return label + ")";
+    }
 };
 
 // What a run of a row over one leaf checks, and what it found.
@@ -159,12 +203,12 @@ public:
         if (aggregate) {
             const auto grouped =
                 std::make_shared<AggregateLogicalOp>(inputs, QueryBindings{{Name(u"k"), Field(u"k")}}, binding());
-            ExpectValues(*grouped, expected);
+            ExpectValues(*grouped, expected, call);
             return;
         }
         QueryBindings selected{{Name(u"k"), Field(u"k")}};
         selected.push_back(binding().front());
-        ExpectValues(*std::make_shared<ProjectLogicalOp>(inputs, selected), expected);
+        ExpectValues(*std::make_shared<ProjectLogicalOp>(inputs, selected), expected, call);
 
         // A filter: the call itself when it is a condition, else its NULL test.
         const bool condition = call.type == DT_BOOLEAN;
@@ -178,7 +222,7 @@ public:
         }
         const auto filtered = std::make_shared<ProjectLogicalOp>(
             std::make_shared<SelectLogicalOp>(inputs, predicate), QueryBindings{{Name(u"k"), Field(u"k")}});
-        ExpectKeys(*filtered, kept);
+        ExpectKeys(*filtered, kept, call);
 
         // A group key: each value with the number of inputs that give it.
         std::map<std::string, int64_t> groups;
@@ -186,7 +230,7 @@ public:
             ++groups[value];
         const auto grouped = std::make_shared<AggregateLogicalOp>(
             inputs, binding(), QueryBindings{{Name(u"n"), Call(TString(u"COUNT"), {Field(u"k")})}});
-        ExpectGroups(*grouped, groups);
+        ExpectGroups(*grouped, groups, call);
     }
 
     size_t Pushed() const { return m_pushed; }
@@ -195,6 +239,7 @@ public:
     size_t Compared() const { return m_compared; }
     size_t LeftOut() const { return m_leftOut; }
     const std::vector<std::string> &InMemory() const { return m_inMemory; }
+    const std::vector<std::string> &Disagreements() const { return m_disagreements; }
 
 private:
     // What the probe reads for the call on one input alone: each argument the input's value of its
@@ -262,7 +307,21 @@ private:
         }
     }
 
-    void ExpectValues(const LogicalOp &query, const std::map<int, std::string> &expected)
+    // The rows read equal the probe's, or differ where the server disagrees by design (and still
+    // does).
+    template<typename Rows>
+    void ExpectAgreement(const Rows &read, const Rows &expected, const RowCall &call, const char *check)
+    {
+        const Disagreement *known = DisagreementOf(m_leaf.name, call.Label(), check);
+        if (!known) {
+            EXPECT_EQ(read, expected) << call.Label() << " " << check;
+            return;
+        }
+        EXPECT_NE(read, expected) << call.Label() << " " << check << " now agrees: " << known->reason;
+        m_disagreements.push_back(call.Label() + " " + check + ": " + known->reason);
+    }
+
+    void ExpectValues(const LogicalOp &query, const std::map<int, std::string> &expected, const RowCall &call)
     {
         const auto rows = Pushed(query);
         if (!rows)
@@ -270,10 +329,10 @@ private:
         std::map<int, std::string> read;
         for (const std::vector<std::string> &row : *rows)
             read[std::stoi(row.at(0))] = row.at(1);
-        EXPECT_EQ(read, expected);
+        ExpectAgreement(read, expected, call, "value");
     }
 
-    void ExpectKeys(const LogicalOp &query, const std::map<int, std::string> &expected)
+    void ExpectKeys(const LogicalOp &query, const std::map<int, std::string> &expected, const RowCall &call)
     {
         const auto rows = Pushed(query);
         if (!rows)
@@ -281,10 +340,10 @@ private:
         std::map<int, std::string> read;
         for (const std::vector<std::string> &row : *rows)
             read[std::stoi(row.at(0))] = row.at(0);
-        EXPECT_EQ(read, expected);
+        ExpectAgreement(read, expected, call, "filter");
     }
 
-    void ExpectGroups(const LogicalOp &query, const std::map<std::string, int64_t> &expected)
+    void ExpectGroups(const LogicalOp &query, const std::map<std::string, int64_t> &expected, const RowCall &call)
     {
         const auto rows = Pushed(query);
         if (!rows)
@@ -292,7 +351,7 @@ private:
         std::map<std::string, int64_t> read;
         for (const std::vector<std::string> &row : *rows)
             read[row.at(0)] += std::stoll(row.at(1));
-        EXPECT_EQ(read, expected);
+        ExpectAgreement(read, expected, call, "group");
     }
 
     const Leaf &m_leaf;
@@ -302,6 +361,7 @@ private:
     size_t m_compared = 0;
     size_t m_leftOut = 0;
     std::vector<std::string> m_inMemory;
+    std::vector<std::string> m_disagreements;
 };
 
 // The call of a plain row, its arguments the input columns of its types; none for a type the
@@ -417,6 +477,8 @@ TEST_F(QueryCompilerRealRows, EveryRowInTheSelectListAFilterAndAGroupByGivesWhat
                   << " left out\n";
         for (const std::string &reason : run.InMemory())
             std::cout << "  in memory: " << reason << "\n";
+        for (const std::string &reason : run.Disagreements())
+            std::cout << "  the server's own answer: " << reason << "\n";
     }
 }
 
