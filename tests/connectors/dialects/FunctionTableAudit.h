@@ -37,6 +37,9 @@ struct FormulaCounts
     size_t customStartOfWeek = 0;
 };
 FormulaCounts CountFormulas(const BaseDialect &dialect);
+// Each row of the dialect's table as "<name>(<type codes>,) <template> <flag>", in table order (the
+// template empty for a function object).
+std::vector<std::string> RowsOf(const BaseDialect &dialect);
 
 } // namespace FunctionTableAudit
 
