@@ -21,16 +21,6 @@ constexpr int32_t kOleDbNarrowString = 129;
 // What the 4.6 record leaves out of the older one's capabilities.
 constexpr uint32_t kCapabilitiesBefore46[] = {1455028237, 91922622, 767024100, 1156474453, 1903654490};
 
-struct IntervalUnit
-{
-    const char16_t *keyword;
-    int64_t factor;
-};
-
-// By date part: a day of the year and a day of the week are days, as in every date-add table.
-constexpr IntervalUnit kIntervalUnits[Expression::kDatePartCount] = {{u"YEAR", 1}, {u"MONTH", 3}, {u"MONTH", 1},
-    {u"DAY", 1}, {u"DAY", 1}, {u"DAY", 1}, {u"DAY", 7}, {u"HOUR", 1}, {u"MINUTE", 1}, {u"SECOND", 1}};
-
 bool IsPrintableAscii(char16_t character)
 {
     return character >= 0x20 && character <= 0x7e;
@@ -162,10 +152,7 @@ TString AsterNClusterDialect::FormatFractionalPart(const TString &expression) co
 
 TString AsterNClusterDialect::FormatIntervalLiteral(int32_t count, Expression::DatePart part) const
 {
-    const AsterText::IntervalUnit &unit = Expression::DatePartEntry(AsterText::kIntervalUnits, part);
-    // In 64 bits: 2147483647 quarters are more months than 32 bits hold.
-    const long long units = static_cast<long long>(count) * unit.factor;
-    return TFormatString(u"INTERVAL '%1 %2'").arg(units).arg(unit.keyword).str();
+    return FormatUnitInIntervalLiteral(count, part);
 }
 
 void AsterNClusterDialect::DefineIndependentFunctions()

@@ -250,18 +250,30 @@ TString GenericODBCDialect::FormatFractionalPart(const TString &expression) cons
     return u"(" + expression + u" - " + FormatIntegerPart(expression) + u")";
 }
 
+namespace {
+
+// The unit of each date part and how many of it one part is.
+struct IntervalUnit
+{
+    const char16_t *keyword;
+    int64_t factor;
+};
+constexpr IntervalUnit kIntervalUnits[Expression::kDatePartCount] = {{u"YEAR", 1}, {u"MONTH", 3}, {u"MONTH", 1},
+    {u"DAY", 1}, {u"DAY", 1}, {u"DAY", 1}, {u"DAY", 7}, {u"HOUR", 1}, {u"MINUTE", 1}, {u"SECOND", 1}};
+
+} // namespace
+
 TString GenericODBCDialect::FormatIntervalLiteral(int32_t count, Expression::DatePart part) const
 {
-    // The unit of each date part and how many of it one part is.
-    struct Unit
-    {
-        const char16_t *keyword;
-        int64_t factor;
-    };
-    static constexpr Unit kUnits[Expression::kDatePartCount] = {{u"YEAR", 1}, {u"MONTH", 3}, {u"MONTH", 1}, {u"DAY", 1},
-        {u"DAY", 1}, {u"DAY", 1}, {u"DAY", 7}, {u"HOUR", 1}, {u"MINUTE", 1}, {u"SECOND", 1}};
-    const Unit &unit = Expression::DatePartEntry(kUnits, part);
+    const IntervalUnit &unit = Expression::DatePartEntry(kIntervalUnits, part);
     return TFormatString(u"INTERVAL '%1' %2").arg(static_cast<long long>(count * unit.factor)).arg(unit.keyword).str();
+}
+
+TString GenericODBCDialect::FormatUnitInIntervalLiteral(int32_t count, Expression::DatePart part)
+{
+    const IntervalUnit &unit = Expression::DatePartEntry(kIntervalUnits, part);
+    // In 64 bits: 2147483647 quarters are more months than 32 bits hold.
+    return TFormatString(u"INTERVAL '%1 %2'").arg(static_cast<long long>(count) * unit.factor).arg(unit.keyword).str();
 }
 
 TString GenericODBCDialect::FormatNULLExpression(Type type) const

@@ -33,6 +33,11 @@ enum TopStyle : int32_t { TS_NONE = 0, TS_TOP = 1, TS_LIMIT = 2, TS_FETCH_FIRST 
 //   14 codeSet              set of codes 0 to 24    29 smallSetB         set of codes 0 to 4
 //   15 datePartSet          set of date parts   30 topStyle              signed 32-bit (TopStyle)
 //
+// The same members by their other names, by number: 1 styleCode, 2 optionByte, 3 bitMask,
+// 5 auxiliaryText, 11-15 intSet1 to intSet5, 16-19 byteSet1 to byteSet4, 20 unsignedSet1,
+// 21 byteSet5, 22 unsignedSet2, 23 byteSet6, 24-25 bytePairSet1 and 2, 26 intPairSet,
+// 27 byteToIntMap, 28-29 intSet6 and intSet7, 30 trailingCode.
+//
 // A type pair is one 16-bit value, the first type in the low byte (TypeConversionPair).
 struct DialectProperties
 {
@@ -180,6 +185,8 @@ public:
     virtual TString FormatIntervalLiteral(int32_t count, Expression::DatePart part) const;
     // A NULL of the expression type: CAST(NULL AS <type>), plain NULL for a type without a name.
     virtual TString FormatNULLExpression(Expression::Type type) const;
+    // INTERVAL '<count> <unit>' in the units of FormatIntervalLiteral, counted in 64 bits.
+    static TString FormatUnitInIntervalLiteral(int32_t count, Expression::DatePart part);
 
 private:
     TString ApplyTop(TString statement, double top, SortUnits units) const;

@@ -95,6 +95,10 @@ inline const VersionNumber sVersion102{10, 2};
 namespace ParAccelConstants {
 inline constexpr const char16_t *valueClassAttr = u"paraccel";
 inline constexpr const char16_t *valueDefaultPort = u"5439";
+// The server versions from which the connection chooses each later ParAccel dialect.
+inline const VersionNumber sVersion30{3, 0};
+inline const VersionNumber sVersion35{3, 5};
+inline const VersionNumber sVersion40{4, 0};
 } // namespace ParAccelConstants
 namespace PostgreSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"postgres";
@@ -142,6 +146,8 @@ inline constexpr const char16_t *valueClassAttr = u"teradata";
 namespace VectorWiseConstants {
 inline constexpr const char16_t *valueClassAttr = u"vectorwise";
 inline constexpr const char16_t *valueVNode = u"vnode";
+// The server version from which the connection chooses the 2.0 dialect.
+inline const VersionNumber sVersion20{2, 0};
 } // namespace VectorWiseConstants
 namespace VerticaConstants {
 inline constexpr const char16_t *valueClassAttr = u"vertica";

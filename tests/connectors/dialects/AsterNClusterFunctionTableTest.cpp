@@ -47,20 +47,7 @@ TString Formula(const BaseDialect &dialect, Expression::DateFunction function, E
     return Expression::TranslateFormula(dialect.GetDatepartFormula(function, part, customStartOfWeek), arguments);
 }
 
-// A row's name, argument types, template (empty for a function object) and flag, in table order.
-std::vector<std::string> RowsOf(const BaseDialect &dialect)
-{
-    std::vector<std::string> rows;
-    dialect.GetFunctionSet().ForEachRow([&](const Expression::FunctionSet::Row &row) {
-        const auto *templated = dynamic_cast<const Expression::TemplateFunction *>(row.function.get());
-        std::string text = row.function->name.toUtf8() + "(";
-        for (const Type type : row.function->argumentTypes)
-            text += std::to_string(static_cast<int>(type)) + ",";
-        text += ") " + (templated ? templated->GetTemplate().toUtf8() : std::string()) + (row.flag ? " 1" : " 0");
-        rows.push_back(text);
-    });
-    return rows;
-}
+using FunctionTableAudit::RowsOf;
 
 TEST(AsterDialectFunctionTable, The46TableIsTheOlderOneInOrderAndFiveRowsMore)
 {

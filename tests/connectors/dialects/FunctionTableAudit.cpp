@@ -39,6 +39,20 @@ std::vector<std::string> Faults(const FunctionTable::Table &table, size_t expect
     return faults;
 }
 
+std::vector<std::string> RowsOf(const BaseDialect &dialect)
+{
+    std::vector<std::string> rows;
+    dialect.GetFunctionSet().ForEachRow([&](const Expression::FunctionSet::Row &row) {
+        const auto *templated = dynamic_cast<const Expression::TemplateFunction *>(row.function.get());
+        std::string text = row.function->name.toUtf8() + "(";
+        for (const Expression::Type type : row.function->argumentTypes)
+            text += std::to_string(static_cast<int>(type)) + ",";
+        text += ") " + (templated ? templated->GetTemplate().toUtf8() : std::string()) + (row.flag ? " 1" : " 0");
+        rows.push_back(text);
+    });
+    return rows;
+}
+
 FormulaCounts CountFormulas(const BaseDialect &dialect)
 {
     FormulaCounts counts;
