@@ -1,5 +1,6 @@
 #include "tests/connectors/dialects/QueryCompilerLeaves.h"
 
+#include "connectors/marklogic/MarkLogicDialect.h"
 #include "connectors/mysql/MySQLBaseDialect.h"
 #include "connectors/postgresql/PostgreSQLDialect.h"
 #include "platform/corcore/DataValueFormatter.h"
@@ -70,27 +71,29 @@ std::unique_ptr<Leaf> GenericLeaf(std::string name, Server server, const Attribu
     return leaf;
 }
 
-std::unique_ptr<Leaf> ClassLeaf(std::string name, const SQLDialect *dialect, bool plainEscapes)
+// A dialect class given to a leaf of the server; its name starts with the server's.
+std::unique_ptr<Leaf> DialectLeaf(
+    std::string name, Server server, const AttributeMap &attributes, const SQLDialect *dialect, bool plainEscapes)
 {
     auto leaf = std::make_unique<Leaf>();
-    leaf->name = "PostgreSQL " + name;
+    leaf->name = std::move(name);
+    leaf->server = server;
     leaf->dialect = dialect;
-    leaf->attributes = PostgresAttributes();
+    leaf->attributes = attributes;
     leaf->plainEscapes = plainEscapes;
     leaf->protocol = Link(leaf->attributes, plainEscapes);
     return leaf;
 }
 
+std::unique_ptr<Leaf> ClassLeaf(std::string name, const SQLDialect *dialect, bool plainEscapes)
+{
+    return DialectLeaf("PostgreSQL " + name, Server::Postgres, PostgresAttributes(), dialect, plainEscapes);
+}
+
 // A dialect class given to a MariaDB leaf, as a MySQL-family connection would have it.
 std::unique_ptr<Leaf> MariaDbClassLeaf(std::string name, const SQLDialect *dialect)
 {
-    auto leaf = std::make_unique<Leaf>();
-    leaf->name = "MariaDB " + name;
-    leaf->server = Server::MariaDb;
-    leaf->dialect = dialect;
-    leaf->attributes = MariaDbAttributes();
-    leaf->protocol = Link(leaf->attributes, false);
-    return leaf;
+    return DialectLeaf("MariaDB " + name, Server::MariaDb, MariaDbAttributes(), dialect, false);
 }
 
 std::string RealText(double real)
@@ -225,6 +228,10 @@ std::vector<std::unique_ptr<Leaf>> MakeLeaves(const std::filesystem::path &folde
         leaves.push_back(ClassLeaf("7.x", PostgreSQLDialect::Singleton(), true));
     }
     leaves.push_back(GenericLeaf("SQLite generic", Server::Sqlite, SqliteAttributes(sqliteFile)));
+    if (withClasses) {
+        leaves.push_back(DialectLeaf(
+            "SQLite MarkLogic", Server::Sqlite, SqliteAttributes(sqliteFile), MarkLogicDialect::Singleton(), false));
+    }
     leaves.push_back(GenericLeaf("MariaDB generic", Server::MariaDb, MariaDbAttributes()));
     if (withClasses) {
         const TString mysql(MySQLConstants::valueClassAttr);

@@ -2,9 +2,10 @@
 
 // The leaves the query compiler's real tests push to: PostgreSQL 15 through the generic ODBC class's
 // detected dialect and through each PostgreSQL dialect class, SQLite through the generic class's
-// detected dialect, MariaDB through it and through each MySQL base dialect class. Each leaf has a link of its own that
-// keeps the statements it ran and counts the rows it read, a probe of its dialect on the same server, and the tables of
-// a test created on its server.
+// detected dialect and through the MarkLogic dialect, MariaDB through the generic class's and through
+// each MySQL base dialect class. Each leaf has a link of its own that keeps the statements it ran and
+// counts the rows it read, a probe of its dialect on the same server, and the tables of a test
+// created on its server.
 #include "platform/cordata/DataConnection.h"
 #include "platform/cordata/FederationEngine.h"
 #include "platform/corquery/LogicalQuery.h"
@@ -77,8 +78,8 @@ struct Leaf
 };
 
 // The leaves of the servers: PostgreSQL generic; with classes, each PostgreSQL dialect class from
-// 7.x to 9.0; SQLite generic (its database in the folder); MariaDB generic and, with classes, each
-// MySQL base dialect class.
+// 7.x to 9.0; SQLite generic (its database in the folder) and, with classes, the MarkLogic dialect
+// over the same database; MariaDB generic and, with classes, each MySQL base dialect class.
 std::vector<std::unique_ptr<Leaf>> MakeLeaves(const std::filesystem::path &folder, bool withClasses);
 
 // A suite over the leaves of every server, its tables made once per server by MakeTables.

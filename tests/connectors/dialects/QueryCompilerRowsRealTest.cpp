@@ -126,6 +126,25 @@ const Disagreement kDisagreements[] = {
     {"MariaDB 4.1", "DATE(r)", "filter", "FROM_DAYS beyond the calendar gives the zero date"},
     {"MariaDB 4.1", "DATE(s)", "filter", "DATE of the empty text gives the zero date"},
     {"MariaDB 4.1", "DATETIME(s)", "filter", "TIMESTAMP of the empty text gives the zero date"},
+    // SQLite under the MarkLogic dialect: DATETIME answers a date row with a date and a time, which
+    // the engine reads as the date alone; TRUNC, POWER and FLOOR answer reals where the row gives an
+    // integer, which the engine refuses; the driver types COALESCE's column by its first value, the
+    // integer 0, and reads the reals after it as integers.
+    {"SQLite MarkLogic", "+(d,i)", "value", "DATETIME of a date row gives a date and time"},
+    {"SQLite MarkLogic", "+(d,i)", "group", "DATETIME of a date row gives a date and time"},
+    {"SQLite MarkLogic", "+(i,d)", "value", "DATETIME of a date row gives a date and time"},
+    {"SQLite MarkLogic", "+(i,d)", "group", "DATETIME of a date row gives a date and time"},
+    {"SQLite MarkLogic", "-(d,i)", "value", "DATETIME of a date row gives a date and time"},
+    {"SQLite MarkLogic", "-(d,i)", "group", "DATETIME of a date row gives a date and time"},
+    {"SQLite MarkLogic", "INT(d)", "value", "TRUNC gives a real"},
+    {"SQLite MarkLogic", "INT(d)", "group", "TRUNC gives a real"},
+    {"SQLite MarkLogic", "INT(t)", "value", "TRUNC gives a real"},
+    {"SQLite MarkLogic", "INT(t)", "group", "TRUNC gives a real"},
+    {"SQLite MarkLogic", "SQUARE(i)", "value", "POWER gives a real"},
+    {"SQLite MarkLogic", "SQUARE(i)", "group", "POWER gives a real"},
+    {"SQLite MarkLogic", "SYS_NUMBIN(r,r)", "value", "FLOOR gives a real"},
+    {"SQLite MarkLogic", "SYS_NUMBIN(r,r)", "group", "FLOOR gives a real"},
+    {"SQLite MarkLogic", "ZN(r)", "value", "the driver types COALESCE by its first value, an integer"},
 };
 
 const Disagreement *DisagreementOf(const std::string &leaf, const std::string &row, const char *check)
@@ -197,7 +216,7 @@ public:
         if (call.columns.empty()) {
             QueryBindings selected{{Name(u"k"), Field(u"k")}};
             selected.push_back(binding().front());
-            Pushed(*std::make_shared<ProjectLogicalOp>(inputs, selected));
+            Pushed(*std::make_shared<ProjectLogicalOp>(inputs, selected), call, "value");
             return;
         }
         if (aggregate) {
@@ -283,8 +302,10 @@ private:
             inputs, others.size() == 1 ? others.front() : Call(TString(u"AND"), std::move(others)));
     }
 
-    // The query's rows through the engine, which must push it whole; none when it is not pushed.
-    std::optional<std::vector<std::vector<std::string>>> Pushed(const LogicalOp &query)
+    // The query's rows through the engine, which must push it whole; none when it is not pushed,
+    // or when the engine refuses the server's answer where the server disagrees so by design.
+    std::optional<std::vector<std::vector<std::string>>> Pushed(
+        const LogicalOp &query, const RowCall &call, const char *check)
     {
         const std::vector<FederatedTable> tables{m_table};
         TString reason;
@@ -302,7 +323,10 @@ private:
             EXPECT_EQ(m_leaf.protocol->RowsRead(), read.size());
             return read;
         } catch (const DataSourceException &error) {
-            ADD_FAILURE() << pushed->sql.toUtf8() << "\n" << error.GetMessage().toUtf8();
+            if (const Disagreement *known = DisagreementOf(m_leaf.name, call.Label(), check))
+                m_disagreements.push_back(call.Label() + " " + check + ": " + known->reason);
+            else
+                ADD_FAILURE() << pushed->sql.toUtf8() << "\n" << error.GetMessage().toUtf8();
             return std::nullopt;
         }
     }
@@ -323,7 +347,7 @@ private:
 
     void ExpectValues(const LogicalOp &query, const std::map<int, std::string> &expected, const RowCall &call)
     {
-        const auto rows = Pushed(query);
+        const auto rows = Pushed(query, call, "value");
         if (!rows)
             return;
         std::map<int, std::string> read;
@@ -334,7 +358,7 @@ private:
 
     void ExpectKeys(const LogicalOp &query, const std::map<int, std::string> &expected, const RowCall &call)
     {
-        const auto rows = Pushed(query);
+        const auto rows = Pushed(query, call, "filter");
         if (!rows)
             return;
         std::map<int, std::string> read;
@@ -345,7 +369,7 @@ private:
 
     void ExpectGroups(const LogicalOp &query, const std::map<std::string, int64_t> &expected, const RowCall &call)
     {
-        const auto rows = Pushed(query);
+        const auto rows = Pushed(query, call, "group");
         if (!rows)
             return;
         std::map<std::string, int64_t> read;
