@@ -7,6 +7,7 @@
 #include "tests/connectors/dialects/DateReference.h"
 #include "tests/connectors/dialects/DialectCaseTable.h"
 #include "tests/connectors/dialects/LiveCases.h"
+#include "tests/connectors/dialects/PostgresReadsAlike.h"
 #include "tests/connectors/dialects/SqlProbe.h"
 #include "tests/support/DbFixtures.h"
 
@@ -14,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -25,6 +25,9 @@ namespace PostgresLiveTests {
 using DialectCases::Column;
 using DialectCases::kHostileName;
 using Expression::Type;
+using PostgresReadsAlike::IntegerOf;
+using PostgresReadsAlike::RealOf;
+using PostgresReadsAlike::ToDateTime;
 
 struct LiveDialect
 {
@@ -64,28 +67,6 @@ SqlProbe Open(const LiveDialect &live)
     return probe;
 }
 
-// PostgreSQL's numeric results reach the driver as text: the value counts.
-double RealValue(const DataValue &value)
-{
-    if (const TString *text = value.GetStringIfText())
-        return std::stod(text->toUtf8());
-    return value.GetReal();
-}
-
-int64_t IntValue(const DataValue &value)
-{
-    if (const TString *text = value.GetStringIfText()) {
-        const std::string digits = text->toUtf8();
-        int64_t number = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        EXPECT_TRUE(error == std::errc() && end == digits.data() + digits.size()) << digits;
-        return number;
-    }
-    if (value.GetDataType() == DT_REAL)
-        return static_cast<int64_t>(std::llround(value.GetReal()));
-    return value.GetInt();
-}
-
 // A schema of the test's own holding a canary table, current for the probe's session.
 void PrepareSchema(SqlProbe &probe, const TString &schema)
 {
@@ -97,7 +78,7 @@ void PrepareSchema(SqlProbe &probe, const TString &schema)
 
 int64_t CanaryRows(SqlProbe &probe)
 {
-    return IntValue(probe.Select(TString(u"(SELECT COUNT(*) FROM canary)")));
+    return IntegerOf(probe.Select(TString(u"(SELECT COUNT(*) FROM canary)")));
 }
 
 void ExpectSameValue(const DataValue &got, const DataValue &expected, const std::string &what)
@@ -115,10 +96,10 @@ void ExpectSameValue(const DataValue &got, const DataValue &expected, const std:
         EXPECT_EQ(got.GetString().toUtf8(), expected.GetString().toUtf8());
         break;
     case DT_INTEGER:
-        EXPECT_EQ(IntValue(got), expected.GetInt());
+        EXPECT_EQ(IntegerOf(got), expected.GetInt());
         break;
     case DT_REAL:
-        EXPECT_EQ(RealValue(got), expected.GetReal());
+        EXPECT_EQ(RealOf(got), expected.GetReal());
         break;
     case DT_BOOLEAN:
         EXPECT_EQ(got.GetBool(), expected.GetBool());
@@ -196,9 +177,9 @@ void ExpectResult(const DataValue &got, const Expected &expected)
     }
     ASSERT_FALSE(got.IsNull());
     if (const int64_t *number = std::get_if<int64_t>(&expected)) {
-        EXPECT_EQ(IntValue(got), *number);
+        EXPECT_EQ(IntegerOf(got), *number);
     } else if (const double *real = std::get_if<double>(&expected)) {
-        EXPECT_NEAR(RealValue(got), *real, 1e-9);
+        EXPECT_NEAR(RealOf(got), *real, 1e-9);
     } else if (const std::string *text = std::get_if<std::string>(&expected)) {
         EXPECT_EQ(got.GetString().toUtf8(), *text);
     } else if (const bool *truth = std::get_if<bool>(&expected)) {
@@ -359,13 +340,6 @@ TString DateCall(const PostgreSQLDialect &dialect, Expression::DateFunction func
     return row ? row->Format(formatArguments, false) : TString(u"NULL");
 }
 
-DateTime ToDateTime(const DateReference::Moment &moment)
-{
-    const boost::gregorian::date day = moment.date();
-    const boost::posix_time::time_duration time = moment.time_of_day();
-    return DateTime(day.year(), day.month(), day.day(), time.hours(), time.minutes(), static_cast<int>(time.seconds()));
-}
-
 const char *const kPartNames[] = {
     "year", "quarter", "month", "dayofyear", "day", "weekday", "week", "hour", "minute", "second"};
 
@@ -434,7 +408,7 @@ TEST(PostgresLive, DatePartsAgreeWithTheReference)
                     bool same = !got.IsNull();
                     if (same) {
                         if (const int64_t *number = std::get_if<int64_t>(&check.expected))
-                            same = IntValue(got) == *number;
+                            same = IntegerOf(got) == *number;
                         else if (const std::string *text = std::get_if<std::string>(&check.expected))
                             same = got.GetString().toUtf8() == *text;
                         else if (const DateTime *at = std::get_if<DateTime>(&check.expected))
@@ -523,11 +497,11 @@ TEST(PostgresLive, TablesStoreEveryValueAndStorageType)
             EXPECT_EQ(rows[index][0].GetString(), types[index].column.name);
             EXPECT_EQ(rows[index][1].GetString().toUtf8(), types[index].dataType);
             if (types[index].column.length && types[index].column.dataType == DT_STRING) {
-                EXPECT_EQ(IntValue(rows[index][2]), static_cast<int64_t>(*types[index].column.length));
+                EXPECT_EQ(IntegerOf(rows[index][2]), static_cast<int64_t>(*types[index].column.length));
             }
             if (types[index].column.scale) {
-                EXPECT_EQ(IntValue(rows[index][3]), *types[index].column.precision);
-                EXPECT_EQ(IntValue(rows[index][4]), *types[index].column.scale);
+                EXPECT_EQ(IntegerOf(rows[index][3]), *types[index].column.precision);
+                EXPECT_EQ(IntegerOf(rows[index][4]), *types[index].column.scale);
             }
         }
         EXPECT_EQ(CanaryRows(probe), 1);
@@ -586,7 +560,7 @@ TEST(PostgresLive, AThousandRowsWithDuplicatesArriveWhole)
             EXPECT_LT(statement.size(), way.maxLength == 0 ? 32768u : 1500u + 200u);
         probe.RunStatements(statements);
 
-        EXPECT_EQ(IntValue(probe.Select(u"(SELECT COUNT(*) FROM " + table + u")")), 4 * kGroups);
+        EXPECT_EQ(IntegerOf(probe.Select(u"(SELECT COUNT(*) FROM " + table + u")")), 4 * kGroups);
         const std::vector<std::vector<DataValue>> rows = probe.Query(u"SELECT * FROM " + table + u" ORDER BY i");
         ASSERT_EQ(rows.size(), tuples.size());
         for (size_t index = 0; index < rows.size(); ++index) {
@@ -614,13 +588,13 @@ TEST(PostgresLive, AThousandRowsWithDuplicatesArriveWhole)
             probe.RunStatement(u"DROP TABLE IF EXISTS " + target);
             probe.RunStatements(dialect.FormatSelectInto(u"i, s", {TString(u"i"), TString(u"s")}, table.c_str(),
                 nullptr, nullptr, nullptr, u"i", into.top, into.units, target.c_str()));
-            EXPECT_EQ(IntValue(probe.Select(u"(SELECT COUNT(*) FROM " + target + u")")), into.rows);
+            EXPECT_EQ(IntegerOf(probe.Select(u"(SELECT COUNT(*) FROM " + target + u")")), into.rows);
         }
 
         // An index named with its schema is made in its table's schema.
         probe.RunStatement(
             dialect.FormatCreateIndex(QualifiedName({TString(u"elsewhere"), TString(u"idx i")}), name, columns[0]));
-        EXPECT_EQ(IntValue(probe.Select(u"(SELECT COUNT(*) FROM pg_indexes WHERE schemaname = " +
+        EXPECT_EQ(IntegerOf(probe.Select(u"(SELECT COUNT(*) FROM pg_indexes WHERE schemaname = " +
                       dialect.QuoteStringLiteral(schema) + u" AND indexname = 'idx i')")),
             1);
 
