@@ -550,3 +550,11 @@ for name, text in [("two-statements", "  SET SCHEMA S ;\n\tSELECT 1 FROM DUMMY  
                    ("blanks", " \t\v\f\r\n"), ("nul-and-surrogate", "SET\0 X;\ud83d ;\0")]:
     seed("hana_initial_sql", name, text.encode("utf-16-le", "surrogatepass"))
 seed("hana_initial_sql", "large-100000-statements", ("SELECT 1 ; " * SIBLINGS).encode("utf-16-le"))
+# The Vertica server's session locale, as UTF-16 code units: locales with and without a collation
+# after '@', unknown and empty ones, several '@', NULs and surrogates, and a long one.
+for name, text in [("binary", "en_US@collation=binary"), ("binary-alone", "@collation=binary"), ("german", "de_DE"),
+                   ("other-collation", "de_DE@collation=phonebook"), ("unknown", "xx_YY"), ("empty", ""),
+                   ("case", "de_DE@Collation=Binary"), ("two-at", "fr_FR@@collation=binary@x"),
+                   ("language-tag", "en-GB"), ("nul-and-surrogate", "en_US\0@collation=binary\ud83d")]:
+    seed("vertica_locale", name, text.encode("utf-16-le", "surrogatepass"))
+seed("vertica_locale", "large-10000-characters", ("en_US@" * 1700).encode("utf-16-le"))
