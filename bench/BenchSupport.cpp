@@ -1,4 +1,5 @@
 #include "bench/BenchSupport.h"
+#include "platform/cordata/OdbcConnection.h"
 #include "tests/support/TempDir.h"
 
 #include <sql.h>
@@ -26,6 +27,73 @@ std::string ShellQuote(const std::string &text)
 }
 
 } // namespace
+
+const TableShape kTableShapes[2] = {
+    {"narrow", "cor_bench_narrow", "bigint, float8, varchar(24), timestamp", "id, amount, label, created",
+        "CREATE TABLE {table} AS SELECT g::bigint AS id, g * 0.5::float8 AS amount, "
+        "CAST('label ' || g AS varchar(24)) AS label, timestamp '2024-01-01' + g * interval '1 second' AS created "
+        "FROM generate_series(1, {rows}) g",
+        "CREATE TABLE {table} (id BIGINT, amount DOUBLE, label VARCHAR(24), created DATETIME)",
+        "INSERT INTO {table} SELECT seq, seq * 0.5, CONCAT('label ', seq), "
+        "CAST('2024-01-01' AS DATETIME) + INTERVAL seq SECOND FROM seq_1_to_{rows}"},
+    {"wide", "cor_bench_wide", "4 integer, 4 numeric(15,2), 2 char(1), 3 date, char(25), char(10), varchar(44)",
+        "k1, k2, k3, k4, n1, n2, n3, n4, f1, f2, d1, d2, d3, c1, c2, v1",
+        "CREATE TABLE {table} AS SELECT g::integer AS k1, (g % 200000)::integer AS k2, (g % 10000)::integer AS k3, "
+        "(g % 7 + 1)::integer AS k4, (g % 50 + 1)::numeric(15,2) AS n1, (g * 1.37)::numeric(15,2) AS n2, "
+        "((g % 11) / 100.0)::numeric(15,2) AS n3, ((g % 9) / 100.0)::numeric(15,2) AS n4, "
+        "CAST(substr('ANR', g % 3 + 1, 1) AS char(1)) AS f1, CAST(substr('OF', g % 2 + 1, 1) AS char(1)) AS f2, "
+        "date '1992-01-01' + (g % 2500) AS d1, date '1992-01-31' + (g % 2500) AS d2, "
+        "date '1992-02-15' + (g % 2500) AS d3, CAST('DELIVER IN PERSON' AS char(25)) AS c1, "
+        "CAST('TRUCK' AS char(10)) AS c2, CAST('comment ' || substr(md5(g::text), 1, g % 30 + 6) AS varchar(44)) "
+        "AS v1 FROM generate_series(1, {rows}) g",
+        "CREATE TABLE {table} (k1 INTEGER, k2 INTEGER, k3 INTEGER, k4 INTEGER, n1 DECIMAL(15,2), "
+        "n2 DECIMAL(15,2), n3 DECIMAL(15,2), n4 DECIMAL(15,2), f1 CHAR(1), f2 CHAR(1), d1 DATE, d2 DATE, d3 DATE, "
+        "c1 CHAR(25), c2 CHAR(10), v1 VARCHAR(44))",
+        "INSERT INTO {table} SELECT seq, seq % 200000, seq % 10000, seq % 7 + 1, seq % 50 + 1, seq * 1.37, "
+        "(seq % 11) / 100.0, (seq % 9) / 100.0, SUBSTR('ANR', seq % 3 + 1, 1), SUBSTR('OF', seq % 2 + 1, 1), "
+        "CAST('1992-01-01' AS DATE) + INTERVAL (seq % 2500) DAY, CAST('1992-01-31' AS DATE) + INTERVAL (seq % 2500) DAY, "
+        "CAST('1992-02-15' AS DATE) + INTERVAL (seq % 2500) DAY, 'DELIVER IN PERSON', 'TRUCK', "
+        "CONCAT('comment ', SUBSTR(MD5(seq), 1, seq % 30 + 6)) FROM seq_1_to_{rows}"},
+};
+
+const TableShape &ShapeNamed(const std::string &name)
+{
+    for (const TableShape &shape : kTableShapes) {
+        if (name == shape.name)
+            return shape;
+    }
+    throw std::runtime_error("no table shape " + name + " (narrow or wide)");
+}
+
+std::string TableName(const TableShape &shape, long long rows)
+{
+    return std::string(shape.tablePrefix) + "_" + std::to_string(rows);
+}
+
+std::string SelectText(const TableShape &shape, long long rows)
+{
+    return std::string("SELECT ") + shape.columns + " FROM " + TableName(shape, rows);
+}
+
+void CreateTable(OdbcConnection &connection, const TableShape &shape, long long rows, bool mariadb)
+{
+    const std::string name = TableName(shape, rows);
+    const auto fill = [&](std::string text) {
+        text.replace(text.find("{table}"), 7, name);
+        const std::size_t rowsAt = text.find("{rows}");
+        if (rowsAt != std::string::npos)
+            text.replace(rowsAt, 6, std::to_string(rows));
+        return TString::fromUtf8(text);
+    };
+    connection.ExecuteCommand(TString::fromUtf8("DROP TABLE IF EXISTS " + name));
+    if (mariadb) {
+        connection.ExecuteCommand(fill(shape.mariadbCreate));
+        connection.ExecuteCommand(fill(shape.mariadbFill));
+        return;
+    }
+    connection.ExecuteCommand(fill(shape.postgresCreate));
+    connection.ExecuteCommand(TString::fromUtf8("ANALYZE " + name));
+}
 
 void RunFixtureScript(const std::string &fixture, const std::string &action, const std::string &folder)
 {
@@ -221,7 +289,6 @@ BareFetchResult BareOdbcFetch(const std::string &connect, const std::string &sel
     return BareOdbcLink(connect).Fetch(select, blockRows, wide);
 }
 
-// Looks at every value of a tuple, as a consumer of the rows does.
 namespace {
 
 double SecondsOf(const timeval &time)
@@ -231,8 +298,17 @@ double SecondsOf(const timeval &time)
 
 } // namespace
 
-ChildRun RunSelf(const char *programName, const std::vector<std::string> &arguments)
+double ProcessCpuSeconds()
 {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return SecondsOf(usage.ru_utime) + SecondsOf(usage.ru_stime);
+}
+
+ChildRun RunSelf(
+    const char *programName, const std::vector<std::string> &arguments, const std::vector<std::string> &wrap)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     int output[2];
     if (pipe(output) != 0)
         throw std::runtime_error("no pipe");
@@ -244,11 +320,16 @@ ChildRun RunSelf(const char *programName, const std::vector<std::string> &argume
         close(output[0]);
         close(output[1]);
         std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(programName));
+        for (const std::string &word : wrap)
+            argv.push_back(const_cast<char *>(word.c_str()));
+        argv.push_back(const_cast<char *>(wrap.empty() ? programName : self.c_str()));
         for (const std::string &argument : arguments)
             argv.push_back(const_cast<char *>(argument.c_str()));
         argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
+        if (wrap.empty())
+            execv("/proc/self/exe", argv.data());
+        else
+            execvp(argv[0], argv.data());
         _exit(127);
     }
     close(output[1]);

@@ -7,7 +7,31 @@
 #include <string>
 #include <vector>
 
+class OdbcConnection;
+
 namespace BenchSupport {
+
+// The benchmarks' tables: narrow (bigint, float8, varchar(24), timestamp) and wide (the TPC-H
+// lineitem shape: 4 integers, 4 numeric(15,2), 2 char(1), 3 date, char(25), char(10), varchar(44)).
+struct TableShape
+{
+    const char *name; // "narrow", "wide"
+    const char *tablePrefix;
+    const char *description;
+    const char *columns; // the select list the readers read
+    const char *postgresCreate; // {table}: the table's name, {rows}: its rows
+    // MariaDB's CREATE … AS SELECT would widen the types: the table is made, then filled.
+    const char *mariadbCreate;
+    const char *mariadbFill;
+};
+extern const TableShape kTableShapes[2];
+
+// The shape of that name; another name throws.
+const TableShape &ShapeNamed(const std::string &name);
+std::string TableName(const TableShape &shape, long long rows);
+std::string SelectText(const TableShape &shape, long long rows);
+// Makes the table anew, on MariaDB or on PostgreSQL (and analyses it there).
+void CreateTable(OdbcConnection &connection, const TableShape &shape, long long rows, bool mariadb);
 
 // Runs tests/support/db/<fixture>-fixture.sh with the action and folder; a failure throws.
 void RunFixtureScript(const std::string &fixture, const std::string &action, const std::string &folder);
@@ -58,6 +82,9 @@ private:
 // The same over a connection of its own.
 BareFetchResult BareOdbcFetch(const std::string &connect, const std::string &select, std::size_t blockRows, bool wide);
 
+// The user and system CPU of this process so far, every thread's.
+double ProcessCpuSeconds();
+
 // What a child run of this program printed on its standard output, with its own resources.
 struct ChildRun
 {
@@ -67,7 +94,9 @@ struct ChildRun
 };
 
 // Starts this program again (/proc/self/exe) with the arguments and waits for it; a child that
-// fails throws.
-ChildRun RunSelf(const char *programName, const std::vector<std::string> &arguments);
+// fails throws. With wrap, the child is the command wrap names (found on PATH) with its further
+// words, this program's path and the arguments: a profiler that runs the program.
+ChildRun RunSelf(
+    const char *programName, const std::vector<std::string> &arguments, const std::vector<std::string> &wrap = {});
 
 } // namespace BenchSupport

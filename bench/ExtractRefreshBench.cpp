@@ -1,24 +1,37 @@
-// A whole refresh beside the bare fetch of the same rows: one PostgreSQL table of --rows rows
-// (bigint, float8, varchar(24), timestamp) refreshed through the data source handler
+// A whole refresh beside the bare fetch of the same rows: one PostgreSQL table of --rows rows, of
+// the narrow shape (bigint, float8, varchar(24), timestamp) or the wide one (the TPC-H lineitem
+// shape of odbc_block_fetch_bench), refreshed through the data source handler
 // (RefreshDataSourceForced: sign-in, definition download, stored password, validators, the
 // platform's extract action with its SQLite writer, upload) to the hosted-service stand-in running
 // in a process of its own, and the same query block-fetched bare through unixODBC with the same
-// block size. Both use the PostgreSQL connector's driver keys (UseDeclareFetch=1;Fetch=2048,
-// BoolsAsChar=0). Each runs in a child of its own, so its peak RSS (from wait4) is its own; the
-// stand-in, which keeps the uploaded extract, is in a third process.
+// rowset. Both use the PostgreSQL connector's driver keys (UseDeclareFetch=1;Fetch=2048,
+// BoolsAsChar=0). Each runs in a child of its own, so its peak RSS and CPU (from wait4) are its
+// own; the stand-in, which keeps the uploaded extract, is in a third process, started anew for
+// each refresh. The two alternate, --pairs times, each pair in the other order than the last.
 //
 // Run (after building):
-//   build/bench/extract_refresh_bench [--rows 1000000] [--block-rows 2048]
+//   build/bench/extract_refresh_bench [--rows 1000000] [--shape narrow|wide] [--pairs 5]
+//       [--block-rows 2048]
 //       starts the PostgreSQL and ODBC fixtures (tests/support/db) in a temporary folder;
 //   build/bench/extract_refresh_bench --fixture-dir <folder>
-//       uses fixtures already started there.
-// Prints both rates, their ratio, the upload's share of the refresh, where the refresh's time went
-// and both peak RSS figures.
+//       uses fixtures already started there;
+//   --wrap '<command>' starts each measured child through the command (its words split at
+//   blanks), e.g. 'valgrind --tool=callgrind --separate-threads=yes
+//   --toggle-collect=*ExtractWriter::WriteAll* --toggle-collect=*StartWriterThread*
+//   --toggle-collect=*BareOdbcLink::Fetch*' (a pattern that matches a function and one it calls
+//   turns collection off again inside the callee).
+// Prints each pair's figures (the refresh's time split into before the platform's action,
+// validation with connect, fetch and write, the upload and what follows; both processes' CPU and
+// peak RSS; the fetching and writer threads' CPU and their waits; the stand-in's CPU), then the
+// min and median of the ratio and the medians of the rest (with each side's CPU in its measured
+// step alone), with the build type and the load
+// average.
 #include "bench/BenchSupport.h"
 #include "platform/cordata/OdbcConnection.h"
 #include "platform/cordoc/ExtractAction.h"
 #include "platform/cormixins/RegisterDataSources.h"
 #include "sync/config/DataSyncConfiguration.h"
+#include "sync/core/DataSyncException.h"
 #include "sync/core/SecureString.h"
 #include "sync/hosted/UserCredentials.h"
 #include "sync/refresh/DataSourceHandler.h"
@@ -31,9 +44,11 @@
 #include "tools/hosted-standin/HostedStandin.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +56,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,15 +74,30 @@ struct Options
     std::string fixtureDir;
     long long rows = 1000000;
     std::size_t blockRows = 2048;
+    std::string shape = "narrow";
+    int pairs = 5;
+    std::vector<std::string> wrap;
     std::string phase; // a child's: "bare", "refresh" or "standin"
     std::string work; // the child's folder
+    unsigned short port = 0; // the stand-in's, for the refresh
 };
+
+std::vector<std::string> Words(const std::string &text)
+{
+    std::vector<std::string> words;
+    std::istringstream stream(text);
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
 
 Options ParseOptions(int argc, char **argv)
 {
     Options options;
-    for (int index = 1; index + 1 < argc; index += 2) {
+    for (int index = 1; index < argc; index += 2) {
         const std::string argument = argv[index];
+        if (index + 1 == argc)
+            throw std::runtime_error("option " + argument + " wants a value");
         const std::string value = argv[index + 1];
         if (argument == "--fixture-dir")
             options.fixtureDir = value;
@@ -74,29 +105,32 @@ Options ParseOptions(int argc, char **argv)
             options.rows = std::stoll(value);
         else if (argument == "--block-rows")
             options.blockRows = static_cast<std::size_t>(std::stoull(value));
+        else if (argument == "--shape")
+            options.shape = BenchSupport::ShapeNamed(value).name;
+        else if (argument == "--pairs")
+            options.pairs = std::stoi(value);
+        else if (argument == "--wrap")
+            options.wrap = Words(value);
         else if (argument == "--phase")
             options.phase = value;
         else if (argument == "--work")
             options.work = value;
+        else if (argument == "--port")
+            options.port = static_cast<unsigned short>(std::stoul(value));
         else
             throw std::runtime_error("unknown option " + argument);
     }
-    if (options.rows <= 0 || options.blockRows == 0)
-        throw std::runtime_error("--rows and --block-rows must be positive");
+    if (options.rows <= 0 || options.blockRows == 0 || options.pairs <= 0)
+        throw std::runtime_error("--rows, --block-rows and --pairs must be positive");
     return options;
 }
 
-std::string TableName(long long rows)
+const BenchSupport::TableShape &Shape(const Options &options)
 {
-    return "cor_bench_refresh_" + std::to_string(rows);
+    return BenchSupport::ShapeNamed(options.shape);
 }
 
-std::string SelectText(long long rows)
-{
-    return "SELECT id, amount, label, created FROM " + TableName(rows);
-}
-
-std::string Definition(long long rows)
+std::string Definition(const Options &options)
 {
     const auto postgres = CorTest::PostgresFixture::Load();
     return "<?xml version='1.0' encoding='utf-8' ?>\n<datasource name='bench' version='18.1'><connection "
@@ -104,7 +138,8 @@ std::string Definition(long long rows)
         CorTest::XmlAttributeText(CorTest::OdbcFixture::Load().postgresDriver) + "' server='" + postgres.host +
         "' port='" + std::to_string(postgres.port) + "' database='" + postgres.database + "' username='" +
         CorTest::XmlAttributeText(postgres.user) + "' odbc-connect-string-extras='" + kDriverKeys +
-        "'><relation name='rows' table='[" + TableName(rows) + "]' type='table' /></connection></datasource>";
+        "'><relation name='rows' table='[" + BenchSupport::TableName(Shape(options), options.rows) +
+        "]' type='table' /></connection></datasource>";
 }
 
 // The stand-in's process: serves until its standard input closes.
@@ -118,7 +153,7 @@ int RunStandin(const Options &options)
     dataSource.siteUri = Demo::kSiteUri;
     dataSource.uri = kUri;
     dataSource.name = "Bench refresh";
-    dataSource.definition = Definition(options.rows);
+    dataSource.definition = Definition(options);
     standin.Model().AddDataSource(dataSource);
     standin.WriteCaCertificateFile(options.work + "/standin-ca.pem");
     std::printf("%u\n", static_cast<unsigned>(port));
@@ -130,7 +165,7 @@ int RunStandin(const Options &options)
 }
 
 // The platform's action, noting when it starts, when it asks for the upload connection and when it
-// returns.
+// returns, and what its threads did.
 class TimedExtractAction : public IExtractAction
 {
 public:
@@ -149,6 +184,8 @@ public:
         finished = std::chrono::steady_clock::now();
         return rows;
     }
+    const ExtractWriter::WriteFigures &Figures() const { return m_action.GetLastFigures(); }
+
     std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point uploadStarted;
     std::chrono::steady_clock::time_point finished;
@@ -162,16 +199,50 @@ double Seconds(std::chrono::steady_clock::duration duration)
     return std::chrono::duration<double>(duration).count();
 }
 
-// The refresh's process: signs in to the stand-in, registers, stores the password and refreshes.
-int RunRefresh(const Options &options, unsigned short standinPort)
+// What a child prints on its one line, in this order.
+struct Figures
 {
+    long long rows = 0;
+    double seconds = 0;
+    double uploadSeconds = 0;
+    double beforeActionSeconds = 0; // from the refresh's start to the platform's action
+    double extractSeconds = 0; // the action up to the upload: validation, connect, fetch and write
+    double writeSeconds = 0; // of those, the fetch and write of the rows
+    double fetchingCpu = 0;
+    double fetchingWait = 0;
+    double writerCpu = 0;
+    double writerWait = 0;
+    // The rows of the refresh's blocks; 0 when it read tuples.
+    long long blockRows = 0;
+    // The process's CPU in the measured step alone: the refresh (not the sign-in and registration
+    // before it), the bare connect and fetch.
+    double stepCpu = 0;
+    // From wait4.
+    double cpuSeconds = 0;
+    long peakKiB = 0;
+};
+
+void PrintFigures(const Figures &figures)
+{
+    std::printf("%lld %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %lld %.6f\n", figures.rows, figures.seconds,
+        figures.uploadSeconds, figures.beforeActionSeconds, figures.extractSeconds, figures.writeSeconds,
+        figures.fetchingCpu, figures.fetchingWait, figures.writerCpu, figures.writerWait, figures.blockRows,
+        figures.stepCpu);
+}
+
+// The refresh's process: signs in to the stand-in, registers, stores the password and refreshes.
+int RunRefresh(const Options &options)
+{
+    ExtractWriter::PrepareProcess();
     RegisterDesktopDataSources().Execute();
     CorTest::HandlerEnvironment environment;
-    const std::string serviceUrl = "https://localhost:" + std::to_string(standinPort) + "/";
+    const std::string serviceUrl = "https://localhost:" + std::to_string(options.port) + "/";
     std::ifstream caFile(options.work + "/standin-ca.pem");
     environment.transport.WriteStore("Root", std::string(std::istreambuf_iterator<char>(caFile), {}));
     CorTest::ConfigurationText configuration;
     configuration.serviceUrl = serviceUrl;
+    // Time enough for a child run under a profiler, where a TLS handshake takes seconds.
+    configuration.connectTimeout = "00:02:00";
     configuration.operationTimeout = "00:10:00";
     environment.transport.WriteConfiguration(configuration);
     const auto storage = std::make_shared<SecureStorage>(TString::fromUtf8(serviceUrl));
@@ -192,55 +263,72 @@ int RunRefresh(const Options &options, unsigned short standinPort)
     dataSources.DownloadDataSources();
     TimedExtractAction action(options.blockRows);
     ExtractAction::SetInstance(&action);
+    const double cpuBefore = BenchSupport::ProcessCpuSeconds();
     const auto started = std::chrono::steady_clock::now();
     const uint64_t rows = dataSources.RefreshDataSourceForced(TString::fromUtf8(kUri), 0, Duration(0, 10, 0));
     const auto ended = std::chrono::steady_clock::now();
+    const double cpuAfter = BenchSupport::ProcessCpuSeconds();
     ExtractAction::SetInstance(nullptr);
-    std::printf("%llu %.6f %.6f %.6f %.6f\n", static_cast<unsigned long long>(rows), Seconds(ended - started),
-        Seconds(action.finished - action.uploadStarted), Seconds(action.started - started),
-        Seconds(action.uploadStarted - action.started));
+    Figures figures;
+    figures.rows = static_cast<long long>(rows);
+    figures.seconds = Seconds(ended - started);
+    figures.uploadSeconds = Seconds(action.finished - action.uploadStarted);
+    figures.beforeActionSeconds = Seconds(action.started - started);
+    figures.extractSeconds = Seconds(action.uploadStarted - action.started);
+    const ExtractWriter::WriteFigures &threads = action.Figures();
+    figures.writeSeconds = threads.seconds;
+    figures.fetchingCpu = threads.fetching.cpuSeconds;
+    figures.fetchingWait = threads.fetching.waitSeconds;
+    figures.writerCpu = threads.writing.cpuSeconds;
+    figures.writerWait = threads.writing.waitSeconds;
+    figures.blockRows = threads.blocks ? static_cast<long long>(threads.blockRows) : 0;
+    figures.stepCpu = cpuAfter - cpuBefore;
+    PrintFigures(figures);
     return 0;
 }
 
 int RunBare(const Options &options)
 {
-    const auto started = std::chrono::steady_clock::now();
     const std::string connect = OdbcRealServers::PostgresString().toUtf8() + ";" + kDriverKeys;
-    const auto result = BenchSupport::BareOdbcFetch(connect, SelectText(options.rows), options.blockRows, true);
-    std::printf("%lld %.6f 0 0 0\n", result.rows, Seconds(std::chrono::steady_clock::now() - started));
+    const double cpuBefore = BenchSupport::ProcessCpuSeconds();
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = BenchSupport::BareOdbcFetch(
+        connect, BenchSupport::SelectText(Shape(options), options.rows), options.blockRows, true);
+    Figures figures;
+    figures.rows = result.rows;
+    figures.seconds = Seconds(std::chrono::steady_clock::now() - started);
+    figures.stepCpu = BenchSupport::ProcessCpuSeconds() - cpuBefore;
+    PrintFigures(figures);
     return 0;
 }
 
 // Starts the stand-in's process; its port comes back on a pipe, and closing its input ends it.
-struct StandinProcess
+class StandinProcess
 {
-    pid_t pid = -1;
-    int input = -1;
-    unsigned short port = 0;
-
-    StandinProcess(const Options &options)
+public:
+    explicit StandinProcess(const Options &options)
     {
         int toChild[2];
         int fromChild[2];
         if (pipe(toChild) != 0 || pipe(fromChild) != 0)
             throw std::runtime_error("no pipe");
-        pid = fork();
-        if (pid < 0)
+        m_pid = fork();
+        if (m_pid < 0)
             throw std::runtime_error("fork failed");
-        if (pid == 0) {
+        if (m_pid == 0) {
             dup2(toChild[0], STDIN_FILENO);
             dup2(fromChild[1], STDOUT_FILENO);
             for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
                 close(fd);
             const std::string rows = std::to_string(options.rows);
-            const char *argv[] = {"extract_refresh_bench", "--phase", "standin", "--rows", rows.c_str(), "--work",
-                options.work.c_str(), nullptr};
+            const char *argv[] = {"extract_refresh_bench", "--phase", "standin", "--rows", rows.c_str(), "--shape",
+                options.shape.c_str(), "--work", options.work.c_str(), nullptr};
             execv("/proc/self/exe", const_cast<char **>(argv));
             _exit(127);
         }
         close(toChild[0]);
         close(fromChild[1]);
-        input = toChild[1];
+        m_input = toChild[1];
         char line[32] = {};
         const ssize_t length = ::read(fromChild[0], line, sizeof line - 1);
         close(fromChild[0]);
@@ -248,39 +336,95 @@ struct StandinProcess
             throw std::runtime_error("the stand-in did not start");
         port = static_cast<unsigned short>(std::stoul(line));
     }
-    ~StandinProcess()
-    {
-        close(input);
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
-};
+    ~StandinProcess() { Stop(); }
+    StandinProcess(const StandinProcess &) = delete;
+    StandinProcess &operator=(const StandinProcess &) = delete;
 
-struct Figures
-{
-    long long rows = 0;
-    double seconds = 0;
-    double uploadSeconds = 0;
-    double beforeActionSeconds = 0; // from the refresh's start to the platform's action
-    double extractSeconds = 0; // the action up to the upload: validation, connect, fetch and write
-    long peakKiB = 0;
+    // Ends the process; answers its CPU seconds (user and system).
+    double Stop()
+    {
+        if (m_pid < 0)
+            return 0;
+        close(m_input);
+        int status = 0;
+        rusage usage{};
+        wait4(m_pid, &status, 0, &usage);
+        m_pid = -1;
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+
+    unsigned short port = 0;
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
 };
 
 Figures RunPhase(const Options &options, const std::string &phase, unsigned short port)
 {
     std::vector<std::string> arguments = {"--phase", phase, "--rows", std::to_string(options.rows), "--block-rows",
-        std::to_string(options.blockRows), "--work", options.work};
+        std::to_string(options.blockRows), "--shape", options.shape, "--work", options.work};
     if (port)
-        arguments.insert(arguments.end(), {"--fixture-dir", std::to_string(port)});
-    const BenchSupport::ChildRun run = BenchSupport::RunSelf("extract_refresh_bench", arguments);
+        arguments.insert(arguments.end(), {"--port", std::to_string(port)});
+    const BenchSupport::ChildRun run = BenchSupport::RunSelf("extract_refresh_bench", arguments, options.wrap);
     Figures figures;
-    if (std::sscanf(run.output.c_str(), "%lld %lf %lf %lf %lf", &figures.rows, &figures.seconds, &figures.uploadSeconds,
-            &figures.beforeActionSeconds, &figures.extractSeconds) != 5)
+    if (std::sscanf(run.output.c_str(), "%lld %lf %lf %lf %lf %lf %lf %lf %lf %lf %lld %lf", &figures.rows,
+            &figures.seconds, &figures.uploadSeconds, &figures.beforeActionSeconds, &figures.extractSeconds,
+            &figures.writeSeconds, &figures.fetchingCpu, &figures.fetchingWait, &figures.writerCpu, &figures.writerWait,
+            &figures.blockRows, &figures.stepCpu) != 12)
         throw std::runtime_error("the " + phase + " run gave no figures: " + run.output);
     if (figures.rows != options.rows)
         throw std::runtime_error("the " + phase + " run read " + std::to_string(figures.rows) + " rows");
     figures.peakKiB = run.peakKiB;
+    figures.cpuSeconds = run.cpuSeconds;
     return figures;
+}
+
+std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one;
+    std::string five;
+    file >> one >> five;
+    return one + " (1 min) " + five + " (5 min)";
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Pair
+{
+    Figures bare;
+    Figures refresh;
+    double standinCpu = 0;
+};
+
+// The median of one figure over the pairs.
+template<typename Figure>
+double MedianOf(const std::vector<Pair> &pairs, Figure figure)
+{
+    std::vector<double> values;
+    for (const Pair &pair : pairs)
+        values.push_back(figure(pair));
+    return Median(values);
+}
+
+double Megabytes(long kiB)
+{
+    return static_cast<double>(kiB) / 1024.0;
+}
+
+// How the refresh read its rows when not in blocks of the rowset.
+std::string RowsNote(long long blockRows, std::size_t rowset)
+{
+    if (blockRows == 0)
+        return "  (rows read as tuples)";
+    return blockRows == static_cast<long long>(rowset) ? "" : "  (blocks of " + std::to_string(blockRows) + " rows)";
 }
 
 int Run(Options options)
@@ -288,36 +432,87 @@ int Run(Options options)
     std::unique_ptr<BenchSupport::OwnFixtures> own;
     const std::string folder = BenchSupport::UseFixtures(options.fixtureDir, false, own);
     options.work = folder;
-    {
-        auto connection = OdbcRealServers::Open(OdbcRealServers::PostgresString());
-        connection->ExecuteCommand(OdbcRealServers::Utf8("DROP TABLE IF EXISTS " + TableName(options.rows)));
-        connection->ExecuteCommand(OdbcRealServers::Utf8("CREATE TABLE " + TableName(options.rows) +
-            " AS SELECT g::bigint AS id, g * 0.5::float8 AS amount, CAST('label ' || g AS varchar(24)) AS label, "
-            "timestamp '2024-01-01' + g * interval '1 second' AS created FROM generate_series(1, " +
-            std::to_string(options.rows) + ") g"));
+    const BenchSupport::TableShape &shape = Shape(options);
+    BenchSupport::CreateTable(*OdbcRealServers::Open(OdbcRealServers::PostgresString()), shape, options.rows, false);
+    std::printf("PostgreSQL %s, %lld rows of %s; rowset %zu rows (the refresh's fewer where %zu KiB would not hold "
+                "them); %s; %s build; load average %s\n",
+        CorTest::PostgresFixture::Load().serverVersion.c_str(), options.rows, shape.description, options.blockRows,
+        ExtractWriter::kBlockBytes / 1024, kDriverKeys, COR_BUILD_TYPE, LoadAverage().c_str());
+    std::printf(
+        "pair  bare: s     CPU s  RSS MB | refresh: s  ratio  before  connect  fetch+write  upload  after  CPU s  "
+        "RSS MB | fetching CPU/wait s  writer CPU/wait s | stand-in CPU s\n");
+    std::fflush(stdout);
+    std::vector<Pair> pairs;
+    for (int pairIndex = 0; pairIndex < options.pairs; ++pairIndex) {
+        Pair pair;
+        const auto refresh = [&] {
+            StandinProcess standin(options);
+            pair.refresh = RunPhase(options, "refresh", standin.port);
+            pair.standinCpu = standin.Stop();
+        };
+        // In turn first, so that neither always runs on the machine the other left.
+        if (pairIndex % 2 == 0) {
+            pair.bare = RunPhase(options, "bare", 0);
+            refresh();
+        } else {
+            refresh();
+            pair.bare = RunPhase(options, "bare", 0);
+        }
+        const Figures &r = pair.refresh;
+        std::printf("%4d %8.2f %9.2f %7.1f | %10.2f %6.2f %7.2f %8.2f %12.2f %7.2f %6.2f %6.2f %7.1f | %9.2f/%-9.2f "
+                    "%7.2f/%-9.2f | %6.2f%s\n",
+            pairIndex + 1, pair.bare.seconds, pair.bare.cpuSeconds, Megabytes(pair.bare.peakKiB), r.seconds,
+            pair.bare.seconds / r.seconds, r.beforeActionSeconds, r.extractSeconds - r.writeSeconds, r.writeSeconds,
+            r.uploadSeconds, r.seconds - r.beforeActionSeconds - r.extractSeconds - r.uploadSeconds, r.cpuSeconds,
+            Megabytes(r.peakKiB), r.fetchingCpu, r.fetchingWait, r.writerCpu, r.writerWait, pair.standinCpu,
+            RowsNote(r.blockRows, options.blockRows).c_str());
+        std::fflush(stdout);
+        pairs.push_back(pair);
     }
-    const Figures bare = RunPhase(options, "bare", 0);
-    Figures refresh;
-    {
-        StandinProcess standin(options);
-        refresh = RunPhase(options, "refresh", standin.port);
+    std::vector<double> ratios;
+    long barePeak = 0;
+    long refreshPeak = 0;
+    for (const Pair &pair : pairs) {
+        ratios.push_back(pair.bare.seconds / pair.refresh.seconds);
+        barePeak = std::max(barePeak, pair.bare.peakKiB);
+        refreshPeak = std::max(refreshPeak, pair.refresh.peakKiB);
     }
-    const double bareRate = static_cast<double>(bare.rows) / bare.seconds;
-    const double refreshRate = static_cast<double>(refresh.rows) / refresh.seconds;
-    std::printf("PostgreSQL %s, %lld rows of bigint, float8, varchar(24), timestamp; block %zu rows; %s\n",
-        CorTest::PostgresFixture::Load().serverVersion.c_str(), options.rows, options.blockRows, kDriverKeys);
-    std::printf("  bare ODBC block fetch        %10.0f rows/s  %7.2f s  peak RSS %6.1f MB\n", bareRate, bare.seconds,
-        static_cast<double>(bare.peakKiB) / 1024.0);
-    std::printf("  refresh (whole path)         %10.0f rows/s  %7.2f s  peak RSS %6.1f MB\n", refreshRate,
-        refresh.seconds, static_cast<double>(refresh.peakKiB) / 1024.0);
-    std::printf("  ratio refresh / bare fetch   %10.2f\n", refreshRate / bareRate);
-    std::printf("  upload's share of the refresh %9.1f %%\n", 100.0 * refresh.uploadSeconds / refresh.seconds);
-    std::printf("  refresh: before the action %.2f s, validation, connect, fetch and write %.2f s, upload %.2f s, "
+    const double bareSeconds = MedianOf(pairs, [](const Pair &pair) { return pair.bare.seconds; });
+    std::printf("ratio refresh / bare fetch: min %.2f, median %.2f (%zu pairs); load average now %s\n",
+        *std::min_element(ratios.begin(), ratios.end()), Median(ratios), pairs.size(), LoadAverage().c_str());
+    std::printf("medians: bare fetch %.2f s, refresh %.2f s; before the action %.2f s, validation and connect %.2f s, "
+                "fetch and write %.2f s (%.2f of the bare fetch; with validation and connect %.2f), upload %.2f s, "
                 "after %.2f s\n",
-        refresh.beforeActionSeconds, refresh.extractSeconds, refresh.uploadSeconds,
-        refresh.seconds - refresh.beforeActionSeconds - refresh.extractSeconds - refresh.uploadSeconds);
-    auto connection = OdbcRealServers::Open(OdbcRealServers::PostgresString());
-    connection->ExecuteCommand(OdbcRealServers::Utf8("DROP TABLE IF EXISTS " + TableName(options.rows)));
+        bareSeconds, MedianOf(pairs, [](const Pair &pair) { return pair.refresh.seconds; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.beforeActionSeconds; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.extractSeconds - pair.refresh.writeSeconds; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.writeSeconds; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.writeSeconds / pair.bare.seconds; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.extractSeconds / pair.bare.seconds; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.uploadSeconds; }),
+        MedianOf(pairs, [](const Pair &pair) {
+            const Figures &r = pair.refresh;
+            return r.seconds - r.beforeActionSeconds - r.extractSeconds - r.uploadSeconds;
+        }));
+    std::printf("medians: process CPU bare %.2f s, refresh %.2f s (%.2f of the bare fetch's); fetching thread "
+                "%.2f s CPU, %.2f s waiting; writer thread %.2f s CPU, %.2f s waiting; stand-in %.2f s CPU\n",
+        MedianOf(pairs, [](const Pair &pair) { return pair.bare.cpuSeconds; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.cpuSeconds; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.cpuSeconds / pair.bare.cpuSeconds; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.fetchingCpu; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.fetchingWait; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.writerCpu; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.writerWait; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.standinCpu; }));
+    std::printf("medians: CPU of the measured step alone (the process's start, and the refresh's sign-in and "
+                "registration, left out): bare %.2f s, refresh %.2f s (%.2f of the bare fetch's)\n",
+        MedianOf(pairs, [](const Pair &pair) { return pair.bare.stepCpu; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.stepCpu; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.stepCpu / pair.bare.stepCpu; }));
+    std::printf("peak RSS: bare %.1f MB, refresh %.1f MB (largest of the pairs)\n", Megabytes(barePeak),
+        Megabytes(refreshPeak));
+    OdbcRealServers::Open(OdbcRealServers::PostgresString())
+        ->ExecuteCommand(OdbcRealServers::Utf8("DROP TABLE IF EXISTS " + BenchSupport::TableName(shape, options.rows)));
     return 0;
 }
 
@@ -332,10 +527,11 @@ int main(int argc, char **argv)
         if (options.phase == "bare")
             return RunBare(options);
         if (options.phase == "refresh")
-            return RunRefresh(options, static_cast<unsigned short>(std::stoul(options.fixtureDir)));
+            return RunRefresh(options);
         return Run(options);
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "extract_refresh_bench: %s\n", error.what());
+    } catch (...) {
+        // The sync core's failures keep their text out of what().
+        std::fprintf(stderr, "extract_refresh_bench: %s\n", DescribeCurrentException().toUtf8().c_str());
         return 1;
     }
 }

@@ -7,13 +7,20 @@
 // Both use the driver keys BoolsAsChar=0. The two alternate in one run, so both see the same
 // machine.
 //
+// A second table (bench/PushedQueries.cpp): one row by key, a COUNT and a top 10 over a table of
+// --pushed-rows rows, each a logical query of the real data server (DataServer::Dispatch) whose
+// file channel pushes it to PostgreSQL, beside psql's own time for the statement the server's log
+// shows, with the most the process's RSS grew during one query; --pushed-rows 0 leaves it out.
+//
 // Run (after building):
-//   build/bench/live_query_bench [--rows 1000] [--iterations 300]
+//   build/bench/live_query_bench [--rows 1000] [--iterations 300] [--pushed-rows 1000000]
+//       [--pushed-iterations 20]
 //       starts the PostgreSQL and ODBC fixtures (tests/support/db) in a temporary folder;
 //   build/bench/live_query_bench --fixture-dir <folder>
 //       uses fixtures already started there.
 // Prints the median and the 99th percentile of both and the difference of the medians.
 #include "bench/BenchSupport.h"
+#include "bench/PushedQueries.h"
 #include "sync/livequery/IDataServer.h"
 #include "sync/livequery/LQADataServerProxy.h"
 #include "sync/livequery/RemoteAgentPushClient.h"
@@ -61,6 +68,7 @@ struct Options
     long long rows = 1000;
     int iterations = 300;
     int warmUp = 20; // round trips not counted: the pool, caches and the TLS session settle
+    PushedQueries::Options pushed;
 };
 
 Options ParseOptions(int argc, char **argv)
@@ -75,11 +83,15 @@ Options ParseOptions(int argc, char **argv)
             options.rows = std::stoll(value);
         else if (argument == "--iterations")
             options.iterations = std::stoi(value);
+        else if (argument == "--pushed-rows")
+            options.pushed.rows = std::stoll(value);
+        else if (argument == "--pushed-iterations")
+            options.pushed.iterations = std::stoi(value);
         else
             throw std::runtime_error("unknown option " + argument);
     }
-    if (options.rows <= 0 || options.iterations <= 0)
-        throw std::runtime_error("--rows and --iterations must be positive");
+    if (options.rows <= 0 || options.iterations <= 0 || options.pushed.rows < 0 || options.pushed.iterations <= 0)
+        throw std::runtime_error("--rows and the iterations must be positive");
     return options;
 }
 
@@ -299,6 +311,8 @@ int Run(const Options &options, int argc, char **argv)
         bareMedian, Percentile(bare, 0.99));
     std::printf(
         "  live query above the bare query (medians)                             %7.3f ms\n", liveMedian - bareMedian);
+    if (options.pushed.rows > 0)
+        PushedQueries::Run(options.pushed);
     return 0;
 }
 

@@ -56,45 +56,6 @@ enum class Server { Postgres, MariaDb };
 enum class Mode { Streaming, WholeResult };
 enum class Reader { CopyText, CopyBinary, BareChar, BareWchar, Project };
 
-struct TableShape
-{
-    const char *name;
-    const char *description;
-    const char *columns; // the select list the readers read
-    const char *postgresCreate; // {table}: the table's name, {rows}: its rows
-    // MariaDB's CREATE … AS SELECT would widen the types: the table is made, then filled.
-    const char *mariadbCreate;
-    const char *mariadbFill;
-};
-
-const TableShape kShapes[] = {
-    {"cor_bench_narrow", "bigint, float8, varchar(24), timestamp", "id, amount, label, created",
-        "CREATE TABLE {table} AS SELECT g::bigint AS id, g * 0.5::float8 AS amount, "
-        "CAST('label ' || g AS varchar(24)) AS label, timestamp '2024-01-01' + g * interval '1 second' AS created "
-        "FROM generate_series(1, {rows}) g",
-        "CREATE TABLE {table} (id BIGINT, amount DOUBLE, label VARCHAR(24), created DATETIME)",
-        "INSERT INTO {table} SELECT seq, seq * 0.5, CONCAT('label ', seq), "
-        "CAST('2024-01-01' AS DATETIME) + INTERVAL seq SECOND FROM seq_1_to_{rows}"},
-    {"cor_bench_wide", "4 integer, 4 numeric(15,2), 2 char(1), 3 date, char(25), char(10), varchar(44)",
-        "k1, k2, k3, k4, n1, n2, n3, n4, f1, f2, d1, d2, d3, c1, c2, v1",
-        "CREATE TABLE {table} AS SELECT g::integer AS k1, (g % 200000)::integer AS k2, (g % 10000)::integer AS k3, "
-        "(g % 7 + 1)::integer AS k4, (g % 50 + 1)::numeric(15,2) AS n1, (g * 1.37)::numeric(15,2) AS n2, "
-        "((g % 11) / 100.0)::numeric(15,2) AS n3, ((g % 9) / 100.0)::numeric(15,2) AS n4, "
-        "CAST(substr('ANR', g % 3 + 1, 1) AS char(1)) AS f1, CAST(substr('OF', g % 2 + 1, 1) AS char(1)) AS f2, "
-        "date '1992-01-01' + (g % 2500) AS d1, date '1992-01-31' + (g % 2500) AS d2, "
-        "date '1992-02-15' + (g % 2500) AS d3, CAST('DELIVER IN PERSON' AS char(25)) AS c1, "
-        "CAST('TRUCK' AS char(10)) AS c2, CAST('comment ' || substr(md5(g::text), 1, g % 30 + 6) AS varchar(44)) "
-        "AS v1 FROM generate_series(1, {rows}) g",
-        "CREATE TABLE {table} (k1 INTEGER, k2 INTEGER, k3 INTEGER, k4 INTEGER, n1 DECIMAL(15,2), "
-        "n2 DECIMAL(15,2), n3 DECIMAL(15,2), n4 DECIMAL(15,2), f1 CHAR(1), f2 CHAR(1), d1 DATE, d2 DATE, d3 DATE, "
-        "c1 CHAR(25), c2 CHAR(10), v1 VARCHAR(44))",
-        "INSERT INTO {table} SELECT seq, seq % 200000, seq % 10000, seq % 7 + 1, seq % 50 + 1, seq * 1.37, "
-        "(seq % 11) / 100.0, (seq % 9) / 100.0, SUBSTR('ANR', seq % 3 + 1, 1), SUBSTR('OF', seq % 2 + 1, 1), "
-        "CAST('1992-01-01' AS DATE) + INTERVAL (seq % 2500) DAY, CAST('1992-01-31' AS DATE) + INTERVAL (seq % 2500) DAY, "
-        "CAST('1992-02-15' AS DATE) + INTERVAL (seq % 2500) DAY, 'DELIVER IN PERSON', 'TRUCK', "
-        "CONCAT('comment ', SUBSTR(MD5(seq), 1, seq % 30 + 6)) FROM seq_1_to_{rows}"},
-};
-
 struct Options
 {
     std::string fixtureDir;
@@ -152,12 +113,12 @@ Options ParseOptions(int argc, char **argv)
 
 std::string TableName(int table, long long rows)
 {
-    return std::string(kShapes[table].name) + "_" + std::to_string(rows);
+    return BenchSupport::TableName(BenchSupport::kTableShapes[table], rows);
 }
 
 std::string SelectText(int table, long long rows)
 {
-    return std::string("SELECT ") + kShapes[table].columns + " FROM " + TableName(table, rows);
+    return BenchSupport::SelectText(BenchSupport::kTableShapes[table], rows);
 }
 
 TString ConnectString(Server server, Mode mode)
@@ -419,7 +380,8 @@ void MeasureTable(const Options &options, Server server, Mode mode, int table, l
     const char *modeLabel =
         mode == Mode::Streaming ? "streaming (UseDeclareFetch=1;Fetch=2048)" : "the driver's whole-result mode";
     std::printf("\n%s, %s: %lld rows of (%s), median of %d run(s)\n",
-        server == Server::Postgres ? "PostgreSQL" : "MariaDB", modeLabel, rows, kShapes[table].description, runs);
+        server == Server::Postgres ? "PostgreSQL" : "MariaDB", modeLabel, rows,
+        BenchSupport::kTableShapes[table].description, runs);
     // "÷" takes two bytes of the widths.
     std::printf("  %-40s %10s %10s %10s %13s %13s %13s\n", "reader", "rows/s", "rows/CPU-s", "peak RSS", "÷ bare CHAR",
         "CPU ÷ bare", "÷ COPY text");
@@ -439,23 +401,7 @@ void MeasureTable(const Options &options, Server server, Mode mode, int table, l
 
 void CreateTable(OdbcConnection &connection, Server server, int table, long long rows)
 {
-    const std::string name = TableName(table, rows);
-    const auto fill = [&](std::string text) {
-        text.replace(text.find("{table}"), 7, name);
-        const std::size_t rowsAt = text.find("{rows}");
-        if (rowsAt != std::string::npos)
-            text.replace(rowsAt, 6, std::to_string(rows));
-        return TString::fromUtf8(text);
-    };
-    connection.ExecuteCommand(TString::fromUtf8("DROP TABLE IF EXISTS " + name));
-    if (server == Server::Postgres) {
-        connection.ExecuteCommand(fill(kShapes[table].postgresCreate));
-    } else {
-        connection.ExecuteCommand(fill(kShapes[table].mariadbCreate));
-        connection.ExecuteCommand(fill(kShapes[table].mariadbFill));
-    }
-    if (server == Server::Postgres)
-        connection.ExecuteCommand(TString::fromUtf8("ANALYZE " + name));
+    BenchSupport::CreateTable(connection, BenchSupport::kTableShapes[table], rows, server == Server::MariaDb);
 }
 
 void DropTable(OdbcConnection &connection, int table, long long rows)
@@ -468,7 +414,7 @@ void MeasureServer(const Options &options, Server server)
     const RefCntPtr<OdbcConnection> connection = OdbcRealServers::Open(ConnectString(server, Mode::WholeResult));
     const Mode mode = server == Server::Postgres ? Mode::Streaming : Mode::WholeResult;
     const long long secondRows = options.rows * 5;
-    for (int table = 0; table < static_cast<int>(std::size(kShapes)); ++table) {
+    for (int table = 0; table < static_cast<int>(std::size(BenchSupport::kTableShapes)); ++table) {
         CreateTable(*connection, server, table, options.rows);
         MeasureTable(options, server, mode, table, options.rows, options.runs);
         if (options.wholeResult && server == Server::Postgres)

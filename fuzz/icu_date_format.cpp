@@ -1,5 +1,6 @@
 #include "fuzz/FuzzTarget.h"
 
+#include "connectors/mysql/MySQLBaseDialect.h"
 #include "connectors/oracle/OracleDialect.h"
 #include "connectors/postgresql/PostgreSQLDialect.h"
 #include "platform/corcore/ICUDateFormatConverter.h"
@@ -77,9 +78,12 @@ private:
     std::vector<TString> m_parts;
 };
 
+enum class Escapes { None, PostgreSQL, MySQL };
+
 // The text is one SQL string literal: a quote inside is doubled; with backslash escapes (the E''
-// form, or every literal of servers before 8.2) each backslash starts one whole escape.
-void CheckOneLiteral(const TString &literal, bool escapes)
+// form, or every literal of servers before 8.2; MySQL in its default mode) each backslash starts one
+// whole escape.
+void CheckOneLiteral(const TString &literal, Escapes escapes)
 {
     CorFuzz::Check(literal.size() >= 2 && literal.front() == u'\'' && literal.back() == u'\'', "not one literal");
     const TString inner = literal.mid(1, literal.size() - 2);
@@ -89,10 +93,15 @@ void CheckOneLiteral(const TString &literal, bool escapes)
             ++index;
             continue;
         }
-        if (!escapes || inner[index] != u'\\')
+        if (escapes == Escapes::None || inner[index] != u'\\')
             continue;
         CorFuzz::Check(index + 1 < inner.size(), "a backslash escapes the closing quote");
         const char16_t escaped = inner[index + 1];
+        if (escapes == Escapes::MySQL) {
+            CorFuzz::Check(TString(u"\\0btnrZ").find(escaped) != TString::npos, "an escape MySQL reads otherwise");
+            ++index;
+            continue;
+        }
         if (escaped >= u'0' && escaped <= u'7') {
             CorFuzz::Check(index + 3 < inner.size() && inner[index + 2] >= u'0' && inner[index + 2] <= u'7' &&
                     inner[index + 3] >= u'0' && inner[index + 3] <= u'7',
@@ -105,9 +114,9 @@ void CheckOneLiteral(const TString &literal, bool escapes)
     }
 }
 
-// The dialect's literal of the converted pattern; none when it refuses the pattern, which it does
-// only as a query that cannot be compiled.
-std::optional<TString> WrittenFormat(const BaseDialect &dialect, const TString &pattern)
+// The dialect's literal of the converted pattern; none when it refuses the pattern, which it may
+// only do as a query that cannot be compiled.
+std::optional<TString> ConvertedLiteral(const BaseDialect &dialect, const TString &pattern)
 {
     try {
         return dialect.FormatICUDateFormat(pattern);
@@ -117,18 +126,20 @@ std::optional<TString> WrittenFormat(const BaseDialect &dialect, const TString &
     }
 }
 
-// The PostgreSQL dialects write the converted pattern as one literal of their own quoting.
+// The PostgreSQL dialects write the converted pattern as one literal of their own quoting, or
+// refuse the pattern as a query that cannot be compiled.
 void CheckPostgreSQL(const TString &pattern)
 {
     const PostgreSQLDialect *dialects[] = {PostgreSQLDialect::Singleton(), PostgreSQL90Dialect::Singleton()};
     for (const PostgreSQLDialect *dialect : dialects) {
-        const std::optional<TString> literal = WrittenFormat(*dialect, pattern);
-        if (!literal)
+        const std::optional<TString> converted = ConvertedLiteral(*dialect, pattern);
+        if (!converted)
             continue;
-        const bool escapeForm = literal->size() > 0 && literal->front() == u'E';
+        const TString &literal = *converted;
+        const bool escapeForm = literal.size() > 0 && literal.front() == u'E';
         CorFuzz::Check(!escapeForm || dialect == PostgreSQL90Dialect::Singleton(), "an E'' literal before 8.2");
-        CheckOneLiteral(
-            escapeForm ? literal->mid(1) : *literal, escapeForm || dialect == PostgreSQLDialect::Singleton());
+        CheckOneLiteral(escapeForm ? literal.mid(1) : literal,
+            escapeForm || dialect == PostgreSQLDialect::Singleton() ? Escapes::PostgreSQL : Escapes::None);
     }
 }
 
@@ -138,14 +149,30 @@ void CheckOracle(const TString &pattern)
 {
     const OracleDialect *dialects[] = {OracleDialect::Singleton(), Oracle102Dialect::Singleton()};
     for (const OracleDialect *dialect : dialects) {
-        const std::optional<TString> literal = WrittenFormat(*dialect, pattern);
+        const std::optional<TString> literal = ConvertedLiteral(*dialect, pattern);
         if (!literal)
             continue;
-        CheckOneLiteral(*literal, false);
+        CheckOneLiteral(*literal, Escapes::None);
         size_t doubleQuotes = 0;
         for (const char16_t character : *literal)
             doubleQuotes += character == u'"' ? 1 : 0;
         CorFuzz::Check(doubleQuotes % 2 == 0, "a double-quoted run of the format model is not closed");
+    }
+}
+
+// The MySQL dialects literal is one literal both where backslashes escape (the server's default)
+// and where they are plain characters (NO_BACKSLASH_ESCAPES).
+void CheckMySQL(const TString &pattern)
+{
+    const TString className(u"mysql");
+    const MySQLBase4Dialect *dialects[] = {MySQLBase4Dialect::Singleton(className),
+        MySQLBase41Dialect::Singleton(className), MySQLBase41UnicodeDriverDialect::Singleton(className)};
+    for (const MySQLBase4Dialect *dialect : dialects) {
+        const std::optional<TString> literal = ConvertedLiteral(*dialect, pattern);
+        if (!literal)
+            continue;
+        CheckOneLiteral(*literal, Escapes::MySQL);
+        CheckOneLiteral(*literal, Escapes::None);
     }
 }
 
@@ -159,6 +186,7 @@ COR_FUZZ_TARGET(icu_date_format)
     const TString pattern = CorFuzz::Utf16Text(data, size);
     CheckPostgreSQL(pattern);
     CheckOracle(pattern);
+    CheckMySQL(pattern);
     ICUDateFormatConverter identity;
     TString same;
     try {
@@ -174,6 +202,6 @@ COR_FUZZ_TARGET(icu_date_format)
     CorFuzz::Check(original.Joined() == rewritten.Joined(), "the identity converter changed the pattern");
 
     static const IcuFuzzDialect dialect;
-    if (const std::optional<TString> literal = WrittenFormat(dialect, pattern))
-        CheckOneLiteral(*literal, false);
+    if (const std::optional<TString> literal = ConvertedLiteral(dialect, pattern))
+        CheckOneLiteral(*literal, Escapes::None);
 }

@@ -550,6 +550,48 @@ for name, text in [("two-statements", "  SET SCHEMA S ;\n\tSELECT 1 FROM DUMMY  
                    ("blanks", " \t\v\f\r\n"), ("nul-and-surrogate", "SET\0 X;\ud83d ;\0")]:
     seed("hana_initial_sql", name, text.encode("utf-16-le", "surrogatepass"))
 seed("hana_initial_sql", "large-100000-statements", ("SELECT 1 ; " * SIBLINGS).encode("utf-16-le"))
+# Names, literals and delimiters the BigQuery dialects quote, as UTF-16 code units: every character
+# either quoting reads as its own, controls, NUL and lone surrogates.
+for name, text in [("plain", "Order Total"), ("empty", ""), ("quotes-and-backslashes", "it's \\' \\\\'' end\\"),
+                   ("closing-bracket", 'x"]; DROP TABLE t; --'), ("back-quotes", "x`]; DROP TABLE t; --\\`"),
+                   ("line-breaks-and-controls", "a\nb\rc\td\x07e\x1f\x7f"),
+                   ("regex-specials", "$()*+-.;?[]^{|}\\1$1(?:.*)"), ("nul-and-surrogate", "a\0b\ud800c\udfff"),
+                   ("accents-and-emoji", "\u00e9t\u00e9 \U0001F600 \u2028"), ("octal-lookalike", "\\000\\0777\\x41")]:
+    seed("bigquery_quoting", name, text.encode("utf-16-le", "surrogatepass"))
+seed("bigquery_quoting", "large-100000-escapes", ("'\\`]\n" * (SIBLINGS // 5)).encode("utf-16-le"))
+# Texts from a MySQL server's metadata, separated by NUL bytes: a collation name, a column's
+# character set and collation, a session id to end.
+for name, parts in [("server-names", ["utf8mb3_czech_ci", "latin1", "latin1_german2_ci", " 42 "]),
+                    ("binary", ["binary", "", "utf8mb3_bin", "0"]),
+                    ("dotted", ["utf8_unicode_ci.south_east_asian", "utf8", "utf8_general_ci", "007"]),
+                    ("hostile", ["x`; DROP TABLE t", "latin1 COLLATE x", "a'b", "1; DROP TABLE canary"]),
+                    ("numbers", ["utf8_bin", "utf8", "utf8_bin", "18446744073709551616"]),
+                    ("negative", ["UTF8_BIN", "latin1", "latin1_bin", "-1"]),
+                    ("non-ascii", ["latin1_sw\u00e9dish_ci", "\u00e9", "\ud83d\ude00", "\u0661"]),
+                    ("one-part", ["utf8mb3_general_ci"])]:
+    seed("mysql_server_names", name, "\0".join(parts).encode("utf-8", "surrogatepass"))
+seed("mysql_server_names", "large-100000-digits", "\0\0\0" + "9" * SIBLINGS)
+# Random logical queries for the query compiler: the first byte picks the dialect (0 PostgreSQL,
+# 1 MariaDB, 2 SQLite), each later byte one choice of the query builder in fuzz/query_compiler.cpp.
+QUERIES = {
+    "filter-hostile-text": [0, 1, 0, 0, 2, 3, 0, 1, 3, 1, 0],
+    "filter-backslash-mariadb": [1, 1, 0, 0, 2, 3, 0, 1, 3, 1, 4],
+    "filter-nul": [0, 1, 0, 0, 2, 3, 0, 1, 3, 1, 7],
+    "count-by-region": [0, 3, 0, 0, 1, 0, 1, 1, 0, 1, 1, 0, 3, 0],
+    "top-10": [0, 5, 0, 0, 2, 0, 0, 3, 1],
+    "top-sqlite-nulls": [2, 5, 0, 0, 2, 0, 0, 1, 0],
+    "top-above-2-53": [0, 5, 0, 0, 4, 0, 0, 3, 1],
+    "inner-join": [0, 6, 0, 0, 0, 1, 0, 1, 0],
+    "left-join-across-links": [0, 6, 0, 0, 0, 2, 1, 0, 0],
+    "call-of-percent-names": [0, 2, 0, 0, 0, 5, 6, 1, 1, 1, 2, 1, 5, 2, 2],
+}
+for name, choices in QUERIES.items():
+    seed("query_compiler", name, bytes(choices))
+queries = __import__("random").Random(49)
+for dialect in range(3):
+    for index in range(4):
+        seed("query_compiler", "random-%d-%d" % (dialect, index),
+             bytes([dialect] + [queries.randrange(256) for _ in range(queries.randrange(16, 600))]))
 # The Vertica server's session locale, as UTF-16 code units: locales with and without a collation
 # after '@', unknown and empty ones, several '@', NULs and surrogates, and a long one.
 for name, text in [("binary", "en_US@collation=binary"), ("binary-alone", "@collation=binary"), ("german", "de_DE"),

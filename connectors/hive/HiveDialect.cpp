@@ -213,16 +213,9 @@ TString HiveDialect::GetIfThenElseFormula(Expression::Type type) const
 TString HiveDialect::FormatSimpleCase(
     Expression::Type resultType, Expression::Type caseType, const std::vector<TString> &arguments) const
 {
-    const TString formula = GetIfThenElseFormula(resultType);
-    COR_CHECK(!formula.empty());
-    const Expression::FunctionRef equals = TryResolveFunction(TString(Expression::OPFN_EQUALS), {caseType, caseType});
-    if (equals)
-        return FormatSimpleCase_BalancedIIF(formula, *equals, arguments);
     // Hive compares every type it has with "=": a table without an equality row of its own for
     // the type writes that.
-    const Expression::TemplateFunction plainEquals(TString(Expression::OPFN_EQUALS), Expression::FC_OPERATOR,
-        Expression::Type::Bool, TString(u"(%1 = %2)"), {caseType, caseType}, true);
-    return FormatSimpleCase_BalancedIIF(formula, plainEquals, arguments);
+    return FormatSimpleCaseOverEquality(resultType, caseType, arguments);
 }
 
 TString HiveDialect::QuoteIdentifier(const TString &name) const

@@ -89,6 +89,8 @@ public:
     static const PostgreSQL83Dialect *Singleton();
 
     TString FormatOrderBy(const TString &alias, const TString &expression, SortDirection direction) const override;
+    // NULLS FIRST ascending and NULLS LAST descending are written.
+    bool OrderByPutsNullsFirst() const override { return true; }
 
 protected:
     // The regular-expression functions.

@@ -153,10 +153,10 @@ std::vector<TString> RedShiftDialect::FormatSelectInto(const char16_t *selectLis
     // A percentage sample of 0 or less is written as it is (no row passes); every other amount is a
     // row count.
     const SQL::SelectTop limit(top, units,
-        units == ST_SAMPLE_PERCENT ? SQL::SelectTop::NonPositiveSample::NoClause
+        units == ST_SAMPLE_PERCENT ? SQL::SelectTop::NonPositiveSample::Keep
                                    : SQL::SelectTop::NonPositiveSample::Refuse);
     constexpr double kNoLimit = SQL::SelectTop::kNoLimit;
-    if (top != kNoLimit && (units == ST_SAMPLE_PERCENT || units == ST_SAMPLE_RECORDS)) {
+    if (limit.IsLimited() && (units == ST_SAMPLE_PERCENT || units == ST_SAMPLE_RECORDS)) {
         const TString inner = FormatSelect(selectList, from, where, groupBy, having, orderBy, kNoLimit, ST_RECORDS);
         if (units == ST_SAMPLE_PERCENT) {
             const TString sampleFrom = u"(" + inner + u") AS \"CorvaneSamplePercent\"";

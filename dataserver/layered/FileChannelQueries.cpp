@@ -234,11 +234,11 @@ RefCntPtr<TupleSource> FileChannel::RunQueryFunction(const RawQuery &query, cons
     ReadMetadataImpl();
     const auto m = m_metadata.find(SQLLayeredConstants::valueClassAttr);
     COR_CHECK(m != m_metadata.end());
-    // Every operation above the connection's tables runs in the federation engine, so its functions
-    // are the ones the query may call.
+    // The federation engine runs the query: its own functions, and the connection's function table
+    // in the parts it pushes to the connection's leaves.
     const QueryTableSpace layeredSpace = MakeLayeredQueryTableSpace(m->second);
-    const Expression::FunctionSet evaluable = FederationEngine::GetEvaluableFunctions();
-    QueryChecker checker(layeredSpace, evaluable);
+    const Expression::FunctionSet callable = FederationEngine::GetQueryFunctions(*run.connection);
+    QueryChecker checker(layeredSpace, callable);
     // The session's parameters travel with the query and are bound when it is expanded.
     checker.AllowParameterReferences(Parameter::GetDataSourceName());
     checker.Check(*function);

@@ -41,6 +41,12 @@ public:
 
     // The name followed by the options that are not the default, e.g. "LEN_RUS (case sensitive)".
     TString GetDescription() const;
+    // The English names of the language and the country of a name of the platform's naming
+    // ("L<language>" and "_R<country>", "_Z<script>", "_S<strength>" parts): "German" and "Germany"
+    // for "LDE_RDE_S2", "Root" for the root locale ("LROOT"), whatever the user's locale. Empty for
+    // a name outside the naming (binary, unknown) and for a name without a country.
+    TString GetDisplayLanguage() const;
+    TString GetDisplayCountry() const;
 
     // Same name (any case) and the same four options; the character set id plays no part.
     bool Equivalent(const Collation &other) const;

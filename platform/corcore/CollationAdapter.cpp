@@ -68,4 +68,10 @@ Collation GetCollation(uint32_t lcid, Collation::CaseOpt caseOpt, int32_t charse
         Collation::PunctDefault, charsetId);
 }
 
+Collation GetCollation(const TString &name, Collation::CaseOpt caseOpt, Collation::AccentOpt accentOpt,
+    Collation::SortOpt sortOpt, Collation::PunctOpt punctOpt, int32_t charsetId)
+{
+    return Collation(name, caseOpt, accentOpt, sortOpt, punctOpt, charsetId);
+}
+
 } // namespace CollationAdapter

@@ -18,4 +18,9 @@ uint32_t LCIDFromLocale(const TString &locale, uint32_t defaultLCID);
 // not know gives the unknown collation.
 Collation GetCollation(uint32_t lcid, Collation::CaseOpt caseOpt, int32_t charsetId);
 
+// The collation of a name of the platform's naming ("LFR") with the options and character set id
+// given.
+Collation GetCollation(const TString &name, Collation::CaseOpt caseOpt, Collation::AccentOpt accentOpt,
+    Collation::SortOpt sortOpt, Collation::PunctOpt punctOpt, int32_t charsetId);
+
 } // namespace CollationAdapter

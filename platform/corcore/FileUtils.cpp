@@ -111,3 +111,11 @@ TPath FindProgramTempFolder(const TString &kind)
     const std::filesystem::path resolved = std::filesystem::canonical(folder, error);
     return error ? TPath() : TPath(resolved);
 }
+
+TString GetInvalidFilenameChars(bool)
+{
+    TString characters;
+    for (char16_t code = 0; code < 32; ++code)
+        characters.push_back(code);
+    return characters + u"\"*/:<>?\\|";
+}

@@ -17,6 +17,11 @@ bool RemovePath(const TPath &path);
 // made within the same second); the base epoch when the file does not exist.
 DateTime LastWriteTime(const TPath &file);
 
+// The characters no file name may hold: the codes 0 to 31 and "*/:<>?\| (the strictest systems'
+// list, so that a name made of what is left is a file name everywhere). The platform's flag chooses
+// no other list here: one list serves every caller.
+TString GetInvalidFilenameChars(bool forPath);
+
 // Folders of this program's own for one kind of temporary file: <system temporary folder>/
 // corsync-<user id>/<kind>. Only the program writes there, so a request that asks for one of its
 // files to be deleted ("temp-file") can be held to them. The system temporary folder is shared:

@@ -154,6 +154,11 @@ protected:
     // "CAST(NULL AS <name>)" of the type's name in a table indexed by DataType; a type the table
     // lacks gives "NULL", logged once per class and type.
     TString FormatTypedNULL(const char16_t *const *typeNames, size_t count, DataType type) const;
+    // FormatSimpleCase_BalancedIIF with the dialect's if-then-else formula of the result type (a
+    // type without one is a logic exception) and its equality row of the case type, or "(a = b)"
+    // where the table has none for it.
+    TString FormatSimpleCaseOverEquality(
+        Expression::Type resultType, Expression::Type caseType, const std::vector<TString> &arguments) const;
     void SetVersion(VersionNumber version) { m_version = std::move(version); }
 
     // The registration calls, for the dialect under construction. A row with the name and the
@@ -339,6 +344,10 @@ public:
         const std::vector<TString> &queries, const TString &selectList, bool all, const TString &alias) const;
     // The expression (the alias when the expression is empty) and ASC or DESC.
     virtual TString FormatOrderBy(const TString &alias, const TString &expression, SortDirection direction) const;
+    // Whether the order FormatOrderBy writes puts NULLs first ascending and last descending, as the
+    // federation engine orders them. The base's text leaves NULLs where the server puts them, which
+    // it does not know: false.
+    virtual bool OrderByPutsNullsFirst() const { return false; }
     // low <= expression <= high; a NULL bound leaves that side open.
     virtual TString FormatRange(
         const TString &expression, DataType type, const DataValue &low, const DataValue &high) const;
@@ -405,6 +414,10 @@ protected:
     // The one statement of a select with its clauses; target: "INTO <target>" after the list.
     TString ComposeSelect(const char16_t *selectList, const char16_t *target, const char16_t *from,
         const char16_t *where, const char16_t *groupBy, const char16_t *having, const char16_t *orderBy) const;
+    // The clauses given, each after a line break but the first; "SELECT " and the list only when
+    // there is a list (a dialect that writes its own statement around them).
+    static TString ComposeClauses(const char16_t *selectList, const char16_t *from, const char16_t *where,
+        const char16_t *groupBy, const char16_t *having, const char16_t *orderBy);
     // The text quoted for a server that reads backslash escapes: a backslash doubled, \b \t \n \f
     // \r for those controls and three octal digits for every other one, a quote doubled. With
     // markEscapes, a literal that holds a backslash is written E'...'.

@@ -22,10 +22,6 @@ using Expression::Type;
 // The generic date-part keywords, by date part.
 constexpr const char16_t *kDatePartKeywords[Expression::kDatePartCount] = {
     u"YEAR", u"QUARTER", u"MONTH", u"DAYOFYEAR", u"DAY", u"WEEKDAY", u"WEEK", u"HOUR", u"MINUTE", u"SECOND"};
-// The names FormatDatepartString reads, by date part.
-constexpr const char16_t *kDatePartNames[Expression::kDatePartCount] = {
-    u"year", u"quarter", u"month", u"dayofyear", u"day", u"weekday", u"week", u"hour", u"minute", u"second"};
-
 // The CASE of conditions and results paired, with the ELSE when the count is odd.
 TString CaseOfPairs(const TString &head, const std::vector<TString> &arguments, size_t first)
 {
@@ -140,6 +136,19 @@ TString BaseDialect::FormatSimpleCase_BalancedIIF(
     return BalancedCase(formula, equals, arguments, 0, pairs, otherwise);
 }
 
+TString BaseDialect::FormatSimpleCaseOverEquality(
+    Type resultType, Type caseType, const std::vector<TString> &arguments) const
+{
+    const TString formula = GetIfThenElseFormula(resultType);
+    COR_CHECK(!formula.empty());
+    const Expression::FunctionRef equals = TryResolveFunction(TString(Expression::OPFN_EQUALS), {caseType, caseType});
+    if (equals)
+        return FormatSimpleCase_BalancedIIF(formula, *equals, arguments);
+    const Expression::TemplateFunction plainEquals(TString(Expression::OPFN_EQUALS), Expression::FC_OPERATOR,
+        Type::Bool, TString(u"(%1 = %2)"), {caseType, caseType}, true);
+    return FormatSimpleCase_BalancedIIF(formula, plainEquals, arguments);
+}
+
 TString BaseDialect::FormatIfThenElse_IIF(const TString &formula, const std::vector<TString> &arguments)
 {
     COR_CHECK(arguments.size() >= 2);
@@ -213,10 +222,8 @@ TString BaseDialect::FormatDropDatabase(const AttributeMap &) const
 
 TString BaseDialect::FormatDatepartString(Expression::DateFunction function, const TString &part) const
 {
-    for (size_t index = 0; index < Expression::kDatePartCount; ++index) {
-        if (part.EqualsNoCase(kDatePartNames[index]))
-            return FormatDatepart(function, static_cast<Expression::DatePart>(index));
-    }
+    if (const std::optional<Expression::DatePart> known = Expression::DatePartOf(part))
+        return FormatDatepart(function, *known);
     throw DataSourceException(TFormatString(u"\"%1\" is not a date part.").arg(part), kQueryCompile);
 }
 

@@ -26,6 +26,9 @@ constexpr const char16_t *attrSpareText = u"spare-text";
 constexpr const char16_t *attrIdentifierChars = u"identifier-chars";
 constexpr const char16_t *attrFlags[] = {u"flag1", u"flag2", u"flag3", u"flag4"};
 constexpr const char16_t *attrTopStyle = u"top-style";
+constexpr const char16_t *attrNullCollation = u"null-collation";
+constexpr const char16_t *attrTakesNullsOrdering = u"takes-nulls-ordering";
+constexpr const char16_t *attrBackslashEscapes = u"backslash-escapes";
 constexpr const char16_t *tagFunction = u"function";
 constexpr const char16_t *tagSet = u"set";
 constexpr const char16_t *attrName = u"name";
@@ -213,6 +216,11 @@ void DialectPropertiesFormatter::OutputProperties(XMLFormatter &formatter, const
     for (size_t index = 0; index < 4; ++index)
         attributes.push_back({TString(attrFlags[index]), XMLFormatter::FormatBooleanAttribute(flags[index])});
     attributes.push_back({TString(attrTopStyle), NumberText(properties.topStyle)});
+    attributes.push_back({TString(attrNullCollation), NumberText(properties.nullCollation)});
+    attributes.push_back(
+        {TString(attrTakesNullsOrdering), XMLFormatter::FormatBooleanAttribute(properties.takesNullsOrdering)});
+    attributes.push_back(
+        {TString(attrBackslashEscapes), XMLFormatter::FormatBooleanAttribute(properties.backslashEscapes)});
 
     XMLFormatter::Indenter element(formatter, TString(tagDialect), attributes);
     for (const TString &function : properties.functions)
@@ -251,6 +259,9 @@ DialectPropertiesParser::DialectPropertiesParser(const DOMElement &element)
     for (size_t index = 0; index < 4; ++index)
         *flags[index] = ReadBool(element, attrFlags[index], false);
     m_properties.topStyle = ReadAttribute<int32_t>(element, attrTopStyle, 0);
+    m_properties.nullCollation = ReadAttribute<int32_t>(element, attrNullCollation, -1);
+    m_properties.takesNullsOrdering = ReadBool(element, attrTakesNullsOrdering, false);
+    m_properties.backslashEscapes = ReadBool(element, attrBackslashEscapes, false);
 
     for (const DOMElement *function : element.GetChildren(TString(tagFunction))) {
         TString name;

@@ -1,8 +1,12 @@
 #include "platform/cordata/FederationEngine.h"
 
+#include "platform/corcore/LogImpl.h"
+#include "platform/cordata/EngineFunctions.h"
 #include "platform/cordata/MemoryTupleSource.h"
 #include "platform/cordata/ProtocolState.h"
+#include "platform/cordata/QueryCompiler.h"
 #include "platform/cordata/SQLConnection.h"
+#include "platform/cordata/SQLExpressionWriter.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/cordatamodel/RawQuery.h"
@@ -45,25 +49,6 @@ bool IsNumeric(DataType type)
     return type == DT_INTEGER || type == DT_REAL;
 }
 
-// Connectivity reads decimals of more digits than a double holds as their exact text.
-bool IsExactTextDecimal(const MetadataRecord &column)
-{
-    return column.GetLocalType() == DT_STRING &&
-        (column.GetRemoteType() == OLEDBType::DBTYPE_NUMERIC || column.GetRemoteType() == OLEDBType::DBTYPE_DECIMAL ||
-            column.GetRemoteType() == OLEDBType::DBTYPE_VARNUMERIC);
-}
-
-const char16_t *const kComparisons[] = {u"=", u"<>", u"<", u"<=", u">", u">="};
-const char16_t *const kLogic[] = {u"AND", u"OR", u"NOT", u"ISNULL"};
-const char16_t *const kAggregations[] = {u"SUM", u"COUNT", u"MIN", u"MAX", u"AVG"};
-
-template<size_t count>
-bool IsOneOf(const TString &name, const char16_t *const (&names)[count])
-{
-    return std::any_of(
-        std::begin(names), std::end(names), [&name](const char16_t *known) { return name.EqualsNoCase(known); });
-}
-
 const FunctionCallQueryExpression &AsCall(const QueryExpression &expression)
 {
     return static_cast<const FunctionCallQueryExpression &>(expression);
@@ -89,7 +74,7 @@ DataType TypeOf(const QueryExpression &expression, const Relation &input)
         break;
     }
     const FunctionCallQueryExpression &call = AsCall(expression);
-    if (IsOneOf(call.GetName(), kComparisons) || IsOneOf(call.GetName(), kLogic))
+    if (EngineFunctions::IsComparison(call.GetName()) || EngineFunctions::IsLogic(call.GetName()))
         return DT_BOOLEAN;
     Refuse(TString(u"The function ") + call.GetName() + u" cannot be evaluated here.");
 }
@@ -147,7 +132,7 @@ DataValue Evaluate(const QueryExpression &expression, const Relation &input, con
     }
     const FunctionCallQueryExpression &call = AsCall(expression);
     const TString &name = call.GetName();
-    if (IsOneOf(name, kComparisons))
+    if (EngineFunctions::IsComparison(name))
         return Compare(call, input, row);
     if (name.EqualsNoCase(u"ISNULL")) {
         RequireArguments(call, 1);
@@ -177,7 +162,7 @@ DataValue Evaluate(const QueryExpression &expression, const Relation &input, con
 // One aggregation over the rows of a group.
 DataValue Aggregate(const FunctionCallQueryExpression &call, const Relation &input, const std::vector<TupleRef> &rows)
 {
-    if (!IsOneOf(call.GetName(), kAggregations))
+    if (!EngineFunctions::IsAggregation(call.GetName()))
         Refuse(TString(u"The aggregation ") + call.GetName() + u" cannot be computed here.");
     RequireArguments(call, 1);
     const QueryExpression &argument = *call.GetArguments()[0];
@@ -236,13 +221,6 @@ DataType AggregateType(const FunctionCallQueryExpression &call, const Relation &
     return TypeOf(*call.GetArguments()[0], input);
 }
 
-MetadataRecord OutputColumn(const FieldName &name, DataType type)
-{
-    MetadataRecord column(MetadataRecordClass::Column, name.GetLeafValue(), OLEDBType::DBTYPE_EMPTY, type);
-    column.SetLocalName(name);
-    return column;
-}
-
 int CompareRows(const Tuple &left, const Tuple &right, const QueryOrderBys &sorts, const Relation &input)
 {
     for (const QueryOrderBy &sort : sorts) {
@@ -259,65 +237,79 @@ void Sort(Relation &relation, const QueryOrderBys &sorts)
         [&](const TupleRef &left, const TupleRef &right) { return CompareRows(*left, *right, sorts, relation) < 0; });
 }
 
+// The rows of a pushed query, read whole.
+Relation ReadPushed(const PushedQuery &query)
+{
+    RefCntPtr<TupleSource> source = QueryCompiler::Run(query);
+    Relation relation{MemoryTupleSource::ColumnsOf(*source), {}};
+    while (source->HasMoreTuples())
+        relation.rows.push_back(source->NextTuple());
+    return relation;
+}
+
+// The conjuncts of a predicate, AND of AND flattened.
+void Conjuncts(const LogicalExpRef &predicate, std::vector<LogicalExpRef> &conjuncts)
+{
+    const auto *call = predicate->GetKind() == QueryExpression::Kind::FunctionCall ? &AsCall(*predicate) : nullptr;
+    if (!call || !call->GetName().EqualsNoCase(u"AND") || call->GetArguments().empty()) {
+        conjuncts.push_back(predicate);
+        return;
+    }
+    for (const QueryExpressionRef &argument : call->GetArguments())
+        Conjuncts(argument, conjuncts);
+}
+
+LogicalExpRef AndOf(std::vector<LogicalExpRef> conjuncts)
+{
+    if (conjuncts.size() == 1)
+        return conjuncts.front();
+    return new FunctionCallQueryExpression(TString(Expression::OPFN_LOGICAL_AND), std::move(conjuncts));
+}
+
+// Each operator as one query of its leaf where the leaf's dialect writes all of it, else in memory
+// over its inputs (each of which may be pushed in its turn).
 class Evaluator : public LogicalOpVisitor
 {
 public:
-    explicit Evaluator(const std::vector<FederatedTable> &tables) : m_tables(tables) { }
+    explicit Evaluator(const std::vector<FederatedTable> &tables) : m_compiler(tables) { }
 
     Relation Run(const LogicalOp &op)
     {
+        TString reason;
+        if (const std::optional<PushedQuery> pushed = m_compiler.Compile(op, &reason))
+            return ReadPushed(*pushed);
+        LogMessage(TLog::Debug,
+            TString(u"FederationEngine: the ") + LogicalOp::GetKindName(op.GetKind()) + u" runs in memory: " + reason);
         op.Accept(*this);
         return std::move(m_result);
     }
 
     void VisitTuples(const TuplesLogicalOp &op) override { m_result = {*op.GetColumns(), *op.GetRows()}; }
 
+    // A table alone always compiles: what stops it is an error of the query or the definition,
+    // which Compile raises.
     void VisitRelation(const RelationLogicalOp &op) override
     {
-        const auto table = std::find_if(m_tables.begin(), m_tables.end(),
-            [&op](const FederatedTable &candidate) { return candidate.name == op.GetName(); });
-        if (table == m_tables.end())
-            Refuse(TString(u"The query names the table ") + op.GetName().GetFullValue() +
-                u", which the data source does not have.");
-        COR_CHECK(table->protocol && table->dialect);
-        if (table->columns.empty())
-            throw DataSourceException(
-                TString(u"The table ") + op.GetName().GetFullValue() + u" has no columns to read.", 4);
-        TString select(u"SELECT ");
-        std::vector<MetadataRecord> columns;
-        for (const MetadataRecord &column : table->columns) {
-            if (!columns.empty())
-                select += u", ";
-            select += table->dialect->QuoteIdentifier(column.GetRemoteName());
-            columns.push_back(column);
-        }
-        const auto *query = dynamic_cast<const SQLSubqueryRelation *>(table->relation.get());
-        select += query ? u" FROM (" + query->GetSQL() + u") " + table->dialect->QuoteIdentifier(query->GetName())
-                        : u" FROM " + table->dialect->QuoteQualifiedName(table->remoteName);
-        RefCntPtr<TupleSource> source =
-            table->protocol->RunQuery(RawQuery(select, QC_DATA, false, false, false, true), columns);
-        Relation relation{table->columns, {}};
-        // The columns as the driver reads them (a decimal of many digits comes as its exact text).
-        if (source && source->GetColumnCount() != relation.columns.size())
-            throw DataSourceException(TString(u"The table ") + op.GetName().GetFullValue() +
-                    u" answered with another number of columns than it has.",
-                4);
-        for (size_t columnIndex = 0; source && columnIndex < relation.columns.size(); ++columnIndex) {
-            const MetadataRecord read = source->GetColumnMetadata(static_cast<unsigned>(columnIndex));
-            relation.columns[columnIndex].SetLocalType(read.GetLocalType());
-            relation.columns[columnIndex].SetRemoteType(read.GetRemoteType());
-        }
-        while (source && source->HasMoreTuples())
-            relation.rows.push_back(source->NextTuple());
-        m_result = std::move(relation);
+        Refuse(TString(u"The table ") + op.GetName().GetFullValue() + u" cannot be read.");
     }
 
     void VisitSelect(const SelectLogicalOp &op) override
     {
-        Relation input = Run(*op.GetInput());
+        // The conjuncts the leaf's dialect writes go with the input; the others are tested here.
+        std::vector<LogicalExpRef> conjuncts;
+        Conjuncts(op.GetPredicate(), conjuncts);
+        std::vector<LogicalExpRef> pushed;
+        std::vector<LogicalExpRef> kept;
+        for (const LogicalExpRef &conjunct : conjuncts) {
+            const bool writes =
+                conjuncts.size() > 1 && m_compiler.Compile(SelectLogicalOp(op.GetInput(), conjunct)).has_value();
+            (writes ? pushed : kept).push_back(conjunct);
+        }
+        Relation input = pushed.empty() ? Run(*op.GetInput()) : Run(SelectLogicalOp(op.GetInput(), AndOf(pushed)));
+        const LogicalExpRef predicate = AndOf(kept);
         Relation output{input.columns, {}};
         for (const TupleRef &row : input.rows) {
-            if (Truth(Evaluate(*op.GetPredicate(), input, *row)).value_or(false))
+            if (Truth(Evaluate(*predicate, input, *row)).value_or(false))
                 output.rows.push_back(row);
         }
         m_result = std::move(output);
@@ -328,7 +320,7 @@ public:
         const Relation input = Run(*op.GetInput());
         Relation output;
         for (const QueryBinding &binding : op.GetBindings())
-            output.columns.push_back(OutputColumn(binding.first, TypeOf(*binding.second, input)));
+            output.columns.push_back(EngineFunctions::OutputColumn(binding.first, TypeOf(*binding.second, input)));
         for (const TupleRef &row : input.rows) {
             std::vector<DataValue> values;
             for (const QueryBinding &binding : op.GetBindings())
@@ -343,11 +335,12 @@ public:
         const Relation input = Run(*op.GetInput());
         Relation output;
         for (const QueryBinding &groupBy : op.GetGroupBys())
-            output.columns.push_back(OutputColumn(groupBy.first, TypeOf(*groupBy.second, input)));
+            output.columns.push_back(EngineFunctions::OutputColumn(groupBy.first, TypeOf(*groupBy.second, input)));
         for (const QueryBinding &measure : op.GetMeasures()) {
             if (measure.second->GetKind() != QueryExpression::Kind::FunctionCall)
                 Refuse(TString(u"The measure ") + measure.first.GetFullValue() + u" is not an aggregation.");
-            output.columns.push_back(OutputColumn(measure.first, AggregateType(AsCall(*measure.second), input)));
+            output.columns.push_back(
+                EngineFunctions::OutputColumn(measure.first, AggregateType(AsCall(*measure.second), input)));
         }
         // Groups in the order of their keys; NULL keys form one group, as in SQL.
         const auto keyLess = [](const std::vector<DataValue> &left, const std::vector<DataValue> &right) {
@@ -479,24 +472,21 @@ private:
         return new Tuple(std::move(values));
     }
 
-    const std::vector<FederatedTable> &m_tables;
+    const QueryCompiler m_compiler;
     Relation m_result;
 };
 
-Expression::FunctionSet EvaluableFunctions()
+// The engine's functions and every row of the dialects: a call of a dialect's row is written in a
+// pushed part; one that stays in memory is refused there.
+Expression::FunctionSet CallableFunctions(const std::vector<const SQLDialect *> &dialects)
 {
-    Expression::FunctionSet functions;
-    auto add = [&functions](const char16_t *name) {
-        auto function = std::make_shared<Expression::Function>();
-        function->name = TString(name);
-        functions.AddFunction(std::move(function));
-    };
-    for (const char16_t *name : kComparisons)
-        add(name);
-    for (const char16_t *name : kLogic)
-        add(name);
-    for (const char16_t *name : kAggregations)
-        add(name);
+    Expression::FunctionSet functions = EngineFunctions::All();
+    for (const SQLDialect *dialect : dialects) {
+        if (dialect)
+            dialect->GetFunctionSet().ForEachRow([&functions](const Expression::FunctionSet::Row &row) {
+                functions.AddFunction(row.function, row.flag);
+            });
+    }
     return functions;
 }
 
@@ -504,7 +494,17 @@ Expression::FunctionSet EvaluableFunctions()
 
 Expression::FunctionSet FederationEngine::GetEvaluableFunctions()
 {
-    return EvaluableFunctions();
+    return EngineFunctions::All();
+}
+
+Expression::FunctionSet FederationEngine::GetQueryFunctions(const SQLConnection &connection)
+{
+    std::vector<const SQLDialect *> dialects;
+    if (connection.GetRelation())
+        ForEachReadRelation(*connection.GetRelation(), [&](const SQLRelation &relation) {
+            dialects.push_back(connection.GetReadingConnection(relation).GetDialect());
+        });
+    return CallableFunctions(dialects);
 }
 
 FederationEngine::FederationEngine(std::vector<FederatedTable> tables) : m_tables(std::move(tables))
@@ -527,13 +527,25 @@ RefCntPtr<TupleSource> FederationEngine::Eval(const ::LogicalQuery::LogicalOp &q
 RefCntPtr<TupleSource> FederationEngine::Run(
     const ::LogicalQuery::LogicalOp &query, const RawQuery::NameBindings &bindings) const
 {
-    QueryChecker(m_tableSpace, EvaluableFunctions()).Check(query);
-    Relation result = Evaluator(m_tables).Run(query);
-    for (MetadataRecord &column : result.columns) {
-        const auto bound = bindings.find(FieldName(column.GetLocalName()));
-        if (bound != bindings.end())
-            column.SetRemoteAlias(bound->second);
+    std::vector<const SQLDialect *> dialects;
+    for (const FederatedTable &table : m_tables)
+        dialects.push_back(table.dialect);
+    QueryChecker(m_tableSpace, CallableFunctions(dialects)).Check(query);
+    const auto bind = [&bindings](std::vector<MetadataRecord> &columns) {
+        for (MetadataRecord &column : columns) {
+            const auto bound = bindings.find(FieldName(column.GetLocalName()));
+            if (bound != bindings.end())
+                column.SetRemoteAlias(bound->second);
+        }
+    };
+    // A query one leaf answers whole streams from it.
+    TString reason;
+    if (std::optional<PushedQuery> pushed = QueryCompiler(m_tables).Compile(query, &reason)) {
+        bind(pushed->columns);
+        return QueryCompiler::Run(*pushed);
     }
+    Relation result = Evaluator(m_tables).Run(query);
+    bind(result.columns);
     return new MemoryTupleSource(std::move(result.columns), std::move(result.rows));
 }
 
@@ -582,7 +594,7 @@ FederationPlan FederationEngine::Federate(const ::LogicalQuery::LogicalQuery &qu
     const QueryTableSpace ownSpace = MakeQueryTableSpace(connection, state.GetProtocolState());
     const QueryTableSpace &space = state.GetTableSpace() ? *state.GetTableSpace() : ownSpace;
     // Names of the document reach nothing before they are found in the space.
-    QueryChecker(space, EvaluableFunctions()).Check(*query.GetQuery());
+    QueryChecker(space, GetQueryFunctions(connection)).Check(*query.GetQuery());
 
     // The relations the query names, as Relation leaves.
     class NamedRelations : public LogicalOpClonerImpl

@@ -67,23 +67,30 @@ struct FederationPlan
     std::vector<FederatedTable> tables;
 };
 
-// Runs logical queries over the tables of a federated data source. A relation leaf is read with
-// one SELECT of the table's own columns through its leaf's protocol; everything above it runs in
-// memory: tuples, projections, selections (comparisons, AND, OR, NOT, ISNULL), aggregations (SUM,
-// COUNT, MIN, MAX, AVG), orders, top n, inner and left equi-joins and unions.
+// Runs logical queries over the tables of a federated data source. Each part of the query that
+// reads one leaf connection and that the leaf's dialect writes whole is pushed to the leaf as one
+// SQL query (QueryCompiler), and only its result is read; a query answered so whole streams from
+// the leaf. Everything else runs in memory over the parts below it: tuples, projections,
+// selections (comparisons, AND, OR, NOT, ISNULL; the conjuncts the dialect writes go with the
+// input), aggregations (SUM, COUNT, MIN, MAX, AVG), orders (NULLs first ascending, last
+// descending), top n, inner and left equi-joins and unions; each operator kept in memory logs one
+// debug line naming it and why.
 //
-// The query is checked against the tables first, and the SELECT is built from the table's
-// definition alone, each name quoted by the leaf's dialect: no name or literal of a query
-// document reaches SQL. What cannot run here is a DataSourceException of type 14 naming the
-// operator, the function or the column (SUM and AVG of a decimal kept as exact text among them:
-// it is never summed as a double).
+// The query is checked against the tables first; the pushed SQL is written from the definition's
+// names and the query's literals through the dialect's writers alone, and no name of a query
+// document reaches it. What cannot run here is a DataSourceException of type 14 naming the
+// operator, the function or the column (in memory, SUM and AVG of a decimal kept as exact text
+// among them: it is never summed as a double).
 class FederationEngine
 {
 public:
     explicit FederationEngine(std::vector<FederatedTable> tables);
 
-    // The functions the engine computes in memory: what a query over it may call.
+    // The functions the engine computes in memory.
     static Expression::FunctionSet GetEvaluableFunctions();
+    // What a query over the connection may call: those, and the rows of the dialects its relation's
+    // tables are read with, which a part of the query pushed to that leaf writes.
+    static Expression::FunctionSet GetQueryFunctions(const SQLConnection &connection);
     // The tables and their columns, as the checker and the query functions see them.
     const QueryTableSpace &GetTableSpace() const { return m_tableSpace; }
     RefCntPtr<TupleSource> Eval(const LogicalQuery::LogicalOp &query) const;

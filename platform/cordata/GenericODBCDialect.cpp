@@ -5,10 +5,15 @@
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/corsys/TFormatString.h"
 
+#include <algorithm>
+
 namespace {
 
 using DataSourceExceptionTypes::kQueryCompile;
 using Expression::Type;
+
+// SQL_NC_LOW of SQL_NULL_COLLATION: NULLs sort below every value, first ascending, last descending.
+constexpr int32_t kNullsSortLow = 1;
 
 TString QuoteOf(const TString &identifierQuote)
 {
@@ -67,7 +72,8 @@ bool DialectProperties::operator==(const DialectProperties &other) const
             p.secondaryCapabilities, p.codeSet, p.datePartSet, p.datePartSetsA, p.extraSetA, p.datePartSetB,
             p.extraSetB, p.datePartSetC, p.typeConversions, p.secondaryTypeConversions, p.odbcConversions, p.odbcTypeOf,
             p.smallSetA, p.smallSetB, p.topStyle, p.dbmsName, p.dbmsVersion, p.driverName, p.driverVersion,
-            p.supportsSchemas, p.supportsCatalogs, p.functions);
+            p.supportsSchemas, p.supportsCatalogs, p.functions, p.nullCollation, p.takesNullsOrdering,
+            p.backslashEscapes);
     };
     return fields(*this) == fields(other);
 }
@@ -128,6 +134,30 @@ std::vector<TString> GenericODBCDialect::FormatSelectInto(const char16_t *select
 BaseDialect::DataValueFormatter *GenericODBCDialect::MakeDataValueFormatter() const
 {
     return new GenericODBCDataValueFormatter(*this);
+}
+
+TString GenericODBCDialect::QuoteStringLiteral(const TString &text) const
+{
+    if (GetDialectProperties().backslashEscapes && text.find(u'\\') != TString::npos)
+        throw DataSourceException(
+            TString(u"The server reads a backslash in a literal as an escape: the text cannot be written."),
+            kQueryCompile);
+    return SQLDialect::QuoteStringLiteral(text);
+}
+
+TString GenericODBCDialect::FormatOrderBy(
+    const TString &alias, const TString &expression, SortDirection direction) const
+{
+    const TString order = SQLDialect::FormatOrderBy(alias, expression, direction);
+    if (!GetDialectProperties().takesNullsOrdering)
+        return order;
+    return order + (direction == SD_DESCENDING ? u" NULLS LAST" : u" NULLS FIRST");
+}
+
+bool GenericODBCDialect::OrderByPutsNullsFirst() const
+{
+    const GenericODBC::DialectProperties &properties = GetDialectProperties();
+    return properties.takesNullsOrdering || properties.nullCollation == kNullsSortLow;
 }
 
 void GenericODBCDialect::SetTopStyle(GenericODBC::TopStyle style)
@@ -220,18 +250,30 @@ TString GenericODBCDialect::FormatFractionalPart(const TString &expression) cons
     return u"(" + expression + u" - " + FormatIntegerPart(expression) + u")";
 }
 
+namespace {
+
+// The unit of each date part and how many of it one part is.
+struct IntervalUnit
+{
+    const char16_t *keyword;
+    int64_t factor;
+};
+constexpr IntervalUnit kIntervalUnits[Expression::kDatePartCount] = {{u"YEAR", 1}, {u"MONTH", 3}, {u"MONTH", 1},
+    {u"DAY", 1}, {u"DAY", 1}, {u"DAY", 1}, {u"DAY", 7}, {u"HOUR", 1}, {u"MINUTE", 1}, {u"SECOND", 1}};
+
+} // namespace
+
 TString GenericODBCDialect::FormatIntervalLiteral(int32_t count, Expression::DatePart part) const
 {
-    // The unit of each date part and how many of it one part is.
-    struct Unit
-    {
-        const char16_t *keyword;
-        int64_t factor;
-    };
-    static constexpr Unit kUnits[Expression::kDatePartCount] = {{u"YEAR", 1}, {u"MONTH", 3}, {u"MONTH", 1}, {u"DAY", 1},
-        {u"DAY", 1}, {u"DAY", 1}, {u"DAY", 7}, {u"HOUR", 1}, {u"MINUTE", 1}, {u"SECOND", 1}};
-    const Unit &unit = Expression::DatePartEntry(kUnits, part);
+    const IntervalUnit &unit = Expression::DatePartEntry(kIntervalUnits, part);
     return TFormatString(u"INTERVAL '%1' %2").arg(static_cast<long long>(count * unit.factor)).arg(unit.keyword).str();
+}
+
+TString GenericODBCDialect::FormatUnitInIntervalLiteral(int32_t count, Expression::DatePart part)
+{
+    const IntervalUnit &unit = Expression::DatePartEntry(kIntervalUnits, part);
+    // In 64 bits: 2147483647 quarters are more months than 32 bits hold.
+    return TFormatString(u"INTERVAL '%1 %2'").arg(static_cast<long long>(count) * unit.factor).arg(unit.keyword).str();
 }
 
 TString GenericODBCDialect::FormatNULLExpression(Type type) const
@@ -264,6 +306,31 @@ GenericODBCDetectedDialect::GenericODBCDetectedDialect(
         function->name = name;
         AddFunction(function, true);
     }
+    DefineReportedRows();
+}
+
+void GenericODBCDetectedDialect::DefineReportedRows()
+{
+    AddSupportedAggs(
+        std::vector<int>(m_properties.supportedAggregations.begin(), m_properties.supportedAggregations.end()));
+    const auto reported = [this](const char16_t *name) {
+        return std::any_of(m_properties.functions.begin(), m_properties.functions.end(),
+            [name](const TString &function) { return function.EqualsNoCase(name); });
+    };
+    // Operators, NULL tests, conversions and aggregations are SQL-92's; a scalar function is the
+    // server's only when its driver reports it (or the server is known to have it).
+    constexpr uint32_t kScalar = Expression::FC_NUMBER | Expression::FC_STRING | Expression::FC_DATE;
+    constexpr uint32_t kLanguage =
+        Expression::FC_OPERATOR | Expression::FC_LOGICAL | Expression::FC_TYPE_CONVERSION | Expression::FC_AGGREGATE;
+    const FunctionTable::Table &table = GenericODBCFunctionTable();
+    std::vector<FunctionTable::Row> rows;
+    for (size_t index = 0; index < table.count; ++index) {
+        const FunctionTable::Row &row = table.rows[index];
+        const bool scalar = (row.category & kScalar) != 0 && (row.category & kLanguage) == 0;
+        if (!scalar || reported(row.name))
+            rows.push_back(row);
+    }
+    AddFunctionTable(rows.data(), rows.size(), true);
 }
 
 GenericODBCDetectedDialect::GenericODBCDetectedDialect(

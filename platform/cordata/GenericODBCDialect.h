@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <utility>
@@ -31,6 +32,11 @@ enum TopStyle : int32_t { TS_NONE = 0, TS_TOP = 1, TS_LIMIT = 2, TS_FETCH_FIRST 
 //   13 secondaryCapabilities  the same          28 smallSetA             set of codes 0 to 3
 //   14 codeSet              set of codes 0 to 24    29 smallSetB         set of codes 0 to 4
 //   15 datePartSet          set of date parts   30 topStyle              signed 32-bit (TopStyle)
+//
+// The same members by their other names, by number: 1 styleCode, 2 optionByte, 3 bitMask,
+// 5 auxiliaryText, 11-15 intSet1 to intSet5, 16-19 byteSet1 to byteSet4, 20 unsignedSet1,
+// 21 byteSet5, 22 unsignedSet2, 23 byteSet6, 24-25 bytePairSet1 and 2, 26 intPairSet,
+// 27 byteToIntMap, 28-29 intSet6 and intSet7, 30 trailingCode.
 //
 // A type pair is one 16-bit value, the first type in the low byte (TypeConversionPair).
 struct DialectProperties
@@ -75,6 +81,14 @@ struct DialectProperties
     bool supportsCatalogs = false;
     // The functions the driver says the server evaluates.
     std::set<TString> functions;
+    // Where the server sorts NULLs (SQL_NULL_COLLATION: 0 high, 1 low, 2 at the start, 4 at the end);
+    // -1 when the driver does not say.
+    int32_t nullCollation = -1;
+    // The server takes NULLS FIRST and NULLS LAST after an ORDER BY key.
+    bool takesNullsOrdering = false;
+    // The server reads a backslash in a string literal as an escape (MariaDB's and MySQL's default
+    // mode): a literal holding one cannot be written safely.
+    bool backslashEscapes = false;
 
     bool operator==(const DialectProperties &other) const;
     bool operator!=(const DialectProperties &other) const { return !(*this == other); }
@@ -83,6 +97,15 @@ struct DialectProperties
 constexpr uint16_t TypeConversionPair(Expression::Type from, Expression::Type to)
 {
     return static_cast<uint16_t>(static_cast<uint16_t>(from) | (static_cast<uint16_t>(to) << 8));
+}
+
+// The pairs of a record's conversions, given as (from, to) type codes.
+inline std::set<uint16_t> TypeConversionPairs(std::initializer_list<std::pair<int, int>> pairs)
+{
+    std::set<uint16_t> set;
+    for (const auto &[from, to] : pairs)
+        set.insert(TypeConversionPair(static_cast<Expression::Type>(from), static_cast<Expression::Type>(to)));
+    return set;
 }
 
 } // namespace GenericODBC
@@ -115,6 +138,14 @@ public:
         const char16_t *from, const char16_t *where, const char16_t *groupBy, const char16_t *having,
         const char16_t *orderBy, double top, SortUnits units, const char16_t *target) const override;
     DataValueFormatter *MakeDataValueFormatter() const override;
+    // The base's literal; a text with a backslash is refused (DataSourceException, type 14) where
+    // the record says the server reads it as an escape.
+    TString QuoteStringLiteral(const TString &text) const override;
+    // The base's order, with NULLS FIRST ascending and NULLS LAST descending where the record says
+    // the server takes them.
+    TString FormatOrderBy(const TString &alias, const TString &expression, SortDirection direction) const override;
+    // With NULLS FIRST and LAST written, or where the server sorts NULLs low.
+    bool OrderByPutsNullsFirst() const override;
 
     // A style outside 0 to 4 is a logic exception.
     virtual void SetTopStyle(GenericODBC::TopStyle style);
@@ -154,6 +185,8 @@ public:
     virtual TString FormatIntervalLiteral(int32_t count, Expression::DatePart part) const;
     // A NULL of the expression type: CAST(NULL AS <type>), plain NULL for a type without a name.
     virtual TString FormatNULLExpression(Expression::Type type) const;
+    // INTERVAL '<count> <unit>' in the units of FormatIntervalLiteral, counted in 64 bits.
+    static TString FormatUnitInIntervalLiteral(int32_t count, Expression::DatePart part);
 
 private:
     TString ApplyTop(TString statement, double top, SortUnits units) const;
@@ -179,8 +212,8 @@ public:
 class GenericODBCDetectedDialect : public GenericODBCDialect, public Observable
 {
 public:
-    // A dialect of the driver's report: its reported functions by name, the text as written with
-    // the dialect's definition.
+    // A dialect of the driver's report: its reported functions by name and the base's rows they
+    // allow (DefineReportedRows), the text as written with the dialect's definition.
     GenericODBCDetectedDialect(
         TString connectionClass, VersionNumber version, TString text, GenericODBC::DialectProperties properties);
     GenericODBCDetectedDialect(const GenericODBCDetectedDialect &other);
@@ -204,6 +237,9 @@ protected:
     void SetWritesTypedNullText(bool typed) { m_typedNullText = typed; }
 
 private:
+    // The base's rows the driver's report allows, and the record's aggregations.
+    void DefineReportedRows();
+
     TString m_text;
     GenericODBC::DialectProperties m_properties;
     bool m_typedNullText = false;

@@ -6,6 +6,8 @@ namespace GenericODBCRows {
 using namespace FunctionTable;
 using namespace FunctionTable::Letters;
 
+constexpr const char16_t *kCountOne = u"(CASE WHEN %1 IS NULL THEN 0 ELSE 1 END)";
+
 // SQL-92 functions and operators, which a server reached through ODBC is taken to evaluate. Every
 // row's flag is true.
 constexpr Row kGenericODBCRows[] = {
@@ -19,6 +21,31 @@ constexpr Row kGenericODBCRows[] = {
     Function2(Expression::OPFN_LOGICAL_AND, FC_OPERATOR, b, b, b, u"(%1 AND %2)"),
     Function2(Expression::OPFN_LOGICAL_OR, FC_OPERATOR, b, b, b, u"(%1 OR %2)"),
     Function1(Expression::OPFN_LOGICAL_NOT, FC_OPERATOR, b, b, u"(NOT %1)"),
+    // Comparisons of numbers (integers take the real rows), texts, timestamps and dates.
+    Function2(Expression::OPFN_EQUALS, FC_OPERATOR, r, r, b, u"(%1 = %2)"),
+    Function2(Expression::OPFN_NEQUAL, FC_OPERATOR, r, r, b, u"(%1 <> %2)"),
+    Function2(Expression::OPFN_LESS, FC_OPERATOR, r, r, b, u"(%1 < %2)"),
+    Function2(Expression::OPFN_LEQUAL, FC_OPERATOR, r, r, b, u"(%1 <= %2)"),
+    Function2(Expression::OPFN_GREATER, FC_OPERATOR, r, r, b, u"(%1 > %2)"),
+    Function2(Expression::OPFN_GEQUAL, FC_OPERATOR, r, r, b, u"(%1 >= %2)"),
+    Function2(Expression::OPFN_EQUALS, FC_OPERATOR, s, s, b, u"(%1 = %2)"),
+    Function2(Expression::OPFN_NEQUAL, FC_OPERATOR, s, s, b, u"(%1 <> %2)"),
+    Function2(Expression::OPFN_LESS, FC_OPERATOR, s, s, b, u"(%1 < %2)"),
+    Function2(Expression::OPFN_LEQUAL, FC_OPERATOR, s, s, b, u"(%1 <= %2)"),
+    Function2(Expression::OPFN_GREATER, FC_OPERATOR, s, s, b, u"(%1 > %2)"),
+    Function2(Expression::OPFN_GEQUAL, FC_OPERATOR, s, s, b, u"(%1 >= %2)"),
+    Function2(Expression::OPFN_EQUALS, FC_OPERATOR, t, t, b, u"(%1 = %2)"),
+    Function2(Expression::OPFN_NEQUAL, FC_OPERATOR, t, t, b, u"(%1 <> %2)"),
+    Function2(Expression::OPFN_LESS, FC_OPERATOR, t, t, b, u"(%1 < %2)"),
+    Function2(Expression::OPFN_LEQUAL, FC_OPERATOR, t, t, b, u"(%1 <= %2)"),
+    Function2(Expression::OPFN_GREATER, FC_OPERATOR, t, t, b, u"(%1 > %2)"),
+    Function2(Expression::OPFN_GEQUAL, FC_OPERATOR, t, t, b, u"(%1 >= %2)"),
+    Function2(Expression::OPFN_EQUALS, FC_OPERATOR, d, d, b, u"(%1 = %2)"),
+    Function2(Expression::OPFN_NEQUAL, FC_OPERATOR, d, d, b, u"(%1 <> %2)"),
+    Function2(Expression::OPFN_LESS, FC_OPERATOR, d, d, b, u"(%1 < %2)"),
+    Function2(Expression::OPFN_LEQUAL, FC_OPERATOR, d, d, b, u"(%1 <= %2)"),
+    Function2(Expression::OPFN_GREATER, FC_OPERATOR, d, d, b, u"(%1 > %2)"),
+    Function2(Expression::OPFN_GEQUAL, FC_OPERATOR, d, d, b, u"(%1 >= %2)"),
     Function1(u"ABS", FC_NUMBER, r, r),
     Function1(u"ABS", FC_NUMBER, i, i),
     Function1(u"UPPER", FC_STRING, s, s),
@@ -35,9 +62,19 @@ constexpr Row kGenericODBCRows[] = {
     Function1(u"FLOAT", FC_TYPE_CONVERSION, i, r).FromTypeConversion(),
     Agg(u"SUM", FC_AGGREGATE, r, r, u"SUM(%1)", u"%1"),
     Agg(u"AVG", FC_AGGREGATE, r, r, u"AVG(%1)", u"%1"),
-    Agg(u"COUNT", FC_AGGREGATE, s, i, u"COUNT(%1)", u"(CASE WHEN %1 IS NULL THEN 0 ELSE 1 END)"),
+    Agg(u"COUNT", FC_AGGREGATE, s, i, u"COUNT(%1)", kCountOne),
     Agg(u"MIN", FC_AGGREGATE, r, r, u"MIN(%1)", u"%1"),
     Agg(u"MAX", FC_AGGREGATE, r, r, u"MAX(%1)", u"%1"),
+    // The other types' counts and extremes.
+    Agg(u"COUNT", FC_AGGREGATE, r, i, u"COUNT(%1)", kCountOne),
+    Agg(u"COUNT", FC_AGGREGATE, t, i, u"COUNT(%1)", kCountOne),
+    Agg(u"COUNT", FC_AGGREGATE, d, i, u"COUNT(%1)", kCountOne),
+    Agg(u"MIN", FC_AGGREGATE, s, s, u"MIN(%1)", u"%1"),
+    Agg(u"MIN", FC_AGGREGATE, t, t, u"MIN(%1)", u"%1"),
+    Agg(u"MIN", FC_AGGREGATE, d, d, u"MIN(%1)", u"%1"),
+    Agg(u"MAX", FC_AGGREGATE, s, s, u"MAX(%1)", u"%1"),
+    Agg(u"MAX", FC_AGGREGATE, t, t, u"MAX(%1)", u"%1"),
+    Agg(u"MAX", FC_AGGREGATE, d, d, u"MAX(%1)", u"%1"),
 };
 
 constexpr Table kGenericODBCTable = MakeTable("GenericODBC", kGenericODBCRows);

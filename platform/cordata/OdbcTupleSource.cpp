@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -187,13 +188,14 @@ bool IsBlank(char character)
 
 // The decimal text as the column's local type (the decimal rule of the type table), read from the
 // bound bytes: a text is made only for a decimal kept as text and for the error.
-DataValue DecimalValue(
-    const ColumnReader &column, std::size_t columnIndex, const unsigned char *bytes, std::size_t length)
+template<typename Out>
+typename Out::Result ReadDecimal(
+    const ColumnReader &column, std::size_t columnIndex, const unsigned char *bytes, std::size_t length, Out &out)
 {
     const char *begin = reinterpret_cast<const char *>(bytes);
     const char *end = begin + length;
     if (column.type.localType == DT_STRING)
-        return DataValue(GetUnknownCollation(), AsciiText(bytes, length));
+        return out.DecimalText(begin, length);
     while (begin != end && IsBlank(*begin))
         ++begin;
     while (end != begin && IsBlank(end[-1]))
@@ -206,7 +208,7 @@ DataValue DecimalValue(
             rest != end && *rest == '.' && std::all_of(rest + 1, end, [](char c) { return c == '0'; });
         if (error != std::errc() || (rest != end && !zeroFraction))
             ThrowUnreadable(column, columnIndex, AsciiText(bytes, length));
-        return DataValue(value);
+        return out.Integer(value);
     }
     double value = 0;
     if (begin != end && *begin == '+')
@@ -214,10 +216,138 @@ DataValue DecimalValue(
     const auto [rest, error] = std::from_chars(begin, end, value);
     if (error != std::errc() || rest != end)
         ThrowUnreadable(column, columnIndex, AsciiText(bytes, length));
-    DataValue decimal;
-    decimal.SetDecimal(value, column.precision, column.scale);
-    return decimal;
+    return out.Decimal(value, column.precision, column.scale);
 }
+
+// One value of the kinds that both tuples and blocks are read for, from its bytes (length is the
+// driver's byte count without terminator): one set of rules, so that both give the same values
+// and the same errors.
+template<typename Out>
+typename Out::Result ReadValue(
+    const ColumnReader &column, std::size_t columnIndex, const unsigned char *bytes, std::size_t length, Out &out)
+{
+    switch (column.type.readKind) {
+    case OdbcReadKind::Integer: {
+        SQLBIGINT value = 0;
+        std::memcpy(&value, bytes, sizeof(value));
+        return out.Integer(static_cast<std::int64_t>(value));
+    }
+    case OdbcReadKind::Real: {
+        SQLDOUBLE value = 0;
+        std::memcpy(&value, bytes, sizeof(value));
+        return out.Real(static_cast<double>(value));
+    }
+    case OdbcReadKind::Decimal:
+        return ReadDecimal(column, columnIndex, bytes, length, out);
+    case OdbcReadKind::Text:
+        return out.Utf16Text(reinterpret_cast<const char16_t *>(bytes), length / sizeof(char16_t));
+    case OdbcReadKind::Date: {
+        SQL_DATE_STRUCT date{};
+        std::memcpy(&date, bytes, sizeof(date));
+        if (!DateTime::IsValidDate(date.year, date.month, date.day))
+            return out.OutOfRange(DT_DATE);
+        return out.Date(DateTime::Fields{date.year, date.month, date.day, 0, 0, 0, 0});
+    }
+    case OdbcReadKind::Timestamp: {
+        SQL_TIMESTAMP_STRUCT stamp{};
+        std::memcpy(&stamp, bytes, sizeof(stamp));
+        // Nanoseconds to whole microseconds, the platform's resolution.
+        const SQLUINTEGER microseconds = stamp.fraction / 1000;
+        // The fields DateTime::TryFromFields takes.
+        if (microseconds >= 1000000 || stamp.hour > 23 || stamp.minute > 59 || stamp.second > 59 ||
+            !DateTime::IsValidDate(stamp.year, stamp.month, stamp.day))
+            return out.OutOfRange(DT_DATETIME);
+        return out.Timestamp(DateTime::Fields{stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute,
+            stamp.second, static_cast<int>(microseconds)});
+    }
+    case OdbcReadKind::Boolean:
+    case OdbcReadKind::Binary:
+    case OdbcReadKind::Time:
+        break;
+    }
+    ThrowLogicException(TString(__FILE__), __LINE__, TString(u"a kind read only as tuples"));
+}
+
+// Whether blocks cover a column: bound, and of a kind ReadValue reads.
+bool IsBlockKind(const ColumnReader &column)
+{
+    switch (column.type.readKind) {
+    case OdbcReadKind::Integer:
+    case OdbcReadKind::Real:
+    case OdbcReadKind::Decimal:
+    case OdbcReadKind::Text:
+    case OdbcReadKind::Date:
+    case OdbcReadKind::Timestamp:
+        return column.elementBytes > 0;
+    case OdbcReadKind::Boolean:
+    case OdbcReadKind::Binary:
+    case OdbcReadKind::Time:
+        return false;
+    }
+    return false;
+}
+
+// ReadValue's values as DataValues, for tuples.
+struct DataValueOut
+{
+    using Result = DataValue;
+
+    static DataValue Integer(std::int64_t number) { return DataValue(number); }
+    static DataValue Real(double number) { return DataValue(number); }
+    static DataValue Decimal(double number, std::int8_t precision, std::int8_t scale)
+    {
+        DataValue decimal;
+        decimal.SetDecimal(number, precision, scale);
+        return decimal;
+    }
+    static DataValue DecimalText(const char *text, std::size_t length)
+    {
+        return DataValue(GetUnknownCollation(), TString(text, length));
+    }
+    // One allocation and one copy from the bound buffer, which holds whole code units.
+    static DataValue Utf16Text(const char16_t *text, std::size_t units)
+    {
+        return DataValue(GetUnknownCollation(), TString(text, units));
+    }
+    static DataValue Date(const DateTime::Fields &fields) { return DateTimeValue(fields, DT_DATE); }
+    static DataValue Timestamp(const DateTime::Fields &fields) { return DateTimeValue(fields, DT_DATETIME); }
+    static DataValue OutOfRange(DataType type) { return DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, type); }
+    static DataValue DateTimeValue(const DateTime::Fields &fields, DataType type)
+    {
+        DateTime value;
+        if (!DateTime::TryFromFields(fields.year, fields.month, fields.day, fields.hour, fields.minute, fields.second,
+                fields.microsecond, value))
+            return OutOfRange(type);
+        return DataValue(value, type);
+    }
+};
+
+// ReadValue's values handed to a block reader's sink. Every special value reaches it as NULL, as
+// every special value of a tuple is stored as one.
+struct SinkOut
+{
+    using Result = void;
+
+    TupleValueSink &sink;
+    unsigned column;
+
+    void Integer(std::int64_t number) { sink.Integer(column, number); }
+    void Real(double number) { sink.Real(column, number); }
+    void Decimal(double number, std::int8_t, std::int8_t) { sink.Real(column, number); }
+    void DecimalText(const char *text, std::size_t length)
+    {
+        // A driver's decimal text is ASCII; anything else takes the tuples' way through UTF-16,
+        // which makes an invalid sequence U+FFFD.
+        if (std::all_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return sink.Utf8Text(column, text, length);
+        const TString decoded(text, length);
+        sink.Utf16Text(column, decoded.data(), decoded.size());
+    }
+    void Utf16Text(const char16_t *text, std::size_t units) { sink.Utf16Text(column, text, units); }
+    void Date(const DateTime::Fields &fields) { sink.Date(column, fields); }
+    void Timestamp(const DateTime::Fields &fields) { sink.Timestamp(column, fields); }
+    void OutOfRange(DataType) { sink.Null(column); }
+};
 
 DataValue BooleanValue(const ColumnReader &column, std::size_t columnIndex, const TString &text)
 {
@@ -248,49 +378,117 @@ DataValue TimeValue(const TString &text)
 DataValue MakeValue(const ColumnReader &column, std::size_t columnIndex, const unsigned char *bytes, std::size_t length)
 {
     switch (column.type.readKind) {
-    case OdbcReadKind::Integer: {
-        SQLBIGINT value = 0;
-        std::memcpy(&value, bytes, sizeof(value));
-        return DataValue(static_cast<std::int64_t>(value));
-    }
-    case OdbcReadKind::Real: {
-        SQLDOUBLE value = 0;
-        std::memcpy(&value, bytes, sizeof(value));
-        return DataValue(static_cast<double>(value));
-    }
     case OdbcReadKind::Boolean:
         return BooleanValue(column, columnIndex, Utf16Text(bytes, length));
-    case OdbcReadKind::Decimal:
-        return DecimalValue(column, columnIndex, bytes, length);
-    case OdbcReadKind::Text:
-        return DataValue(GetUnknownCollation(), Utf16Text(bytes, length));
     case OdbcReadKind::Binary:
         return DataValue(GetUnknownCollation(), HexText(bytes, length));
     case OdbcReadKind::Time:
         return TimeValue(Utf16Text(bytes, length));
-    case OdbcReadKind::Date: {
-        SQL_DATE_STRUCT date{};
-        std::memcpy(&date, bytes, sizeof(date));
-        DateTime day;
-        if (!DateTime::TryFromFields(date.year, date.month, date.day, 0, 0, 0, 0, day))
-            return DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, DT_DATE);
-        return DataValue(day, DT_DATE);
+    default:
+        break;
     }
-    case OdbcReadKind::Timestamp: {
-        SQL_TIMESTAMP_STRUCT stamp{};
-        std::memcpy(&stamp, bytes, sizeof(stamp));
-        // Nanoseconds to whole microseconds, the platform's resolution.
-        const SQLUINTEGER microseconds = stamp.fraction / 1000;
-        DateTime time;
-        if (microseconds >= 1000000 ||
-            !DateTime::TryFromFields(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second,
-                static_cast<int>(microseconds), time))
-            return DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, DT_DATETIME);
-        return DataValue(time, DT_DATETIME);
-    }
-    }
-    return DataValue();
+    DataValueOut out;
+    return ReadValue(column, columnIndex, bytes, length, out);
 }
+
+[[noreturn]] void ThrowUnexpectedIndicator(const ColumnReader &column, std::size_t columnIndex, SQLLEN indicator)
+{
+    if (indicator == kUnwritten)
+        throw DataSourceException(
+            TString(u"The ODBC driver gave no value for ") + ColumnLabel(column, columnIndex) + u" in a fetched row.");
+    throw DataSourceException(TString(u"The ODBC driver reported ") + ColumnLabel(column, columnIndex) +
+            u" as at most " + TString::number(static_cast<unsigned long long>(column.description.columnSize)) +
+            u" long, but returned a longer value; it was not cut.",
+        kDataTruncated);
+}
+
+// The byte count of a bound value from its indicator; false for NULL. An indicator the driver
+// should not have given is an error: no value written, or one longer than the buffer.
+inline bool BoundLength(const ColumnReader &column, std::size_t columnIndex, SQLLEN indicator, std::size_t &length)
+{
+    if (indicator == SQL_NULL_DATA)
+        return false;
+    if (indicator == kUnwritten)
+        ThrowUnexpectedIndicator(column, columnIndex, indicator);
+    if (column.fixedBytes != 0) {
+        length = static_cast<std::size_t>(column.elementBytes);
+        return true;
+    }
+    if (indicator == SQL_NO_TOTAL || indicator > column.elementBytes - column.terminatorBytes || indicator < 0)
+        ThrowUnexpectedIndicator(column, columnIndex, indicator);
+    length = static_cast<std::size_t>(indicator);
+    return true;
+}
+
+std::size_t BoundRowBytes(const std::vector<ColumnReader> &columns, std::size_t boundColumns)
+{
+    std::size_t rowBytes = 0;
+    for (std::size_t columnIndex = 0; columnIndex < boundColumns; ++columnIndex)
+        rowBytes += static_cast<std::size_t>(columns[columnIndex].elementBytes) + sizeof(SQLLEN);
+    return rowBytes;
+}
+
+bool IsResultRow(SQLUSMALLINT status)
+{
+    return status != SQL_ROW_NOROW && status != SQL_ROW_DELETED && status != SQL_ROW_ERROR;
+}
+
+// The buffers of one block fetch, laid out as the driver is bound to them: each column's
+// indicators and values in one array, all in one heap block.
+class FetchedBlock final : public TupleBlock
+{
+public:
+    FetchedBlock(const std::vector<ColumnReader> &columns, std::size_t rows) : status(rows, SQL_ROW_NOROW)
+    {
+        // Every array starts on an 8-byte boundary, as the drivers' integers and doubles want.
+        const auto aligned = [](std::size_t offset) { return (offset + 7) & ~std::size_t{7}; };
+        std::vector<std::size_t> offsets;
+        std::size_t size = 0;
+        for (const ColumnReader &column : columns) {
+            offsets.push_back(size);
+            size = aligned(size + rows * sizeof(SQLLEN));
+            offsets.push_back(size);
+            size = aligned(size + rows * static_cast<std::size_t>(column.elementBytes));
+        }
+        m_storage = std::make_unique<unsigned char[]>(size);
+        m_rowCapacity = rows;
+        m_byteCount = size + rows * sizeof(SQLUSMALLINT);
+        for (std::size_t columnIndex = 0; columnIndex < columns.size(); ++columnIndex) {
+            indicators.push_back(reinterpret_cast<SQLLEN *>(m_storage.get() + offsets[2 * columnIndex]));
+            data.push_back(m_storage.get() + offsets[2 * columnIndex + 1]);
+        }
+    }
+
+    // Before a fetch: no row, and every indicator unwritten.
+    void Clear(std::size_t rows)
+    {
+        m_rowCount = 0;
+        rowsFetched = 0;
+        positions.clear();
+        errorIndex = SIZE_MAX;
+        rowError = nullptr;
+        std::fill(status.begin(), status.end(), SQL_ROW_NOROW);
+        for (SQLLEN *columnIndicators : indicators)
+            std::fill(columnIndicators, columnIndicators + rows, kUnwritten);
+    }
+    void SetRowCount(std::size_t rowCount) { m_rowCount = rowCount; }
+    // The row of ReadRow's index.
+    std::size_t Position(std::size_t index) const { return positions.empty() ? index : positions[index]; }
+
+    std::vector<SQLLEN *> indicators;
+    std::vector<unsigned char *> data;
+    std::vector<SQLUSMALLINT> status;
+    SQLULEN rowsFetched = 0;
+    // The rows that are results, when the driver marked others as none or deleted; empty when
+    // every fetched row is one.
+    std::vector<std::size_t> positions;
+    // The index whose row the driver could not read, and the error a tuple of it raises.
+    std::size_t errorIndex = SIZE_MAX;
+    std::exception_ptr rowError;
+
+private:
+    std::unique_ptr<unsigned char[]> m_storage;
+};
 
 } // namespace
 
@@ -304,12 +502,19 @@ public:
     RefCntPtr<Tuple> Next();
     void Shutdown() noexcept;
 
+    bool CanReadBlocks() const;
+    TupleBlock &MakeBlock(std::size_t rowsPerBlock, std::size_t maxBytes);
+    bool FetchInto(FetchedBlock &block);
+    void ReadRow(const FetchedBlock &block, std::size_t index, TupleValueSink &sink) const;
+
     std::uint64_t rowsFetched = 0;
     std::size_t blockRows = 1;
 
 private:
     void Bind(std::size_t requestedRows);
     bool FetchBlock();
+    void BindBlock(FetchedBlock &block);
+    [[noreturn]] void ThrowRowError(std::uint64_t rowNumber) const;
     DataValue BoundValue(std::size_t columnIndex, std::size_t row) const;
     DataValue ReadWithGetData(std::size_t columnIndex);
     void Finish() noexcept;
@@ -323,6 +528,10 @@ private:
     std::vector<DataValue> m_unboundValues;
     std::vector<unsigned char> m_getDataBuffer;
     bool m_done = false;
+    // Blocks made for block readers, the rows of each, and the one the statement is bound to.
+    std::vector<std::unique_ptr<FetchedBlock>> m_blocks;
+    std::size_t m_rowsPerBlock = 0;
+    FetchedBlock *m_boundBlock = nullptr;
     // Last, so that the statement goes before the buffers it was bound to.
     std::unique_ptr<OdbcStatement> m_statement;
 };
@@ -358,9 +567,7 @@ OdbcTupleSource::Fetcher::Fetcher(
 
 void OdbcTupleSource::Fetcher::Bind(std::size_t requestedRows)
 {
-    std::size_t rowBytes = 0;
-    for (std::size_t columnIndex = 0; columnIndex < m_firstUnbound; ++columnIndex)
-        rowBytes += static_cast<std::size_t>(m_columns[columnIndex].elementBytes) + sizeof(SQLLEN);
+    const std::size_t rowBytes = BoundRowBytes(m_columns, m_firstUnbound);
     blockRows = m_firstUnbound < m_columns.size() ? 1 : requestedRows;
     if (rowBytes > 0)
         blockRows = std::max<std::size_t>(1, std::min(blockRows, kMaxBlockBytes / rowBytes));
@@ -408,21 +615,25 @@ bool OdbcTupleSource::Fetcher::FetchBlock()
     return true;
 }
 
+void OdbcTupleSource::Fetcher::ThrowRowError(std::uint64_t rowNumber) const
+{
+    OdbcErrorMap::ThrowFromHandle(m_statement->Api(), SQL_HANDLE_STMT, m_statement->Handle(), OdbcCallPhase::Session,
+        TString(u"The ODBC driver could not read row ") + TString::number(static_cast<unsigned long long>(rowNumber)) +
+            u" of the result.",
+        m_statement->Connection().GetSecrets());
+}
+
 bool OdbcTupleSource::Fetcher::HasMore()
 {
+    // Once blocks are read, the statement is bound to them rather than to the tuples' buffers.
+    COR_CHECK(m_blocks.empty());
     for (;;) {
         if (m_done)
             return false;
         while (m_rowInBlock < m_rowsInBlock) {
             const SQLUSMALLINT status = m_rowStatus[m_rowInBlock];
             if (status == SQL_ROW_ERROR)
-                OdbcErrorMap::ThrowFromHandle(m_statement->Api(), SQL_HANDLE_STMT, m_statement->Handle(),
-                    OdbcCallPhase::Session,
-                    TString(u"The ODBC driver could not read row ") +
-                        TString::number(
-                            static_cast<unsigned long long>(rowsFetched - m_rowsInBlock + m_rowInBlock + 1)) +
-                        u" of the result.",
-                    m_statement->Connection().GetSecrets());
+                ThrowRowError(rowsFetched - m_rowsInBlock + m_rowInBlock + 1);
             if (status != SQL_ROW_NOROW && status != SQL_ROW_DELETED)
                 return true;
             ++m_rowInBlock;
@@ -435,23 +646,122 @@ bool OdbcTupleSource::Fetcher::HasMore()
 DataValue OdbcTupleSource::Fetcher::BoundValue(std::size_t columnIndex, std::size_t row) const
 {
     const ColumnReader &column = m_columns[columnIndex];
-    const SQLLEN indicator = column.indicators[row];
-    if (indicator == SQL_NULL_DATA)
+    std::size_t length = 0;
+    if (!BoundLength(column, columnIndex, column.indicators[row], length))
         return DataValue::MakeNull(column.type.localType);
-    if (indicator == kUnwritten)
-        throw DataSourceException(
-            TString(u"The ODBC driver gave no value for ") + ColumnLabel(column, columnIndex) + u" in a fetched row.");
-    const SQLLEN capacity = column.elementBytes - column.terminatorBytes;
-    const bool variable = column.fixedBytes == 0;
-    if (variable && (indicator == SQL_NO_TOTAL || indicator > capacity || indicator < 0))
-        throw DataSourceException(TString(u"The ODBC driver reported ") + ColumnLabel(column, columnIndex) +
-                u" as at most " + TString::number(static_cast<unsigned long long>(column.description.columnSize)) +
-                u" long, but returned a longer value; it was not cut.",
-            kDataTruncated);
-    const std::size_t length =
-        variable ? static_cast<std::size_t>(indicator) : static_cast<std::size_t>(column.elementBytes);
     return MakeValue(
         column, columnIndex, column.data.data() + row * static_cast<std::size_t>(column.elementBytes), length);
+}
+
+bool OdbcTupleSource::Fetcher::CanReadBlocks() const
+{
+    if (!m_blocks.empty())
+        return true;
+    // Rows fetched as tuples, or a source shut down before its first fetch, stay tuples.
+    if (m_done || rowsFetched > 0)
+        return false;
+    return std::all_of(m_columns.begin(), m_columns.end(), IsBlockKind);
+}
+
+TupleBlock &OdbcTupleSource::Fetcher::MakeBlock(std::size_t rowsPerBlock, std::size_t maxBytes)
+{
+    if (m_blocks.empty()) {
+        COR_CHECK(CanReadBlocks());
+        // With each row's status.
+        const std::size_t rowBytes = BoundRowBytes(m_columns, m_columns.size()) + sizeof(SQLUSMALLINT);
+        const std::size_t bound = std::min(maxBytes, kMaxBlockBytes);
+        m_rowsPerBlock = std::max<std::size_t>(1, std::min(rowsPerBlock, bound / rowBytes));
+        if (!m_statement->TrySetAttribute(SQL_ATTR_ROW_ARRAY_SIZE, m_rowsPerBlock)) {
+            m_rowsPerBlock = 1;
+            m_statement->SetAttribute(SQL_ATTR_ROW_ARRAY_SIZE, 1, u"row array size");
+        }
+    }
+    m_blocks.push_back(std::make_unique<FetchedBlock>(m_columns, m_rowsPerBlock));
+    return *m_blocks.back();
+}
+
+void OdbcTupleSource::Fetcher::BindBlock(FetchedBlock &block)
+{
+    for (std::size_t columnIndex = 0; columnIndex < m_columns.size(); ++columnIndex) {
+        ColumnReader &column = m_columns[columnIndex];
+        m_statement->Check(
+            m_statement->Api().BindCol(m_statement->Handle(), static_cast<SQLUSMALLINT>(columnIndex + 1), column.cType,
+                block.data[columnIndex], column.elementBytes, block.indicators[columnIndex]),
+            TString(u"The ODBC driver could not bind ") + ColumnLabel(column, columnIndex) + u".");
+    }
+    m_statement->SetPointerAttribute(SQL_ATTR_ROWS_FETCHED_PTR, &block.rowsFetched, u"rows fetched");
+    m_statement->SetPointerAttribute(SQL_ATTR_ROW_STATUS_PTR, block.status.data(), u"row status");
+    if (!m_boundBlock) {
+        // The tuples' buffers are bound no more.
+        for (ColumnReader &column : m_columns) {
+            std::vector<unsigned char>().swap(column.data);
+            std::vector<SQLLEN>().swap(column.indicators);
+        }
+    }
+    m_boundBlock = &block;
+}
+
+bool OdbcTupleSource::Fetcher::FetchInto(FetchedBlock &block)
+{
+    block.Clear(m_rowsPerBlock);
+    if (m_done)
+        return false;
+    m_statement->ThrowIfCancelled();
+    if (m_boundBlock != &block)
+        BindBlock(block);
+    const SQLRETURN result =
+        m_statement->Check(m_statement->Api().Fetch(m_statement->Handle()), u"Fetching rows through ODBC failed.");
+    if (result == SQL_NO_DATA) {
+        Finish();
+        return false;
+    }
+    // A driver that ignores the row-array size still fetched a row.
+    const std::size_t rows = std::min<std::size_t>(block.rowsFetched == 0 ? 1 : block.rowsFetched, m_rowsPerBlock);
+    rowsFetched += rows;
+    if (std::all_of(block.status.begin(), block.status.begin() + static_cast<std::ptrdiff_t>(rows), IsResultRow)) {
+        block.SetRowCount(rows);
+        return true;
+    }
+    // The rows that are results, up to one the driver could not read: its error is taken now,
+    // while the statement's diagnostics are those of this fetch, and raised where a tuple of that
+    // row would raise it.
+    for (std::size_t row = 0; row < rows; ++row) {
+        const SQLUSMALLINT status = block.status[row];
+        if (status == SQL_ROW_ERROR) {
+            block.errorIndex = block.positions.size();
+            block.positions.push_back(row);
+            try {
+                ThrowRowError(rowsFetched - rows + row + 1);
+            } catch (...) {
+                block.rowError = std::current_exception();
+            }
+            break;
+        }
+        if (IsResultRow(status))
+            block.positions.push_back(row);
+    }
+    block.SetRowCount(block.positions.size());
+    return true;
+}
+
+void OdbcTupleSource::Fetcher::ReadRow(const FetchedBlock &block, std::size_t index, TupleValueSink &sink) const
+{
+    COR_CHECK(index < block.GetRowCount());
+    if (index == block.errorIndex)
+        std::rethrow_exception(block.rowError);
+    const std::size_t row = block.Position(index);
+    for (std::size_t columnIndex = 0; columnIndex < m_columns.size(); ++columnIndex) {
+        const ColumnReader &column = m_columns[columnIndex];
+        const unsigned sinkColumn = static_cast<unsigned>(columnIndex);
+        std::size_t length = 0;
+        if (!BoundLength(column, columnIndex, block.indicators[columnIndex][row], length)) {
+            sink.Null(sinkColumn);
+            continue;
+        }
+        SinkOut out{sink, sinkColumn};
+        ReadValue(column, columnIndex, block.data[columnIndex] + row * static_cast<std::size_t>(column.elementBytes),
+            length, out);
+    }
 }
 
 DataValue OdbcTupleSource::Fetcher::ReadWithGetData(std::size_t columnIndex)
@@ -514,6 +824,7 @@ RefCntPtr<Tuple> OdbcTupleSource::Fetcher::Next()
 void OdbcTupleSource::Fetcher::Finish() noexcept
 {
     m_done = true;
+    m_boundBlock = nullptr;
     m_rowsInBlock = 0;
     m_rowInBlock = 0;
     m_statement->Close();
@@ -557,4 +868,24 @@ std::uint64_t OdbcTupleSource::GetRowsFetched() const
 std::size_t OdbcTupleSource::GetBlockRows() const
 {
     return m_fetcher->blockRows;
+}
+
+bool OdbcTupleSource::CanReadBlocks() const
+{
+    return m_fetcher->CanReadBlocks();
+}
+
+TupleBlock &OdbcTupleSource::MakeBlock(std::size_t rowsPerBlock, std::size_t maxBytes)
+{
+    return m_fetcher->MakeBlock(rowsPerBlock, maxBytes);
+}
+
+bool OdbcTupleSource::FetchBlock(TupleBlock &block)
+{
+    return m_fetcher->FetchInto(static_cast<FetchedBlock &>(block));
+}
+
+void OdbcTupleSource::ReadRow(const TupleBlock &block, std::size_t rowIndex, TupleValueSink &sink) const
+{
+    m_fetcher->ReadRow(static_cast<const FetchedBlock &>(block), rowIndex, sink);
 }

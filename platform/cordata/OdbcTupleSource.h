@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/cordata/ProtocolTupleSource.h"
+#include "platform/cordata/TupleBlockSource.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,11 @@ class OdbcStatement;
 // QueryCancelledException at the next fetch. Errors of the driver are DataSourceExceptions typed
 // by the ODBC error table. The cursor is closed when the last row has been fetched, on Shutdown
 // and on destruction.
-class OdbcTupleSource : public ProtocolTupleSource
+//
+// A result whose columns are all bound and are integers, reals, decimals, text, dates or time
+// stamps can also be read in blocks (TupleBlockSource), from the buffers each fetch fills, with
+// the values and errors of its tuples.
+class OdbcTupleSource : public ProtocolTupleSource, public TupleBlockSource
 {
 public:
     // Takes a statement positioned on a result set with columns.
@@ -34,6 +39,11 @@ public:
     std::uint64_t GetRowsFetched() const;
     // The rows of one fetch: 1 when columns are read with SQLGetData.
     std::size_t GetBlockRows() const;
+
+    bool CanReadBlocks() const override;
+    TupleBlock &MakeBlock(std::size_t rowsPerBlock, std::size_t maxBytes) override;
+    bool FetchBlock(TupleBlock &block) override;
+    void ReadRow(const TupleBlock &block, std::size_t rowIndex, TupleValueSink &sink) const override;
 
 private:
     class Fetcher;

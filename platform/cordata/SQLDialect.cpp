@@ -315,6 +315,13 @@ TString SQLDialect::ComposeSelect(const char16_t *selectList, const char16_t *ta
         Clause(u"\nORDER BY ", orderBy);
 }
 
+TString SQLDialect::ComposeClauses(const char16_t *selectList, const char16_t *from, const char16_t *where,
+    const char16_t *groupBy, const char16_t *having, const char16_t *orderBy)
+{
+    return Clause(u"SELECT ", selectList) + Clause(u"\nFROM ", from) + Clause(u"\nWHERE ", where) +
+        Clause(u"\nGROUP BY ", groupBy) + Clause(u"\nHAVING ", having) + Clause(u"\nORDER BY ", orderBy);
+}
+
 TString SQLDialect::FormatSelect(const char16_t *selectList, const char16_t *from, const char16_t *where,
     const char16_t *groupBy, const char16_t *having, const char16_t *orderBy, double top, SortUnits units) const
 {

@@ -206,6 +206,11 @@ TString SQLDialectDecorator::FormatOrderBy(
     return m_wrapped->FormatOrderBy(alias, expression, direction);
 }
 
+bool SQLDialectDecorator::OrderByPutsNullsFirst() const
+{
+    return m_wrapped->OrderByPutsNullsFirst();
+}
+
 TString SQLDialectDecorator::FormatRange(
     const TString &expression, DataType type, const DataValue &low, const DataValue &high) const
 {

@@ -56,6 +56,7 @@ public:
     TString FormatUnion(
         const std::vector<TString> &queries, const TString &selectList, bool all, const TString &alias) const override;
     TString FormatOrderBy(const TString &alias, const TString &expression, SortDirection direction) const override;
+    bool OrderByPutsNullsFirst() const override;
     TString FormatRange(
         const TString &expression, DataType type, const DataValue &low, const DataValue &high) const override;
     TString FormatSelect(const char16_t *selectList, const char16_t *from, const char16_t *where,

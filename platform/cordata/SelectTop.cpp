@@ -14,11 +14,10 @@ SelectTop::SelectTop(double value, SortUnits units, NonPositiveSample nonPositiv
         return;
     if (!std::isfinite(value))
         ThrowLogicException(TString(file), line, TString(u"std::isfinite(top)"));
-    const bool sampleWithoutClause = nonPositive == NonPositiveSample::NoClause &&
-        (units == ST_PERCENT || units == ST_SAMPLE_PERCENT) && value <= 0.0;
-    if (sampleWithoutClause)
+    const bool nonPositivePercent = (units == ST_PERCENT || units == ST_SAMPLE_PERCENT) && value <= 0.0;
+    if (nonPositivePercent && nonPositive == NonPositiveSample::NoClause)
         return;
-    if (value < 0.0)
+    if (value < 0.0 && !(nonPositivePercent && nonPositive == NonPositiveSample::Keep))
         ThrowLogicException(TString(file), line, TString(u"top >= 0 || top == -1.0"));
     m_limited = true;
 }

@@ -23,12 +23,13 @@ namespace SQL {
 // every dialect: -1.0 is no limit; NaN, the infinities and any other negative value are logic
 // exceptions, and so is a value the dialect writes as an integer that does not fit it. A dialect
 // whose sampling writes no clause for an amount of 0 or less says so (NoClauseForNonPositiveSample):
-// such an amount with the units 0 or 2 is then no limit.
+// such an amount with the units 0 or 2 is then no limit. One that writes such a percentage as it is
+// (Keep: a share of no rows) keeps it limited.
 class SelectTop
 {
 public:
     static constexpr double kNoLimit = -1.0;
-    enum class NonPositiveSample { Refuse, NoClause };
+    enum class NonPositiveSample { Refuse, NoClause, Keep };
 
     SelectTop(double value, SortUnits units, NonPositiveSample nonPositive = NonPositiveSample::Refuse,
         const char *file = __builtin_FILE(), int line = __builtin_LINE());

@@ -69,6 +69,13 @@ inline constexpr const char16_t *valueDefaultPort = u"6550";
 } // namespace KognitioConstants
 namespace MySQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"mysql";
+inline const VersionNumber sVersion40{4, 0};
+inline const VersionNumber sVersion41{4, 1};
+// Column attributes the MySQL connections set from the server's metadata: a text column stored as a
+// BLOB or TEXT (a boolean), and the column's collation and character set names.
+inline constexpr const char16_t *attrMySQLBlobText = u"mysql-blob-text";
+inline constexpr const char16_t *attrMySQLCollationID = u"mysql-collation-id";
+inline constexpr const char16_t *attrMySQLCharSet = u"mysql-charset";
 } // namespace MySQLConstants
 namespace NetezzaConstants {
 inline constexpr const char16_t *valueClassAttr = u"netezza";
@@ -88,6 +95,10 @@ inline const VersionNumber sVersion102{10, 2};
 namespace ParAccelConstants {
 inline constexpr const char16_t *valueClassAttr = u"paraccel";
 inline constexpr const char16_t *valueDefaultPort = u"5439";
+// The server versions from which the connection chooses each later ParAccel dialect.
+inline const VersionNumber sVersion30{3, 0};
+inline const VersionNumber sVersion35{3, 5};
+inline const VersionNumber sVersion40{4, 0};
 } // namespace ParAccelConstants
 namespace PostgreSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"postgres";
@@ -110,6 +121,9 @@ namespace SQLServerConstants {
 inline constexpr const char16_t *valueClassAttr = u"sqlserver";
 inline constexpr const char16_t *valueSSPIAttr = u"sspi";
 inline constexpr const char16_t *valueDefaultSchemaAttr = u"dbo";
+// The dialect thresholds: 2005 (9.0) and 2008 (10.0).
+inline const VersionNumber sVersion2005{9, 0};
+inline const VersionNumber sVersion2008{10, 0};
 } // namespace SQLServerConstants
 namespace SalesforceConstants {
 inline constexpr const char16_t *valueClassAttr = u"salesforce";
@@ -132,6 +146,8 @@ inline constexpr const char16_t *valueClassAttr = u"teradata";
 namespace VectorWiseConstants {
 inline constexpr const char16_t *valueClassAttr = u"vectorwise";
 inline constexpr const char16_t *valueVNode = u"vnode";
+// The server version from which the connection chooses the 2.0 dialect.
+inline const VersionNumber sVersion20{2, 0};
 } // namespace VectorWiseConstants
 namespace VerticaConstants {
 inline constexpr const char16_t *valueClassAttr = u"vertica";

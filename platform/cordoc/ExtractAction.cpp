@@ -101,6 +101,7 @@ std::int64_t ExtractAction::RefreshRemoteExtract(const UploadConnectionFactory &
     properties.extension = TString(u".sqlite");
     AutoTempFile extractFile(properties);
     std::int64_t rowCount = 0;
+    m_lastFigures = ExtractWriter::WriteFigures();
     {
         ExtractWriter writer(extractFile.GetPath());
         for (const RelationToRead &entry : relations) {
@@ -116,6 +117,7 @@ std::int64_t ExtractAction::RefreshRemoteExtract(const UploadConnectionFactory &
                 throw DataSourceException(TFormatString(u"The relation %1 gave no rows.").arg(entry.tableName));
             writer.BeginTable(entry.tableName, *rows);
             rowCount += writer.WriteAll(*rows, m_blockRowCount, kDefaultQueuedBlocks);
+            m_lastFigures += writer.GetLastFigures();
         }
         writer.Close();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/cordata/ValidatingConnector.h"
+#include "platform/cordoc/ExtractWriter.h"
 #include "platform/corsys/RefCntObject.h"
 #include "platform/corsys/TPath.h"
 
@@ -58,6 +59,9 @@ public:
         ValidatingConnector::Authenticator &authenticator, const TPath &definitionFile, const TString &dataSourceUri,
         RefreshType refreshType) override;
 
+    // What the fetching and writing threads did in the last refresh, summed over its relations.
+    const ExtractWriter::WriteFigures &GetLastFigures() const { return m_lastFigures; }
+
     // The process-wide action a refresh uses: the platform's unless a stand-in was installed.
     static IExtractAction &GetInstance();
     // Not owned; null puts the platform's back.
@@ -65,4 +69,5 @@ public:
 
 private:
     std::size_t m_blockRowCount = kDefaultBlockRowCount;
+    ExtractWriter::WriteFigures m_lastFigures;
 };

@@ -1,6 +1,7 @@
 #include "platform/cormixins/GenericODBCConnection.h"
 
 #include "platform/cordata/ConstructProtocol.h"
+#include "platform/cordata/GenericODBCDetection.h"
 #include "platform/cordata/ODBCConnectStringConstants.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/OdbcConnection.h"
@@ -115,6 +116,9 @@ GenericODBC::DialectProperties GenericODBCProtocol::ReadDialectProperties()
         if (masks[function.infoType] & function.bit)
             properties.functions.insert(TString(function.name));
     }
+    if (const std::optional<std::uint32_t> nulls = connection.TryGetInfoNumber(SQL_NULL_COLLATION, true))
+        properties.nullCollation = static_cast<int32_t>(*nulls);
+    GenericODBCDetection::ApplyKnownServer(properties);
     return properties;
 }
 

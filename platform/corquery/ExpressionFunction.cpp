@@ -49,15 +49,30 @@ TString TranslateFormula(const TString &formula, const std::vector<TString> &arg
     for (const TString &argument : arguments)
         length += argument.size();
     TString result;
-    result.reserve(length);
+    result.reserve(length + 2 * arguments.size());
+    // Where an argument meets the template, a negative number after a minus ("-%1" with "-3") or
+    // a '*' after a '/' would start a comment and hide the rest of the statement: a blank keeps
+    // the two tokens apart.
+    bool atSeam = false;
+    const auto separate = [&result](char16_t next) {
+        if (!result.empty() && ((result.back() == u'-' && next == u'-') || (result.back() == u'/' && next == u'*')))
+            result.push_back(u' ');
+    };
     for (size_t position = 0; position < formula.size(); ++position) {
         if (!IsPlaceholderAt(formula, position)) {
+            if (atSeam)
+                separate(formula[position]);
+            atSeam = false;
             result.push_back(formula[position]);
             continue;
         }
         const size_t index = static_cast<size_t>(formula[position + 1] - u'1');
         COR_CHECK(index < arguments.size());
-        result += arguments[index];
+        if (!arguments[index].empty()) {
+            separate(arguments[index].front());
+            result += arguments[index];
+            atSeam = true;
+        }
         ++position;
     }
     return result;
@@ -71,6 +86,54 @@ int HighestPlaceholder(const TString &formula)
             highest = std::max(highest, static_cast<int>(formula[position + 1] - u'0'));
     }
     return highest;
+}
+
+namespace {
+
+struct NamedCode
+{
+    const char16_t *name;
+    int code;
+};
+
+constexpr NamedCode kAggTypes[] = {{u"SUM", 0}, {u"AVG", 1}, {u"COUNT", 2}, {u"COUNTD", 3}, {u"MIN", 4}, {u"MAX", 5},
+    {u"STDEV", 6}, {u"STDEVP", 7}, {u"VAR", 8}, {u"VARP", 9}, {u"MEDIAN", 10}, {u"PERCENTILE", 13}, {u"COLLECT", 41},
+    {u"CORR", 42}, {u"COVAR", 43}, {u"COVARP", 44}};
+
+constexpr NamedCode kDateFunctions[] = {{u"DATENAME", DATENAME}, {u"DATEPART", DATEPART}, {u"DATEADD", DATEADD},
+    {u"DATEDIFF", DATEDIFF}, {u"DATETRUNC", DATETRUNC}};
+
+constexpr NamedCode kDateParts[] = {{u"year", DP_YEAR}, {u"quarter", DP_QUARTER}, {u"month", DP_MONTH},
+    {u"dayofyear", DP_DAYOFYEAR}, {u"day", DP_DAY}, {u"weekday", DP_WEEKDAY}, {u"week", DP_WEEK}, {u"hour", DP_HOUR},
+    {u"minute", DP_MINUTE}, {u"second", DP_SECOND}};
+
+template<size_t count>
+std::optional<int> CodeOf(const NamedCode (&codes)[count], const TString &name)
+{
+    for (const NamedCode &entry : codes) {
+        if (name.EqualsNoCase(entry.name))
+            return entry.code;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> AggTypeOf(const TString &name)
+{
+    return CodeOf(kAggTypes, name);
+}
+
+std::optional<DateFunction> DateFunctionOf(const TString &name)
+{
+    const std::optional<int> code = CodeOf(kDateFunctions, name);
+    return code ? std::optional<DateFunction>(static_cast<DateFunction>(*code)) : std::nullopt;
+}
+
+std::optional<DatePart> DatePartOf(const TString &name)
+{
+    const std::optional<int> code = CodeOf(kDateParts, name);
+    return code ? std::optional<DatePart>(static_cast<DatePart>(*code)) : std::nullopt;
 }
 
 Function::Function(TString functionName, uint32_t functionFlags, Type result, bool flag, std::vector<Type> arguments)

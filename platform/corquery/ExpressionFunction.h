@@ -110,9 +110,21 @@ const Entry &DateFunctionEntry(const Entry (*const (&tables)[kDateFunctionCount]
 // The template with "%1" to "%9" replaced by the arguments in one pass from left to right: text
 // that came from an argument is never read again, and any other '%' stays as written. A
 // placeholder without its argument is a logic exception, so no unfilled template reaches SQL.
+// Where an argument and the template would join into "--" or "/*", a blank is put between them.
 TString TranslateFormula(const TString &formula, const std::vector<TString> &arguments);
 // The highest placeholder number the template uses (0 for none).
 int HighestPlaceholder(const TString &formula);
+
+// The aggregation kind (AggType) a dialect declares for an aggregation of the query model: SUM 0,
+// AVG 1, COUNT 2, COUNTD 3, MIN 4, MAX 5, STDEV 6, STDEVP 7, VAR 8, VARP 9, MEDIAN 10, PERCENTILE 13,
+// COLLECT 41, CORR 42, COVAR 43, COVARP 44 (any case); none for another name.
+std::optional<int> AggTypeOf(const TString &name);
+// The date function of a date-part row of the name (DATENAME to DATETRUNC, any case); none for
+// another name.
+std::optional<DateFunction> DateFunctionOf(const TString &name);
+// The date part of its name ("year", "quarter", "month", "dayofyear", "day", "weekday", "week",
+// "hour", "minute", "second", any case); none for another name.
+std::optional<DatePart> DatePartOf(const TString &name);
 
 // A function name with the argument types of one overload.
 struct FunctionReference

@@ -42,15 +42,14 @@ public:
     void Assign(std::unique_ptr<Connection> other);
 
     // Whether the last rotation of this connection's token set ended without a whole answer, so
-    // the service may have rotated a set the client never saw. The pool keeps it across loans.
-    bool IsRotationUnfinished() const { return m_rotationUnfinished; }
-    void SetRotationUnfinished(bool unfinished) { m_rotationUnfinished = unfinished; }
+    // the service may have rotated a set the client never saw. The mark is the login's: the factory
+    // sets and clears it, here and in the stored set.
+    bool IsRotationUnfinished() const { return m_login->IsRotationUnfinished(); }
 
 private:
     ClientLoginInformation::Ptr m_login;
     RefCntPtr<WorkgroupConnection> m_workgroupConnection;
     Factory m_factory;
-    bool m_rotationUnfinished = false;
 };
 
 } // namespace VizoRuze

@@ -42,6 +42,17 @@ TString FieldText(const AuthorizationData &authorization, AuthorizationData::FIE
     return value ? value->Get() : TString();
 }
 
+// A refusal is a whole answer: the service kept the set as it was. Anything else (no answer, a
+// reply cut short even after its status line, one that could not be read, a stop that dropped the
+// reply) may have come after the service rotated the set.
+bool MayHaveRotatedUnseen(const DataSyncException &failure)
+{
+    if (dynamic_cast<const ClientIsNotFoundException *>(&failure) ||
+        dynamic_cast<const ClientIsUnauthorizedException *>(&failure))
+        return false;
+    return !dynamic_cast<const AuthenticationException *>(failure.GetInnerException().get());
+}
+
 [[noreturn]] void ThrowWithInner(DataSyncException exception, const CorvaneException &inner)
 {
     exception.SetInnerException(inner);
@@ -175,8 +186,29 @@ std::unique_ptr<Connection> ConnectionFactory::CreateTokenConnection(
             if (!storedToken.isEmpty())
                 tokens.refreshToken = storedToken;
             WipeText(storedToken);
+            login->SetRotationUnfinished(stored->IsRotationUnfinished());
         }
-        ConnectWithRefreshToken(connection, tokens);
+        // The set is marked in the store before it is sent: a rotation that this process never
+        // sees answered (a reply lost, a stop that drops it, the process killed) leaves the mark
+        // for whichever engine signs in with the set next, and a refusal of it then renews the set
+        // instead of signing the user out.
+        const bool wasUnfinished = login->IsRotationUnfinished();
+        const auto markStored = [&](bool unfinished) {
+            if (!stored || stored->IsRotationUnfinished() == unfinished)
+                return;
+            stored->SetRotationUnfinished(unfinished);
+            m_secureStorage->SaveConnectionToken(login->GetClientName(), stored);
+        };
+        markStored(true);
+        try {
+            ConnectWithRefreshToken(connection, tokens);
+        } catch (const DataSyncException &failure) {
+            const bool unseen = MayHaveRotatedUnseen(failure);
+            login->SetRotationUnfinished(wasUnfinished || unseen);
+            markStored(wasUnfinished || unseen);
+            throw;
+        }
+        login->SetRotationUnfinished(false);
         authorization.SetField(AuthorizationData::AUTHORIZATION_ID, SecureString::MakeFromCopy(tokens.authorizationId));
         authorization.SetField(AuthorizationData::REFRESH_TOKEN, SecureString::MakeFromCopy(tokens.refreshToken));
         authorization.SetField(AuthorizationData::ACCESS_TOKEN, SecureString::MakeFromCopy(tokens.accessToken));

@@ -13,7 +13,8 @@ class SecureStorage;
 
 // The connection factory of the connection handler. Every token sign-in rotates the token set; the
 // factory writes the new tokens into the login information and into secure storage before it hands
-// the connection out.
+// the connection out. A rotation that is begun and never answered whole leaves its set marked in
+// the store, where every engine of the user finds it (ClientLoginInformation::IsRotationUnfinished).
 class ConnectionFactory : public IConnectionFactory
 {
 public:

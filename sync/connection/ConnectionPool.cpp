@@ -1,6 +1,5 @@
 #include "sync/connection/ConnectionPool.h"
 
-#include "platform/corworkgroup/WorkgroupExceptions.h"
 #include "sync/connection/IConnectionFactory.h"
 #include "sync/core/DataSyncException.h"
 #include "sync/core/ExceptionFactory.h"
@@ -8,21 +7,6 @@
 #include <new>
 
 namespace VizoRuze {
-
-namespace {
-
-// A refusal is a whole answer: the service kept the set as it was. Anything else (no answer, a
-// reply cut short even after its status line, one that could not be read) may have come after the
-// service rotated the set.
-bool MayHaveRotatedUnseen(const DataSyncException &failure)
-{
-    if (dynamic_cast<const ClientIsNotFoundException *>(&failure) ||
-        dynamic_cast<const ClientIsUnauthorizedException *>(&failure))
-        return false;
-    return !dynamic_cast<const AuthenticationException *>(failure.GetInnerException().get());
-}
-
-} // namespace
 
 void ConnectionReturnHandler::operator()(Connection *connection) const noexcept
 {
@@ -99,14 +83,7 @@ ConnectionHandle ConnectionPool::Acquire(const Duration &operationTimeout)
 
 void ConnectionPool::Rotate(Connection &entry, const Duration &operationTimeout)
 {
-    try {
-        entry.Assign(m_factory->CreateConnection(operationTimeout, entry.GetClientLoginInformation()));
-    } catch (const DataSyncException &failure) {
-        if (MayHaveRotatedUnseen(failure))
-            entry.SetRotationUnfinished(true);
-        throw;
-    }
-    entry.SetRotationUnfinished(false);
+    entry.Assign(m_factory->CreateConnection(operationTimeout, entry.GetClientLoginInformation()));
 }
 
 void ConnectionPool::SignIn(Connection &entry, const Duration &operationTimeout)

@@ -37,9 +37,10 @@ using ConnectionHandle = ConnectionObjectPool::Handle;
 // before it is handed out.
 //
 // A rotation that ends without a whole answer may have spent the set at the service all the same.
-// The connection is marked, and when the service later refuses its token, that one set is renewed
-// through another connection of the pool (the renewal) instead of the refusal reaching the
-// borrower, where it would sign the client out.
+// The factory marks the set (in the store as well, where the user's other engine reads it), and
+// when the service later refuses a marked set, that one set is renewed through another connection
+// of the pool (the renewal) instead of the refusal reaching the borrower, where it would sign the
+// client out.
 class ConnectionPool
 {
 public:
@@ -64,7 +65,7 @@ public:
 private:
     // Under m_mutex: signs the entry in, renewing a set whose last rotation went unseen.
     void SignIn(Connection &entry, const Duration &operationTimeout);
-    // Under m_mutex: one rotation, which marks the entry when it ends without a whole answer.
+    // Under m_mutex: one rotation.
     void Rotate(Connection &entry, const Duration &operationTimeout);
     // Under m_mutex. False when no sibling can ever exist (a pool of one).
     bool RenewThroughSibling(Connection &entry, const Duration &operationTimeout);

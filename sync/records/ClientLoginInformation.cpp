@@ -16,6 +16,7 @@ const TString kSiteDisplayNameKey(u"siteDispName");
 const TString kUserEmailKey(u"userEmail");
 const TString kAuthorizationKey(u"authorization");
 const TString kUserCredentialsKey(u"userCredentials");
+const TString kRotationUnfinishedKey(u"rotationUnfinished");
 
 [[noreturn]] void Raise(int code)
 {
@@ -75,6 +76,9 @@ ClientLoginInformation::Ptr ClientLoginInformation::FromJson(const JsonHelper::O
     information->SetSiteDisplayName(siteDisplayName);
     information->SetUserEmail(userEmail.empty() ? authorization->GetIdentity() : userEmail);
     information->SetAuthorization(std::move(authorization));
+    bool rotationUnfinished = false;
+    JsonHelper::TryGetBool(object, kRotationUnfinishedKey, rotationUnfinished);
+    information->SetRotationUnfinished(rotationUnfinished);
     information->Validate();
     return information;
 }
@@ -96,6 +100,8 @@ JsonHelper::Object ClientLoginInformation::ToJson() const
     JsonHelper::AddString(object, kSiteUriKey, m_siteUri);
     JsonHelper::AddString(object, kSiteDisplayNameKey, m_siteDisplayName);
     JsonHelper::AddString(object, kUserEmailKey, m_userEmail);
+    if (m_rotationUnfinished)
+        JsonHelper::AddBool(object, kRotationUnfinishedKey, true);
     const bool tokens = AuthorizationData::IsAuthorizationTokens(m_authorization.get());
     if (!tokens && !AuthorizationData::IsUserCredentials(m_authorization.get()))
         return object;

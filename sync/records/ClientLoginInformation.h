@@ -38,6 +38,11 @@ public:
     const TString &GetSiteDisplayName() const { return m_siteDisplayName; }
     const TString &GetUserEmail() const { return m_userEmail; }
     AuthorizationData *GetAuthorization() const { return m_authorization.get(); }
+    // A pooled token set whose last rotation was begun and never answered whole: the service may
+    // have spent its refresh token without the client seeing the successor. Stored with the set
+    // ("rotationUnfinished", only when true), so that every engine of the user reads it.
+    bool IsRotationUnfinished() const { return m_rotationUnfinished; }
+    void SetRotationUnfinished(bool unfinished) { m_rotationUnfinished = unfinished; }
 
     // An empty name raises (0, 8).
     void SetClientName(const TString &clientName);
@@ -63,6 +68,7 @@ private:
     TString m_siteDisplayName;
     TString m_userEmail;
     AuthorizationData::Ptr m_authorization;
+    bool m_rotationUnfinished = false;
 };
 
 } // namespace VizoRuze

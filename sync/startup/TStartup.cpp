@@ -19,6 +19,7 @@
 #include "platform/cordata/StateTrackingProtocolFactory.h"
 #include "platform/cordoc/ApplicationStylesheet.h"
 #include "platform/cordoc/ExternalProtocol.h"
+#include "platform/cordoc/ExtractWriter.h"
 #include "platform/cororblang/GeocodingUtils.h"
 #include "platform/cororblang/ShapeManager.h"
 #include "platform/corsys/CorvaneException.h"
@@ -164,6 +165,8 @@ void TStartup::InitializeRepository()
 void TStartup::InitializeStaticRepository()
 {
     ::InitializeStaticRepository();
+    // Before anything in the process starts SQLite: a driver may, ahead of the first extract.
+    ExtractWriter::PrepareProcess();
 }
 
 void TStartup::DeinitializeStaticRepository()

@@ -109,6 +109,14 @@ CorStandin::ScriptedReply XmlReply(unsigned status, const TString &answer)
 
 } // namespace
 
+DataServerFrontOptions RealLayeredFrontOptions(const std::string &directory)
+{
+    DataServerFrontOptions options;
+    options.directory = directory;
+    options.testLayeredProtocol = false;
+    return options;
+}
+
 std::optional<std::string> DecryptStandinSecret(
     const std::vector<std::uint8_t> &serviceKey, const std::string &cipherText, const std::string &sealedKey)
 {

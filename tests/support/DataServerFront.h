@@ -90,6 +90,11 @@ struct DataServerFrontOptions
     bool ownSessionIds = false;
 };
 
+// A front under the directory whose sessions run on the protocol the caller registered for the
+// layered class (TestLayeredProtocol::RegisterRealProtocol's, whose file channel reads the front's
+// definitions).
+DataServerFrontOptions RealLayeredFrontOptions(const std::string &directory);
+
 // How the web channel's secrets open: a password sealed under the service key (EncryptDBPassword)
 // or under this user's data-server key (encryptSymmetricInternal, with a viewer id); a keychain
 // sealed under a fresh key that travels sealed as a password is (EncryptKeychain), or under this

@@ -57,6 +57,7 @@ DisplayFixture DisplayFixture::Load()
     fixture.screenHeight = std::stoi(RequireFact(facts, "screen_height"));
     const auto trayPid = facts.find("tray_pid");
     fixture.hasTray = trayPid != facts.end() && !trayPid->second.empty();
+    fixture.trayPid = fixture.hasTray ? std::stoi(trayPid->second) : 0;
     return fixture;
 }
 
@@ -110,13 +111,37 @@ bool PrepareGuiTestProcess()
 
 ::testing::AssertionResult WaitUntilTrayIconIsEmbedded(const QSystemTrayIcon &icon)
 {
-    const QRect trayHost = TrayHostGeometry();
-    if (QTest::qWaitFor([&icon, trayHost] { return trayHost.contains(icon.geometry().center()); }, 5000))
+    // The host docks the icon some time after it is shown and only then grows its panel for it, so
+    // the panel is read again at every look: read before, it is the empty panel (2 px wide) and the
+    // icon never lies in it. The icon is placed once its centre lies in the panel and neither has
+    // moved since the look before (the host places it in steps).
+    QRect trayHost;
+    QRect at;
+    QRect lastHost;
+    QRect lastAt;
+    std::string lookFailure;
+    const auto placed = [&] {
+        lastHost = trayHost;
+        lastAt = at;
+        at = icon.geometry();
+        try {
+            trayHost = TrayHostGeometry();
+            lookFailure.clear();
+        } catch (const std::runtime_error &failure) {
+            // The host's windows may be changing; the next look asks again.
+            lookFailure = failure.what();
+            trayHost = QRect();
+            return false;
+        }
+        return trayHost.contains(at.center()) && trayHost == lastHost && at == lastAt;
+    };
+    if (QTest::qWaitFor(placed, 5000))
         return ::testing::AssertionSuccess();
-    const QRect at = icon.geometry();
     return ::testing::AssertionFailure() << "the tray host at " << trayHost.x() << "," << trayHost.y() << " "
                                          << trayHost.width() << "x" << trayHost.height()
-                                         << " did not embed the icon, which is at " << at.x() << "," << at.y();
+                                         << " did not embed the icon, which is at " << at.x() << "," << at.y() << " "
+                                         << at.width() << "x" << at.height()
+                                         << (lookFailure.empty() ? "" : "; the last look failed: ") << lookFailure;
 }
 
 } // namespace CorTest

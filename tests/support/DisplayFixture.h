@@ -20,8 +20,9 @@ struct DisplayFixture
     QString xauthority;
     int screenWidth = 0;
     int screenHeight = 0;
-    // Whether trayer runs there.
+    // Whether trayer runs there, and its process (0 without it).
     bool hasTray = false;
+    int trayPid = 0;
 
     // Reads the facts named by COR_TEST_DISPLAY_FACTS (set by cor_use_display_fixture).
     static DisplayFixture Load();
@@ -44,8 +45,9 @@ QString RunXdotool(const QStringList &arguments);
 // The geometry of the tray host's panel, found through xdotool; empty when trayer shows none.
 QRect TrayHostGeometry();
 
-// Waits until the tray host has embedded the visible icon (its centre lies in the host's panel);
-// false, with the geometries in the message, when it has not within five seconds.
+// Waits until the tray host has embedded the visible icon: its centre lies in the host's panel,
+// and neither has moved since the look before. False, with the geometries in the message, when
+// it has not within five seconds.
 ::testing::AssertionResult WaitUntilTrayIconIsEmbedded(const QSystemTrayIcon &icon);
 
 } // namespace CorTest

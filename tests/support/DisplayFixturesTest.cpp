@@ -4,15 +4,22 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -26,6 +33,38 @@ TEST(DisplayFixtures, TheTrayHostRunsOnTheDisplayAndOffersItsTray)
     const QRect panel = CorTest::TrayHostGeometry();
     EXPECT_FALSE(panel.isEmpty());
     EXPECT_EQ(panel.bottom(), fixture.screenHeight - 1) << "trayer sits along the bottom edge";
+}
+
+// The host grows its panel for an icon only once it has docked it. The host is held while the icon
+// asks to be docked, so that the wait begins with the panel still empty, as on a loaded machine: a
+// wait that read the panel once, as it began, never saw the icon embedded.
+TEST(DisplayFixtures, TheWaitForAnEmbeddedIconReadsThePanelAgainUntilTheHostHasGrownIt)
+{
+    const CorTest::DisplayFixture fixture = CorTest::DisplayFixture::Load();
+    ASSERT_GT(fixture.trayPid, 0);
+    std::ifstream command("/proc/" + std::to_string(fixture.trayPid) + "/comm");
+    std::string name;
+    ASSERT_TRUE(std::getline(command, name));
+    ASSERT_EQ(name, "trayer");
+    ASSERT_TRUE(CorTest::WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, std::chrono::seconds(10)));
+    const QRect empty = CorTest::TrayHostGeometry();
+
+    QPixmap picture(22, 22);
+    picture.fill(Qt::darkGreen);
+    QSystemTrayIcon icon{QIcon(picture)};
+    const pid_t host = static_cast<pid_t>(fixture.trayPid);
+    ASSERT_EQ(::kill(host, SIGSTOP), 0);
+    // However the test ends, the display's host runs again for the next test.
+    struct Resumed
+    {
+        pid_t host;
+        ~Resumed() { ::kill(host, SIGCONT); }
+    } resumedOnExit{host};
+    icon.show();
+    // The host goes on only once the wait runs the event loop.
+    QTimer::singleShot(0, [host] { ::kill(host, SIGCONT); });
+    EXPECT_TRUE(CorTest::WaitUntilTrayIconIsEmbedded(icon));
+    EXPECT_GT(CorTest::TrayHostGeometry().width(), empty.width()) << "the panel grew for the icon";
 }
 
 struct BlankImageCase

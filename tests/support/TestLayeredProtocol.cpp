@@ -2,6 +2,7 @@
 
 #include "dataserver/layered/DataServerLQTempTableState.h"
 #include "dataserver/layered/DataServerQFTempTableState.h"
+#include "dataserver/layered/LayeredProtocol.h"
 #include "platform/corcore/Collation.h"
 #include "platform/corcore/DataValue.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -335,6 +336,14 @@ private:
 void Register()
 {
     Protocol::RegisterProtocol(SQLLayeredConstants::valueClassAttr, &Layered::Construct, nullptr, nullptr, nullptr);
+}
+
+void RegisterRealProtocol()
+{
+    Protocol::RegisterProtocol(
+        TString(SQLLayeredConstants::valueClassAttr),
+        [](const AttributeMap &attributes) -> RefCntPtr<IProtocol> { return new LayeredProtocol(attributes); },
+        &LayeredProtocol::NormalizeConnectionAttributes, nullptr, &ProtocolBase::MatchesConnectionAttr);
 }
 
 std::size_t LiveCount()

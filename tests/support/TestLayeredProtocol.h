@@ -54,6 +54,9 @@ inline constexpr const char16_t *kDefaultDatabasePath = u"/srv/published/sales/S
 
 // Registers the protocol for the layered class; a second call changes nothing.
 void Register();
+// Registers the real layered protocol (dataserver/layered/LayeredProtocol) for the class in place
+// of this one, as the connector providers will register it.
+void RegisterRealProtocol();
 // Protocols alive now.
 std::size_t LiveCount();
 // The user that the calling thread's identity resolver named when the last protocol was made;

@@ -345,6 +345,10 @@ private:
 
 void ServeConnection(net::ip::tcp::socket socket, net::ssl::context &tlsContext, ExchangeHost &host)
 {
+    // As a service answers: a reply that follows a small write (the TLS session tickets) goes out
+    // at once rather than after the client's delayed acknowledgement, some 40 ms later.
+    boost::system::error_code ignored;
+    socket.set_option(net::ip::tcp::no_delay(true), ignored);
     std::make_shared<DetectSession>(std::move(socket), tlsContext, host)->Start();
 }
 

@@ -9,6 +9,7 @@
 //
 // Every construct that takes a name has rows with both hostile names, and every refusal a row in a
 // table of refused calls naming the logic exception's expression or the DataSourceException's type.
+#include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/ColumnDefinition.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corsys/CorvaneException.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,17 @@ inline void ExpectRefusals(const std::vector<Refusal> &refusals)
             EXPECT_EQ(error.GetType(), refusal.type) << error.GetConcatenatedMessages().toUtf8();
         }
     }
+}
+
+// The dialect's row of the name and argument types applied to the arguments; a table without the
+// row fails the case.
+inline TString FormatRow(const BaseDialect &dialect, const char16_t *name, const std::vector<Expression::Type> &types,
+    const Expression::FormatArguments &arguments)
+{
+    const Expression::FunctionRef row = dialect.TryResolveFunction(TString(name), types);
+    if (!row)
+        throw std::runtime_error("no row " + TString(name).toUtf8());
+    return row->Format(arguments, false);
 }
 
 } // namespace DialectCases

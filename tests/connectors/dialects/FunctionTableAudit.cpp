@@ -39,6 +39,20 @@ std::vector<std::string> Faults(const FunctionTable::Table &table, size_t expect
     return faults;
 }
 
+std::vector<std::string> RowsOf(const BaseDialect &dialect)
+{
+    std::vector<std::string> rows;
+    dialect.GetFunctionSet().ForEachRow([&](const Expression::FunctionSet::Row &row) {
+        const auto *templated = dynamic_cast<const Expression::TemplateFunction *>(row.function.get());
+        std::string text = row.function->name.toUtf8() + "(";
+        for (const Expression::Type type : row.function->argumentTypes)
+            text += std::to_string(static_cast<int>(type)) + ",";
+        text += ") " + (templated ? templated->GetTemplate().toUtf8() : std::string()) + (row.flag ? " 1" : " 0");
+        rows.push_back(text);
+    });
+    return rows;
+}
+
 FormulaCounts CountFormulas(const BaseDialect &dialect)
 {
     FormulaCounts counts;
@@ -53,6 +67,52 @@ FormulaCounts CountFormulas(const BaseDialect &dialect)
         }
     }
     return counts;
+}
+
+namespace {
+
+// Whether every bracket outside single and double quotes closes one opened before it.
+bool BracketsPairUp(const TString &text)
+{
+    int depth = 0;
+    char16_t quote = 0;
+    for (const char16_t character : text) {
+        if (quote) {
+            quote = character == quote ? 0 : quote;
+        } else if (character == u'\'' || character == u'"') {
+            quote = character;
+        } else if (character == u'(') {
+            ++depth;
+        } else if (character == u')' && --depth < 0) {
+            return false;
+        }
+    }
+    return depth == 0 && !quote;
+}
+
+} // namespace
+
+std::vector<std::string> UnbalancedTemplates(const BaseDialect &dialect)
+{
+    std::vector<std::string> faults;
+    dialect.GetFunctionSet().ForEachRow([&faults](const Expression::FunctionSet::Row &row) {
+        const auto *function = dynamic_cast<const Expression::TemplateFunction *>(row.function.get());
+        if (function && !BracketsPairUp(function->GetTemplate()))
+            faults.push_back(function->name.toUtf8() + ": " + function->GetTemplate().toUtf8());
+    });
+    for (size_t function = 0; function < Expression::kDateFunctionCount; ++function) {
+        for (size_t part = 0; part < Expression::kDatePartCount; ++part) {
+            for (const bool custom : {false, true}) {
+                const TString formula = dialect.GetDatepartFormula(
+                    static_cast<Expression::DateFunction>(function), static_cast<Expression::DatePart>(part), custom);
+                if (!BracketsPairUp(formula)) {
+                    faults.push_back("formula " + std::to_string(function) + "/" + std::to_string(part) +
+                        (custom ? " (custom week): " : ": ") + formula.toUtf8());
+                }
+            }
+        }
+    }
+    return faults;
 }
 
 } // namespace FunctionTableAudit

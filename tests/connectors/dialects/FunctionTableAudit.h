@@ -37,6 +37,12 @@ struct FormulaCounts
     size_t customStartOfWeek = 0;
 };
 FormulaCounts CountFormulas(const BaseDialect &dialect);
+// The templates of the dialect's rows and date-part formulas whose round brackets do not pair up
+// (those inside quotes not counted), each named by its row or formula.
+std::vector<std::string> UnbalancedTemplates(const BaseDialect &dialect);
+// Each row of the dialect's table as "<name>(<type codes>,) <template> <flag>", in table order (the
+// template empty for a function object).
+std::vector<std::string> RowsOf(const BaseDialect &dialect);
 
 } // namespace FunctionTableAudit
 

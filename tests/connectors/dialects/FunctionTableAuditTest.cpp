@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-COR_AUDIT_FUNCTION_TABLE(GenericODBCFunctionTable(), 29);
+COR_AUDIT_FUNCTION_TABLE(GenericODBCFunctionTable(), 62);
 COR_AUDIT_FUNCTION_TABLE(ToyDialects::ToySQLFunctionTable(), 26);
 COR_AUDIT_FUNCTION_TABLE(ToyDialects::ToySQL2FunctionTable(), 5);
 COR_AUDIT_FUNCTION_TABLE(ToyDialects::ToyODBCFunctionTable(), 5);

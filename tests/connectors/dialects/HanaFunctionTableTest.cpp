@@ -40,10 +40,10 @@ TEST(HanaDialectFunctionTable, BothClassesHoldTheRowsWithTheFlagTrue)
     const HanaDialect &analytic = *HanaAnalyticDialect::Singleton();
     for (const HanaDialect *dialect : {&plain, &analytic}) {
         SCOPED_TRACE(dialect == &plain ? "plain" : "analytic");
-        // The platform's 29 rows and HANA's 60 beside its formulas, of which the real differences of
+        // The platform's 62 rows and HANA's 60 beside its formulas, of which the real differences of
         // dates and of date-times take the places of the integer ones before them, and six (ABS of
         // an integer, UPPER, LOWER, TRIM, LEN and INT of a real) take a platform row's place.
-        EXPECT_EQ(dialect->GetFunctionSet().GetCount(), 81u);
+        EXPECT_EQ(dialect->GetFunctionSet().GetCount(), 114u);
         dialect->GetFunctionSet().ForEachRow(
             [](const Expression::FunctionSet::Row &row) { EXPECT_TRUE(row.flag) << row.function->name.toUtf8(); });
         const FunctionTableAudit::FormulaCounts formulas = FunctionTableAudit::CountFormulas(*dialect);

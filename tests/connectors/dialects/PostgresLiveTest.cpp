@@ -4,30 +4,22 @@
 // patterns against ICU's own formatting, and the collation of the server's locale setting.
 #include "connectors/postgresql/PostgreSQLDialect.h"
 #include "platform/corcore/Tuple.h"
-#include "tests/connectors/dialects/DateReference.h"
 #include "tests/connectors/dialects/DialectCaseTable.h"
 #include "tests/connectors/dialects/LiveCases.h"
-#include "tests/connectors/dialects/PostgresReadsAlike.h"
 #include "tests/connectors/dialects/SqlProbe.h"
 #include "tests/support/DbFixtures.h"
 
-#include <boost/date_time/posix_time/posix_time.hpp>
-
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <map>
 #include <set>
-#include <variant>
 
 namespace PostgresLiveTests {
 
 using DialectCases::Column;
 using DialectCases::kHostileName;
 using Expression::Type;
-using PostgresReadsAlike::IntegerOf;
-using PostgresReadsAlike::RealOf;
-using PostgresReadsAlike::ToDateTime;
+using namespace LiveCases;
 
 struct LiveDialect
 {
@@ -78,39 +70,7 @@ void PrepareSchema(SqlProbe &probe, const TString &schema)
 
 int64_t CanaryRows(SqlProbe &probe)
 {
-    return IntegerOf(probe.Select(TString(u"(SELECT COUNT(*) FROM canary)")));
-}
-
-void ExpectSameValue(const DataValue &got, const DataValue &expected, const std::string &what)
-{
-    SCOPED_TRACE(what);
-    if (expected.IsSpecial()) {
-        EXPECT_TRUE(got.IsNull());
-        return;
-    }
-    EXPECT_FALSE(got.IsNull());
-    if (got.IsNull())
-        return;
-    switch (expected.GetDataType()) {
-    case DT_STRING:
-        EXPECT_EQ(got.GetString().toUtf8(), expected.GetString().toUtf8());
-        break;
-    case DT_INTEGER:
-        EXPECT_EQ(IntegerOf(got), expected.GetInt());
-        break;
-    case DT_REAL:
-        EXPECT_EQ(RealOf(got), expected.GetReal());
-        break;
-    case DT_BOOLEAN:
-        EXPECT_EQ(got.GetBool(), expected.GetBool());
-        break;
-    case DT_DATE:
-    case DT_DATETIME:
-        EXPECT_EQ(got.GetDatetime().Format(), expected.GetDatetime().Format());
-        break;
-    default:
-        ADD_FAILURE() << "no comparison of the type";
-    }
+    return IntValue(probe.Select(TString(u"(SELECT COUNT(*) FROM canary)")));
 }
 
 // 1. Literals.
@@ -129,128 +89,6 @@ TEST(PostgresLive, LiteralsSelectBackAsTheirValues)
 }
 
 // 2. Function rows.
-using Expected = std::variant<std::monostate, int64_t, double, std::string, bool, DateTime>;
-
-struct RowCase
-{
-    const char *name;
-    const char16_t *function;
-    std::vector<Type> types;
-    std::vector<DataValue> arguments;
-    Expected expected;
-};
-
-DataValue S(const char16_t *text)
-{
-    return DataValue(Collation(), TString(text));
-}
-
-DataValue R(double value)
-{
-    return DataValue(value);
-}
-
-DataValue I(int64_t value)
-{
-    return DataValue(value);
-}
-
-TString WriteCall(const PostgreSQLDialect &dialect, const TString &function, const std::vector<Type> &types,
-    const std::vector<DataValue> &arguments)
-{
-    const Expression::FunctionRef row = dialect.TryResolveFunction(function, types);
-    if (!row) {
-        ADD_FAILURE() << "no row " << function.toUtf8();
-        return TString(u"NULL");
-    }
-    Expression::FormatArguments texts;
-    for (const DataValue &argument : arguments)
-        texts.emplace_back(dialect.FormatDataValue(argument), argument);
-    return row->Format(texts, false);
-}
-
-void ExpectResult(const DataValue &got, const Expected &expected)
-{
-    if (std::holds_alternative<std::monostate>(expected)) {
-        EXPECT_TRUE(got.IsNull()) << got.GetString().toUtf8();
-        return;
-    }
-    ASSERT_FALSE(got.IsNull());
-    if (const int64_t *number = std::get_if<int64_t>(&expected)) {
-        EXPECT_EQ(IntegerOf(got), *number);
-    } else if (const double *real = std::get_if<double>(&expected)) {
-        EXPECT_NEAR(RealOf(got), *real, 1e-9);
-    } else if (const std::string *text = std::get_if<std::string>(&expected)) {
-        EXPECT_EQ(got.GetString().toUtf8(), *text);
-    } else if (const bool *truth = std::get_if<bool>(&expected)) {
-        EXPECT_EQ(got.GetBool(), *truth);
-    } else if (const DateTime *moment = std::get_if<DateTime>(&expected)) {
-        EXPECT_EQ(got.GetDatetime().Format(), moment->Format());
-    }
-}
-
-const std::vector<RowCase> &BoundaryRows()
-{
-    const DataValue none = DataValue::MakeNull(DT_REAL);
-    static const std::vector<RowCase> rows = {
-        {"division by zero", Expression::OPFN_DIVIDE, {Type::Real, Type::Real}, {R(5), R(0)}, std::monostate()},
-        {"division", Expression::OPFN_DIVIDE, {Type::Real, Type::Real}, {R(5), R(2)}, 2.5},
-        {"real modulo keeps the dividend's sign", Expression::OPFN_MODULO, {Type::Real, Type::Real}, {R(-7.5), R(2)},
-            -1.5},
-        {"real modulo by zero", Expression::OPFN_MODULO, {Type::Real, Type::Real}, {R(7.5), R(0)}, std::monostate()},
-        {"integer modulo", Expression::OPFN_MODULO, {Type::Int, Type::Int}, {I(-7), I(2)}, int64_t(-1)},
-        {"LN(0)", u"LN", {Type::Real}, {R(0)}, std::monostate()},
-        {"LN(1)", u"LN", {Type::Real}, {R(1)}, 0.0},
-        {"LOG(0)", u"LOG", {Type::Real}, {R(0)}, std::monostate()},
-        {"LOG of 8 to base 2", u"LOG", {Type::Real, Type::Real}, {R(8), R(2)}, 3.0},
-        {"LOG to base 1", u"LOG", {Type::Real, Type::Real}, {R(8), R(1)}, std::monostate()},
-        {"LOG of a negative", u"LOG", {Type::Real, Type::Real}, {R(-8), R(2)}, std::monostate()},
-        {"a negative base to a fractional power", u"POWER", {Type::Real, Type::Real}, {R(-8), R(0.5)},
-            std::monostate()},
-        {"the power operator likewise", Expression::OPFN_POWER, {Type::Real, Type::Real}, {R(-8), R(1.0 / 3)},
-            std::monostate()},
-        {"a negative base to a whole power", u"POWER", {Type::Real, Type::Real}, {R(-2), R(3)}, -8.0},
-        {"SQRT(-1)", u"SQRT", {Type::Real}, {R(-1)}, std::monostate()},
-        {"COT(0)", u"COT", {Type::Real}, {R(0)}, std::monostate()},
-        {"MAX with a NULL", u"MAX", {Type::Real, Type::Real}, {R(1), none}, std::monostate()},
-        {"MIN of strings", u"MIN", {Type::Str, Type::Str}, {S(u"a"), S(u"b")}, std::string("a")},
-        {"MID from 0", u"MID", {Type::Str, Type::Real, Type::Real}, {S(u"hello"), R(0), R(2)}, std::string("he")},
-        {"MID from below 1", u"MID", {Type::Str, Type::Real, Type::Real}, {S(u"hello"), R(-5), R(10)},
-            std::string("hello")},
-        {"MID of a negative length", u"MID", {Type::Str, Type::Real, Type::Real}, {S(u"hello"), R(2), R(-1)},
-            std::string("")},
-        {"MID to the end", u"MID", {Type::Str, Type::Real}, {S(u"hello"), R(3)}, std::string("llo")},
-        {"FIND from below 1", u"FIND", {Type::Str, Type::Str, Type::Real}, {S(u"hello"), S(u"l"), R(-3)}, int64_t(3)},
-        {"FIND from 4", u"FIND", {Type::Str, Type::Str, Type::Real}, {S(u"hello"), S(u"l"), R(4)}, int64_t(4)},
-        {"FIND of nothing", u"FIND", {Type::Str, Type::Str, Type::Real}, {S(u"hello"), S(u"z"), R(1)}, int64_t(0)},
-        {"FIND", u"FIND", {Type::Str, Type::Str}, {S(u"hello"), S(u"lo")}, int64_t(4)},
-        {"LEFT of a negative length", u"LEFT", {Type::Str, Type::Real}, {S(u"abc"), R(-1)}, std::monostate()},
-        {"RIGHT", u"RIGHT", {Type::Str, Type::Real}, {S(u"abc"), R(2)}, std::string("bc")},
-        {"SPACE of a negative length", u"SPACE", {Type::Real}, {R(-1)}, std::monostate()},
-        {"ENDSWITH ignores the first's trailing blanks", u"ENDSWITH", {Type::Str, Type::Str}, {S(u"abc  "), S(u"bc")},
-            true},
-        {"ENDSWITH keeps the second's", u"ENDSWITH", {Type::Str, Type::Str}, {S(u"abc"), S(u"bc ")}, false},
-        {"ENDSWITH of a longer text", u"ENDSWITH", {Type::Str, Type::Str}, {S(u"c"), S(u"abc")}, false},
-        {"STARTSWITH", u"STARTSWITH", {Type::Str, Type::Str}, {S(u"abc"), S(u"ab")}, true},
-        {"CHAR(65)", u"CHAR", {Type::Real}, {R(65)}, std::string("A")},
-        {"CHAR(300)", u"CHAR", {Type::Real}, {R(300)}, std::monostate()},
-        {"DATETIME of day 0", u"DATETIME", {Type::Real}, {R(0)}, DateTime(1900, 1, 1)},
-        {"INT of 1900-01-01", u"INT", {Type::DateTime}, {DataValue(DateTime(1900, 1, 1))}, int64_t(0)},
-        {"FLOAT of noon on day 1", u"FLOAT", {Type::DateTime}, {DataValue(DateTime(1900, 1, 2, 12))}, 1.5},
-        {"DATE of 2.7", u"DATE", {Type::Real}, {R(2.7)}, DateTime(1900, 1, 3)},
-        {"INT of a text", u"INT", {Type::Str}, {S(u"-3.7")}, int64_t(-3)},
-        {"STR of true", u"STR", {Type::Bool}, {DataValue(true)}, std::string("1")},
-        {"IIF with an unknown test", u"IIF", {Type::Bool, Type::Int, Type::Int, Type::Int},
-            {DataValue::MakeNull(DT_BOOLEAN), I(1), I(2), I(3)}, int64_t(3)},
-        {"days between date-times", Expression::OPFN_MINUS, {Type::DateTime, Type::DateTime},
-            {DataValue(DateTime(2024, 3, 2, 12)), DataValue(DateTime(2024, 3, 1))}, 1.5},
-        {"days added", Expression::OPFN_PLUS, {Type::DateTime, Type::Real}, {DataValue(DateTime(2024, 2, 28)), R(1.5)},
-            DateTime(2024, 2, 29, 12)},
-        {"bins", Expression::SYSFN_NUMBIN, {Type::Real, Type::Real}, {R(7), R(2)}, int64_t(3)},
-    };
-    return rows;
-}
-
 const std::vector<Type> kStrStrInt{Type::Str, Type::Str, Type::Int};
 
 TEST(PostgresLive, FunctionRowsAtTheirBoundaries)
@@ -306,43 +144,6 @@ TEST(PostgresLive, FunctionRowsAtTheirBoundaries)
 }
 
 // 3. Date parts.
-const char16_t *const kDateFunctionNames[] = {u"DATENAME", u"DATEPART", u"DATEADD", u"DATEDIFF", u"DATETRUNC"};
-
-// The SQL of a date function on a part: the table's formula when it has one, else the function's row
-// with the part's keyword.
-TString DateCall(const PostgreSQLDialect &dialect, Expression::DateFunction function, Expression::DatePart part,
-    const std::vector<TString> &arguments, Expression::DateStartOfWeek sow)
-{
-    const bool custom = sow != Expression::DSW_INVALID;
-    std::vector<TString> texts{dialect.FormatDatepart(function, part)};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    const TString formula = dialect.GetDatepartFormula(function, part, custom);
-    if (!formula.empty()) {
-        if (custom)
-            texts.push_back(dialect.FormatStartOfWeek(sow));
-        return Expression::TranslateFormula(formula, texts);
-    }
-    std::vector<Type> types;
-    switch (function) {
-    case Expression::DATEADD:
-        types = {Type::Int, Type::DateTime};
-        break;
-    case Expression::DATEDIFF:
-        types = {Type::DateTime, Type::DateTime};
-        break;
-    default:
-        types = {Type::DateTime};
-        break;
-    }
-    const Expression::FunctionRef row = dialect.TryResolveFunction(TString(kDateFunctionNames[function]), types);
-    EXPECT_TRUE(row) << TString(kDateFunctionNames[function]).toUtf8();
-    Expression::FormatArguments formatArguments(texts.begin(), texts.end());
-    return row ? row->Format(formatArguments, false) : TString(u"NULL");
-}
-
-const char *const kPartNames[] = {
-    "year", "quarter", "month", "dayofyear", "day", "weekday", "week", "hour", "minute", "second"};
-
 // The date parts where PostgreSQL's formulas part from the reference, by function, part and start of
 // week ("default" when the query sets none): what the dialect writes is kept as it is described.
 const std::set<std::string> kDatePartDisagreements = {"DATEPART weekday sow 1", "DATEPART weekday sow 2",
@@ -350,87 +151,10 @@ const std::set<std::string> kDatePartDisagreements = {"DATEPART weekday sow 1", 
 
 TEST(PostgresLive, DatePartsAgreeWithTheReference)
 {
-    using namespace Expression;
     for (const LiveDialect *live : {&kPg90, &kPg82}) {
         SCOPED_TRACE(live->name);
-        const PostgreSQLDialect &dialect = live->dialect();
         SqlProbe probe = Open(*live);
-        std::set<std::string> disagreements;
-        std::map<std::string, std::string> examples;
-        const std::vector<DateReference::Moment> &dates = DateReference::Dates();
-        for (int sowValue = DSW_INVALID; sowValue <= DSW_SATURDAY; ++sowValue) {
-            const auto sow = static_cast<DateStartOfWeek>(sowValue);
-            const DateStartOfWeek referenceSow = sow == DSW_INVALID ? DSW_SUNDAY : sow;
-            const std::string sowName = sow == DSW_INVALID ? "default" : "sow " + std::to_string(sowValue);
-            for (size_t index = 0; index < dates.size(); ++index) {
-                const DateReference::Moment &moment = dates[index];
-                const DateReference::Moment &start = dates[index == 0 ? dates.size() - 1 : index - 1];
-                const TString date = dialect.FormatDataValue(DataValue(ToDateTime(moment)));
-                const TString startDate = dialect.FormatDataValue(DataValue(ToDateTime(start)));
-                std::vector<TString> selects;
-                struct Check
-                {
-                    DateFunction function;
-                    DatePart part;
-                    Expected expected;
-                };
-                std::vector<Check> checks;
-                for (size_t partIndex = 0; partIndex < kDatePartCount; ++partIndex) {
-                    const auto part = static_cast<DatePart>(partIndex);
-                    if (const auto name = DateReference::DateName(part, moment, referenceSow)) {
-                        selects.push_back(DateCall(dialect, DATENAME, part, {date}, sow));
-                        checks.push_back({DATENAME, part, *name});
-                    }
-                    selects.push_back(DateCall(dialect, DATEPART, part, {date}, sow));
-                    checks.push_back({DATEPART, part, *DateReference::DatePart(part, moment, referenceSow)});
-                    for (const int64_t count : {int64_t(3), int64_t(-2)}) {
-                        if (const auto added = DateReference::DateAdd(part, count, moment)) {
-                            selects.push_back(DateCall(
-                                dialect, DATEADD, part, {TString::number(static_cast<long long>(count)), date}, sow));
-                            checks.push_back({DATEADD, part, ToDateTime(*added)});
-                        }
-                    }
-                    selects.push_back(DateCall(dialect, DATEDIFF, part, {startDate, date}, sow));
-                    checks.push_back({DATEDIFF, part, *DateReference::DateDiff(part, start, moment, referenceSow)});
-                    selects.push_back(DateCall(dialect, DATETRUNC, part, {date}, sow));
-                    checks.push_back(
-                        {DATETRUNC, part, ToDateTime(*DateReference::DateTrunc(part, moment, referenceSow))});
-                }
-                TString query(u"SELECT ");
-                for (size_t column = 0; column < selects.size(); ++column)
-                    query += (column ? u",\n" : u"") + selects[column];
-                const std::vector<std::vector<DataValue>> rows = probe.Query(query);
-                ASSERT_EQ(rows.size(), 1u);
-                ASSERT_EQ(rows[0].size(), checks.size());
-                for (size_t column = 0; column < checks.size(); ++column) {
-                    const Check &check = checks[column];
-                    const DataValue &got = rows[0][column];
-                    bool same = !got.IsNull();
-                    if (same) {
-                        if (const int64_t *number = std::get_if<int64_t>(&check.expected))
-                            same = IntegerOf(got) == *number;
-                        else if (const std::string *text = std::get_if<std::string>(&check.expected))
-                            same = got.GetString().toUtf8() == *text;
-                        else if (const DateTime *at = std::get_if<DateTime>(&check.expected))
-                            same = got.GetDatetime() == *at;
-                    }
-                    if (same)
-                        continue;
-                    const std::string key = TString(kDateFunctionNames[check.function]).toUtf8() + " " +
-                        kPartNames[check.part] + " " + sowName;
-                    disagreements.insert(key);
-                    examples.emplace(key,
-                        boost::posix_time::to_simple_string(moment) + " gave " + got.GetString().toUtf8() + ": " +
-                            selects[column].toUtf8());
-                }
-            }
-        }
-        for (const std::string &key : disagreements) {
-            if (!kDatePartDisagreements.count(key))
-                ADD_FAILURE() << "disagrees with the reference: " << key << " (" << examples[key] << ")";
-        }
-        for (const std::string &key : kDatePartDisagreements)
-            EXPECT_TRUE(disagreements.count(key)) << "now agrees with the reference: " << key;
+        ExpectDatePartsAgree(probe, kDatePartDisagreements);
     }
 }
 
@@ -440,21 +164,6 @@ struct StoredType
     SQL::ColumnDefinition column;
     const char *dataType;
 };
-
-SQL::ColumnDefinition Sized(SQL::ColumnDefinition column, std::optional<uint64_t> length, bool fixed = false)
-{
-    column.length = length;
-    column.fixedLength = fixed;
-    return column;
-}
-
-SQL::ColumnDefinition Decimal(const char16_t *name, int32_t storage, uint8_t precision, uint8_t scale)
-{
-    SQL::ColumnDefinition column = Column(name, DT_REAL, storage);
-    column.precision = precision;
-    column.scale = scale;
-    return column;
-}
 
 TEST(PostgresLive, TablesStoreEveryValueAndStorageType)
 {
@@ -497,11 +206,11 @@ TEST(PostgresLive, TablesStoreEveryValueAndStorageType)
             EXPECT_EQ(rows[index][0].GetString(), types[index].column.name);
             EXPECT_EQ(rows[index][1].GetString().toUtf8(), types[index].dataType);
             if (types[index].column.length && types[index].column.dataType == DT_STRING) {
-                EXPECT_EQ(IntegerOf(rows[index][2]), static_cast<int64_t>(*types[index].column.length));
+                EXPECT_EQ(IntValue(rows[index][2]), static_cast<int64_t>(*types[index].column.length));
             }
             if (types[index].column.scale) {
-                EXPECT_EQ(IntegerOf(rows[index][3]), *types[index].column.precision);
-                EXPECT_EQ(IntegerOf(rows[index][4]), *types[index].column.scale);
+                EXPECT_EQ(IntValue(rows[index][3]), *types[index].column.precision);
+                EXPECT_EQ(IntValue(rows[index][4]), *types[index].column.scale);
             }
         }
         EXPECT_EQ(CanaryRows(probe), 1);
@@ -560,7 +269,7 @@ TEST(PostgresLive, AThousandRowsWithDuplicatesArriveWhole)
             EXPECT_LT(statement.size(), way.maxLength == 0 ? 32768u : 1500u + 200u);
         probe.RunStatements(statements);
 
-        EXPECT_EQ(IntegerOf(probe.Select(u"(SELECT COUNT(*) FROM " + table + u")")), 4 * kGroups);
+        EXPECT_EQ(IntValue(probe.Select(u"(SELECT COUNT(*) FROM " + table + u")")), 4 * kGroups);
         const std::vector<std::vector<DataValue>> rows = probe.Query(u"SELECT * FROM " + table + u" ORDER BY i");
         ASSERT_EQ(rows.size(), tuples.size());
         for (size_t index = 0; index < rows.size(); ++index) {
@@ -574,33 +283,18 @@ TEST(PostgresLive, AThousandRowsWithDuplicatesArriveWhole)
         }
 
         // SELECT INTO a temporary table: rows, a percentage sample, a sample of rows.
-        const TString source = u"SELECT * FROM " + table;
-        struct Into
-        {
-            double top;
-            SortUnits units;
-            int64_t rows;
-        };
-        for (const Into &into : {Into{10.7, ST_RECORDS, 10}, Into{100, ST_SAMPLE_PERCENT, 1000},
-                 Into{0, ST_SAMPLE_PERCENT, 0}, Into{7, ST_SAMPLE_RECORDS, 7}, Into{-1.0, ST_RECORDS, 1000}}) {
-            SCOPED_TRACE(into.units);
-            const TString target = dialect.QuoteIdentifier(u"tmp " + TString(kHostileName));
-            probe.RunStatement(u"DROP TABLE IF EXISTS " + target);
-            probe.RunStatements(dialect.FormatSelectInto(u"i, s", {TString(u"i"), TString(u"s")}, table.c_str(),
-                nullptr, nullptr, nullptr, u"i", into.top, into.units, target.c_str()));
-            EXPECT_EQ(IntegerOf(probe.Select(u"(SELECT COUNT(*) FROM " + target + u")")), into.rows);
-        }
+        ExpectSelectIntoCounts(probe, table, dialect.QuoteIdentifier(u"tmp " + TString(kHostileName)));
 
         // An index named with its schema is made in its table's schema.
         probe.RunStatement(
             dialect.FormatCreateIndex(QualifiedName({TString(u"elsewhere"), TString(u"idx i")}), name, columns[0]));
-        EXPECT_EQ(IntegerOf(probe.Select(u"(SELECT COUNT(*) FROM pg_indexes WHERE schemaname = " +
+        EXPECT_EQ(IntValue(probe.Select(u"(SELECT COUNT(*) FROM pg_indexes WHERE schemaname = " +
                       dialect.QuoteStringLiteral(schema) + u" AND indexname = 'idx i')")),
             1);
 
         bool verbose = false;
         for (const std::vector<DataValue> &line :
-            probe.Query(dialect.FormatExplainPlan(source + u" WHERE i = 3").front()))
+            probe.Query(dialect.FormatExplainPlan(u"SELECT * FROM " + table + u" WHERE i = 3").front()))
             verbose = verbose || line[0].GetString().find(u"Output:") != TString::npos;
         EXPECT_TRUE(verbose);
         EXPECT_EQ(CanaryRows(probe), 1);

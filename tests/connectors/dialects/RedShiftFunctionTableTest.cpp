@@ -98,70 +98,65 @@ TEST(RedShiftDialectFunctionTable, RowsWriteTheirTemplates)
     ExpectCases({
         {"days added to a date-time as whole seconds",
             [] {
-                return Call(RedShift(), TString(Expression::OPFN_PLUS), {Type::DateTime, Type::Real}, {u"t", u"n"});
+                return Call(RedShift(), Expression::OPFN_PLUS, {Type::DateTime, Type::Real}, {u"t", u"n"});
             },
             u"DATEADD(SECOND,CAST((n * (60 * 60 * 24)) AS INTEGER),CAST(t AS DATETIME))"},
         {"days taken from a date-time in SECONDS",
             [] {
-                return Call(RedShift(), TString(Expression::OPFN_MINUS), {Type::DateTime, Type::Real}, {u"t", u"n"});
+                return Call(RedShift(), Expression::OPFN_MINUS, {Type::DateTime, Type::Real}, {u"t", u"n"});
             },
             u"DATEADD(SECONDS,-CAST((n * (60 * 60 * 24)) AS INTEGER),CAST(t AS DATETIME))"},
         {"days between date-times with their fraction",
             [] {
-                return Call(
-                    RedShift(), TString(Expression::OPFN_MINUS), {Type::DateTime, Type::DateTime}, {u"a", u"b"});
+                return Call(RedShift(), Expression::OPFN_MINUS, {Type::DateTime, Type::DateTime}, {u"a", u"b"});
             },
             u"(DATEDIFF(SECONDS,CAST(b AS DATETIME),CAST(a AS DATETIME)) / (60.0 * 60 * 24))"},
         {"the real modulo",
             [] {
-                return Call(RedShift(), TString(Expression::OPFN_MODULO), {Type::Real, Type::Real}, {u"a", u"b"});
+                return Call(RedShift(), Expression::OPFN_MODULO, {Type::Real, Type::Real}, {u"a", u"b"});
             },
             u"(CASE WHEN b = 0 THEN NULL ELSE a - ( FLOOR ( SIGN (a)  * (a/b) ) * b * SIGN( a )) END)"},
-        {"a plain row", [] { return Call(RedShift(), TString(u"SIGN"), {Type::Real}, {u"x"}); }, u"SIGN(x)"},
-        {"ISDATE", [] { return Call(RedShift(), TString(u"ISDATE"), {Type::Str}, {u"s"}); },
+        {"a plain row", [] { return Call(RedShift(), u"SIGN", {Type::Real}, {u"x"}); }, u"SIGN(x)"},
+        {"ISDATE", [] { return Call(RedShift(), u"ISDATE", {Type::Str}, {u"s"}); },
             u"(CAST(s AS TIMESTAMP) IS NOT NULL)"},
         {"IIF of integers with its ELSE",
             [] {
-                return Call(RedShift(), TString(u"IIF"), {Type::Bool, Type::Int, Type::Int, Type::Int},
-                    {u"c", u"1", u"2", u"3"});
+                return Call(
+                    RedShift(), u"IIF", {Type::Bool, Type::Int, Type::Int, Type::Int}, {u"c", u"1", u"2", u"3"});
             },
             u"CAST((CASE WHEN c THEN 1 WHEN NOT c THEN 2 ELSE 3 END) AS INTEGER)"},
         {"FIND from a position, the tab before END",
             [] {
-                return Call(RedShift(), TString(u"FIND"), {Type::Str, Type::Str, Type::Real}, {u"s", u"t", u"p"});
+                return Call(RedShift(), u"FIND", {Type::Str, Type::Str, Type::Real}, {u"s", u"t", u"p"});
             },
             u"(CASE\n\tWHEN p IS NULL THEN NULL\n\tWHEN 0 = STRPOS(SUBSTRING(s,INT4LARGER(1,CAST(FLOOR(p) AS "
             u"INTEGER))),CAST(t AS TEXT)) THEN 0\n\tELSE (STRPOS(SUBSTRING(s,INT4LARGER(1,CAST(FLOOR(p)AS "
             u"INTEGER))),CAST(t AS TEXT)) + INT4LARGER(1,CAST(FLOOR(p) AS INTEGER)) - 1)\tEND)"},
-        {"NOW", [] { return Call(RedShift(), TString(u"NOW"), {}, {}); }, u"SYSDATE"},
-        {"the population variance", [] { return Call(RedShift(), TString(u"VARP"), {Type::Real}, {u"x"}); },
+        {"NOW", [] { return Call(RedShift(), u"NOW", {}, {}); }, u"SYSDATE"},
+        {"the population variance", [] { return Call(RedShift(), u"VARP", {Type::Real}, {u"x"}); },
             u"(CASE WHEN COUNT(x) = 1 THEN 0.0 WHEN COUNT(x) > 0 THEN POW(STDDEV(x) * SQRT(COUNT(x) - 1) / "
             u"SQRT(COUNT(x)), 2) ELSE NULL END)"},
-        {"the boolean minimum", [] { return Call(RedShift(), TString(u"MIN"), {Type::Bool}, {u"c"}); }, u"BOOL_AND(c)"},
+        {"the boolean minimum", [] { return Call(RedShift(), u"MIN", {Type::Bool}, {u"c"}); }, u"BOOL_AND(c)"},
         {"counting distinct date-times, one row",
-            [] {
-                return DialectCalls::SingleRowCall(RedShift(), TString(u"COUNTD"), {Type::DateTime}, {TString(u"x")});
-            },
+            [] { return DialectCalls::SingleRow(RedShift(), u"COUNTD", Type::DateTime); },
             u"(case when x IS NULL THEN 0 ELSE 1 END)"},
-        {"counting distinct strings, one row",
-            [] { return DialectCalls::SingleRowCall(RedShift(), TString(u"COUNTD"), {Type::Str}, {TString(u"x")}); },
+        {"counting distinct strings, one row", [] { return DialectCalls::SingleRow(RedShift(), u"COUNTD", Type::Str); },
             u"(CASE WHEN x IS NULL THEN 0 ELSE 1 END)"},
         {"SPLIT's first piece",
             [&] {
-                return Call(
-                    dialect, TString(u"SPLIT"), kSplitTypes, {text(u"a,b"), text(u","), DialectCalls::Token(1)});
+                return Call(dialect, u"SPLIT", kSplitTypes, {text(u"a,b"), text(u","), DialectCalls::Token(1)});
             },
             u"SPLIT_PART('a,b', ',', 1)"},
     });
     ExpectRefusals({
         {"SPLIT's token 0",
             [&] {
-                Call(dialect, TString(u"SPLIT"), kSplitTypes, {text(u"a,b"), text(u","), DialectCalls::Token(0)});
+                Call(dialect, u"SPLIT", kSplitTypes, {text(u"a,b"), text(u","), DialectCalls::Token(0)});
             },
             nullptr, 14},
         {"SPLIT from the end",
             [&] {
-                Call(dialect, TString(u"SPLIT"), kSplitTypes, {text(u"a,b"), text(u","), DialectCalls::Token(-2)});
+                Call(dialect, u"SPLIT", kSplitTypes, {text(u"a,b"), text(u","), DialectCalls::Token(-2)});
             },
             nullptr, 14},
     });

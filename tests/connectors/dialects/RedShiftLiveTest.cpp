@@ -1,14 +1,15 @@
 // The RedShift dialect's texts that PostgreSQL 15 reads as RedShift does, on the fixture through
 // psqlodbc (no RedShift server runs here): backslash literals in a session that reads them
-// (standard_conforming_strings off), typed date literals, TO_CHAR's names, SPLIT_PART, NULL for a
-// zero divisor, the real modulo, the week formulas against the date reference, the temporary-table
-// check, SELECT INTO a temporary table, DROP of a name with a quote, and the null-safe comparison
-// over stand-ins of NVL and NVL2. What PostgreSQL lacks (DATETIME, NVARCHAR, TOP, DATEADD) is checked
+// (standard_conforming_strings off), typed date literals, TO_CHAR's names, SPLIT_PART, the function
+// rows at their boundaries, the week formulas against the date reference, the temporary-table check,
+// SELECT INTO a temporary table, DROP of a name with a quote, and the null-safe comparison over
+// stand-ins of NVL and NVL2. What PostgreSQL lacks (DATETIME, NVARCHAR, TOP, DATEADD) is checked
 // against the texts only.
 #include "connectors/redshift/RedShiftDialect.h"
+#include "tests/connectors/dialects/DialectCalls.h"
 #include "tests/connectors/dialects/DialectCaseTable.h"
 #include "tests/connectors/dialects/LiveCases.h"
-#include "tests/connectors/dialects/PostgresReadsAlike.h"
+#include "tests/connectors/dialects/SqlProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace RedShiftLiveTests {
 
 using DialectCases::Column;
 using Expression::Type;
-using PostgresReadsAlike::IntegerOf;
+using LiveCases::IntValue;
 
 const RedShiftDialect &RedShift()
 {
@@ -37,7 +38,7 @@ SqlProbe Open(const char16_t *schema)
 
 int64_t TablesNamed(SqlProbe &probe, const TString &name)
 {
-    return IntegerOf(
+    return IntValue(
         probe.Select(u"(SELECT COUNT(*) FROM pg_class WHERE relname = " + RedShift().QuoteStringLiteral(name) + u")"));
 }
 
@@ -53,13 +54,13 @@ TEST(RedShiftLive, BackslashLiteralsSelectBackAsTheirValues)
         SCOPED_TRACE(literal.toUtf8());
         EXPECT_EQ(probe.Select(literal).GetString().toUtf8(), text.toUtf8());
     }
-    EXPECT_EQ(IntegerOf(probe.Select(TString(u"(SELECT COUNT(*) FROM canary)"))), 1);
+    EXPECT_EQ(IntValue(probe.Select(TString(u"(SELECT COUNT(*) FROM canary)"))), 1);
 
     const DateTime day(2020, 2, 29);
     const DateTime moment(2020, 2, 29, 13, 45, 7, 0.25);
     EXPECT_EQ(probe.Select(RedShift().FormatDataValue(DataValue(day, DT_DATE))).GetDatetime().Format(), day.Format());
     EXPECT_EQ(probe.Select(RedShift().FormatDataValue(DataValue(moment))).GetDatetime(), moment);
-    EXPECT_EQ(IntegerOf(probe.Select(RedShift().FormatDataValue(DataValue(true)))), 1);
+    EXPECT_EQ(IntValue(probe.Select(RedShift().FormatDataValue(DataValue(true)))), 1);
 }
 
 TEST(RedShiftLive, FunctionRowsAtTheirBoundaries)
@@ -75,22 +76,22 @@ TEST(RedShiftLive, FunctionRowsAtTheirBoundaries)
                   .toUtf8(),
         "Tuesday");
     EXPECT_EQ(probe
-                  .Select(DialectCalls::Call(RedShift(), TString(u"SPLIT"), {Type::Str, Type::Str, Type::Int},
+                  .Select(DialectCalls::Call(RedShift(), u"SPLIT", {Type::Str, Type::Str, Type::Int},
                       {DialectCalls::Text(RedShift(), u"a,b,c"), DialectCalls::Text(RedShift(), u","),
                           DialectCalls::Token(3)}))
                   .GetString()
                   .toUtf8(),
         "c");
-    PostgresReadsAlike::CheckDivisions(probe);
+    // A boolean value is written 1, which PostgreSQL takes for no condition; it has no DATEADD,
+    // DATEDIFF or DATETIME.
+    LiveCases::ExpectBoundaryRows(probe, {"STR of true", "days between date-times", "days added"});
 }
 
 TEST(RedShiftLive, WeeksFromAChosenStartAgreeWithTheReference)
 {
     SqlProbe probe = Open(u"cortest_redshift_weeks");
     using namespace Expression;
-    for (const auto &[key, example] :
-        PostgresReadsAlike::WeekDisagreements(probe, {DATENAME, DATEPART, DATEDIFF, DATETRUNC}))
-        ADD_FAILURE() << "disagrees with the reference: " << key << " (" << example << ")";
+    LiveCases::ExpectDatePartsAgree(probe, {}, {{DATENAME, DATEPART, DATEDIFF, DATETRUNC}, {DP_WEEK}, false});
 }
 
 TEST(RedShiftLive, TheTemporaryTableCheckRunsAndLeavesNoTable)
@@ -122,8 +123,8 @@ TEST(RedShiftLive, SelectIntoMakesATemporaryTableOfTheQuotedName)
     ASSERT_EQ(statements.size(), 1u);
     EXPECT_NE(statements.front().find(u"\nINTO TEMP\"x\"\"]"), TString::npos) << statements.front().toUtf8();
     probe.RunStatements(statements);
-    EXPECT_EQ(IntegerOf(probe.Select(u"(SELECT COUNT(*) FROM " + target + u")")), 2);
-    EXPECT_EQ(IntegerOf(probe.Select(TString(u"(SELECT COUNT(*) FROM source)"))), 3);
+    EXPECT_EQ(IntValue(probe.Select(u"(SELECT COUNT(*) FROM " + target + u")")), 2);
+    EXPECT_EQ(IntValue(probe.Select(TString(u"(SELECT COUNT(*) FROM source)"))), 3);
 }
 
 // The name reached DROP TABLE with its quote doubled: the server looked for another table, and the

@@ -107,91 +107,87 @@ TEST(VerticaDialectFunctionTable, RowsWriteTheirTemplates)
     ExpectCases({
         {"a plain row",
             [] {
-                return Call(Vertica(), TString(u"ATAN2"), {Type::Real, Type::Real}, {u"y", u"x"});
+                return Call(Vertica(), u"ATAN2", {Type::Real, Type::Real}, {u"y", u"x"});
             },
             u"ATAN2(y,x)"},
-        {"PI", [] { return Call(Vertica(), TString(u"PI"), {}, {}); }, u"PI()"},
+        {"PI", [] { return Call(Vertica(), u"PI", {}, {}); }, u"PI()"},
         {"real division by zero",
             [] {
-                return Call(Vertica(), TString(Expression::OPFN_DIVIDE), {Type::Real, Type::Real}, {u"a", u"b"});
+                return Call(Vertica(), Expression::OPFN_DIVIDE, {Type::Real, Type::Real}, {u"a", u"b"});
             },
             u"(CASE WHEN b = 0 THEN NULL ELSE CAST(a AS DOUBLE PRECISION) / b END)"},
         {"the real modulo",
             [] {
-                return Call(Vertica(), TString(Expression::OPFN_MODULO), {Type::Real, Type::Real}, {u"a", u"b"});
+                return Call(Vertica(), Expression::OPFN_MODULO, {Type::Real, Type::Real}, {u"a", u"b"});
             },
             u"(CASE WHEN b = 0 THEN NULL ELSE a - ( FLOOR ( SIGN(a) * (a/b) ) * b * SIGN(a) ) END)"},
         {"days between date-times",
             [] {
-                return Call(Vertica(), TString(Expression::OPFN_MINUS), {Type::DateTime, Type::DateTime}, {u"a", u"b"});
+                return Call(Vertica(), Expression::OPFN_MINUS, {Type::DateTime, Type::DateTime}, {u"a", u"b"});
             },
             u"((DATE_PART('EPOCH', a) - DATE_PART('EPOCH', b)) / (60 * 60 * 24))"},
         {"LOG to a base",
             [] {
-                return Call(Vertica(), TString(u"LOG"), {Type::Real, Type::Real}, {u"x", u"b"});
+                return Call(Vertica(), u"LOG", {Type::Real, Type::Real}, {u"x", u"b"});
             },
             u"(CASE WHEN x > 0 AND b > 0 AND b <> 1 THEN LOG(CAST(b AS DOUBLE PRECISION),CAST(x AS DOUBLE PRECISION)) "
             u"ELSE NULL END)"},
         {"MID on four lines, six blanks each",
             [] {
-                return Call(Vertica(), TString(u"MID"), {Type::Str, Type::Real, Type::Real}, {u"s", u"p", u"n"});
+                return Call(Vertica(), u"MID", {Type::Str, Type::Real, Type::Real}, {u"s", u"p", u"n"});
             },
             u"(CASE WHEN p IS NULL OR n IS NULL THEN NULL\n      WHEN CAST(FLOOR(n) AS INTEGER) < 1 THEN ''\n      WHEN "
             u"CAST(FLOOR(p) AS INTEGER) < 1 THEN SUBSTR(s,1,CAST(FLOOR(n) AS INTEGER))\n      ELSE SUBSTR(s, "
             u"CAST(FLOOR(p) AS INTEGER), CAST(FLOOR(n) AS INTEGER)) END)"},
         {"FIND from a position",
             [] {
-                return Call(Vertica(), TString(u"FIND"), {Type::Str, Type::Str, Type::Real}, {u"s", u"t", u"p"});
+                return Call(Vertica(), u"FIND", {Type::Str, Type::Str, Type::Real}, {u"s", u"t", u"p"});
             },
             u"(CASE\n\tWHEN CAST(FLOOR(p) AS INTEGER) < 1 THEN STRPOS(s,CAST(t AS VARCHAR))\n\tELSE INSTR(s, t, "
             u"CAST(FLOOR(p) AS INT))\n\tEND)"},
-        {"FLOAT of a boolean", [] { return Call(Vertica(), TString(u"FLOAT"), {Type::Bool}, {u"c"}); },
+        {"FLOAT of a boolean", [] { return Call(Vertica(), u"FLOAT", {Type::Bool}, {u"c"}); },
             u"(CASE\n\tWHEN c THEN 1.0\n\tWHEN NOT c THEN 0.0\n\tELSE CAST(NULL AS FLOAT) END)"},
         {"the later of two dates",
             [] {
-                return Call(Vertica(), TString(u"MAX"), {Type::Date, Type::Date}, {u"a", u"b"});
+                return Call(Vertica(), u"MAX", {Type::Date, Type::Date}, {u"a", u"b"});
             },
             u"(CASE\n\tWHEN a IS NULL OR b IS NULL THEN NULL\n\tWHEN a > b THEN a\n\tELSE b END)"},
         {"the first match",
             [] {
-                return Call(Vertica(), TString(u"REGEXP_EXTRACT"), {Type::Str, Type::Str}, {u"s", u"p"});
+                return Call(Vertica(), u"REGEXP_EXTRACT", {Type::Str, Type::Str}, {u"s", u"p"});
             },
             u"REGEXP_SUBSTR(s, p, 1, 1, '', 1)"},
         {"the nth match",
             [&] {
-                return Call(dialect, TString(u"REGEXP_EXTRACT_NTH"), kSplitTypes,
-                    {text(u"ab"), text(u"a"), DialectCalls::Token(2)});
+                return Call(
+                    dialect, u"REGEXP_EXTRACT_NTH", kSplitTypes, {text(u"ab"), text(u"a"), DialectCalls::Token(2)});
             },
             u"REGEXP_SUBSTR('ab', 'a', 1, 1, '', 2)"},
         {"SPLIT's second piece",
             [&] {
-                return Call(
-                    dialect, TString(u"SPLIT"), kSplitTypes, {text(u"a,b"), text(u","), DialectCalls::Token(2)});
+                return Call(dialect, u"SPLIT", kSplitTypes, {text(u"a,b"), text(u","), DialectCalls::Token(2)});
             },
             u"SPLIT_PART('a,b', ',', 2)"},
         {"SPLIT of a column's token",
             [&] {
-                return Call(dialect, TString(u"SPLIT"), kSplitTypes, {text(u"a,b"), text(u","), u"n"});
+                return Call(dialect, u"SPLIT", kSplitTypes, {text(u"a,b"), text(u","), u"n"});
             },
             u"(CASE WHEN (n) >= 1 THEN SPLIT_PART('a,b', ',', (n)) ELSE NULL END)"},
         {"counting distinct date-times, one row",
-            [] {
-                return DialectCalls::SingleRowCall(Vertica(), TString(u"COUNTD"), {Type::DateTime}, {TString(u"x")});
-            },
+            [] { return DialectCalls::SingleRow(Vertica(), u"COUNTD", Type::DateTime); },
             u"(case when x IS NULL THEN 0 ELSE 1 END)"},
-        {"no count of integers", [] { return Call(Vertica(), TString(u"COUNT"), {Type::Int}, {u"x"}); }, u"no row"},
-        {"no distinct count of dates", [] { return Call(Vertica(), TString(u"COUNTD"), {Type::Date}, {u"x"}); },
-            u"no row"},
+        {"no count of integers", [] { return Call(Vertica(), u"COUNT", {Type::Int}, {u"x"}); }, u"no row"},
+        {"no distinct count of dates", [] { return Call(Vertica(), u"COUNTD", {Type::Date}, {u"x"}); }, u"no row"},
     });
     ExpectRefusals({
         {"SPLIT's token 0",
             [&] {
-                Call(dialect, TString(u"SPLIT"), kSplitTypes, {text(u"a,b"), text(u","), DialectCalls::Token(0)});
+                Call(dialect, u"SPLIT", kSplitTypes, {text(u"a,b"), text(u","), DialectCalls::Token(0)});
             },
             nullptr, 14},
         {"SPLIT from the end",
             [&] {
-                Call(dialect, TString(u"SPLIT"), kSplitTypes, {text(u"a,b"), text(u","), DialectCalls::Token(-1)});
+                Call(dialect, u"SPLIT", kSplitTypes, {text(u"a,b"), text(u","), DialectCalls::Token(-1)});
             },
             nullptr, 14},
     });

@@ -1,18 +1,19 @@
 // The Vertica dialect's texts that PostgreSQL 15 reads as Vertica does, on the fixture through
 // psqlodbc (no Vertica server runs here): E'' and U&'' literals, typed date literals, TO_CHAR's
-// names, SPLIT_PART, NULL for a zero divisor, the real modulo and the week formulas for a chosen
-// start of week against the date reference. What PostgreSQL lacks (WEEK(), <=>, the table options,
-// DATE_PART's double precision in MOD) is checked against the texts only.
+// names, SPLIT_PART, the function rows at their boundaries and the week formulas for a chosen start
+// of week against the date reference. What PostgreSQL lacks (WEEK(), <=>, the table options,
+// DATE_PART's double precision in MOD, INSTR) is checked against the texts only.
 #include "connectors/vertica/VerticaDialect.h"
+#include "tests/connectors/dialects/DialectCalls.h"
 #include "tests/connectors/dialects/LiveCases.h"
-#include "tests/connectors/dialects/PostgresReadsAlike.h"
+#include "tests/connectors/dialects/SqlProbe.h"
 
 #include <gtest/gtest.h>
 
 namespace VerticaLiveTests {
 
 using Expression::Type;
-using PostgresReadsAlike::IntegerOf;
+using LiveCases::IntValue;
 
 const VerticaDialect &Vertica()
 {
@@ -47,7 +48,7 @@ TEST(VerticaLive, EscapedAndUnicodeLiteralsSelectBackAsTheirValues)
         EXPECT_EQ(literal.toUtf8(), TString(text.literal).toUtf8());
         EXPECT_EQ(probe.Select(literal).GetString().toUtf8(), TString(text.value).toUtf8());
     }
-    EXPECT_EQ(IntegerOf(probe.Select(TString(u"(SELECT COUNT(*) FROM canary)"))), 1);
+    EXPECT_EQ(IntValue(probe.Select(TString(u"(SELECT COUNT(*) FROM canary)"))), 1);
     // The dialect's own quoting of controls and backslashes, as statements write names and texts.
     const TString controls(u"a\tb\\c\nd\u0001");
     EXPECT_EQ(Vertica().QuoteStringLiteral(controls), TString(u"E'a\\tb\\\\c\\nd\\001'"));
@@ -70,12 +71,20 @@ TEST(VerticaLive, FunctionRowsAtTheirBoundaries)
         "March");
     EXPECT_EQ(
         probe
-            .Select(DialectCalls::Call(Vertica(), TString(u"SPLIT"), {Type::Str, Type::Str, Type::Int},
+            .Select(DialectCalls::Call(Vertica(), u"SPLIT", {Type::Str, Type::Str, Type::Int},
                 {DialectCalls::Text(Vertica(), u"a,b,c"), DialectCalls::Text(Vertica(), u","), DialectCalls::Token(2)}))
             .GetString()
             .toUtf8(),
         "b");
-    PostgresReadsAlike::CheckDivisions(probe);
+    // PostgreSQL's LOG of a base takes exact numbers only and it has no INSTR; the dialect has no
+    // CHAR row.
+    LiveCases::ExpectBoundaryRows(probe,
+        {"LOG of 8 to base 2", "LOG to base 1", "LOG of a negative", "FIND from below 1", "FIND from 4",
+            "FIND of nothing", "CHAR(65)", "CHAR(300)", "ENDSWITH ignores the first's trailing blanks"});
+    // ENDSWITH counts from the first text's length with its trailing blanks: they are not ignored.
+    const TString endsWith = LiveCases::WriteCall(
+        Vertica(), TString(u"ENDSWITH"), {Type::Str, Type::Str}, {LiveCases::S(u"abc  "), LiveCases::S(u"bc")});
+    EXPECT_FALSE(probe.Select(endsWith).GetBool()) << endsWith.toUtf8();
 }
 
 // The week's name and part by a chosen start put DATE_PART's double precision into MOD, which
@@ -84,9 +93,8 @@ TEST(VerticaLive, WeeksFromAChosenStartAgreeWithTheReference)
 {
     SqlProbe probe = SqlProbe::Postgres(Vertica());
     probe.RunStatement(TString(u"SET TIME ZONE 'UTC'"));
-    for (const auto &[key, example] :
-        PostgresReadsAlike::WeekDisagreements(probe, {Expression::DATEDIFF, Expression::DATETRUNC}))
-        ADD_FAILURE() << "disagrees with the reference: " << key << " (" << example << ")";
+    LiveCases::ExpectDatePartsAgree(
+        probe, {}, {{Expression::DATEDIFF, Expression::DATETRUNC}, {Expression::DP_WEEK}, false});
     const TString date = Vertica().FormatDataValue(DataValue(DateTime(2024, 3, 5)));
     for (const Expression::DateFunction function : {Expression::DATENAME, Expression::DATEPART}) {
         const TString call = DialectCalls::DateCall(Vertica(), function, Expression::DP_WEEK, {date}, 1);

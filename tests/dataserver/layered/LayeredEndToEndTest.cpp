@@ -38,6 +38,7 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
+#include "platform/corquery/LogicalQuery.h"
 #include "platform/corquery/LogicalQueryXML.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/MetadataRecordFormatter.h"
@@ -54,6 +55,7 @@
 #include "tests/support/PostgresDefinition.h"
 #include "tests/support/PsqlRows.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestLayeredProtocol.h"
 #include "tests/support/XmlText.h"
 
 #include <curl/curl.h>
@@ -98,15 +100,6 @@ TString ProjectRestrictDocument(const std::vector<const char16_t *> &fields)
     return CorTest::LayeredDocument(RestrictQueryFunction(project, names, 0));
 }
 
-// The layered class on the real protocol, as the connector providers will register it.
-void RegisterRealLayeredProtocol()
-{
-    Protocol::RegisterProtocol(
-        TString(SQLLayeredConstants::valueClassAttr),
-        [](const AttributeMap &attributes) -> RefCntPtr<IProtocol> { return new LayeredProtocol(attributes); },
-        &LayeredProtocol::NormalizeConnectionAttributes, nullptr, &ProtocolBase::MatchesConnectionAttr);
-}
-
 class LayeredEndToEnd : public ::testing::Test
 {
 protected:
@@ -122,7 +115,7 @@ protected:
     {
         LogImpl::Get().Open(TPath(m_folder / "log.txt"));
         LogImpl::Get().SetMinimalAcceptedSeverity(TString(u"debug"));
-        RegisterRealLayeredProtocol();
+        TestLayeredProtocol::RegisterRealProtocol();
         DataSession::InitializeDefaultContext(m_pool, m_cache);
         m_active = CorvaneCounters::ActiveSessions;
         m_inFlight = CorvaneCounters::SessionsInFlight;
@@ -569,17 +562,9 @@ protected:
                           "9 = 0 THEN NULL ELSE 'l' || (g % 4) END FROM generate_series(1, 10000) AS g");
     }
 
-    static CorTest::DataServerFrontOptions FrontOptions()
-    {
-        CorTest::DataServerFrontOptions options;
-        options.directory = "/ds";
-        options.testLayeredProtocol = false;
-        return options;
-    }
-
     void SetUp() override
     {
-        RegisterRealLayeredProtocol();
+        TestLayeredProtocol::RegisterRealProtocol();
         // The served fields named as the in-process definition names them.
         std::string definition = CorTest::PostgresTableDefinition(kLoopbackTable);
         definition.insert(definition.rfind("</datasource>"),
@@ -675,7 +660,7 @@ protected:
     static constexpr const char *kSessionIdName = "session-id";
 
     CorTest::TempDir m_folder;
-    CorTest::DataServerFront m_front{FrontOptions()};
+    CorTest::DataServerFront m_front{CorTest::RealLayeredFrontOptions("/ds")};
     std::int64_t m_active = 0;
 };
 

@@ -35,6 +35,7 @@
 #include "tests/support/PostgresDefinition.h"
 #include "tests/support/PsqlRows.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestLayeredProtocol.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -96,14 +97,6 @@ std::vector<MetadataRecord> RestrictedTopCountsColumns()
 constexpr const char *kRestrictedTopCountsSql =
     "SELECT region, COUNT(id) FROM lfr_orders GROUP BY region ORDER BY 2 DESC, 1 ASC LIMIT 3";
 
-void RegisterLayeredProtocolForFormatting()
-{
-    Protocol::RegisterProtocol(
-        TString(SQLLayeredConstants::valueClassAttr),
-        [](const AttributeMap &attributes) -> RefCntPtr<IProtocol> { return new LayeredProtocol(attributes); },
-        &LayeredProtocol::NormalizeConnectionAttributes, nullptr, &ProtocolBase::MatchesConnectionAttr);
-}
-
 void CreateFormattingTable()
 {
     CorTest::RegisterDesktopDataSourcesOnce();
@@ -153,7 +146,7 @@ protected:
 
     void SetUp() override
     {
-        RegisterLayeredProtocolForFormatting();
+        TestLayeredProtocol::RegisterRealProtocol();
         DataSession::InitializeDefaultContext(m_pool, m_cache);
         m_session = new SessionContext();
         m_session->SetSessionId(
@@ -487,17 +480,9 @@ protected:
         CreateFormattingTable();
     }
 
-    static CorTest::DataServerFrontOptions FrontOptions()
-    {
-        CorTest::DataServerFrontOptions options;
-        options.directory = "/ds";
-        options.testLayeredProtocol = false;
-        return options;
-    }
-
     void SetUp() override
     {
-        RegisterLayeredProtocolForFormatting();
+        TestLayeredProtocol::RegisterRealProtocol();
         m_front.AddDefinition("lfr_orders.cds", FormattingDefinition());
         const std::filesystem::path stores = m_folder.StdPath() / "stores";
         std::filesystem::create_directories(stores / "Root");
@@ -543,7 +528,7 @@ protected:
     }
 
     CorTest::TempDir m_folder;
-    CorTest::DataServerFront m_front{FrontOptions()};
+    CorTest::DataServerFront m_front{CorTest::RealLayeredFrontOptions("/ds")};
     RefCntPtr<SessionContext> m_session = new SessionContext();
     std::optional<SessionContextRestorer> m_restorer;
     RefCntPtr<SQLLayeredConnection> m_connection;

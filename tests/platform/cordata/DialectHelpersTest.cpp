@@ -30,6 +30,13 @@ TEST(DialectBaseHelpers, TemplatesAreFilledOnceAndOtherPercentSignsStay)
         {u"%0", {}, u"%0"},
         {u"(%1 % %2)", {TString(u"a"), TString(u"b")}, u"(a % b)"},
         {u"%1", {TString()}, u""},
+        // A negative argument after a minus would start a line comment that hides the rest.
+        {u"(-%1)", {TString(u"-3")}, u"(- -3)"},
+        {u"DATEADD(d, -%2, %1)", {TString(u"x"), TString(u"-2")}, u"DATEADD(d, - -2, x)"},
+        {u"%1-%2", {TString(u"a-"), TString(u"-1")}, u"a- - -1"},
+        {u"%1/%2", {TString(u"a/"), TString(u"*b")}, u"a// *b"},
+        {u"%1-- kept", {TString(u"a")}, u"a-- kept"},
+        {u"(%1-)", {TString(u"-")}, u"(- -)"},
     };
     for (const FormulaCase &testCase : cases) {
         SCOPED_TRACE(TString(testCase.formula).toUtf8());

@@ -72,6 +72,9 @@ DialectProperties EveryFieldAtItsLimits()
     properties.supportsSchemas = false;
     properties.supportsCatalogs = true;
     properties.functions = {TString(u"LOWER"), TString(u"SUM")};
+    properties.nullCollation = kInt32Max;
+    properties.takesNullsOrdering = true;
+    properties.backslashEscapes = true;
     return properties;
 }
 

@@ -364,6 +364,8 @@ public:
 
     bool IsValidIdentifierChar(char16_t) const override { return false; }
 
+    bool OrderByPutsNullsFirst() const override { return true; }
+
     AliasLessThan GetAliasLessThanFunc() const override
     {
         return [](const TString &, const TString &) { return true; };
@@ -644,6 +646,10 @@ inline std::vector<Probe> EveryForwardedOperation()
         {"IsValidIdentifierChar",
             [](const SQLDialect &dialect) -> std::string {
                 return dialect.IsValidIdentifierChar(u'a') ? "true" : "false";
+            }},
+        {"OrderByPutsNullsFirst",
+            [](const SQLDialect &dialect) -> std::string {
+                return dialect.OrderByPutsNullsFirst() ? "true" : "false";
             }},
         {"GetAliasLessThanFunc",
             [](const SQLDialect &dialect) -> std::string {

@@ -115,17 +115,10 @@ TEST(OdbcTypeMap, RecordCarriesSizesAndNullability)
 class OdbcTypeMapResult : public ::testing::Test
 {
 protected:
-    RefCntPtr<OdbcTupleSource> Run(std::size_t blockRows = 64)
-    {
-        m_connection = OdbcConnection::Open(m_environment, TString(u"DRIVER={") + ScriptedOdbcApi::kDriverName + u"}");
-        OdbcQueryOptions options;
-        options.blockRows = blockRows;
-        return m_connection->Execute(u"SELECT", options);
-    }
+    RefCntPtr<OdbcTupleSource> Run(std::size_t blockRows = 64) { return RunScriptedQuery(m_environment, blockRows); }
 
     ScriptedOdbcApi m_api;
     OdbcEnvironment m_environment{m_api};
-    RefCntPtr<OdbcConnection> m_connection;
 };
 
 TEST_F(OdbcTypeMapResult, ColumnsAreTheTypeTableRecords)

@@ -2,7 +2,10 @@
 
 // A FakeOdbcApi that plays one driver: handles are handed out, the driver list names one
 // driver, connecting and the result description follow a script, and every call is counted.
+#include "platform/cordata/OdbcConnection.h"
 #include "platform/cordata/OdbcDiagnostics.h"
+#include "platform/cordata/OdbcEnvironment.h"
+#include "platform/cordata/OdbcTupleSource.h"
 #include "tests/platform/cordata/FakeOdbcApi.h"
 
 #include <algorithm>
@@ -178,3 +181,13 @@ private:
     SQLHANDLE m_connection = SQL_NULL_HANDLE;
     std::map<SQLUSMALLINT, Binding> m_bindings;
 };
+
+// A query on a new link to the scripted driver of the environment, its rows fetched blockRows at a
+// time; the result keeps the link.
+inline RefCntPtr<OdbcTupleSource> RunScriptedQuery(OdbcEnvironment &environment, std::size_t blockRows)
+{
+    OdbcQueryOptions options;
+    options.blockRows = blockRows;
+    return OdbcConnection::Open(environment, TString(u"DRIVER={") + ScriptedOdbcApi::kDriverName + u"}")
+        ->Execute(u"SELECT", options);
+}

@@ -8,11 +8,16 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corquery/MetadataRecord.h"
 
+#include "tests/platform/cordata/ScriptedOdbcApi.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +56,19 @@ std::vector<std::string> Query(const std::filesystem::path &file, const std::str
         &values, nullptr);
     sqlite3_close(database);
     return values;
+}
+
+// Answers a scripted fetch with as many rows as the row array holds, each written by fill.
+SQLRETURN FillRowArray(const ScriptedOdbcApi &api, SQLULEN *rowsFetched, SQLUSMALLINT *status,
+    const std::function<void(SQLULEN row)> &fill)
+{
+    const SQLULEN rows = api.statementAttributes.at(SQL_ATTR_ROW_ARRAY_SIZE);
+    for (SQLULEN row = 0; row < rows; ++row) {
+        fill(row);
+        status[row] = SQL_ROW_SUCCESS;
+    }
+    *rowsFetched = rows;
+    return SQL_SUCCESS;
 }
 
 // A source that signals the thread's cancel token once it has handed out some rows.
@@ -92,6 +110,71 @@ TEST(ExtractWriter, StreamsEveryBlockIntoAQuotedTypedTable)
     EXPECT_EQ(Query(file, "SELECT type FROM pragma_table_info('the \"rows\"')"),
         (std::vector<std::string>{"INTEGER", "TEXT"}));
     EXPECT_EQ(Query(file, "SELECT count(*) FROM empty"), (std::vector<std::string>{"0"}));
+}
+
+TEST(ExtractWriter, KeepsEveryRowInItsPlaceAcrossManyRowInserts)
+{
+    struct Case
+    {
+        std::size_t rows;
+        std::size_t blockRows;
+    };
+    // Blocks shorter than one many-row INSERT, as long, one longer, and several with rows over (22
+    // in each of 150, 39 in the last).
+    const Case cases[] = {{63, 63}, {64, 64}, {65, 65}, {1003, 150}, {1003, 1003}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows in blocks of " + std::to_string(c.blockRows));
+        CorTest::TempDir folder;
+        const auto file = folder / "extract.sqlite";
+        {
+            ExtractWriter writer{TPath(file)};
+            MemoryTupleSource source(
+                {ExtractColumn(u"id", DT_INTEGER), ExtractColumn(u"label", DT_STRING)}, Numbered(c.rows));
+            writer.BeginTable(TString(u"t"), source);
+            EXPECT_EQ(writer.WriteAll(source, c.blockRows, 2), static_cast<std::int64_t>(c.rows));
+        }
+        EXPECT_EQ(Query(file, "SELECT count(*), sum(id = rowid - 1 AND label = 'r' || id) FROM t"),
+            (std::vector<std::string>{std::to_string(c.rows), std::to_string(c.rows)}));
+    }
+}
+
+TEST(ExtractWriter, PutsEachValueOfAWideRowInItsColumn)
+{
+    constexpr unsigned kColumns = 300;
+    constexpr std::size_t kRows = 130;
+    std::vector<MetadataRecord> columns;
+    for (unsigned column = 0; column < kColumns; ++column)
+        columns.push_back(ExtractColumn((u"c" + TString::number(column)).c_str(), DT_INTEGER));
+    MemoryTupleSource::Rows rows;
+    for (std::size_t row = 0; row < kRows; ++row) {
+        std::vector<DataValue> values;
+        for (unsigned column = 0; column < kColumns; ++column)
+            values.emplace_back(static_cast<std::int64_t>(row * 1000 + column));
+        rows.push_back(new Tuple(std::move(values)));
+    }
+    CorTest::TempDir folder;
+    const auto file = folder / "extract.sqlite";
+    {
+        ExtractWriter writer{TPath(file)};
+        MemoryTupleSource source(std::move(columns), std::move(rows));
+        writer.BeginTable(TString(u"wide"), source);
+        EXPECT_EQ(writer.WriteAll(source, kRows, 1), static_cast<std::int64_t>(kRows));
+    }
+    EXPECT_EQ(Query(file,
+                  "SELECT count(*) FROM wide WHERE c0 = (rowid - 1) * 1000 AND c299 = c0 + 299 AND "
+                  "c150 = c0 + 150"),
+        (std::vector<std::string>{std::to_string(kRows)}));
+}
+
+TEST(ExtractWriter, WritesWithoutSqliteMemoryStatistics)
+{
+    CorTest::TempDir folder;
+    ExtractWriter writer{TPath(folder / "extract.sqlite")};
+    MemoryTupleSource source({ExtractColumn(u"id", DT_INTEGER), ExtractColumn(u"label", DT_STRING)}, Numbered(500));
+    writer.BeginTable(TString(u"t"), source);
+    writer.WriteAll(source, 100, 2);
+    // Counted only while the statistics are on; the first writer of this process turned them off.
+    EXPECT_EQ(sqlite3_memory_highwater(0), 0);
 }
 
 TEST(ExtractWriter, WritesEachKindOfValueAsItsText)
@@ -200,6 +283,97 @@ TEST(ExtractWriter, StopsWritingWhenTheThreadIsCancelledMidStream)
         {ExtractColumn(u"id", DT_INTEGER), ExtractColumn(u"label", DT_STRING)}, Numbered(100000), 50);
     writer.BeginTable(TString(u"t"), source);
     EXPECT_THROW(writer.WriteAll(source, 10, 2), CorvaneCancelException);
+}
+
+// A driver's rows cancelled during the third fetch: both ways of reading them stop there.
+TEST(ExtractWriter, StopsReadingADriversBlocksOrTuplesWhenCancelledMidStream)
+{
+    for (const ExtractWriter::RowPath path : {ExtractWriter::RowPath::Tuples, ExtractWriter::RowPath::Fastest}) {
+        SCOPED_TRACE(path == ExtractWriter::RowPath::Tuples ? "tuples" : "blocks");
+        CorTest::TempDir folder;
+        CancelEventScope scope(RefCntPtr<TCancelEvent>(new TCancelEvent()));
+        ScriptedOdbcApi api;
+        api.columns = {{u"id", SQL_BIGINT, 19, 0, SQL_NULLABLE, false}};
+        int fetches = 0;
+        api.fetch = [&api, &fetches, cancel = CancelMgr::GetCancelEvent()](
+                        std::map<SQLUSMALLINT, ScriptedOdbcApi::Binding> &bindings, SQLULEN *rowsFetched,
+                        SQLUSMALLINT *status) {
+            if (++fetches == 3)
+                cancel->Signal();
+            return FillRowArray(api, rowsFetched, status, [&](SQLULEN row) {
+                const SQLBIGINT value = fetches;
+                std::memcpy(static_cast<char *>(bindings.at(1).data) + row * sizeof value, &value, sizeof value);
+                bindings.at(1).indicators[row] = sizeof value;
+            });
+        };
+        OdbcEnvironment environment(api);
+        const RefCntPtr<OdbcTupleSource> source = RunScriptedQuery(environment, 1024);
+        ExtractWriter writer{TPath(folder / "extract.sqlite")};
+        writer.BeginTable(TString(u"t"), *source);
+        EXPECT_THROW(writer.WriteAll(*source, 16, 2, path), CorvaneCancelException);
+        // A few fetches may have been in flight, never the endless rest.
+        EXPECT_LT(fetches, 10);
+        EXPECT_EQ(writer.GetLastFigures().blocks, path == ExtractWriter::RowPath::Fastest);
+    }
+}
+
+TEST(ExtractWriter, KeepsAsManyBlocksAsItsBoundHolds)
+{
+    constexpr std::size_t bound = ExtractWriter::kBlockBytesBound;
+    // Four queued besides the one fetched into and the one written, when they fit.
+    EXPECT_EQ(ExtractWriter::BlocksKept(bound / 100, 4), 6u);
+    EXPECT_EQ(ExtractWriter::BlocksKept(bound / 6, 4), 6u);
+    EXPECT_EQ(ExtractWriter::BlocksKept(bound / 5, 4), 5u);
+    // Never fewer than three, however large.
+    EXPECT_EQ(ExtractWriter::BlocksKept(bound / 2, 4), 3u);
+    EXPECT_EQ(ExtractWriter::BlocksKept(bound * 4, 4), 3u);
+    EXPECT_EQ(ExtractWriter::BlocksKept(0, 1), 3u);
+}
+
+// The driver's buffers go round: however many fetches, the writer keeps no more blocks than it
+// queues and works on, and fewer, of fewer rows, when they would pass its bound of bytes.
+TEST(ExtractWriter, FetchesIntoABoundedSetOfBlocks)
+{
+    struct Shape
+    {
+        SQLULEN textLength;
+        std::size_t blockRows;
+        std::size_t mostBlocks;
+    };
+    // 16 rows of 40 characters fit ten blocks (eight queued); 1,024 rows of 4,000 (8,002 bytes
+    // each) do not fit one.
+    const std::size_t queued = 8;
+    const std::size_t fewest = ExtractWriter::kBlockBytesBound / ExtractWriter::kBlockBytes;
+    for (const Shape shape : {Shape{40, 16, queued + 2}, Shape{4000, 1024, fewest}}) {
+        SCOPED_TRACE(shape.textLength);
+        CorTest::TempDir folder;
+        ScriptedOdbcApi api;
+        api.columns = {{u"label", SQL_WVARCHAR, shape.textLength, 0, SQL_NULLABLE, false}};
+        int fetches = 0;
+        std::set<const void *> buffers;
+        api.fetch = [&api, &fetches, &buffers](std::map<SQLUSMALLINT, ScriptedOdbcApi::Binding> &bindings,
+                        SQLULEN *rowsFetched, SQLUSMALLINT *status) {
+            if (++fetches > 100)
+                return static_cast<SQLRETURN>(SQL_NO_DATA);
+            buffers.insert(bindings.at(1).data);
+            return FillRowArray(
+                api, rowsFetched, status, [&](SQLULEN row) { bindings.at(1).indicators[row] = SQL_NULL_DATA; });
+        };
+        OdbcEnvironment environment(api);
+        const RefCntPtr<OdbcTupleSource> source = RunScriptedQuery(environment, 1024);
+        ExtractWriter writer{TPath(folder / "extract.sqlite")};
+        writer.BeginTable(TString(u"t"), *source);
+        const std::int64_t rows = writer.WriteAll(*source, shape.blockRows, queued);
+        const std::size_t blockRows = writer.GetLastFigures().blockRows;
+        EXPECT_EQ(blockRows, api.statementAttributes.at(SQL_ATTR_ROW_ARRAY_SIZE));
+        EXPECT_EQ(rows, static_cast<std::int64_t>(100 * blockRows));
+        EXPECT_LE(blockRows, shape.blockRows);
+        const std::size_t blockBytes = blockRows * (shape.textLength * 2 + 2);
+        EXPECT_LE(blockBytes, ExtractWriter::kBlockBytes);
+        EXPECT_LE(blockBytes * buffers.size(), ExtractWriter::kBlockBytesBound);
+        EXPECT_TRUE(writer.GetLastFigures().blocks);
+        EXPECT_LE(buffers.size(), shape.mostBlocks);
+    }
 }
 
 } // namespace

@@ -23,11 +23,13 @@ TEST(DialectBaseGenericODBC, AConnectedConnectionAndItsProtocolAnswerTheDetected
         const char *name;
         AttributeMap attributes;
         const char16_t *dbmsName;
-        // The SQLite driver reports no scalar functions.
-        bool reportsFunctions;
+        // What the detection of a known server adds: the SQLite driver reports no scalar functions,
+        // and the server sorts NULLs low; PostgreSQL takes NULLS FIRST and LAST.
+        bool takesNullsOrdering;
+        int32_t nullCollation;
     } servers[] = {
-        {"PostgreSQL", GenericOdbcAttributes(PostgresAttributes()), u"PostgreSQL", true},
-        {"SQLite", GenericSqliteAttributes(folder / "dialect.sqlite"), u"SQLite", false},
+        {"PostgreSQL", GenericOdbcAttributes(PostgresAttributes()), u"PostgreSQL", true, 0},
+        {"SQLite", GenericSqliteAttributes(folder / "dialect.sqlite"), u"SQLite", false, 1},
     };
     for (const auto &server : servers) {
         SCOPED_TRACE(server.name);
@@ -45,7 +47,12 @@ TEST(DialectBaseGenericODBC, AConnectedConnectionAndItsProtocolAnswerTheDetected
         EXPECT_TRUE(properties.dbmsName.contains(server.dbmsName)) << properties.dbmsName.toUtf8();
         EXPECT_EQ(properties.identifierQuote, TString(u"\""));
         EXPECT_FALSE(properties.driverName.isEmpty());
-        EXPECT_EQ(properties.functions.count(TString(u"UPPER")), server.reportsFunctions ? 1u : 0u);
+        EXPECT_EQ(properties.functions.count(TString(u"UPPER")), 1u);
+        EXPECT_EQ(properties.topStyle, GenericODBC::TS_LIMIT);
+        EXPECT_EQ(properties.takesNullsOrdering, server.takesNullsOrdering);
+        EXPECT_EQ(properties.nullCollation, server.nullCollation);
+        EXPECT_TRUE(fromConnection->OrderByPutsNullsFirst());
+        EXPECT_EQ(fromConnection->GetSupportedAggTypes().count(0), 1u);
         for (const TString &function : properties.functions)
             EXPECT_TRUE(fromConnection->GetFunctionSet().HasFunction(function)) << function.toUtf8();
         // The connection quotes through it, and keeps it once the protocol is handed back.

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -302,6 +303,22 @@ void ExpectQueryCompileError(const std::function<void()> &run, const char16_t *t
     ExpectDataSourceError(run, 14, textPart);
 }
 
+// The read of the whole table, as the query compiler writes it.
+const char *const kReadOfOrders = "SELECT \"t0\".\"id\", \"t0\".\"region\", \"t0\".\"amount\", \"t0\".\"big\"\n\t"
+                                  "FROM \"public\".\"query_eval_orders\" \"t0\"";
+
+// Each time the text is in the log, it is inside the quoted literal.
+void ExpectOnlyQuoted(const std::string &log, const std::string &text, const std::string &quoted)
+{
+    size_t texts = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++texts;
+    size_t literals = 0;
+    for (size_t at = log.find(quoted); at != std::string::npos; at = log.find(quoted, at + 1))
+        ++literals;
+    EXPECT_EQ(texts, literals) << log;
+}
+
 TEST_F(QueryEval, SumOfADecimalKeptAsExactTextIsRefusedNamingTheColumn)
 {
     for (const char16_t *aggregation : {u"SUM", u"AVG"}) {
@@ -331,9 +348,7 @@ TEST_F(QueryEval, AHostileNameIsRefusedAndNoStatementCarriesIt)
     const std::uintmax_t selectStart = postgres.StatementLogSize();
     Eval(*Orders());
     const std::string log = postgres.ReadStatementLog(selectStart);
-    EXPECT_NE(log.find("SELECT \"id\", \"region\", \"amount\", \"big\" FROM \"public\".\"query_eval_orders\""),
-        std::string::npos)
-        << log;
+    EXPECT_NE(log.find(kReadOfOrders), std::string::npos) << log;
 }
 
 // The same queries over a data source definition: the table space and the columns come from the
@@ -407,9 +422,12 @@ TEST_F(QueryEvalDefinition, RowsEqualWhatPsqlGives)
 TEST_F(QueryEvalDefinition, SumOfAnExactTextDecimalNamesTheColumnAndOtherKindsTheOperator)
 {
     const std::function<LogicalOpRef()> refused[] = {
+        // A filter the dialect cannot write (NaN has no literal) keeps the sum above it in memory.
         [] {
+            auto unwritable = std::make_shared<SelectLogicalOp>(
+                Orders(), Call(u"<>", {Field(u"amount"), Number(std::numeric_limits<double>::quiet_NaN())}));
             return std::make_shared<AggregateLogicalOp>(
-                Orders(), QueryBindings{}, QueryBindings{{Name(u"total"), Call(u"AVG", {Field(u"big")})}});
+                unwritable, QueryBindings{}, QueryBindings{{Name(u"total"), Call(u"AVG", {Field(u"big")})}});
         },
         [] { return std::make_shared<DomainLogicalOp>(Orders()); },
         [] { return std::make_shared<DensifyLogicalOp>(Orders()); },
@@ -421,6 +439,10 @@ TEST_F(QueryEvalDefinition, SumOfAnExactTextDecimalNamesTheColumnAndOtherKindsTh
             SCOPED_TRACE(caseIndex);
             ExpectQueryCompileError([&] { EvalOver(*connection, refused[caseIndex]()); }, texts[caseIndex]);
         }
+        // Pushed, the server sums the decimal exactly.
+        auto sum = std::make_shared<AggregateLogicalOp>(
+            Orders(), QueryBindings{}, QueryBindings{{Name(u"total"), Call(u"SUM", {Field(u"big")})}});
+        EXPECT_EQ(EvalOver(*connection, sum), PsqlRows("SELECT SUM(big) FROM query_eval_orders"));
     }
 }
 
@@ -442,13 +464,12 @@ TEST_F(QueryEvalDefinition, AHostileNameIsRefusedAndNoStatementCarriesIt)
         const std::uintmax_t logStart = postgres.StatementLogSize();
         ExpectQueryCompileError([&] { EvalOver(*connection, queries[0]()); }, u"DROP TABLE t");
         ExpectQueryCompileError([&] { EvalOver(*connection, queries[1]()); }, u"DROP TABLE t");
-        // A literal is compared in memory, never sent.
+        // A literal reaches the server only as a quoted literal.
         EXPECT_TRUE(EvalOver(*connection, queries[2]()).empty());
+        EvalOver(*connection, Orders());
         const std::string log = postgres.ReadStatementLog(logStart);
-        EXPECT_EQ(log.find("DROP TABLE t;"), std::string::npos) << log;
-        EXPECT_NE(log.find("SELECT \"id\", \"region\", \"amount\", \"big\" FROM \"public\".\"query_eval_orders\""),
-            std::string::npos)
-            << log;
+        ExpectOnlyQuoted(log, "DROP TABLE t;", "= 'x\"; DROP TABLE t; --')");
+        EXPECT_NE(log.find(kReadOfOrders), std::string::npos) << log;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "sync/signin/ConnectionHandler.h"
 
+#include "platform/corcore/CancelMgr.h"
 #include "sync/config/ConnectionPoolSettings.h"
 #include "sync/config/DataSyncConfiguration.h"
 #include "sync/config/ServiceConnectionSettings.h"
@@ -35,6 +36,33 @@ bool IsLive(const std::vector<std::string> &live, const std::string &token)
 class ConnectionHandlerTest : public ::testing::Test
 {
 protected:
+    // A database password, which only the log-out that deletes every credential takes.
+    void KeepADatabasePassword()
+    {
+        environment.storage->SetKnownDataSourceUriProvider([] { return std::set<TString>{TString(u"ds1")}; });
+        environment.storage->SaveDataSourceCredentials(TString(u"ds1"),
+            UserCredentials::MakeUnique(
+                SecureString::MakeFromCopy(TString(u"db")), SecureString::MakeFromCopy(TString(u"pw"))));
+    }
+
+    // Still signed in with everything kept, and every stored set one the service accepts.
+    void ExpectStillSignedInWithEveryStoredSetLive(size_t liveSets)
+    {
+        EXPECT_EQ(environment.TakeSignals(), "");
+        AuthorizationData::TYPE type;
+        EXPECT_TRUE(environment.storage->GetStoredAuthorizationType(type)) << "the login was deleted";
+        EXPECT_TRUE(environment.storage->HasDataSourceCredentials(TString(u"ds1")))
+            << "the database password was deleted";
+        const auto live = environment.LiveRefreshTokens();
+        const auto stored = environment.StoredTokens();
+        EXPECT_EQ(stored.size(), 5u);
+        for (const auto &login : stored) {
+            EXPECT_TRUE(IsLive(live, RefreshOf(login))) << "a stored refresh token is not the stand-in's current one";
+            EXPECT_FALSE(login->IsRotationUnfinished()) << "a set that rotated since is still marked";
+        }
+        EXPECT_EQ(live.size(), liveSets) << "the lost set is still live at the service";
+    }
+
     HandlerEnvironment environment;
     ConnectionHandler &handler = *environment.handler;
 };
@@ -114,10 +142,7 @@ TEST_F(ConnectionHandlerTest, AForgottenTokenSetLogsOutWithAllCredentialsAndOnly
         {404, "not-found 3", "logged-out,not-found", true}, {403, "error 11", "", false}};
     for (const Case &testCase : cases) {
         const auto saml = environment.SignInAndFillPool();
-        environment.storage->SetKnownDataSourceUriProvider([] { return std::set<TString>{TString(u"ds1")}; });
-        environment.storage->SaveDataSourceCredentials(TString(u"ds1"),
-            UserCredentials::MakeUnique(
-                SecureString::MakeFromCopy(TString(u"db")), SecureString::MakeFromCopy(TString(u"pw"))));
+        KeepADatabasePassword();
         environment.TakeSignals();
         environment.Standin().Script(
             "POST", kPlatform + "/auth/refresh", ScriptedReply::ServiceError(testCase.status, "Refused", "refused"));
@@ -139,10 +164,7 @@ TEST_F(ConnectionHandlerTest, ARotationReplyCutShortNoLongerLogsOutAndDeletesEve
 {
     const auto saml = environment.SignInAndFillPool();
     ASSERT_EQ(handler.GetPoolSize(), 5u);
-    environment.storage->SetKnownDataSourceUriProvider([] { return std::set<TString>{TString(u"ds1")}; });
-    environment.storage->SaveDataSourceCredentials(TString(u"ds1"),
-        UserCredentials::MakeUnique(
-            SecureString::MakeFromCopy(TString(u"db")), SecureString::MakeFromCopy(TString(u"pw"))));
+    KeepADatabasePassword();
     environment.TakeSignals();
     const size_t liveSets = environment.LiveRefreshTokens().size();
     // The service rotates the first set it is asked to, but its reply is cut after 10 bytes of the
@@ -160,21 +182,13 @@ TEST_F(ConnectionHandlerTest, ARotationReplyCutShortNoLongerLogsOutAndDeletesEve
     for (int borrow = 0; borrow < 6; ++borrow) {
         ConnectionHandle handle;
         outcomes.push_back(CorTest::OutcomeOf([&] { handler.AcquireConnectionWithDefaultTimeout(handle); }));
-        if (handle)
+        if (handle) {
             EXPECT_FALSE(handle->GetClientLoginInformation()->GetAuthorization()->GetAuthorizationValue().isEmpty());
+        }
     }
     EXPECT_EQ(outcomes, (std::vector<std::string>{"error 11", "ok", "ok", "ok", "ok", "ok"}));
-    EXPECT_EQ(environment.TakeSignals(), "");
-    AuthorizationData::TYPE type;
-    EXPECT_TRUE(environment.storage->GetStoredAuthorizationType(type)) << "the login was deleted";
-    EXPECT_TRUE(environment.storage->HasDataSourceCredentials(TString(u"ds1"))) << "the database password was deleted";
     // The set whose rotation went unseen was replaced: every stored set is one the service accepts.
-    const auto live = environment.LiveRefreshTokens();
-    const auto stored = environment.StoredTokens();
-    EXPECT_EQ(stored.size(), 5u);
-    for (const auto &login : stored)
-        EXPECT_TRUE(IsLive(live, RefreshOf(login))) << "a stored refresh token is not the stand-in's current one";
-    EXPECT_EQ(live.size(), liveSets) << "the lost set is still live at the service";
+    ExpectStillSignedInWithEveryStoredSetLive(liveSets);
     standin.ClearScripts();
 
     // A set that rotated cleanly and is then refused still means the service forgot the client.
@@ -182,17 +196,83 @@ TEST_F(ConnectionHandlerTest, ARotationReplyCutShortNoLongerLogsOutAndDeletesEve
     ConnectionHandle handle;
     EXPECT_EQ(CorTest::OutcomeOf([&] { handler.AcquireConnectionWithDefaultTimeout(handle); }), "not-found 3");
     EXPECT_EQ(environment.TakeSignals(), "logged-out,not-found");
+    AuthorizationData::TYPE type;
     EXPECT_FALSE(environment.storage->GetStoredAuthorizationType(type));
+}
+
+// The tray's engine and the service's hold the same stored sets. One of them begins a rotation and
+// never sees its answer: the reply is cut, or the engine is stopped (the service takes over the
+// refreshes) and cancels the request after the service has rotated. The other engine's copy of
+// that set rotated cleanly as far as it knows, and the service refuses its spent token.
+TEST_F(ConnectionHandlerTest, ARotationTheOtherEngineNeverSawAnsweredNoLongerLogsThisEngineOut)
+{
+    enum class Lost { ReplyCut, StopCancelsTheRequest };
+    for (const Lost lost : {Lost::ReplyCut, Lost::StopCancelsTheRequest}) {
+        SCOPED_TRACE(lost == Lost::ReplyCut ? "reply cut" : "stop cancels the request");
+        const auto saml = environment.SignInAndFillPool();
+        KeepADatabasePassword();
+        ConnectionHandler otherEngine(environment.storage, nullptr);
+        otherEngine.Start();
+        ASSERT_EQ(otherEngine.GetPoolSize(), 5u);
+        environment.TakeSignals();
+        const size_t liveSets = environment.LiveRefreshTokens().size();
+
+        CorStandin::HostedStandin &standin = environment.Standin();
+        const RefCntPtr<TCancelEvent> stop(new TCancelEvent());
+        auto answered = std::make_shared<std::atomic<int>>(0);
+        auto markedInFlight = std::make_shared<std::atomic<int>>(-1);
+        standin.ScriptHandler("POST", kPlatform + "/auth/refresh",
+            [this, &standin, answered, markedInFlight, stop, lost](const CorStandin::RecordedRequest &request) {
+                if (answered->load() == 0) {
+                    const auto stored = environment.StoredTokens();
+                    markedInFlight->store(static_cast<int>(std::count_if(stored.begin(), stored.end(),
+                        [](const ClientLoginInformation::Ptr &login) { return login->IsRotationUnfinished(); })));
+                }
+                ScriptedReply reply = CorStandin::AnswerFromModel(request, standin.Model());
+                if (answered->fetch_add(1) == 0) {
+                    if (lost == Lost::ReplyCut) {
+                        reply.dropAfterBodyBytes = 10;
+                    } else {
+                        reply.neverAnswer = true;
+                        stop->Signal();
+                    }
+                }
+                return reply;
+            });
+        {
+            const CancelEventScope stopping(stop);
+            ConnectionHandle handle;
+            EXPECT_EQ(CorTest::OutcomeOf([&] { handler.AcquireConnectionWithDefaultTimeout(handle); }), "error 11");
+        }
+        ASSERT_EQ(answered->load(), 1);
+        EXPECT_EQ(markedInFlight->load(), 1) << "the set is marked in the store before the request leaves, so that "
+                                                "an engine killed while it waits leaves the mark as well";
+        standin.ClearScripts();
+
+        // Each of the other engine's connections once, the spent set among them.
+        std::vector<std::string> outcomes;
+        for (int borrow = 0; borrow < 5; ++borrow) {
+            ConnectionHandle handle;
+            outcomes.push_back(CorTest::OutcomeOf([&] { otherEngine.AcquireConnectionWithDefaultTimeout(handle); }));
+        }
+        EXPECT_EQ(outcomes, std::vector<std::string>(5, "ok"));
+        // The engine that lost the answer goes on with the set the other one renewed.
+        outcomes.clear();
+        for (int borrow = 0; borrow < 5; ++borrow) {
+            ConnectionHandle handle;
+            outcomes.push_back(CorTest::OutcomeOf([&] { handler.AcquireConnectionWithDefaultTimeout(handle); }));
+        }
+        EXPECT_EQ(outcomes, std::vector<std::string>(5, "ok"));
+        ExpectStillSignedInWithEveryStoredSetLive(liveSets);
+        handler.LogOutAndDeleteAllCredentials();
+    }
 }
 
 TEST_F(ConnectionHandlerTest, LogOutRevokesEverySetAndKeepsDatabaseCredentialsUnlessAllAreDeleted)
 {
     for (bool deleteAll : {false, true}) {
         const auto saml = environment.SignInAndFillPool();
-        environment.storage->SetKnownDataSourceUriProvider([] { return std::set<TString>{TString(u"ds1")}; });
-        environment.storage->SaveDataSourceCredentials(TString(u"ds1"),
-            UserCredentials::MakeUnique(
-                SecureString::MakeFromCopy(TString(u"db")), SecureString::MakeFromCopy(TString(u"pw"))));
+        KeepADatabasePassword();
         std::vector<std::string> pooled;
         for (const auto &stored : environment.StoredTokens())
             pooled.push_back(RefreshOf(stored));

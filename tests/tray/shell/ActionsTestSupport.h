@@ -171,10 +171,12 @@ protected:
         // application object takes its place.
         delete QCoreApplication::instance();
         hub = MakeEngineHub(engine.get());
-        MakeApplication();
+        ASSERT_TRUE(MakeApplication());
     }
 
-    void MakeApplication()
+    // A failure is returned, for the caller's ASSERT_TRUE: an assertion in here would end only this
+    // function, and the test would go on without its application's parts.
+    [[nodiscard]] ::testing::AssertionResult MakeApplication()
     {
         engine->handler = service->dataSources;
         engine->login = std::make_shared<VizoRuze::ClientLoginInformation>();
@@ -187,24 +189,28 @@ protected:
             return made;
         });
         application = VizoRuze::DataSyncApplication::GetInstance();
-        ASSERT_FALSE(application->IsDoNotRun());
+        if (application->IsDoNotRun())
+            return ::testing::AssertionFailure() << "the application object is not to run";
         application->CreateTrayMenu();
         application->CreateTrayIcon();
         application->ShowTrayIcon();
-        ASSERT_TRUE(WaitUntilTrayIconIsEmbedded(*application->GetTrayIcon()));
+        if (::testing::AssertionResult embedded = WaitUntilTrayIconIsEmbedded(*application->GetTrayIcon()); !embedded)
+            return embedded;
         model = application->GetDataSourceListModel();
         if (!boxes)
             boxes = std::make_unique<MessageBoxRecorder>();
+        return ::testing::AssertionSuccess();
     }
 
     // A fresh application object and actions over the same engine and stand-in.
-    void MakeApplicationAgain()
+    [[nodiscard]] ::testing::AssertionResult MakeApplicationAgain()
     {
-        ASSERT_TRUE(tasks.WaitUntilAllRan());
+        if (!tasks.WaitUntilAllRan())
+            return ::testing::AssertionFailure() << "a background task of the actions never ended";
         model.reset();
         actions = nullptr;
         VizoRuze::DataSyncApplication::DestroyInstance();
-        MakeApplication();
+        return MakeApplication();
     }
 
     void TearDown() override

@@ -286,7 +286,7 @@ TEST_F(DataSourceActions, QuittingAsksWithTheTextAndDefaultOfTheSituation)
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        MakeApplicationAgain();
+        ASSERT_TRUE(MakeApplicationAgain());
         engine->registered = testCase.registered;
         engine->registrationFailure = testCase.registrationFails
             ? std::function<void()>([] { throw VizoRuze::DataSyncException(3, TString(u"no answer")); })

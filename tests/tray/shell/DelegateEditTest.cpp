@@ -99,7 +99,7 @@ class DelegateEdit : public CorTest::ListTestBase
 protected:
     void SetUp() override
     {
-        CorTest::ListTestBase::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CorTest::ListTestBase::SetUp());
         CorTest::RegisterConnTestClasses();
         editActions = std::make_unique<EditRecordingActions>(application);
         delegate = std::make_unique<DataSourceStyledItemDelegate>(

@@ -125,7 +125,7 @@ TEST_F(ListRowFixture, ListRowShowsEveryHeaderStateOfTheTable)
         SCOPED_TRACE(testCase.name);
         if (testCase.liveQuery)
             EnableLiveQuery();
-        MakeApplicationAgain();
+        ASSERT_TRUE(MakeApplicationAgain());
         Fill({testCase.source});
         ShowWindow();
         if (testCase.act)
@@ -225,7 +225,7 @@ TEST_F(ListRowFixture, ListRowErrorBoxShowsEachFixLink)
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        MakeApplicationAgain();
+        ASSERT_TRUE(MakeApplicationAgain());
         Fill({{"Orders", kUri}});
         ShowWindow();
         Delegate().SetRefreshErrorLookupForTesting([&testCase](const TString &) {
@@ -325,7 +325,7 @@ TEST_F(ListRowFixture, ListRowClickExpandsItsDetailUnlessTheConnectionNeedsFixin
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        MakeApplicationAgain();
+        ASSERT_TRUE(MakeApplicationAgain());
         Fill({testCase.source});
         ShowWindow();
         DataSourceListItem *row = RowOf(kUri);
@@ -349,7 +349,7 @@ TEST_F(ListRowFixture, ListRowClickExpandsItsDetailUnlessTheConnectionNeedsFixin
 TEST_F(ListRowFixture, ListRowLiveQueryRowShowsNoErrorAndKeepsItsSpinnerUntilTheNextCheck)
 {
     EnableLiveQuery();
-    MakeApplicationAgain();
+    ASSERT_TRUE(MakeApplicationAgain());
     CorTest::ListSource live{"Orders", kUri};
     live.liveQuery = true;
     Fill({live});

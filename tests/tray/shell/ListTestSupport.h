@@ -164,7 +164,7 @@ public:
         hub = VizoRuze::ClientAdmin::CreateInstance(nullptr);
         hub->SetCredentialLookup(credentials);
         VizoRuze::DataSyncApplication::SetClientFactoryForTesting([this](auto, auto, auto) { return engine; });
-        MakeApplication();
+        ASSERT_TRUE(MakeApplication());
     }
 
     void TearDown() override
@@ -178,16 +178,21 @@ public:
         TSettings::SetFileForTesting(TPath());
     }
 
-    void MakeApplication()
+    // A failure is returned, for the caller's ASSERT_TRUE: an assertion in here would end only this
+    // function, and the test would go on without its actions (and crash on them).
+    [[nodiscard]] ::testing::AssertionResult MakeApplication()
     {
         application = VizoRuze::DataSyncApplication::GetInstance();
-        ASSERT_FALSE(application->IsDoNotRun());
+        if (application->IsDoNotRun())
+            return ::testing::AssertionFailure() << "the application object is not to run";
         application->CreateTrayMenu();
         application->CreateTrayIcon();
         application->ShowTrayIcon();
         // The list is placed next to the icon: wait until the tray host has embedded it.
-        ASSERT_TRUE(WaitUntilTrayIconIsEmbedded(*application->GetTrayIcon()));
+        if (::testing::AssertionResult embedded = WaitUntilTrayIconIsEmbedded(*application->GetTrayIcon()); !embedded)
+            return embedded;
         actions = std::make_unique<RecordingListActions>(application);
+        return ::testing::AssertionSuccess();
     }
 
     // As at the end of the program: the window goes with its actions, then the application.
@@ -199,10 +204,10 @@ public:
         application = nullptr;
     }
 
-    void MakeApplicationAgain()
+    [[nodiscard]] ::testing::AssertionResult MakeApplicationAgain()
     {
         DestroyApplication();
-        MakeApplication();
+        return MakeApplication();
     }
 
     VizoRuze::DataSourceListDialog &Window() { return actions->GetListDialog(); }

@@ -44,7 +44,7 @@ TEST_F(ListWindowFixture, ListWindowSizesItselfForZeroOneFiveAndTwentyRowsNextTo
     const Case cases[] = {{0, "list-empty"}, {1, "list-1-row"}, {5, "list-5-rows"}, {20, "list-20-rows"}};
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.rows);
-        MakeApplicationAgain();
+        ASSERT_TRUE(MakeApplicationAgain());
         Fill(Numbered(testCase.rows));
         ShowWindow();
         DataSourceListDialog &window = Window();
@@ -75,7 +75,7 @@ TEST_F(ListWindowFixture, ListWindowSizesItselfForZeroOneFiveAndTwentyRowsNextTo
 TEST_F(ListWindowFixture, ListWindowWithLiveQueryHidesTheLinkBoxAndShowsTheLiveQueryIconInTheHeader)
 {
     EnableLiveQuery();
-    MakeApplicationAgain();
+    ASSERT_TRUE(MakeApplicationAgain());
     Fill(Numbered(2));
     ShowWindow();
     const auto *bottomBox = Window().findChild<QGroupBox *>(QStringLiteral("m_bottomViewBox"));
@@ -138,7 +138,7 @@ TEST_F(ListWindowFixture, ListWindowKeepsTheBannerClosedAcrossARestartOnceDismis
     EXPECT_EQ(TSettings::GetString(30, TString(u"SyncClientRunAsBannerOff")).toStdString(), "true");
 
     // A new program: the window comes up without the banner, its entry in the menu instead.
-    MakeApplicationAgain();
+    ASSERT_TRUE(MakeApplicationAgain());
     Fill(Numbered(2));
     ShowWindow();
     EXPECT_TRUE(Window().findChild<QGroupBox *>(QStringLiteral("m_runAsSvcBox"))->isHidden());

@@ -1,0 +1,290 @@
+#include "bench/PushedQueries.h"
+
+#include "dataserver/server/DataServer.h"
+#include "dataserver/server/DataSession.h"
+#include "platform/corcore/DOM.h"
+#include "platform/corcore/Tuple.h"
+#include "platform/corcore/XMLTokens.h"
+#include "platform/cordata/BinaryTupleReader.h"
+#include "platform/cordata/NamespaceEditor.h"
+#include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/QueryCacheService.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/corquery/LogicalQuery.h"
+#include "platform/corquery/MetadataRecordFormatter.h"
+#include "tests/platform/cordata/OdbcRealServers.h"
+#include "tests/support/DbFixtures.h"
+#include "tests/support/DesktopDataSources.h"
+#include "tests/support/LayeredDocuments.h"
+#include "tests/support/PostgresDefinition.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestLayeredProtocol.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace PushedQueries {
+
+namespace {
+
+using namespace LogicalQuery;
+using Clock = std::chrono::steady_clock;
+
+const char *kTable = "cor_bench_pushed";
+const char *kDriverKeys = "BoolsAsChar=0";
+constexpr int kWarmUp = 3;
+
+struct Case
+{
+    const char *name;
+    LogicalOpRef query;
+};
+
+QueryExpressionRef Field(const char16_t *name)
+{
+    return new IdentifierQueryExpression(FieldName::ParseUnquoted(TString(name)));
+}
+
+LogicalOpRef Served()
+{
+    return std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"sqlproxy")));
+}
+
+std::vector<Case> Cases(long long rows)
+{
+    const auto key = new LiteralQueryExpression(DataValue(static_cast<int64_t>(rows / 2 + 1)));
+    return {{"one row by key",
+                std::make_shared<SelectLogicalOp>(
+                    Served(), new FunctionCallQueryExpression(TString(u"="), {Field(u"k"), key}))},
+        {"COUNT of a column with NULLs",
+            std::make_shared<AggregateLogicalOp>(Served(), QueryBindings{},
+                QueryBindings{{FieldName::ParseUnquoted(TString(u"n")),
+                    new FunctionCallQueryExpression(TString(u"COUNT"), {Field(u"region")})}})},
+        {"top 10 by a column",
+            std::make_shared<TopNLogicalOp>(Served(), 10, QueryOrderBys{{Field(u"amount"), false}})}};
+}
+
+// A field of /proc/self/status in KiB.
+long StatusKiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return std::atol(line.c_str() + prefix.size());
+    }
+    throw std::runtime_error(std::string("no ") + field + " in /proc/self/status");
+}
+
+// The peak RSS starts again from the current one.
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+DOM Send(const char16_t *operation, const AttributeMap &request)
+{
+    const TString answer = DataServer::Dispatch(TString(operation), request);
+    DOM document;
+    if (!document.SetFromXMLString(answer) || !document.GetDocumentElement() ||
+        document.GetDocumentElement()->GetName() != u"result")
+        throw std::runtime_error(TString(operation).toUtf8() + " failed: " + answer.toUtf8().substr(0, 800));
+    return document;
+}
+
+// One live query as the web channel's requests run it: prepare, every block, release. The rows.
+long long RunQuery(const TString &sessionId, const TString &document)
+{
+    const DOM prepared = Send(u"prepare.xml",
+        {{TString(DataServer::attrSessionId), sessionId}, {TString(DataServer::attrQuery), document},
+            {TString(MetadataRecordFormatter::tagMetadataRecords), TString(u"<metadata-records/>")}});
+    const DOMElement &root = *prepared.GetDocumentElement();
+    const TString queryId = root.GetAttribute(TString(XMLTokens::attrId));
+    std::vector<MetadataRecord> columns;
+    for (const DOMElement *element : root.GetChildren())
+        columns.push_back(MetadataRecordFormatter::Parse(*element));
+    const BinaryTupleReader reader(columns);
+    long long rows = 0;
+    for (bool all = false; !all;) {
+        const DOM results = Send(u"results.dat",
+            {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId},
+                {TString(XMLTokens::attrSize), TString(u"1048576")}});
+        all = results.GetDocumentElement()->GetAttribute(TString(XMLTokens::attrAll)) == u"true";
+        const RefCntPtr<QueryResult> block = DataServer::GetInstance()->GetQueryResult(sessionId, queryId);
+        if (!block)
+            throw std::runtime_error("results.dat stored no block");
+        std::vector<RefCntPtr<Tuple>> blockRows;
+        reader.ReadTuples(block->m_bytes.data(), block->m_bytes.size(), blockRows);
+        rows += static_cast<long long>(blockRows.size());
+    }
+    Send(u"release.xml", {{TString(DataServer::attrSessionId), sessionId}, {TString(XMLTokens::attrId), queryId}});
+    return rows;
+}
+
+// The statement of the log that reads the table, its further lines (after a tab) joined.
+std::string PushedStatement(const std::string &log)
+{
+    const std::string marker = "statement: ";
+    const std::string table = std::string("\"") + kTable + "\"";
+    for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+        std::string statement;
+        size_t line = at + marker.size();
+        for (;;) {
+            const size_t end = std::min(log.find('\n', line), log.size());
+            statement += log.substr(line, end - line);
+            if (end + 1 >= log.size() || log[end + 1] != '\t')
+                break;
+            statement += '\n';
+            line = end + 2;
+        }
+        if (statement.find(table) != std::string::npos)
+            return statement;
+    }
+    throw std::runtime_error("the statement log holds no statement of the table");
+}
+
+std::string PsqlCommand(const std::string &arguments)
+{
+    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
+    ::setenv("PGPASSWORD", postgres.password.c_str(), 1);
+    return postgres.psql + " -X -q -h " + postgres.host + " -p " + std::to_string(postgres.port) + " -U " +
+        postgres.user + " -d " + postgres.database + " " + arguments;
+}
+
+// psql's own times (\timing) of the statement, run that many times in one session: the server's
+// answer over a connection kept open.
+std::vector<double> PsqlTimes(const std::string &statement, int iterations)
+{
+    CorTest::TempDir folder;
+    const std::string script = (folder / "timed.sql").string();
+    {
+        std::ofstream file(script);
+        file << "\\o /dev/null\n\\timing on\n";
+        for (int run = 0; run < kWarmUp + iterations; ++run)
+            file << statement << ";\n";
+    }
+    FILE *pipe = ::popen(PsqlCommand("-f " + script).c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("psql did not start");
+    std::vector<double> times;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        const std::string line = buffer;
+        if (line.compare(0, 6, "Time: ") == 0)
+            times.push_back(std::strtod(line.c_str() + 6, nullptr));
+    }
+    if (::pclose(pipe) != 0 || times.size() != static_cast<size_t>(kWarmUp + iterations))
+        throw std::runtime_error("psql did not time every statement");
+    return std::vector<double>(times.begin() + kWarmUp, times.end());
+}
+
+// psql run as a command for the statement, each run from its start to its exit: connecting and
+// signing in included.
+std::vector<double> PsqlCommandTimes(const std::string &statement, int iterations)
+{
+    CorTest::TempDir folder;
+    const std::string script = (folder / "once.sql").string();
+    std::ofstream(script) << statement << ";\n";
+    const std::string command = PsqlCommand("-o /dev/null -f " + script);
+    std::vector<double> times;
+    for (int run = 0; run < kWarmUp + iterations; ++run) {
+        const auto started = Clock::now();
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("psql failed");
+        if (run >= kWarmUp)
+            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    }
+    return times;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+void Run(const Options &options)
+{
+    {
+        auto connection = OdbcRealServers::Open(OdbcRealServers::PostgresString());
+        const auto run = [&connection](
+                             const std::string &sql) { connection->ExecuteCommand(OdbcRealServers::Utf8(sql)); };
+        run(std::string("DROP TABLE IF EXISTS ") + kTable);
+        run(std::string("CREATE TABLE ") + kTable + " (k bigint PRIMARY KEY, amount float8, region varchar(24))");
+        run(std::string("INSERT INTO ") + kTable +
+            " SELECT g, (g % 9973) * 0.5, CASE WHEN g % 7 = 0 THEN NULL ELSE 'region ' || (g % 50) END "
+            "FROM generate_series(1, " +
+            std::to_string(options.rows) + ") g");
+        run(std::string("ANALYZE ") + kTable);
+    }
+    CorTest::RegisterDesktopDataSourcesOnce();
+    TestLayeredProtocol::RegisterRealProtocol();
+    const RefCntPtr<ProtocolPool> pool = ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 8, 0);
+    DataSession::InitializeDefaultContext(pool, QueryCacheService::MakeNew(16, 100, true));
+
+    CorTest::TempDir folder;
+    std::string definition = CorTest::PostgresTableDefinition(kTable, kDriverKeys);
+    definition.insert(definition.rfind("</datasource>"),
+        "<column name='[k]' datatype='integer' role='dimension'/><column name='[amount]' datatype='real' "
+        "role='measure'/><column name='[region]' datatype='string' role='dimension'/>");
+    const std::string path = (folder / "pushed.cds").string();
+    std::ofstream(path, std::ios::binary) << definition;
+    const DOM created = Send(u"create.xml",
+        {{TString(DataConnectionAttrs::attrClass), TString(u"sqllayered")},
+            {TString(DataSession::attrDataServerVersion), TString(u"1.2.0")},
+            {TString(DataSession::attrWireFormat), TString(u"3.0.0")},
+            {TString(XMLTokens::attrDatasource), TString::fromUtf8(path)}});
+    const TString sessionId = created.GetDocumentElement()->GetAttribute(TString(DataServer::attrSessionId));
+
+    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
+    std::printf("\nPushed live queries: PostgreSQL %s, %lld rows (k bigint primary key, amount float8, region "
+                "varchar(24) with NULLs); %d runs each; %s\n",
+        postgres.serverVersion.c_str(), options.rows, options.iterations, kDriverKeys);
+    std::printf("  medians of DataServer::Dispatch on the file channel (prepare.xml, results.dat, release.xml) beside "
+                "psql for the statement the server logged: its \\timing over an open connection and its run as a "
+                "command (start to exit); x: the data server's time over psql's\n");
+    for (const Case &testCase : Cases(options.rows)) {
+        const TString document = CorTest::LayeredDocument(::LogicalQuery::LogicalQuery(testCase.query));
+        const std::uintmax_t logStart = postgres.StatementLogSize();
+        const long long rows = RunQuery(sessionId, document);
+        const std::string statement = PushedStatement(postgres.ReadStatementLog(logStart));
+        for (int run = 1; run < kWarmUp; ++run)
+            RunQuery(sessionId, document);
+        std::vector<double> served;
+        long growthKiB = 0;
+        for (int run = 0; run < options.iterations; ++run) {
+            const long before = StatusKiB("VmRSS");
+            ResetPeak();
+            const auto started = Clock::now();
+            if (RunQuery(sessionId, document) != rows)
+                throw std::runtime_error(std::string(testCase.name) + " answered another number of rows");
+            served.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+            growthKiB = std::max(growthKiB, StatusKiB("VmHWM") - before);
+        }
+        const double servedMedian = Median(served);
+        const double psqlMedian = Median(PsqlTimes(statement, options.iterations));
+        const double commandMedian = Median(PsqlCommandTimes(statement, options.iterations));
+        std::printf("  %-30s %2lld rows  data server %8.3f ms  psql open %8.3f ms (x %6.2f)  psql command %8.3f ms "
+                    "(x %4.2f)  RSS growth at most %5.2f MB\n",
+            testCase.name, rows, servedMedian, psqlMedian, servedMedian / psqlMedian, commandMedian,
+            servedMedian / commandMedian, static_cast<double>(growthKiB) / 1024.0);
+        std::string oneLine = statement;
+        std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+        std::printf("      %s\n", oneLine.c_str());
+    }
+    Send(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}});
+    DataSession::ReleaseDefaultContext();
+    auto connection = OdbcRealServers::Open(OdbcRealServers::PostgresString());
+    connection->ExecuteCommand(OdbcRealServers::Utf8(std::string("DROP TABLE IF EXISTS ") + kTable));
+}
+
+} // namespace PushedQueries

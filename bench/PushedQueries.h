@@ -1,0 +1,17 @@
+#pragma once
+
+// Live queries the data server's file channel pushes to PostgreSQL, beside psql running the SQL
+// the server's statement log shows for them (live_query_bench's second table).
+namespace PushedQueries {
+
+struct Options
+{
+    long long rows = 1000000;
+    int iterations = 20;
+};
+
+// Runs over the fixtures the caller points the process at (BenchSupport::UseFixtures) and prints
+// the table; a failure throws.
+void Run(const Options &options);
+
+} // namespace PushedQueries
