@@ -192,6 +192,15 @@ inline constexpr ConnectionConfigRow kParAccel = ConnectionConfigRow(ParAccelCon
                                                      .Label(494625337)
                                                      .CrossDatabaseJoin(false);
 
+inline constexpr ConnectionConfigRow kPostgreSQL = ConnectionConfigRow(PostgreSQLConstants::valueClassAttr)
+                                                       .Structure({PreConnectDatabase(true)})
+                                                       .Port(PostgreSQLConstants::valueDefaultPort)
+                                                       .Answers({Yes(kShowPort), Yes(kShowDBName)})
+                                                       .AuthOptions({10, 12})
+                                                       .DefaultAuthOption(12)
+                                                       .Label(507705223)
+                                                       .CrossDatabaseJoin(false);
+
 inline constexpr ConnectionConfigRow kProgressOpenEdge = ConnectionConfigRow(ProgressOpenEdgeConstants::valueClassAttr)
                                                              .Structure({Schemas(false), PreConnectDatabase(true)})
                                                              .AuthMode(2)

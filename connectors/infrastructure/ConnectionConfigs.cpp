@@ -1,5 +1,6 @@
 #include "connectors/infrastructure/ConnectionConfigs.h"
 
+#include "connectors/postgresql/PostgreSQLConnection.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/cordata/ConnectConfigUtils.h"
 #include "platform/cordata/DataConnection.h"
@@ -134,4 +135,14 @@ void OracleConnectionConfig::SetDefaultSchemaName()
     const RefCntPtr<DataConnection> &connection = GetDataConnection();
     COR_CHECK_REFERENCE(connection);
     connection->UpdateConnectionInfo(attributes);
+}
+
+AuthenticationEnums::Mode PostgreSQLConnectionConfig::GetAuthenticationMode() const
+{
+    return AuthenticationEnums::Mode(PostgreSQLConnection::UseJDBC() ? 1 : 7);
+}
+
+bool PostgreSQLConnectionConfig::ShowSSLCheckbox() const
+{
+    return !PostgreSQLConnection::UseJDBC();
 }

@@ -135,6 +135,15 @@ public:
     using TableConnectionConfig::TableConnectionConfig;
 };
 
+// Its authentication and SSL answers follow the road the process takes.
+class PostgreSQLConnectionConfig final : public Connect::TableConnectionConfig<Connect::configrows::kPostgreSQL>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+    AuthenticationEnums::Mode GetAuthenticationMode() const override;
+    bool ShowSSLCheckbox() const override;
+};
+
 class ProgressOpenEdgeConnectionConfig final
     : public Connect::TableConnectionConfig<Connect::configrows::kProgressOpenEdge>
 {

@@ -1,6 +1,7 @@
 // The connection classes the registration enters, one row a class; each connector adds its row.
 #include "connectors/infrastructure/LayeredProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
+#include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProConnectorRow.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/ProviderFactories.h"
@@ -30,6 +31,17 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::ProgressOpenEdgeProvider>)
         .Validation(&ProgressOpenEdgeFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<ProgressOpenEdgeConnectionConfig>),
+    ProConnectorRow(PostgreSQLConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<PostgreSQLConnection>, &PostgreSQLConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(Connect::kPostgreSQLProtocolConstructor,
+            &PostgresProtocolDispatcher::NormalizeConnectionInfo, &PostgresProtocolDispatcher::DetectDriverBitness,
+            &PostgresProtocolDispatcher::MatchesConnectionAttr)
+        .DriverList(&PostgresProtocolDispatcher::EnumerateSupportedDrivers)
+        .Keychain(&PostgreSQLConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::PostgreSQLProvider>)
+        .Validation(&PostgreSQLFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<PostgreSQLConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

@@ -1,6 +1,7 @@
 #include "connectors/infrastructure/RegisterProProviders.h"
 
 #include "connectors/infrastructure/DelegatingProviders.h"
+#include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -63,7 +64,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(MySQLConstants::valueClassAttr),
     ProviderStep(NetezzaConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<NetezzaProvider>),
     ProviderStep(ParAccelConstants::valueClassAttr),
-    ProviderStep(PostgreSQLConstants::valueClassAttr),
+    ProviderStep(PostgreSQLConstants::valueClassAttr).Make(&MakeProvider<PostgreSQLProvider>),
     ProviderStep(PrestoConstants::valueClassAttr).OnlyWith(FeatureIds::kPrestoProvider),
     ProviderStep(ProgressOpenEdgeConstants::valueClassAttr).Make(&MakeProvider<ProgressOpenEdgeProvider>),
     ProviderStep(RedShiftConstants::valueClassAttr),

@@ -119,4 +119,9 @@ bool DataServerRefreshMetadataPerSession()
     return ReadSwitch(kDataServerRefreshMetadataPerSession, false);
 }
 
+bool ForceJdbc()
+{
+    return ReadSwitch(kForceJdbc, false);
+}
+
 } // namespace corvane::appoptions

@@ -50,6 +50,7 @@ inline constexpr const char16_t *kDataserverTempTablesAPIEnabled = u"DataserverT
 inline constexpr const char16_t *kLoggingContextEnable = u"LoggingContextEnable";
 inline constexpr const char16_t *kDataServerRefreshMetadataPerSession = u"DataServerRefreshMetadataPerSession";
 inline constexpr const char16_t *kDisableDataServerLowestQueryTs = u"DisableDataServerLowestQueryTs";
+inline constexpr const char16_t *kForceJdbc = u"ForceJdbc";
 
 // Longest wait of a data-server session for one task (1800 s), and how long a cancelled task is
 // then given to stop (30 s). A negative or non-numeric value gives the default.
@@ -64,5 +65,7 @@ bool LoggingContextEnable();
 bool DataServerRefreshMetadataPerSession();
 // Whether a server's web channel leaves out its session's lowest query-cache time (off).
 bool DisableDataServerLowestQueryTs();
+// Whether every connector with a JDBC road takes it, whatever "UseJDBC" says (off).
+bool ForceJdbc();
 
 } // namespace corvane::appoptions

@@ -66,6 +66,7 @@ const Row kRows[] = {
     {492484766, u"Username and Password"},
     {494625337, u"ParAccel"},
     {502076129, u"MemSQL"},
+    {507705223, u"PostgreSQL"},
     {509738278, u"VNode"},
     {516143398, u"ParAccel"},
     {519863159, u"The sync client has no permission to publish this data source."},

@@ -111,6 +111,21 @@ inline const VersionNumber sVersion82{8, 2};
 inline const VersionNumber sVersion83{8, 3};
 inline const VersionNumber sVersion90{9, 0};
 inline constexpr const char16_t *valueDefaultSchemaAttr = u"public";
+inline constexpr const char16_t *valueDefaultPort = u"5432";
+// The names psqlodbc registers its two drivers under.
+inline constexpr const char16_t *sDriverNameUnicode = u"PostgreSQL Unicode";
+inline constexpr const char16_t *sDriverNameAnsi = u"PostgreSQL ANSI";
+inline constexpr const char16_t *sKeyDatabase = u"DATABASE";
+inline constexpr const char16_t *sKeyServer = u"SERVER";
+inline constexpr const char16_t *sKeyUID = u"UID";
+inline constexpr const char16_t *sKeyPassword = u"PWD";
+inline constexpr const char16_t *sKeyPort = u"PORT";
+inline constexpr const char16_t *sKeyBoolsAsChar = u"BoolsAsChar";
+inline constexpr const char16_t *sKeyLFConversion = u"LFConversion";
+inline constexpr const char16_t *sKeyUseDeclareFetch = u"UseDeclareFetch";
+inline constexpr const char16_t *sKeyFetch = u"Fetch";
+inline constexpr const char16_t *valueOn = u"1";
+inline constexpr const char16_t *valueOff = u"0";
 } // namespace PostgreSQLConstants
 namespace RedShiftConstants {
 inline constexpr const char16_t *valueClassAttr = u"redshift";

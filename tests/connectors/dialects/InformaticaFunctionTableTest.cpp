@@ -69,9 +69,9 @@ TEST(InformaticaDialectFunctionTable, FlagsFollowTheGroupsAndOnlyRoundIsFalse)
     EXPECT_EQ(unflagged, (std::vector<std::string>{"ROUND", "ROUND"}));
 
     const InformaticaDialect &dialect = *InformaticaDialect::Singleton();
-    // The platform's 29 rows and Informatica's 42 beside its formulas, of which both ABS rows and INT
+    // The platform's 62 rows and Informatica's 42 beside its formulas, of which both ABS rows and INT
     // of a real take a platform row's place.
-    EXPECT_EQ(dialect.GetFunctionSet().GetCount(), 68u);
+    EXPECT_EQ(dialect.GetFunctionSet().GetCount(), 101u);
     size_t falseRows = 0;
     dialect.GetFunctionSet().ForEachRow([&falseRows](const Expression::FunctionSet::Row &row) {
         falseRows += row.flag ? 0 : 1;

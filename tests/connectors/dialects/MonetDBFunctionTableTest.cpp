@@ -46,9 +46,9 @@ TEST(MonetDBDialectFunctionTable, TheRowsAreTheRegistrationCallsOfTheirForms)
 TEST(MonetDBDialectFunctionTable, TheDialectHoldsTheRowsOverThePlatformsWithEightFalseFlags)
 {
     const MonetDBDialect &dialect = *MonetDBDialect::Singleton();
-    // The platform's 29 rows and MonetDB's 83 beside its formulas, of which ABS of an integer and INT
+    // The platform's 62 rows and MonetDB's 83 beside its formulas, of which ABS of an integer and INT
     // of a real take a platform row's place.
-    EXPECT_EQ(dialect.GetFunctionSet().GetCount(), 110u);
+    EXPECT_EQ(dialect.GetFunctionSet().GetCount(), 143u);
     std::multiset<std::string> unflagged;
     dialect.GetFunctionSet().ForEachRow([&unflagged](const Expression::FunctionSet::Row &row) {
         if (!row.flag)

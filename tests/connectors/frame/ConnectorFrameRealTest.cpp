@@ -20,11 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -55,20 +50,6 @@ AttributeMap PostgresAttributes(const char16_t *className)
 {
     const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
     return PostgresAttributes(className, postgres.user, postgres.password);
-}
-
-// A port of the loopback address nobody listens on.
-int ClosedPort()
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    EXPECT_EQ(::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length), 0);
-    ::close(socket);
-    return ntohs(address.sin_port);
 }
 
 RefCntPtr<TupleSource> Query(SQLConnection &connection, const TString &sql)

@@ -7,9 +7,15 @@
 #include "platform/cordata/Protocol.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cormixins/ODBCDSBuilder.h"
+#include "platform/corsys/CorvaneException.h"
 #include "tests/support/OpenLogFile.h"
 
 #include <boost/any.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -214,6 +220,20 @@ OdbcDrivers::ListingForTesting Listing64(const std::vector<TString> &names)
         listing.bitness64.drivers.push_back(driver);
     }
     return listing;
+}
+
+int ClosedPort()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = ::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+    ::close(socket);
+    COR_CHECK(bound);
+    return ntohs(address.sin_port);
 }
 
 void RegisterFrameTestConnectors()

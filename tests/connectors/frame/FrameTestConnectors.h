@@ -136,6 +136,9 @@ public:
 // A listing of the given names only, for 64-bit drivers, as a driver list registers them.
 OdbcDrivers::ListingForTesting Listing64(const std::vector<TString> &names);
 
+// A port of the loopback address nobody listens on.
+int ClosedPort();
+
 // Registers both classes' protocols (constructor, normaliser, bitness detector, the ODBC
 // attribute matcher) with the platform; again after a test forgot them.
 void RegisterFrameTestConnectors();
