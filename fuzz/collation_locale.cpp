@@ -1,3 +1,4 @@
+#include "fuzz/CollationNameChecks.h"
 #include "fuzz/FuzzTarget.h"
 
 #include "connectors/postgresql/PostgreSQLDialect.h"
@@ -13,13 +14,7 @@ COR_FUZZ_TARGET(collation_locale)
 
     const PostgreSQLDialect &dialect = *PostgreSQLDialect::Singleton();
     const Collation collation = dialect.GetCollationForLocale(locale);
-    const TString &name = collation.GetName();
-    CorFuzz::Check(name.size() >= 2 && name.front() == u'L', "a locale gave a collation outside the naming");
-    for (const char16_t character : name) {
-        const bool named =
-            (character >= u'A' && character <= u'Z') || (character >= u'0' && character <= u'9') || character == u'_';
-        CorFuzz::Check(named, "a collation name holds a character outside the naming");
-    }
+    CorFuzz::CheckCollationName(collation);
     const size_t dot = locale.find(u'.');
     if (dot != TString::npos)
         CorFuzz::Check(

@@ -592,3 +592,11 @@ for dialect in range(3):
     for index in range(4):
         seed("query_compiler", "random-%d-%d" % (dialect, index),
              bytes([dialect] + [queries.randrange(256) for _ in range(queries.randrange(16, 600))]))
+# The Vertica server's session locale, as UTF-16 code units: locales with and without a collation
+# after '@', unknown and empty ones, several '@', NULs and surrogates, and a long one.
+for name, text in [("binary", "en_US@collation=binary"), ("binary-alone", "@collation=binary"), ("german", "de_DE"),
+                   ("other-collation", "de_DE@collation=phonebook"), ("unknown", "xx_YY"), ("empty", ""),
+                   ("case", "de_DE@Collation=Binary"), ("two-at", "fr_FR@@collation=binary@x"),
+                   ("language-tag", "en-GB"), ("nul-and-surrogate", "en_US\0@collation=binary\ud83d")]:
+    seed("vertica_locale", name, text.encode("utf-16-le", "surrogatepass"))
+seed("vertica_locale", "large-10000-characters", ("en_US@" * 1700).encode("utf-16-le"))

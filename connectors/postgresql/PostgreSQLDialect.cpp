@@ -6,7 +6,6 @@
 #include "platform/corcore/CollationAdapter.h"
 #include "platform/corcore/DateTime.h"
 #include "platform/corcore/ICUUtils.h"
-#include "platform/corcore/TLocale.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataSourceException.h"
@@ -142,52 +141,8 @@ ICUDateFormatConverter *PostgreSQLDialect::MakeDateFormatConverter() const
 TString PostgreSQLDialect::QuoteStringLiteral(const TString &text) const
 {
     RefuseNul(text, u"text");
-    TString literal;
-    literal.reserve(text.size() + 8);
-    literal += u"E'";
-    bool escaped = false;
-    for (const char16_t character : text) {
-        const char16_t *escape = nullptr;
-        switch (character) {
-        case u'\'':
-            literal += u"''";
-            continue;
-        case u'\\':
-            escape = u"\\\\";
-            break;
-        case u'\b':
-            escape = u"\\b";
-            break;
-        case u'\t':
-            escape = u"\\t";
-            break;
-        case u'\n':
-            escape = u"\\n";
-            break;
-        case u'\f':
-            escape = u"\\f";
-            break;
-        case u'\r':
-            escape = u"\\r";
-            break;
-        default:
-            break;
-        }
-        if (escape) {
-            literal += escape;
-            escaped = true;
-        } else if (character < 32) {
-            literal += TFormatString(u"\\%1").arg(static_cast<int>(character), 3, 8, u'0').str();
-            escaped = true;
-        } else {
-            literal.push_back(character);
-        }
-    }
-    literal.push_back(u'\'');
     // Before 8.2 the server reads escapes in plain literals and knows no E''.
-    if (!(m_useEscapeStrings && escaped))
-        literal.erase(0, 1);
-    return literal;
+    return QuoteWithBackslashes(text, m_useEscapeStrings);
 }
 
 TString PostgreSQLDialect::FormatTrueFalse(bool value) const
@@ -336,15 +291,12 @@ void PostgreSQLDialect::PostgreSQLDataValueFormatter::InspectBool(bool value)
 
 void PostgreSQLDialect::PostgreSQLDataValueFormatter::InspectDate(const DateTime &value)
 {
-    SetResult(u"(DATE '" + value.Format(LookupDateTimeParsingFormatString(DTPF_DATE), TLocale::GetISODefaultLocale()) +
-        u"')");
+    SetParenthesizedLiteral(u"DATE", value, DTPF_DATE);
 }
 
 void PostgreSQLDialect::PostgreSQLDataValueFormatter::InspectDatetime(const DateTime &value)
 {
-    SetResult(u"(TIMESTAMP '" +
-        value.Format(LookupDateTimeParsingFormatString(DTPF_DATETIME_FRACTION), TLocale::GetISODefaultLocale()) +
-        u"')");
+    SetParenthesizedLiteral(u"TIMESTAMP", value, DTPF_DATETIME_FRACTION);
 }
 
 PostgreSQL73Dialect::PostgreSQL73Dialect()

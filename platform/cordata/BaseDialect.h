@@ -277,6 +277,8 @@ public:
 protected:
     const BaseDialect &GetDialect() const { return m_dialect; }
     void SetResult(TString result) { m_result = std::move(result); }
+    // "(<keyword> '<value>')", the value in the numbered format (DateTime.h) of the ISO locale.
+    void SetParenthesizedLiteral(const char16_t *keyword, const DateTime &value, int format);
 
 private:
     const BaseDialect &m_dialect;
@@ -310,6 +312,11 @@ public:
     TString MangleIdentifier(const TString &name) const override;
 
     int32_t GetMaxIdentifierLength() const { return m_maxIdentifierLength; }
+    // Each code unit above 127 as its four upper-case hexadecimal digits. The text ends before a
+    // character or an encoding that would take it past maxLength: a cut never splits an encoding.
+    static TString HexEncodeNonAscii(const TString &text, size_t maxLength = TString::npos);
+    // Each ASCII code unit IsValidIdentifierChar refuses as the replacement; the others unchanged.
+    TString ReplaceInvalidAscii(const TString &text, char16_t replacement) const;
     static bool NoCaseAliasLessThan(const TString &left, const TString &right);
     // The alias at most maxLength code units long (a positive limit). A suffix from its last '_' that
     // takes at most half the limit ("_12a", the number the caller told it from its siblings by) is
@@ -411,8 +418,19 @@ protected:
     // there is a list (a dialect that writes its own statement around them).
     static TString ComposeClauses(const char16_t *selectList, const char16_t *from, const char16_t *where,
         const char16_t *groupBy, const char16_t *having, const char16_t *orderBy);
+    // The text quoted for a server that reads backslash escapes: a backslash doubled, \b \t \n \f
+    // \r for those controls and three octal digits for every other one, a quote doubled. With
+    // markEscapes, a literal that holds a backslash is written E'...'.
+    static TString QuoteWithBackslashes(const TString &text, bool markEscapes);
+    // "CREATE <kind>TABLE <name> (...)" of the definitions FormatColumnDefinition writes; with
+    // leaveOutEmpty an empty one (a column the dialect cannot store) is skipped.
+    TString ComposeCreateTable(const char16_t *kind, const QualifiedName &table,
+        const std::vector<SQL::ColumnDefinition> &columns, bool leaveOutEmpty) const;
     // The column's SQL type (FormatColumnDefinition's middle part).
     virtual TString FormatColumnType(const SQL::ColumnDefinition &column) const;
+    // MangleIdentifier's rules with each non-ASCII code unit written as its code (HexEncodeNonAscii)
+    // rather than as '_', for servers whose names must be ASCII yet stay apart.
+    TString MangleIdentifierAsAscii(const TString &name) const;
 
     int32_t m_maxIdentifierLength = 128;
 

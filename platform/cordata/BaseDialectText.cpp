@@ -1,7 +1,9 @@
 #include "platform/cordata/BaseDialect.h"
 
+#include "platform/corcore/DateTime.h"
 #include "platform/corcore/ICUDateFormatConverter.h"
 #include "platform/corcore/LogImpl.h"
+#include "platform/corcore/TLocale.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/corsys/StringHelpers.h"
@@ -367,6 +369,13 @@ void BaseDialect::DataValueFormatter::InspectDatetime(const DateTime &value)
 {
     const TString pattern(value.GetMicroseconds() != 0 ? u"%Y-%m-%d %H:%M:%S.%f" : u"%Y-%m-%d %H:%M:%S");
     SetResult(u"TIMESTAMP '" + value.Format(pattern) + u"'");
+}
+
+void BaseDialect::DataValueFormatter::SetParenthesizedLiteral(
+    const char16_t *keyword, const DateTime &value, int format)
+{
+    SetResult(TString(u"(") + keyword + u" '" +
+        value.Format(LookupDateTimeParsingFormatString(format), TLocale::GetISODefaultLocale()) + u"')");
 }
 
 void BaseDialect::DataValueFormatter::InspectString(const Collation &, const TString &text)

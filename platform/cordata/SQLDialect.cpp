@@ -6,6 +6,8 @@
 #include "platform/corsys/StringHelpers.h"
 #include "platform/corsys/TFormatString.h"
 
+#include <algorithm>
+
 namespace {
 
 using DataSourceExceptionTypes::kQueryCompile;
@@ -84,6 +86,95 @@ TString SQLDialect::MangleIdentifier(const TString &name) const
     if (m_maxIdentifierLength > 0 && mangled.size() > static_cast<size_t>(m_maxIdentifierLength))
         mangled.resize(static_cast<size_t>(m_maxIdentifierLength));
     return mangled;
+}
+
+TString SQLDialect::HexEncodeNonAscii(const TString &text, size_t maxLength)
+{
+    constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    constexpr size_t kEncodingLength = 4;
+    TString encoded;
+    encoded.reserve(std::min(text.size() * kEncodingLength, maxLength));
+    for (const char16_t character : text) {
+        const bool ascii = character <= 127;
+        if (encoded.size() + (ascii ? 1 : kEncodingLength) > maxLength)
+            break;
+        if (ascii) {
+            encoded.push_back(character);
+            continue;
+        }
+        for (int shift = 12; shift >= 0; shift -= 4)
+            encoded.push_back(kDigits[(character >> shift) & 0xF]);
+    }
+    return encoded;
+}
+
+TString SQLDialect::ReplaceInvalidAscii(const TString &text, char16_t replacement) const
+{
+    TString replaced(text);
+    for (char16_t &character : replaced) {
+        if (character <= 127 && !IsValidIdentifierChar(character))
+            character = replacement;
+    }
+    return replaced;
+}
+
+TString SQLDialect::QuoteWithBackslashes(const TString &text, bool markEscapes)
+{
+    TString literal;
+    literal.reserve(text.size() + 8);
+    literal += u"E'";
+    bool escaped = false;
+    for (const char16_t character : text) {
+        const char16_t *escape = nullptr;
+        switch (character) {
+        case u'\b':
+            escape = u"\\b";
+            break;
+        case u'\t':
+            escape = u"\\t";
+            break;
+        case u'\n':
+            escape = u"\\n";
+            break;
+        case u'\f':
+            escape = u"\\f";
+            break;
+        case u'\r':
+            escape = u"\\r";
+            break;
+        case u'\\':
+            escape = u"\\\\";
+            break;
+        case u'\'':
+            literal += u"''";
+            continue;
+        default:
+            if (character >= 32) {
+                literal.push_back(character);
+                continue;
+            }
+            literal += u"\\" + TString::number(static_cast<unsigned>(character), 8, 3, u'0');
+            escaped = true;
+            continue;
+        }
+        literal += escape;
+        escaped = true;
+    }
+    literal.push_back(u'\'');
+    if (!(markEscapes && escaped))
+        literal.erase(0, 1);
+    return literal;
+}
+
+TString SQLDialect::MangleIdentifierAsAscii(const TString &name) const
+{
+    const size_t limit = m_maxIdentifierLength > 0 ? static_cast<size_t>(m_maxIdentifierLength) : TString::npos;
+    TString encoded = HexEncodeNonAscii(name, limit);
+    // The '_' before a leading digit takes a place of the limit, so the encoding is cut a place
+    // earlier rather than cut through at the end.
+    if (encoded.empty() || (encoded.front() >= u'0' && encoded.front() <= u'9'))
+        encoded = u"_" + HexEncodeNonAscii(name, limit == TString::npos ? limit : limit - 1);
+    return ReplaceInvalidAscii(encoded, u'_');
 }
 
 bool SQLDialect::NoCaseAliasLessThan(const TString &left, const TString &right)
@@ -293,15 +384,26 @@ std::vector<TString> SQLDialect::FormatCreateTable(
     const QualifiedName &table, bool temporary, bool global, const std::vector<SQL::ColumnDefinition> &columns) const
 {
     COR_CHECK(!columns.empty());
+    return {ComposeCreateTable(!temporary ? u""
+            : global                      ? u"GLOBAL TEMPORARY "
+                                          : u"TEMPORARY ",
+        table, columns, false)};
+}
+
+TString SQLDialect::ComposeCreateTable(const char16_t *kind, const QualifiedName &table,
+    const std::vector<SQL::ColumnDefinition> &columns, bool leaveOutEmpty) const
+{
     std::vector<TString> definitions;
-    for (const SQL::ColumnDefinition &column : columns)
-        definitions.push_back(FormatColumnDefinition(column));
-    const char16_t *kind = !temporary ? u"" : global ? u"GLOBAL TEMPORARY " : u"TEMPORARY ";
-    return {TFormatString(u"CREATE %1TABLE %2 (\n\t%3\n\t)")
-                .arg(kind)
-                .arg(QuoteQualifiedName(table))
-                .arg(JoinString(definitions, TString(u",\n\t")))
-                .str()};
+    for (const SQL::ColumnDefinition &column : columns) {
+        TString definition = FormatColumnDefinition(column);
+        if (!leaveOutEmpty || !definition.empty())
+            definitions.push_back(std::move(definition));
+    }
+    return TFormatString(u"CREATE %1TABLE %2 (\n\t%3\n\t)")
+        .arg(kind)
+        .arg(QuoteQualifiedName(table))
+        .arg(JoinString(definitions, TString(u",\n\t")))
+        .str();
 }
 
 TString SQLDialect::FormatColumnDefinition(const SQL::ColumnDefinition &column) const

@@ -98,6 +98,14 @@ const Entry &DatePartEntry(
 {
     return table[CheckDatePart(part, file, line)];
 }
+// The entry of the function's table (one per date function, DATENAME to DATETRUNC) at the part,
+// both checked.
+template<typename Entry>
+const Entry &DateFunctionEntry(const Entry (*const (&tables)[kDateFunctionCount])[kDatePartCount], int function,
+    int part, const char *file = __builtin_FILE(), int line = __builtin_LINE())
+{
+    return DatePartEntry(*tables[CheckDateFunction(function, file, line)], part, file, line);
+}
 
 // The template with "%1" to "%9" replaced by the arguments in one pass from left to right: text
 // that came from an argument is never read again, and any other '%' stays as written. A

@@ -105,4 +105,16 @@ inline int64_t IntegerOf(const DataValue &value)
     return number;
 }
 
+// A literal text argument and a literal token, as the functions that read their values get them.
+inline Expression::FormatArgument Text(const BaseDialect &dialect, const char16_t *text)
+{
+    const DataValue value{Collation(), TString(text)};
+    return Expression::FormatArgument(dialect.FormatDataValue(value), value);
+}
+
+inline Expression::FormatArgument Token(int64_t token)
+{
+    return Expression::FormatArgument(TString::number(static_cast<long long>(token)), DataValue(token));
+}
+
 } // namespace DialectCalls

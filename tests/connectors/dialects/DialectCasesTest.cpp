@@ -579,4 +579,19 @@ TEST(DialectCases, NamedArgumentsAreQuotedNames)
         TString(u"1, 2"));
 }
 
+TEST(DialectCases, NonAsciiCodesAndInvalidAsciiInNames)
+{
+    ExpectCases({
+        {"codes in upper case", [] { return SQLDialect::HexEncodeNonAscii(TString(u"a\u00e9\u20ac")); }, u"a00E920AC"},
+        {"each half of a surrogate pair", [] { return SQLDialect::HexEncodeNonAscii(TString(u"\U0001F600")); },
+            u"D83DDE00"},
+        {"cut after a whole encoding", [] { return SQLDialect::HexEncodeNonAscii(TString(u"a\u00e9b"), 5); }, u"a00E9"},
+        {"cut before an encoding that would pass the limit",
+            [] { return SQLDialect::HexEncodeNonAscii(TString(u"a\u00e9b"), 4); }, u"a"},
+        {"ASCII controls kept", [] { return SQLDialect::HexEncodeNonAscii(TString(u"a\tb")); }, u"a\tb"},
+        {"invalid ASCII replaced, the rest kept",
+            [] { return Sql().ReplaceInvalidAscii(TString(u"a b-c\u00e9_1"), u'_'); }, u"a_b_c\u00e9_1"},
+    });
+}
+
 } // namespace

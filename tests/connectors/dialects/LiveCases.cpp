@@ -340,6 +340,20 @@ TString WriteCall(const SQLDialect &dialect, const TString &function, const std:
     return row->Format(texts, false);
 }
 
+void ExpectBoundaryRows(SqlProbe &probe, const std::set<std::string> &leftOut)
+{
+    std::set<std::string> unused = leftOut;
+    for (const RowCase &row : BoundaryRows()) {
+        if (unused.erase(row.name))
+            continue;
+        const TString sql = WriteCall(probe.GetDialect(), TString(row.function), row.types, row.arguments);
+        SCOPED_TRACE(std::string(row.name) + ": " + sql.toUtf8());
+        ExpectResult(probe.Select(sql), row.expected);
+    }
+    for (const std::string &name : unused)
+        ADD_FAILURE() << "no boundary row is named " << name;
+}
+
 void ExpectSelectIntoCounts(SqlProbe &probe, const TString &table, const TString &target)
 {
     const SQLDialect &dialect = probe.GetDialect();
@@ -359,14 +373,16 @@ void ExpectSelectIntoCounts(SqlProbe &probe, const TString &table, const TString
     }
 }
 
-void ExpectDatePartsAgree(SqlProbe &probe, const std::set<std::string> &expectedDisagreements)
+void ExpectDatePartsAgree(
+    SqlProbe &probe, const std::set<std::string> &expectedDisagreements, const DatePartsScope &scope)
 {
     using namespace Expression;
     const SQLDialect &dialect = probe.GetDialect();
     std::set<std::string> disagreements;
     std::map<std::string, std::string> examples;
     const std::vector<DateReference::Moment> &dates = DateReference::Dates();
-    for (int sowValue = DSW_INVALID; sowValue <= DSW_SATURDAY; ++sowValue) {
+    const auto wanted = [&scope](DateFunction function) { return scope.functions.count(function) != 0; };
+    for (int sowValue = scope.withoutStart ? DSW_INVALID : DSW_SUNDAY; sowValue <= DSW_SATURDAY; ++sowValue) {
         const auto sow = static_cast<DateStartOfWeek>(sowValue);
         const DateStartOfWeek referenceSow = sow == DSW_INVALID ? DSW_SUNDAY : sow;
         const std::string sowName = sow == DSW_INVALID ? "default" : "sow " + std::to_string(sowValue);
@@ -383,25 +399,33 @@ void ExpectDatePartsAgree(SqlProbe &probe, const std::set<std::string> &expected
                 Expected expected;
             };
             std::vector<Check> checks;
-            for (size_t partIndex = 0; partIndex < kDatePartCount; ++partIndex) {
-                const auto part = static_cast<DatePart>(partIndex);
-                if (const auto name = DateReference::DateName(part, moment, referenceSow)) {
+            for (const DatePart part : scope.parts) {
+                const auto name = DateReference::DateName(part, moment, referenceSow);
+                if (wanted(DATENAME) && name) {
                     selects.push_back(DateCall(dialect, DATENAME, part, {date}, sow));
                     checks.push_back({DATENAME, part, *name});
                 }
-                selects.push_back(DateCall(dialect, DATEPART, part, {date}, sow));
-                checks.push_back({DATEPART, part, *DateReference::DatePart(part, moment, referenceSow)});
+                if (wanted(DATEPART)) {
+                    selects.push_back(DateCall(dialect, DATEPART, part, {date}, sow));
+                    checks.push_back({DATEPART, part, *DateReference::DatePart(part, moment, referenceSow)});
+                }
                 for (const int64_t count : {int64_t(3), int64_t(-2)}) {
-                    if (const auto added = DateReference::DateAdd(part, count, moment)) {
+                    const auto added = DateReference::DateAdd(part, count, moment);
+                    if (wanted(DATEADD) && added) {
                         selects.push_back(DateCall(
                             dialect, DATEADD, part, {TString::number(static_cast<long long>(count)), date}, sow));
                         checks.push_back({DATEADD, part, ToDateTime(*added)});
                     }
                 }
-                selects.push_back(DateCall(dialect, DATEDIFF, part, {startDate, date}, sow));
-                checks.push_back({DATEDIFF, part, *DateReference::DateDiff(part, start, moment, referenceSow)});
-                selects.push_back(DateCall(dialect, DATETRUNC, part, {date}, sow));
-                checks.push_back({DATETRUNC, part, ToDateTime(*DateReference::DateTrunc(part, moment, referenceSow))});
+                if (wanted(DATEDIFF)) {
+                    selects.push_back(DateCall(dialect, DATEDIFF, part, {startDate, date}, sow));
+                    checks.push_back({DATEDIFF, part, *DateReference::DateDiff(part, start, moment, referenceSow)});
+                }
+                if (wanted(DATETRUNC)) {
+                    selects.push_back(DateCall(dialect, DATETRUNC, part, {date}, sow));
+                    checks.push_back(
+                        {DATETRUNC, part, ToDateTime(*DateReference::DateTrunc(part, moment, referenceSow))});
+                }
             }
             TString query(u"SELECT ");
             for (size_t column = 0; column < selects.size(); ++column)

@@ -76,14 +76,31 @@ const std::vector<RowCase> &BoundaryRows();
 TString WriteCall(const SQLDialect &dialect, const TString &function, const std::vector<Expression::Type> &types,
     const std::vector<DataValue> &arguments);
 
+// BoundaryRows run on the probe's server but those left out by name (rows the dialect has not, or
+// texts the server does not read as the dialect's own server would); each name left out is a row.
+void ExpectBoundaryRows(SqlProbe &probe, const std::set<std::string> &leftOut);
+
 // SELECT INTO (or CREATE TABLE ... SELECT) of a table of 1000 rows with columns i and s, ordered by
 // i, into the target: 10.7 rows, samples of 100 % and 0 %, 7 rows drawn at random, no limit.
 void ExpectSelectIntoCounts(SqlProbe &probe, const TString &table, const TString &target);
+
+// The calls ExpectDatePartsAgree makes: all functions and parts, with and without a start of week,
+// unless narrowed to those a server reads alike.
+struct DatePartsScope
+{
+    std::set<Expression::DateFunction> functions{
+        Expression::DATENAME, Expression::DATEPART, Expression::DATEADD, Expression::DATEDIFF, Expression::DATETRUNC};
+    std::set<Expression::DatePart> parts{Expression::DP_YEAR, Expression::DP_QUARTER, Expression::DP_MONTH,
+        Expression::DP_DAYOFYEAR, Expression::DP_DAY, Expression::DP_WEEKDAY, Expression::DP_WEEK, Expression::DP_HOUR,
+        Expression::DP_MINUTE, Expression::DP_SECOND};
+    bool withoutStart = true;
+};
 
 // DATENAME, DATEPART, DATEADD, DATEDIFF and DATETRUNC on every part, for every start of week, on
 // the reference's dates, as the probe's dialect writes them. Where the server parts from the
 // reference, the key ("DATEPART weekday sow 1", "default" for no start of week) must be listed, and
 // every listed key must still part from it.
-void ExpectDatePartsAgree(SqlProbe &probe, const std::set<std::string> &disagreements);
+void ExpectDatePartsAgree(
+    SqlProbe &probe, const std::set<std::string> &disagreements, const DatePartsScope &scope = DatePartsScope());
 
 } // namespace LiveCases
