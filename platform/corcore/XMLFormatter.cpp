@@ -160,7 +160,8 @@ void XMLFormatter::OutputText(const TString &text)
         const std::size_t carriageReturn = text.find(u'\r', start);
         const std::size_t end = carriageReturn == TString::npos ? text.size() : carriageReturn;
         if (end > start)
-            d->writer.writeCharacters(QString::fromUtf16(text.data() + start, static_cast<int>(end - start)));
+            d->writer.writeCharacters(
+                QString(reinterpret_cast<const QChar *>(text.data() + start), static_cast<int>(end - start)));
         if (carriageReturn == TString::npos)
             break;
         d->writer.writeEntityReference(QStringLiteral("#13"));

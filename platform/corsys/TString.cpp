@@ -312,7 +312,8 @@ std::wstring TString::toStdWString() const
 
 QString TString::toQString() const
 {
-    return QString::fromUtf16(data(), static_cast<int>(size()));
+    // Not fromUtf16: it takes a leading U+FEFF for a byte-order mark and drops it from the text.
+    return QString(reinterpret_cast<const QChar *>(data()), static_cast<int>(size()));
 }
 
 int TString::toInt(bool *ok, int base) const

@@ -3,6 +3,7 @@
 #include "platform/corsys/TPath.h"
 #include "tests/support/FreedSecretProbe.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,3 +152,14 @@ TEST(PlatformTPath, JoinsAndSplits)
 }
 
 } // namespace
+
+TEST(PlatformTString, ALeadingFeffIsTextNotAByteOrderMark)
+{
+    // The data server's answers carried values through Qt; one that began with U+FEFF lost it.
+    for (const char16_t *text : {u"\uFEFF", u"\uFEFFa", u"a\uFEFF", u"\uFFFEb"}) {
+        const TString original(text);
+        const QString converted = original.toQString();
+        ASSERT_EQ(static_cast<size_t>(converted.size()), original.size());
+        EXPECT_EQ(TString::fromQString(converted), original);
+    }
+}
