@@ -42,4 +42,8 @@ constexpr FeatureId kLayeredEnhancedMetadata = 733725765;
 constexpr FeatureId kHiveTransportAndSSL = 963991117;
 // The web connectors' OAuth settings go through the platform's OAuth utilities (custom clients).
 constexpr FeatureId kOAuthUtilities = 1150861165;
+// SAP BW connections may sign in with the user's own Windows account.
+constexpr FeatureId kSapBWIntegratedAuth = 1229060063;
+// Salesforce connections may sign in through OAuth.
+constexpr FeatureId kSalesforceOAuth = 1275828663;
 } // namespace FeatureIds
