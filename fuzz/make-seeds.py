@@ -600,3 +600,49 @@ for name, text in [("binary", "en_US@collation=binary"), ("binary-alone", "@coll
                    ("language-tag", "en-GB"), ("nul-and-surrogate", "en_US\0@collation=binary\ud83d")]:
     seed("vertica_locale", name, text.encode("utf-16-le", "surrogatepass"))
 seed("vertica_locale", "large-10000-characters", ("en_US@" * 1700).encode("utf-16-le"))
+# BigQuery's OAuth values (token, client id, secret, project, dataset between NULs): plain ones,
+# values holding the extras' separators and braces, empty ones, and one long token.
+for name, parts in [("plain", ["1//refresh", "client-7", "secret", "sales-42", "events"]),
+                    ("separators", ["tok;DRIVER=evil}en", "{id}", "se=cr}{et;", "p;q", "d"]),
+                    ("blanks-at-edges", [" tok ", "\tid", "secret ", "", ""]), ("empty-secret", ["t", "c", "", "", ""]),
+                    ("missing-parts", ["only-a-token"]), ("non-ascii", ["t\u00f6ken", "\U0001f600", "s", "\u00fc", ""])]:
+    seed("bigquery_odbc_extras", name, "\0".join(parts))
+seed("bigquery_odbc_extras", "large-100000-token", "\0".join(["a;}" * SIBLINGS, "c", "s", "p", "d"]))
+# The standard connections of Salesforce: a join of two objects, a query, documents without names,
+# with a name twice, of another root, and a standard connection without a relation.
+STANDARD = "<standard-connection name='%s'><relation type='table' name='T%d' table='[T%d]'/></standard-connection>"
+seed("salesforce_standard_connections", "join", "<standard-connections><standard-connection name='Opportunities'>"
+     "<relation type='join' join='left'><clause type='join'><expression op='='><expression op='[A].[Id]'/>"
+     "<expression op='[B].[AccountId]'/></expression></clause><relation type='table' name='A' table='[Account]'"
+     " connection='elsewhere'/><relation type='table' name='B' table='[Opportunity]'/></relation>"
+     "</standard-connection></standard-connections>")
+seed("salesforce_standard_connections", "query", "<standard-connections><standard-connection name='Leads'>"
+     "<relation type='text' name='Q'>SELECT Id FROM Lead</relation></standard-connection></standard-connections>")
+seed("salesforce_standard_connections", "nameless", "<standard-connections><standard-connection>"
+     "<relation type='table' name='A' table='[A]'/></standard-connection></standard-connections>")
+seed("salesforce_standard_connections", "twice", "<standard-connections>" + STANDARD % ("x", 1, 1)
+     + STANDARD % ("x", 2, 2) + "</standard-connections>")
+seed("salesforce_standard_connections", "other-root", "<datasource><standard-connection name='a'/></datasource>")
+seed("salesforce_standard_connections", "no-relation",
+     "<standard-connections><standard-connection name='empty'/></standard-connections>")
+seed("salesforce_standard_connections", "large-40000-connections", "<standard-connections>"
+     + "".join(STANDARD % (index, index, index) for index in range(40000)) + "</standard-connections>")
+# A workbook's UNC path, as UTF-16 code units: a plain one, a secure host, the host alone, and
+# paths that are not UNC or whose host holds what no host holds.
+for name, text in [("plain", "\\\\host\\site\\book.xlsx"), ("secure", "\\\\host@SSL\\a\\b"), ("host-only", "\\\\host"),
+                   ("ssl-only", "\\\\@SSL\\a"), ("not-unc", "C:\\books\\a.xlsx"), ("web", "http://host/a"),
+                   ("query-in-host", "\\\\host?x=1\\a"), ("blank-in-host", "\\\\ho st\\a"), ("empty", ""),
+                   ("nul-and-surrogate", "\\\\h\0st\\\ud83d")]:
+    seed("workbook_unc_path", name, text.encode("utf-16-le", "surrogatepass"))
+seed("workbook_unc_path", "large-100000-parts", ("\\\\host" + "\\a" * SIBLINGS).encode("utf-16-le"))
+# Stored Google Analytics dates and range kinds.
+for name, text in [("date", "2024-02-29"), ("not-a-leap-day", "2023-02-29"), ("long-year", "12024-01-01"),
+                   ("short-month", "2024-1-01"), ("range-kind", "3"), ("negative", "-1"), ("plus", "+3"),
+                   ("overflow", "99999999999"), ("empty", ""), ("invalid-utf8", b"\xff3")]:
+    seed("google_analytics_dates", name, text)
+# Data source names as the driver manager lists them: UTF-8 bytes, Latin-1 bytes, and ASCII.
+for name, text in [("utf8", "Sales \u00dcbersicht".encode("utf-8")), ("latin1", "Sales \u00dc".encode("latin-1")),
+                   ("ascii", b"warehouse"), ("four-byte", "\U0001f600".encode("utf-8")), ("overlong", b"\xc0\xaf"),
+                   ("surrogate", b"\xed\xa0\x80"), ("empty", b"")]:
+    seed("odbc_listed_names", name, text)
+seed("odbc_listed_names", "large-100000-units", "\u00dc".encode("utf-8") * SIBLINGS)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectors/infrastructure/SignInColumns.h"
 #include "connectors/infrastructure/TableColumns.h"
 
 #include <array>
@@ -26,6 +27,8 @@ enum class ConfigAnswer : std::size_t {
     IsSchemaOptional,
     HasSchemas,
     HasPreConnectDatabase,
+    AllowCustomDatabase,
+    AllowCustomSchema,
     Count
 };
 
@@ -56,10 +59,9 @@ struct ConfigPropertyText
 // family's shared base). A column left out keeps the base's answer; a string id of 0 is no text of
 // the row's. An answer that must be worked out on each call is no column: the class overrides that
 // operation itself.
-struct ConnectionConfigRow
+struct ConnectionConfigRow : SignInColumns<ConnectionConfigRow>
 {
     static constexpr std::size_t kMaxStructureCalls = 6;
-    static constexpr std::size_t kMaxAuthOptions = 4;
     static constexpr std::size_t kMaxProperties = 6;
 
     const char16_t *connectionClass = nullptr;
@@ -71,12 +73,6 @@ struct ConnectionConfigRow
     impl::Stated<const char16_t *> defaultPort;
     impl::Stated<const char16_t *> defaultServerName;
     std::array<impl::Stated<bool>, static_cast<std::size_t>(ConfigAnswer::Count)> answers{};
-    impl::Stated<int> authMode;
-    bool authOptionsStated = false;
-    std::array<int, kMaxAuthOptions> authOptions{};
-    std::size_t authOptionCount = 0;
-    impl::Stated<int> defaultAuthOption;
-    impl::Stated<int> reconnectMode;
     std::uint32_t serverPrompt = 0;
     std::uint32_t dbNamePrompt = 0;
     std::uint32_t servicePrompt = 0;
@@ -126,26 +122,6 @@ struct ConnectionConfigRow
         for (const ConfigAnswerValue &value : values)
             row.answers[static_cast<std::size_t>(value.answer)] = impl::State(value.value);
         return row;
-    }
-    constexpr ConnectionConfigRow AuthMode(int mode) const
-    {
-        return impl::WithColumn<&ConnectionConfigRow::authMode>(*this, impl::State(mode));
-    }
-    constexpr ConnectionConfigRow AuthOptions(std::initializer_list<int> options) const
-    {
-        ConnectionConfigRow row = *this;
-        row.authOptionsStated = true;
-        for (int option : options)
-            row.authOptions[row.authOptionCount++] = option;
-        return row;
-    }
-    constexpr ConnectionConfigRow DefaultAuthOption(int option) const
-    {
-        return impl::WithColumn<&ConnectionConfigRow::defaultAuthOption>(*this, impl::State(option));
-    }
-    constexpr ConnectionConfigRow ReconnectMode(int mode) const
-    {
-        return impl::WithColumn<&ConnectionConfigRow::reconnectMode>(*this, impl::State(mode));
     }
     constexpr ConnectionConfigRow ServerPrompt(std::uint32_t stringId) const
     {

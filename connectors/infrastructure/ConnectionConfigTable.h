@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectors/infrastructure/ConnectionConfigRow.h"
+#include "connectors/infrastructure/CubeConfigRow.h"
 #include "platform/cordata/JoinDescription.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 
@@ -56,6 +57,8 @@ constexpr ConfigAnswer kEnumerateDatabases = ConfigAnswer::ShouldEnumerateDataba
 constexpr ConfigAnswer kSchemaOptional = ConfigAnswer::IsSchemaOptional;
 constexpr ConfigAnswer kHasSchemas = ConfigAnswer::HasSchemas;
 constexpr ConfigAnswer kHasPreConnectDatabase = ConfigAnswer::HasPreConnectDatabase;
+constexpr ConfigAnswer kAllowCustomDatabase = ConfigAnswer::AllowCustomDatabase;
+constexpr ConfigAnswer kAllowCustomSchema = ConfigAnswer::AllowCustomSchema;
 
 inline constexpr ConnectionConfigRow kAsterNCluster = ConnectionConfigRow(AsterNClusterConstants::valueClassAttr)
                                                           .Structure({PreConnectDatabase(true), Schemas(true)})
@@ -63,6 +66,18 @@ inline constexpr ConnectionConfigRow kAsterNCluster = ConnectionConfigRow(AsterN
                                                           .Answers({Yes(kShowPort), Yes(kShowDBName)})
                                                           .Label(1044683182)
                                                           .CrossDatabaseJoin(false);
+
+// The project is the database, the dataset the schema and the billing project the warehouse; the
+// user may type a project or dataset the lists do not hold.
+inline constexpr ConnectionConfigRow kBigQuery =
+    ConnectionConfigRow(BigQueryConstants::valueClassAttr)
+        .Structure({Databases(true), Schemas(true), Warehouses(true)})
+        .Answers({Yes(kAllowCustomDatabase), Yes(kAllowCustomSchema)})
+        .Label(14387141)
+        .Properties({{JoinDescription::DatabaseHeaderLabel, 1631196975},
+            {JoinDescription::SchemaHeaderLabel, 2054127045}, {JoinDescription::DatabaseComboFallbackText, 1478947944},
+            {JoinDescription::SchemaComboFallbackText, 204669326}, {JoinDescription::WarehouseHeaderLabel, 1329266159},
+            {JoinDescription::WarehouseComboFallbackText, 1294959910}});
 
 inline constexpr ConnectionConfigRow kBigSQL = ConnectionConfigRow(BigSQLConstants::valueClassAttr)
                                                    .Structure({Schemas(true), PreConnectDatabase(true)})
@@ -216,8 +231,15 @@ inline constexpr ConnectionConfigRow kRedShift = ConnectionConfigRow(RedShiftCon
                                                      .Label(735624517)
                                                      .CrossDatabaseJoin(true);
 
-// Salesforce's own answers come with its configuration's connector.
-inline constexpr ConnectionConfigRow kSalesforce = ConnectionConfigRow(SalesforceConstants::valueClassAttr);
+// No databases: the platform's standard connections are offered instead. Its sign-in follows a
+// feature read at construction (the class's own answers).
+inline constexpr ConnectionConfigRow kSalesforce =
+    ConnectionConfigRow(SalesforceConstants::valueClassAttr)
+        .Structure({Databases(false), StandardConnections(true)})
+        .DefaultServerName(SalesforceConstants::valueDefaultServer)
+        .CrossDatabaseJoin(false)
+        .Label(193079436)
+        .Properties({{JoinDescription::DatabaseHeaderLabel, 1577911848}});
 
 inline constexpr ConnectionConfigRow kSnowflake =
     ConnectionConfigRow(SnowflakeConstants::valueClassAttr)
@@ -280,5 +302,48 @@ inline constexpr ConnectionConfigRow kVertica = ConnectionConfigRow(VerticaConst
                                                     .Answers({Yes(kShowPort), Yes(kShowDBName)})
                                                     .Label(595633044)
                                                     .CrossDatabaseJoin(true);
+
+// The cube configurations (on the platform's cube base). SAP BW's sign-in follows a feature on
+// each call (its class's own answers).
+inline constexpr CubeConfigRow kEssbase = CubeConfigRow(EssbaseConstants::valueClassAttr)
+                                              .Label(1142652071)
+                                              .AuthMode(1)
+                                              .AuthOptions({0})
+                                              .DefaultAuthOption(0)
+                                              .UserSpecifiedMeasuresDimension(true)
+                                              .CatalogPrompt(1154612936, 1)
+                                              .CatalogTerminology(2079126151)
+                                              .CubePrompt(464090363, 2)
+                                              .CubeTerminology(1586096253)
+                                              .StartsUnpromptedForExtract();
+
+inline constexpr CubeConfigRow kPowerPivot = CubeConfigRow(GeminiConstants::valueClassAttr)
+                                                 .Label(585361861)
+                                                 .AuthMode(0)
+                                                 .AuthOptions({8})
+                                                 .DefaultAuthOption(8)
+                                                 .ReconnectMode(0)
+                                                 .CatalogPrompt(797181914)
+                                                 .CubePrompt(226565115);
+
+inline constexpr CubeConfigRow kSapBW = CubeConfigRow(SapBWConstants::valueClassAttr)
+                                            .Label(1192308400)
+                                            .AuthMode(11)
+                                            .CatalogPrompt(709498563, 1)
+                                            .CatalogTerminology(1656292587)
+                                            .CubePrompt(1128550287, 2)
+                                            .CubeTerminology(526337863)
+                                            .CubeMetadataCategories({0, 1})
+                                            .StartsUnpromptedForExtract();
+
+inline constexpr CubeConfigRow kTeradataOLAP = CubeConfigRow(TBIOConstants::valueClassAttr)
+                                                   .Label(279446995)
+                                                   .AuthMode(1)
+                                                   .AuthOptions({0})
+                                                   .DefaultAuthOption(0)
+                                                   .CatalogPrompt(1642648601)
+                                                   .CubePrompt(631130194)
+                                                   .CubeMetadataCategories({0, 1})
+                                                   .StartsUnpromptedForExtract();
 
 } // namespace Connect::configrows

@@ -2,8 +2,14 @@
 
 #include "connectors/infrastructure/ConnectionConfigTable.h"
 #include "connectors/infrastructure/TableConnectionConfig.h"
-#include "platform/cordata/HierarchicalDSConnectionConfig.h"
+#include "connectors/infrastructure/TableCubeConnectionConfig.h"
 #include "platform/cordata/ICorvaneServerConnectionConfig.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class DOM;
 
 // The configurations of the catalogue's connection classes. Each builds the configuration of one
 // connection of a data source and answers the connection dialog's questions; the classes whose
@@ -37,14 +43,59 @@ public:
     void RefreshConnectedState() override;
 };
 
-// Completed by the cube configurations: server-based (type 2).
-class EssbaseConnectionConfig : public HierarchicalDSConnectionConfig
+// The cube configurations (rows of the configuration table on the cube base). Each lists the ways
+// of reaching its server anew on every call, from the attributes given.
+
+// The server's name, typed.
+class EssbaseConnectionConfig final : public Connect::TableCubeConnectionConfig<Connect::configrows::kEssbase>
 {
 public:
-    EssbaseConnectionConfig(RefCntPtr<const DataSource> dataSource,
-        std::shared_ptr<const DataSourceInfoProvider> infoProvider, const TString &name);
+    using TableCubeConnectionConfig::TableCubeConnectionConfig;
 
-    TString GetConnectionClass() const override;
+    void GetConnectionOptions(
+        std::vector<ConnectionSpecificationOption> &options, const AttributeMap &attributes) override;
+};
+
+// A workbook on SharePoint, by its address or its UNC path, or one open in the local Excel.
+class PowerPivotConnectionConfig final : public Connect::TableCubeConnectionConfig<Connect::configrows::kPowerPivot>
+{
+public:
+    static constexpr const char16_t *kSharePointURLOption = u"sharepointURL";
+    static constexpr const char16_t *kSharePointUNCOption = u"sharepointUNC";
+    static constexpr const char16_t *kLocalExcelOption = u"localExcel";
+
+    using TableCubeConnectionConfig::TableCubeConnectionConfig;
+
+    // The three ways, the one the attributes take selected and holding their value.
+    void GetConnectionOptions(
+        std::vector<ConnectionSpecificationOption> &options, const AttributeMap &attributes) override;
+    // Signs in as the Windows user whatever the choice; a key of none of the three still marks the
+    // workbook as one on SharePoint with the value as its path, and changes nothing more.
+    void ApplyConnectionOption(AttributeMap &attributes, const TString &key, const TString &value) override;
+};
+
+// One of the connections the SAP GUI defines, or a server typed.
+class SapBWConnectionConfig final : public Connect::TableCubeConnectionConfig<Connect::configrows::kSapBW>
+{
+public:
+    using TableCubeConnectionConfig::TableCubeConnectionConfig;
+
+    // Integrated, then user name and password, with feature 1229060063 on (read on each call);
+    // user name and password alone with it off.
+    std::vector<AuthenticationEnums::AuthOption> GetAuthenticationOptions() const override;
+    AuthenticationEnums::AuthOption GetDefaultAuthenticationOption() const override;
+    void GetConnectionOptions(
+        std::vector<ConnectionSpecificationOption> &options, const AttributeMap &attributes) override;
+};
+
+// One of the machine's ODBC data sources of the Teradata driver, or a server typed.
+class TeradataOLAPConnectionConfig final : public Connect::TableCubeConnectionConfig<Connect::configrows::kTeradataOLAP>
+{
+public:
+    using TableCubeConnectionConfig::TableCubeConnectionConfig;
+
+    void GetConnectionOptions(
+        std::vector<ConnectionSpecificationOption> &options, const AttributeMap &attributes) override;
 };
 
 class AsterNClusterConnectionConfig final : public Connect::TableConnectionConfig<Connect::configrows::kAsterNCluster>
@@ -157,10 +208,37 @@ public:
     using TableConnectionConfig::TableConnectionConfig;
 };
 
+// The platform's standard connections, read once, are offered in place of databases; each is made
+// into a relation on a copy of the data source's connection the first time it is asked for, and
+// kept (a name that is none is kept as such). OAuth sign-in is offered under feature 1275828663,
+// read once.
 class SalesforceConnectionConfig final : public Connect::TableConnectionConfig<Connect::configrows::kSalesforce>
 {
 public:
-    using TableConnectionConfig::TableConnectionConfig;
+    SalesforceConnectionConfig(RefCntPtr<const DataSource> dataSource,
+        std::shared_ptr<const DataSourceInfoProvider> infoProvider, const TString &name);
+    ~SalesforceConnectionConfig() override;
+
+    // A connection that names no version of the web interface is given the default one.
+    void Init(RefCntPtr<DSConnectorParams> params) override;
+    AuthenticationEnums::Mode GetAuthenticationMode() const override;
+    std::vector<AuthenticationEnums::AuthOption> GetAuthenticationOptions() const override;
+    AuthenticationEnums::AuthOption GetDefaultAuthenticationOption() const override;
+    // The first refresh is incremental.
+    AttributeMap GetInitialRefreshAttributes() const override;
+    // A connection signed in through OAuth signs in again with its token, asking nothing.
+    AuthenticationEnums::ReconnectMode GetReconnectAuthMode() const override;
+    AttributeMap GetReconnectAuthParams() const override;
+    bool ShouldEnumerateStandardConnections() const override { return !m_standardConnections.empty(); }
+    ErrorCode EnumerateStandardConnections(std::vector<TString> &names) override;
+    // Null without the data source's connection, or when it is no SQL connection (nothing kept).
+    RefCntPtr<SQLRelation> GetStandardConnectionSQLRelation(const DataSource *dataSource, const TString &name) override;
+
+private:
+    std::map<TString, RefCntPtr<SQLRelation>> m_relations;
+    std::vector<TString> m_standardConnections;
+    std::unique_ptr<DOM> m_standardConnectionsDOM;
+    bool m_oauthEnabled = false;
 };
 
 class SybaseASEConnectionConfig final : public Connect::TableConnectionConfig<Connect::configrows::kSybaseASE>

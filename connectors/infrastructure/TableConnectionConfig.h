@@ -15,12 +15,12 @@ namespace Connect {
 // and passes every other question to its base (the platform's relational base or a family's shared
 // base). A class with answers of its own derives from it and overrides those operations.
 template<const ConnectionConfigRow &row, typename Base = RelationalDSConnectionConfig>
-class TableConnectionConfig : public Base
+class TableConnectionConfig : public SignInAnswers<row, Base>
 {
 public:
     TableConnectionConfig(RefCntPtr<const DataSource> dataSource,
         std::shared_ptr<const DataSourceInfoProvider> infoProvider, const TString &name)
-        : Base(std::move(dataSource), std::move(infoProvider), name)
+        : SignInAnswers<row, Base>(std::move(dataSource), std::move(infoProvider), name)
     {
         if (row.setsConnectionType)
             this->SetConnectionType(DSConnectionConfig::ConnectionTypeServer);
@@ -33,29 +33,6 @@ public:
     static constexpr const ConnectionConfigRow &Row() { return row; }
 
     TString GetConnectionClass() const override { return TString(row.connectionClass); }
-    AuthenticationEnums::Mode GetAuthenticationMode() const override
-    {
-        return row.authMode.stated ? AuthenticationEnums::Mode(row.authMode.answer) : Base::GetAuthenticationMode();
-    }
-    std::vector<AuthenticationEnums::AuthOption> GetAuthenticationOptions() const override
-    {
-        if (!row.authOptionsStated)
-            return Base::GetAuthenticationOptions();
-        std::vector<AuthenticationEnums::AuthOption> options;
-        for (std::size_t optionIndex = 0; optionIndex < row.authOptionCount; ++optionIndex)
-            options.push_back(AuthenticationEnums::AuthOption(row.authOptions[optionIndex]));
-        return options;
-    }
-    AuthenticationEnums::AuthOption GetDefaultAuthenticationOption() const override
-    {
-        return row.defaultAuthOption.stated ? AuthenticationEnums::AuthOption(row.defaultAuthOption.answer)
-                                            : Base::GetDefaultAuthenticationOption();
-    }
-    AuthenticationEnums::ReconnectMode GetReconnectAuthMode() const override
-    {
-        return row.reconnectMode.stated ? AuthenticationEnums::ReconnectMode(row.reconnectMode.answer)
-                                        : Base::GetReconnectAuthMode();
-    }
     TString GetServerPrompt() const override { return TextOr(row.serverPrompt, Base::GetServerPrompt()); }
     TString GetDBNamePrompt() const override { return TextOr(row.dbNamePrompt, Base::GetDBNamePrompt()); }
     TString GetServicePrompt() const override { return TextOr(row.servicePrompt, Base::GetServicePrompt()); }
@@ -111,6 +88,14 @@ public:
     bool ShouldEnumerateDatabases() const override
     {
         return row.Answer(ConfigAnswer::ShouldEnumerateDatabases).Or(Base::ShouldEnumerateDatabases());
+    }
+    bool AllowCustomDatabase() const override
+    {
+        return row.Answer(ConfigAnswer::AllowCustomDatabase).Or(Base::AllowCustomDatabase());
+    }
+    bool AllowCustomSchema() const override
+    {
+        return row.Answer(ConfigAnswer::AllowCustomSchema).Or(Base::AllowCustomSchema());
     }
     TString GetStandardConnectionPlaceholderText() const override
     {

@@ -25,6 +25,7 @@ enum AuthOption : int {
     AuthHDIService = 15,
     AuthHTTP = 16,
     AuthHTTPS = 17,
+    AuthOAuth = 20,
     AuthForms = 21,
     AuthThirdPartySSO = 22,
 };

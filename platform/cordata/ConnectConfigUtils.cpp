@@ -1,6 +1,7 @@
 #include "platform/cordata/ConnectConfigUtils.h"
 
 #include "platform/cordata/DataSource.h"
+#include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 
 bool ConnectConfigUtils::IsSingleConnectionDataSource(const DataSource &dataSource)
@@ -29,4 +30,9 @@ bool ConnectConfigUtils::CanBeConnected(
     const bool connected = trial->IsConnected();
     trial->Disconnect();
     return connected;
+}
+
+bool ConnectConfigUtils::IsUsingOAuth(const AttributeMap &attributes)
+{
+    return LookupString(attributes, DataConnectionAttrs::attrAuthentication) == OAuthConstants::valueAuthOAuth;
 }

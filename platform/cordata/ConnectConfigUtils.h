@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cordata/AttributeMap.h"
 #include "platform/corsys/RefCntObject.h"
 #include "platform/corsys/TString.h"
 
@@ -16,5 +17,8 @@ bool IsSingleConnectionDataSource(const DataSource &dataSource);
 // tries and is let go, so the connection itself never changes. False without a connection, and
 // when the copy's connect fails.
 bool CanBeConnected(const RefCntPtr<DataConnection> &connection, const TString &userName, const TString &password);
+
+// The connection signs in through OAuth (its authentication attribute says so).
+bool IsUsingOAuth(const AttributeMap &attributes);
 
 } // namespace ConnectConfigUtils

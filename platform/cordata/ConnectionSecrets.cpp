@@ -41,7 +41,7 @@ void RemoveFromExtras(AttributeMap &attributes)
         bool removed = false;
         for (ConnectStringPair &pair : ODBCConnectString::Parse(extras->second)) {
             if (SecretRedaction::IsSecretKey(pair.key)) {
-                OPENSSL_cleanse(pair.value.data(), pair.value.size() * sizeof(char16_t));
+                Wipe(pair.value);
                 removed = true;
                 continue;
             }
@@ -55,6 +55,11 @@ void RemoveFromExtras(AttributeMap &attributes)
                 u" cannot be read and are left out of a document without secure information.");
         attributes.erase(extras);
     }
+}
+
+void Wipe(TString &text)
+{
+    OPENSSL_cleanse(text.data(), text.size() * sizeof(char16_t));
 }
 
 } // namespace ConnectionSecrets

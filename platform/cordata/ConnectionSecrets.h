@@ -18,5 +18,7 @@ std::vector<TString> Values(const AttributeMap &attributes);
 // extras, for a document that must not carry secrets. Extras that cannot be read are taken out
 // whole: their secrets cannot be told from the rest. Extras without secrets stay as written.
 void RemoveFromExtras(AttributeMap &attributes);
+// Overwrites the text's characters in place (a secret's copy about to go).
+void Wipe(TString &text);
 
 } // namespace ConnectionSecrets

@@ -47,6 +47,16 @@ ConnectionFullName DSConnectionConfig::GetConnectionFullName() const
     return ConnectionFullName::LeafConnection(m_dataSource ? m_dataSource->GetName() : TString(), m_name, TString());
 }
 
+TString DSConnectionConfig::DSName() const
+{
+    return m_dataSource ? m_dataSource->GetName() : TString();
+}
+
+void DSConnectionConfig::Init(RefCntPtr<DSConnectorParams> params)
+{
+    m_connectorParams = std::move(params);
+}
+
 TString DSConnectionConfig::GetConnectionAttribute(const TString &key) const
 {
     if (m_dataConnection)
@@ -69,6 +79,25 @@ void DSConnectionConfig::SetConnectionAttribute(const TString &key, const TStrin
 void DSConnectionConfig::SetInitialConnectionAttribute(const TString &key, const TString &value)
 {
     m_initialAttributes[key] = value;
+}
+
+void DSConnectionConfig::SetInitialConnectionAttributes(const AttributeMap &attributes)
+{
+    m_attributes = attributes;
+    if (m_dataConnection)
+        m_dataConnection->UpdateConnectionInfo(attributes);
+}
+
+void DSConnectionConfig::UpdateConnectionAttributes(const AttributeMap &attributes)
+{
+    const AttributeMap previous = GetConnectionAttributes();
+    SetInitialConnectionAttributes(attributes);
+    OnConnectionAttributesChanged(previous, attributes);
+}
+
+bool DSConnectionConfig::IsEqual(const AttributeMap &first, const AttributeMap &second, const TString &key)
+{
+    return LookupString(first, key) == LookupString(second, key);
 }
 
 AttributeMap DSConnectionConfig::InitialConnectionAttributes() const

@@ -3,6 +3,7 @@
 #include "platform/cordata/AttributeMap.h"
 #include "platform/cordata/AuthenticationEnums.h"
 #include "platform/cordata/ClassRegistry.h"
+#include "platform/cordata/DSConnectorParams.h"
 #include "platform/corsys/RefCntObject.h"
 
 #include <functional>
@@ -57,6 +58,13 @@ public:
     ConnectionFullName GetConnectionFullName() const;
     // The configuration edits a connection its data source does not have yet.
     bool IsNewConnection() const { return m_isNewConnection; }
+    // The name of the configuration's data source; empty without one.
+    TString DSName() const;
+
+    // The dialog starts editing: the configuration keeps the parameters. Classes that prepare
+    // their attributes here call the base first.
+    virtual void Init(RefCntPtr<DSConnectorParams> params);
+    const RefCntPtr<DSConnectorParams> &GetConnectorParams() const { return m_connectorParams; }
 
     // Empty when the attribute is not set.
     TString GetConnectionAttribute(const TString &key) const;
@@ -64,6 +72,14 @@ public:
     void SetConnectionAttribute(const TString &key, const TString &value);
     // An attribute a new connection starts with unless the dialog sets it.
     void SetInitialConnectionAttribute(const TString &key, const TString &value);
+    // The attributes the dialog starts from replace the configuration's (and the data connection's,
+    // when there is one).
+    void SetInitialConnectionAttributes(const AttributeMap &attributes);
+    // The dialog's edit of the attributes: they replace the configuration's (and the data
+    // connection's), and the change is handed to OnConnectionAttributesChanged.
+    void UpdateConnectionAttributes(const AttributeMap &attributes);
+    // The two maps hold the same text for the key; an absent key reads as empty.
+    static bool IsEqual(const AttributeMap &first, const AttributeMap &second, const TString &key);
     // The attributes of a new connection: the configuration's, its class and name, and the initial
     // attributes it does not set.
     AttributeMap InitialConnectionAttributes() const;
@@ -115,6 +131,11 @@ public:
     virtual bool ShowSSLCheckbox() const { return false; }
     virtual bool ShowImportSSLCertLabel() const { return false; }
     virtual bool SSLRequiresCertificate() const { return false; }
+    // The display name of the connection type where the dialog asks for it directly (cube and web
+    // configurations; relational ones answer it as a join-view property). Empty: the dialog's own.
+    virtual TString ConnectionTypeLabel() const { return TString(); }
+    // The line that tells the connection apart in the dialog's list; empty: the server name.
+    virtual TString ConnectionDescriptionLabel() const { return TString(); }
 
     // The caption the user gave, else the default one.
     TString DataSourceCaption() const;
@@ -139,6 +160,8 @@ public:
 
 protected:
     void AssignName(const TString &name) { m_name = name; }
+    // What a class drops of the lists it keeps when the attributes change; nothing here.
+    virtual void OnConnectionAttributesChanged(const AttributeMap &, const AttributeMap &) { }
     // The open protocol of the data connection: the logic exception "m_ptr" without a data
     // connection, a DataSourceException (type 4) when it is not open.
     RefCntPtr<IProtocol> GetConnectionProtocol() const;
@@ -155,6 +178,7 @@ private:
     bool m_isConnected = false;
     bool m_isNewConnection = true;
     std::optional<TString> m_dataSourceCaption;
+    RefCntPtr<DSConnectorParams> m_connectorParams;
 };
 
 // The logic exception the platform raises for a missing reference, naming the caller's file and

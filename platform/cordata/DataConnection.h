@@ -95,6 +95,8 @@ public:
     // Hands the protocol back to its pool.
     virtual void Disconnect();
     virtual bool IsConnected() const;
+    // While connected.
+    bool HasUsableSchema() const override { return IsConnected(); }
     // The protocol while connected; an empty reference otherwise.
     const ProtocolRef &GetProtocol() const { return m_protocol; }
     IProtocol *GetProtocolIfAvailable() const { return m_protocol.GetPtr(); }

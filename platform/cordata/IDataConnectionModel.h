@@ -41,4 +41,6 @@ public:
     virtual bool IsAFederatedSQLConnection() const = 0;
     // The query version the connection's channel accepts; 0.0.0 for other connections.
     virtual const VersionNumber &GetQueryVersion() const = 0;
+    // Its tables and columns can be read now.
+    virtual bool HasUsableSchema() const = 0;
 };

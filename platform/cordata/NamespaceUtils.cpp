@@ -29,6 +29,11 @@ RefCntPtr<DataConnection> NamespaceUtils::GetConnection(const DataSource &dataSo
     return dataSource.FindLeafConnection(name.GetConnectionName());
 }
 
+bool NamespaceUtils::HasConnection(const DataSource &dataSource, const ConnectionFullName &name)
+{
+    return static_cast<bool>(GetConnection(dataSource, name));
+}
+
 void EnumerateVariableSelectionValues(DataConnection &connection, Database_Variable_DataModel &variable)
 {
     auto *sqlConnection = dynamic_cast<SQLConnection *>(&connection);

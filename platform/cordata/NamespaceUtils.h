@@ -15,6 +15,7 @@ namespace NamespaceUtils {
 // source or the data source has no such connection.
 RefCntPtr<DataConnection> GetConnection(const RefCntPtr<DataSource> &dataSource, const ConnectionFullName &name);
 RefCntPtr<DataConnection> GetConnection(const DataSource &dataSource, const ConnectionFullName &name);
+bool HasConnection(const DataSource &dataSource, const ConnectionFullName &name);
 
 } // namespace NamespaceUtils
 

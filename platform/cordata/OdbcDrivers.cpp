@@ -187,16 +187,44 @@ int ListingCountForTesting(DriverBitness bitness)
 std::set<TString> EnumerateDataSources(const OdbcEnvironment &environment)
 {
     std::set<TString> names;
+    for (const auto &dataSource : EnumerateDataSourceDrivers(environment))
+        names.insert(dataSource.first);
+    return names;
+}
+
+TString FromListedBytes(const TString &listed)
+{
+    std::string bytes;
+    bytes.reserve(listed.size());
+    bool wide = false;
+    for (const char16_t unit : listed) {
+        if (unit > 0xFF)
+            return listed;
+        wide = wide || unit > 0x7F;
+        bytes.push_back(static_cast<char>(unit));
+    }
+    if (!wide)
+        return listed;
+    TString decoded = TString::fromUtf8(bytes);
+    return decoded.toUtf8() == bytes ? decoded : listed;
+}
+
+std::map<TString, TString> EnumerateDataSourceDrivers(const OdbcEnvironment &environment)
+{
     OdbcApi &api = environment.Api();
+    // SQLDataSources' second column is the driver's name, which the driver manager reads from the
+    // data source's "Driver" entry.
     const std::vector<ListedEntry> entries = Walk(environment, u"data sources",
         [&api](SQLHENV handle, SQLUSMALLINT direction, SQLWCHAR *name, SQLSMALLINT nameBuffer, SQLSMALLINT *nameLength,
-            SQLWCHAR *description, SQLSMALLINT descriptionBuffer, SQLSMALLINT *descriptionLength) {
+            SQLWCHAR *driver, SQLSMALLINT driverBuffer, SQLSMALLINT *driverLength) {
             return api.DataSourcesW(
-                handle, direction, name, nameBuffer, nameLength, description, descriptionBuffer, descriptionLength);
+                handle, direction, name, nameBuffer, nameLength, driver, driverBuffer, driverLength);
         });
+    std::map<TString, TString> drivers;
     for (const ListedEntry &entry : entries)
-        names.insert(OdbcText::Out(entry.first.data(), entry.firstLength));
-    return names;
+        drivers.emplace(FromListedBytes(OdbcText::Out(entry.first.data(), entry.firstLength)),
+            FromListedBytes(OdbcText::Out(entry.second.data(), entry.secondLength)));
+    return drivers;
 }
 
 void CheckConnectString(const OdbcEnvironment &environment, std::u16string_view connectString)

@@ -2,6 +2,7 @@
 
 #include "platform/corsys/TString.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -71,6 +72,14 @@ int ListingCountForTesting(DriverBitness bitness);
 
 // The names of the data sources (user and system) the driver manager lists, sorted.
 std::set<TString> EnumerateDataSources(const OdbcEnvironment &environment);
+// The same data sources, each with the name of the driver it uses, sorted by data source name. A
+// name listed twice (a user's data source over a system one) keeps the driver listed first. Names
+// written in UTF-8 in the driver manager's files come back as written.
+std::map<TString, TString> EnumerateDataSourceDrivers(const OdbcEnvironment &environment);
+// The driver manager lists a data source's entries by widening each byte of its files to a code
+// unit: bytes that are UTF-8 are read as such; any other text (a driver manager that converts, or
+// bytes of another encoding) stays as it came.
+TString FromListedBytes(const TString &listed);
 
 // Refuses a connection string before the driver manager sees it (ODBCConnectString::
 // CheckConnectString against this process's installed drivers and data sources).

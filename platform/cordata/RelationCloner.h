@@ -24,6 +24,23 @@ private:
     RefCntPtr<SQLRelation> m_result;
 };
 
+// Copies a relation with every table and query of it read through the one connection named.
+class ConnectionRelationCloner : public RelationCloner
+{
+public:
+    static RefCntPtr<SQLRelation> Clone(const TString &connectionName, const RefCntPtr<SQLRelation> &relation);
+
+    void VisitSQLSubqueryRelation(const SQLSubqueryRelation &relation) override;
+    void VisitSQLTableRelation(const SQLTableRelation &relation) override;
+
+private:
+    explicit ConnectionRelationCloner(TString connectionName) : m_connectionName(std::move(connectionName)) { }
+    // The attributes with their connection attribute, where they have one, naming the connection.
+    AttributeMap Rehomed(const AttributeMap &attributes) const;
+
+    TString m_connectionName;
+};
+
 // Copies a relation so that its tables of one name carry the connection's database variables
 // (their text in DataConnectionAttrs::attrDatabaseVariables): two relations read with other
 // variables are not the same relation.

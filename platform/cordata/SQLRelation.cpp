@@ -1,6 +1,7 @@
 #include "platform/cordata/SQLRelation.h"
 
 #include "platform/cordata/RelationCloner.h"
+#include "platform/cordata/SQLRelationFormatter.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DatabaseVariables.h"
 
@@ -97,6 +98,34 @@ RefCntPtr<SQLRelation> RelationCloner::Clone(const RefCntPtr<SQLRelation> &relat
     m_result.reset();
     relation->Accept(*this);
     return std::move(m_result);
+}
+
+RefCntPtr<SQLRelation> ConnectionRelationCloner::Clone(
+    const TString &connectionName, const RefCntPtr<SQLRelation> &relation)
+{
+    ConnectionRelationCloner cloner(connectionName);
+    return cloner.RelationCloner::Clone(relation);
+}
+
+AttributeMap ConnectionRelationCloner::Rehomed(const AttributeMap &attributes) const
+{
+    AttributeMap rehomed = attributes;
+    const auto connection = rehomed.find(TString(SQLRelationFormatter::attrConnection));
+    if (connection != rehomed.end())
+        connection->second = m_connectionName;
+    return rehomed;
+}
+
+void ConnectionRelationCloner::VisitSQLSubqueryRelation(const SQLSubqueryRelation &relation)
+{
+    SetResult(new SQLSubqueryRelation(
+        m_connectionName, relation.GetSQL(), Rehomed(relation.GetAttributes()), relation.GetColumns()));
+}
+
+void ConnectionRelationCloner::VisitSQLTableRelation(const SQLTableRelation &relation)
+{
+    SetResult(new SQLTableRelation(m_connectionName, relation.GetName(), relation.GetTableName(),
+        Rehomed(relation.GetAttributes()), relation.GetColumnAttributes()));
 }
 
 RefCntPtr<SQLRelation> DBVariableRelationCloner::Clone(const TString &relationName,

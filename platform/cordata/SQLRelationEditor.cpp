@@ -9,6 +9,16 @@ SQLRelationEditor::SQLRelationEditor(RefCntPtr<SQLConnection> connection) : m_co
 
 SQLRelationEditor::~SQLRelationEditor() = default;
 
+RefCntPtr<SQLRelation> SQLRelationEditor::GetRelation() const
+{
+    return m_connection->GetRelation();
+}
+
+void SQLRelationEditor::SetRelation(RefCntPtr<SQLRelation> relation)
+{
+    m_connection->SetRelation(std::move(relation));
+}
+
 TString SQLRelationEditor::GenerateAlias(
     const TString &base, const TString &suffix, const std::set<TString> &taken) const
 {

@@ -10,6 +10,11 @@ ConnectionFullName ConnectionFullName::LeafConnection(
     return name;
 }
 
+ConnectionFullName ConnectionFullName::TopLevelConnection(const TString &dataSourceName, const TString &tableName)
+{
+    return LeafConnection(dataSourceName, TString(), tableName);
+}
+
 TString ConnectionFullName::ToString() const
 {
     TString text;

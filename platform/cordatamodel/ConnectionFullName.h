@@ -11,6 +11,8 @@ public:
     // A leaf connection of a data source (table may be empty).
     static ConnectionFullName LeafConnection(
         const TString &dataSourceName, const TString &connectionName, const TString &tableName);
+    // The data source's own (root) connection (table may be empty).
+    static ConnectionFullName TopLevelConnection(const TString &dataSourceName, const TString &tableName);
 
     const TString &GetDataSourceName() const { return m_dataSourceName; }
     const TString &GetConnectionName() const { return m_connectionName; }

@@ -36,6 +36,10 @@ inline constexpr const char16_t *sDriverName = u"BigQuery ODBC Driver";
 inline constexpr const char16_t *attrConnectionDialect = u"bigquery-connection-dialect";
 inline constexpr const char16_t *valueDialectGoogleSQL = u"google-sql";
 inline constexpr const char16_t *valueDialectLegacySQL = u"legacy-sql";
+// The legacy form under the name the configuration writes it by.
+inline constexpr const char16_t *valueDialectGoogleBQL = valueDialectLegacySQL;
+// The server a connection that names none reaches.
+inline constexpr const char16_t *valueServerAttr = u"bigquery.googleapis.com";
 } // namespace BigQueryConstants
 namespace DB2Constants {
 inline constexpr const char16_t *valueClassAttr = u"db2";
@@ -142,6 +146,9 @@ inline const VersionNumber sVersion2008{10, 0};
 } // namespace SQLServerConstants
 namespace SalesforceConstants {
 inline constexpr const char16_t *valueClassAttr = u"salesforce";
+inline constexpr const char16_t *valueDefaultServer = u"login.salesforce.com";
+// The web interface's version a connection reads through.
+inline constexpr const char16_t *attrRemoteAPIVersion = u"remote-api-version";
 } // namespace SalesforceConstants
 namespace SapBWConstants {
 inline constexpr const char16_t *valueClassAttr = u"sapbw";
@@ -157,6 +164,8 @@ inline constexpr const char16_t *valueIntegratedAuth = u"integrated";
 } // namespace SybaseIQConstants
 namespace TeradataConstants {
 inline constexpr const char16_t *valueClassAttr = u"teradata";
+// The name the Teradata driver installs under; the OLAP dialog offers the data sources that use it.
+inline constexpr const char16_t *valueDriverName = u"Teradata Database ODBC Driver";
 } // namespace TeradataConstants
 namespace VectorWiseConstants {
 inline constexpr const char16_t *valueClassAttr = u"vectorwise";
@@ -273,6 +282,7 @@ inline constexpr const char16_t *valueDefaultPort = u"8000";
 // The platform's cube class; only its database functions are registered by the catalogue.
 namespace AnalysisServicesConstants {
 inline constexpr const char16_t *valueClassAttr = u"analysis-services";
+inline constexpr const char16_t *valueSSPIAttr = u"sspi";
 } // namespace AnalysisServicesConstants
 namespace ProgressOpenEdgeConstants {
 inline constexpr const char16_t *valueClassAttr = u"progress-openedge";
@@ -293,6 +303,12 @@ inline constexpr const char16_t *valueAuthLDAP = u"ldap";
 namespace GeminiConstants {
 inline constexpr const char16_t *attrGeminiExcelLocation = u"excel-location";
 inline constexpr const char16_t *valueLocalExcelAttr = u"localExcel";
+inline constexpr const char16_t *valueSharePointAttr = u"sharepoint";
+// A workbook on a server: its address as a URL or as a UNC path, and the text the user gave.
+inline constexpr const char16_t *attrGeminiPathType = u"path-type";
+inline constexpr const char16_t *valueURLAttr = u"url";
+inline constexpr const char16_t *valueUNCAttr = u"unc";
+inline constexpr const char16_t *attrGeminiDisplayPath = u"display-path";
 inline constexpr const char16_t *valueClassAttr = u"gemini";
 } // namespace GeminiConstants
 namespace AthenaConstants {
@@ -306,6 +322,8 @@ namespace CubeDenormConstants {
 inline constexpr const char16_t *valueClassAttr = u"cubedenorm";
 // The class of the cube connection the flat table stands on.
 inline constexpr const char16_t *attrCubeConnClass = u"cube-connection-class";
+// Whether the user was asked to make an extract of the cube.
+inline constexpr const char16_t *attrConvertToExtractPrompted = u"convert-to-extract-prompted";
 } // namespace CubeDenormConstants
 namespace GoogleAnalyticsConstants {
 inline constexpr const char16_t *valueClassAttr = u"googleanalytics";
@@ -319,6 +337,26 @@ inline constexpr const char16_t *attrSegmentName = u"segment-name";
 // The segment of every session, which a connection that chose none reads.
 inline constexpr const char16_t *valueDefaultSegmentId = u"all-sessions";
 inline constexpr const char16_t *valueDefaultSegmentName = u"All Sessions";
+inline constexpr const char16_t *attrAccountId = u"account-id";
+inline constexpr const char16_t *attrPropertyId = u"property-id";
+inline constexpr const char16_t *attrProfileId = u"profile-id";
+inline constexpr const char16_t *attrMeasureSet = u"measure-set";
+inline constexpr const char16_t *attrStartDate = u"start-date";
+inline constexpr const char16_t *attrEndDate = u"end-date";
+inline constexpr const char16_t *attrDateType = u"date-range-type";
+inline constexpr const char16_t *attrIncrementalRefreshEnabled = u"incremental-refresh-enabled";
+inline constexpr const char16_t *attrRequestUnsampling = u"request-unsampling";
+inline constexpr const char16_t *attrCanPartition = u"can-partition";
+inline constexpr const char16_t *attrResponseSampled = u"response-sampled";
+inline constexpr const char16_t *attrSampleSize = u"sample-size";
+inline constexpr const char16_t *attrSampleSpace = u"sample-space";
+inline constexpr const char16_t *valueDefaultDimensions = u"ga:date";
+// The measure set of the user's own choice of measures.
+inline constexpr const char16_t *valueCustomMeasureSetId = u"custom";
+inline constexpr const char16_t *valueTrue = u"true";
+inline constexpr const char16_t *valueFalse = u"false";
+// Between the items of the dimensions and metrics attributes.
+inline constexpr const char16_t *sItemSeparator = u",";
 } // namespace GoogleAnalyticsConstants
 // The Google connectors' shared attributes. The catalog is one attribute under both names.
 namespace GAConstants {
@@ -329,6 +367,9 @@ inline constexpr const char16_t *STR_DEFAULT_CATALOG = u"default";
 inline constexpr const char16_t *DEFAULT_USER_NAME = u"analytics-user";
 // The OAuth client's secret under the key the drivers read it by (also in the ODBC extras).
 inline constexpr const char16_t *STR_MIXEDCASE_CLIENT_SECRET = u"ClientSecret";
+inline constexpr const char16_t *STR_MIXEDCASE_CLIENT_ID = u"ClientId";
+// The billing project's catalog: the project a query runs and is paid in.
+inline constexpr const char16_t *STR_EXEC_CATALOG = u"execution-catalog";
 } // namespace GAConstants
 // OAuth sign-in of the web connectors. Secret keys hold "token" or "secret", so that logs mask them.
 namespace OAuthConstants {
@@ -339,6 +380,11 @@ inline constexpr const char16_t *valueOAuthEntityServer = u"server";
 inline constexpr const char16_t *valueOAuthEntityCustom = u"custom";
 // A client of the connection's own is named by its id.
 inline constexpr const char16_t *ATTR_CLIENT_ID = u"oauth-client-id";
+inline constexpr const char16_t *ATTR_CLIENT_SECRET = u"oauth-client-secret";
+// The account the connection signed in as.
+inline constexpr const char16_t *ATTR_USERNAME = u"oauth-username";
+// The authentication value of a connection that signs in through OAuth.
+inline constexpr const char16_t *valueAuthOAuth = u"oauth";
 inline constexpr const char16_t *ATTR_REFRESH_TOKEN = u"RefreshToken";
 inline constexpr const char16_t *ATTR_ACCESS_TOKEN = u"AccessToken";
 } // namespace OAuthConstants

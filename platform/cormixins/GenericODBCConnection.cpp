@@ -5,6 +5,8 @@
 #include "platform/cordata/ODBCConnectStringConstants.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/OdbcConnection.h"
+#include "platform/cordata/OdbcDrivers.h"
+#include "platform/cordata/OdbcEnvironment.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cormixins/ODBCDSBuilder.h"
@@ -150,4 +152,9 @@ RefCntPtr<IProtocol> GenericODBCProtocol::Construct(const AttributeMap &attribut
     return ConstructProtocol(
         [](const AttributeMap &values) -> RefCntPtr<IProtocol> { return new GenericODBCProtocol(values); }, attributes,
         ProtocolBase::CheckConnectOnThread(attributes));
+}
+
+std::map<TString, TString> GenericODBCProtocol::GetDSNDriverMap()
+{
+    return OdbcDrivers::EnumerateDataSourceDrivers(OdbcEnvironment::Process());
 }

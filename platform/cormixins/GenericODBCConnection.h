@@ -4,6 +4,7 @@
 #include "platform/cordata/SQLConnection.h"
 #include "platform/cormixins/SQLODBCProtocol.h"
 
+#include <map>
 #include <memory>
 
 // The generic ODBC connection class: any installed driver, named by ODBCConstants::attrODBCDriver,
@@ -48,6 +49,8 @@ public:
     static void Normalize(AttributeMap &attributes);
     static TString MatchDriver(std::set<TString> installed, TString requested);
     static RefCntPtr<IProtocol> Construct(const AttributeMap &attributes);
+    // The machine's ODBC data sources (user and system) with the driver each uses, by name.
+    static std::map<TString, TString> GetDSNDriverMap();
 
 private:
     std::unique_ptr<const GenericODBCDetectedDialect> m_detectedDialect;

@@ -38,7 +38,7 @@ const std::vector<TString> &GetSecretKeys()
 {
     static const std::vector<TString> keys{TString(DataConnectionAttrs::attrPassword),
         TString(OAuthConstants::ATTR_REFRESH_TOKEN), TString(OAuthConstants::ATTR_ACCESS_TOKEN),
-        TString(GAConstants::STR_MIXEDCASE_CLIENT_SECRET)};
+        TString(GAConstants::STR_MIXEDCASE_CLIENT_SECRET), TString(OAuthConstants::ATTR_CLIENT_SECRET)};
     return keys;
 }
 

@@ -2,6 +2,9 @@
 
 #include "platform/corsys/TFormatString.h"
 
+#include <exception>
+#include <memory>
+
 CorvaneException::CorvaneException(const TString &message)
 {
     m_messages.push_back(message);
@@ -70,4 +73,17 @@ CorvaneOutOfMemoryException::CorvaneOutOfMemoryException(const TString &message)
 void ThrowLogicException(const TString &file, int line, const TString &expression)
 {
     throw LogicException(file, line, expression);
+}
+
+void StackExceptionAndRethrow(const TString &message)
+{
+    if (!std::current_exception())
+        ThrowLogicException(TString(__FILE__), __LINE__, TString(u"std::current_exception()"));
+    try {
+        throw;
+    } catch (const CorvaneException &exception) {
+        const std::unique_ptr<CorvaneException> stacked(exception.Clone());
+        stacked->StackMessage(message);
+        stacked->Throw();
+    }
 }

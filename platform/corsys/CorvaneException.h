@@ -85,6 +85,11 @@ public:
 
 [[noreturn]] void ThrowLogicException(const TString &file, int line, const TString &expression);
 
+// Inside a handler: raises a copy of the CorvaneException being handled with the message stacked
+// after its own, so that the caller's context travels with the cause; any other exception goes on
+// unchanged. Outside a handler it is the logic exception.
+[[noreturn]] void StackExceptionAndRethrow(const TString &message);
+
 // Raises the logic exception for a failed expression, naming the caller's file and line.
 #define COR_CHECK(expression)                                                                                          \
     do {                                                                                                               \

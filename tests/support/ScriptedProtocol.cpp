@@ -153,6 +153,12 @@ void ScriptedProtocol::EnumerateSchemas(const AttributeMap &attributes, std::vec
     names = m_script->Schemas();
 }
 
+std::int64_t ScriptedProtocol::CountSchemas(const AttributeMap &attributes)
+{
+    m_script->Record(ScriptedCall::CountSchemas, attributes);
+    return static_cast<std::int64_t>(m_script->Schemas().size());
+}
+
 RefCntPtr<TupleSource> ScriptedProtocol::EnumerateTables(const AttributeMap &attributes)
 {
     m_script->Record(ScriptedCall::EnumerateTables, attributes);

@@ -24,7 +24,8 @@ enum class ScriptedCall {
     EnumerateSchemas,
     EnumerateTables,
     ExtendedQuery,
-    EnumerateVariables
+    EnumerateVariables,
+    CountSchemas
 };
 
 class ProtocolScript : public RefCntObject
@@ -81,6 +82,8 @@ public:
 
     void EnumerateDatabases(const AttributeMap &attributes, std::vector<TString> &names) override;
     void EnumerateSchemas(const AttributeMap &attributes, std::vector<TString> &names) override;
+    // The number of scripted schemas.
+    std::int64_t CountSchemas(const AttributeMap &attributes) override;
     RefCntPtr<TupleSource> EnumerateTables(const AttributeMap &attributes) override;
     RefCntPtr<TupleSource> ExtendedQuery(const AttributeMap &arguments) override;
 

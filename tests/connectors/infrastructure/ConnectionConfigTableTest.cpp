@@ -3,6 +3,7 @@
 // dialog switches, sign-in, prompts and the join views' properties. Where a class states nothing,
 // its answer is exactly the platform base's, read from a plain relational configuration of the
 // same class.
+#include "connectors/infrastructure/BigQueryConnectionConfig.h"
 #include "connectors/infrastructure/CompositeConnectionConfig.h"
 #include "connectors/infrastructure/ConnectionConfigs.h"
 #include "connectors/infrastructure/HanaConnectionConfig.h"
@@ -55,6 +56,8 @@ enum Switch : unsigned {
     kSSLCertificate = 1u << 10,
     kSchemaOptional = 1u << 11,
     kEnumerateDatabases = 1u << 12,
+    kCustomDatabase = 1u << 13,
+    kCustomSchema = 1u << 14,
 };
 
 const struct
@@ -83,6 +86,9 @@ const struct
     // Before connecting: only a class that answers it itself says yes.
     {kEnumerateDatabases, "ShouldEnumerateDatabases",
         [](const RelationalDSConnectionConfig &c) { return c.ShouldEnumerateDatabases(); }},
+    {kCustomDatabase, "AllowCustomDatabase",
+        [](const RelationalDSConnectionConfig &c) { return c.AllowCustomDatabase(); }},
+    {kCustomSchema, "AllowCustomSchema", [](const RelationalDSConnectionConfig &c) { return c.AllowCustomSchema(); }},
 };
 
 struct Structure
@@ -207,6 +213,18 @@ const std::vector<Expected> &Rows()
         {"Splunk", Make<SplunkConnectionConfig>, SplunkConstants::valueClassAttr,
             {false, false, false, false, true, false}, SplunkConstants::valueDefaultPort, kServer | kPort, {}, {}, {},
             {}, 828397259, {}, {{JoinDescription::StandardConnectionHeaderLabel, 605294329}}},
+        {"BigQuery", Make<BigQueryConnectionConfig>, BigQueryConstants::valueClassAttr,
+            {true, true, false, true, false, true}, {}, kServer | kCustomDatabase | kCustomSchema, {}, {}, {}, {},
+            14387141, {},
+            {{JoinDescription::DatabaseHeaderLabel, 1631196975}, {JoinDescription::SchemaHeaderLabel, 2054127045},
+                {JoinDescription::DatabaseComboFallbackText, 1478947944},
+                {JoinDescription::SchemaComboFallbackText, 204669326},
+                {JoinDescription::WarehouseHeaderLabel, 1329266159},
+                {JoinDescription::WarehouseComboFallbackText, 1294959910}}},
+        // Its sign-in as it stands with its feature off.
+        {"Salesforce", Make<SalesforceConnectionConfig>, SalesforceConstants::valueClassAttr,
+            {false, false, false, false, true, true}, {}, kServer, 1, std::vector<int>{12}, 12, 1, 193079436, false,
+            {{JoinDescription::DatabaseHeaderLabel, 1577911848}}},
     };
     return rows;
 }
