@@ -86,4 +86,6 @@ void StackExceptionAndRethrow(const TString &message)
         stacked->StackMessage(message);
         stacked->Throw();
     }
+    // Every path above throws; the compiler cannot see it through the rethrow.
+    __builtin_unreachable();
 }
