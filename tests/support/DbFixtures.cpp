@@ -92,6 +92,22 @@ std::string PostgresFixture::ReadStatementLog(std::uintmax_t fromOffset) const
     return text.str();
 }
 
+std::string PostgresFixture::SessionEntries(const std::string &log, long long pid)
+{
+    const std::string mark = " [" + std::to_string(pid) + "] ";
+    std::string entries;
+    bool inSession = false;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        // An entry starts with its time stamp; a statement's later lines start with a tab.
+        if (!line.empty() && line[0] != '\t')
+            inSession = line.find(mark) != std::string::npos;
+        if (inSession)
+            entries += line + '\n';
+    }
+    return entries;
+}
+
 MariaDbFixture MariaDbFixture::Load()
 {
     const FixtureFacts facts = FixtureFacts::Read("mariadb");

@@ -57,6 +57,9 @@ struct PostgresFixture
     // The statement log grows while the server runs: read its size first, act, then read from there.
     std::uintmax_t StatementLogSize() const;
     std::string ReadStatementLog(std::uintmax_t fromOffset = 0) const;
+    // Every test running at once writes to the one log: only the entries of the server
+    // process `pid` (pg_backend_pid() of the session), with their continuation lines.
+    static std::string SessionEntries(const std::string &log, long long pid);
 };
 
 struct MariaDbFixture

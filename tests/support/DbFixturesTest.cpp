@@ -229,6 +229,21 @@ TEST(DbFixtures, PostgresLogsEveryStatement)
     EXPECT_NE(postgres.ReadStatementLog(logStart).find(marker), std::string::npos);
 }
 
+TEST(DbFixtures, SessionEntriesKeepOneProcessWithItsContinuationLines)
+{
+    const std::string log = "2026-12-17 10:00:00.000 UTC [12] u@d LOG:  statement: SELECT 1\n"
+                            "2026-12-17 10:00:00.001 UTC [123] u@d LOG:  statement: SELECT a\n"
+                            "\tFROM t\n"
+                            "2026-12-17 10:00:00.002 UTC [12] u@d LOG:  statement: SELECT b\n"
+                            "\tFROM [123] u\n"
+                            "2026-12-17 10:00:00.003 UTC [123] u@d LOG:  statement: SELECT 2\n";
+    EXPECT_EQ(CorTest::PostgresFixture::SessionEntries(log, 123),
+        "2026-12-17 10:00:00.001 UTC [123] u@d LOG:  statement: SELECT a\n"
+        "\tFROM t\n"
+        "2026-12-17 10:00:00.003 UTC [123] u@d LOG:  statement: SELECT 2\n");
+    EXPECT_EQ(CorTest::PostgresFixture::SessionEntries(log, 9), "");
+}
+
 TEST(DbFixtures, PostgresNoTempRoleCannotCreateTemporaryTables)
 {
     const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();

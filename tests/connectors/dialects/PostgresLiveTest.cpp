@@ -329,7 +329,8 @@ TEST(PostgresLive, DatePatternsFormatAsICUDoes)
             if (TString(pattern).find(u"canary") == TString::npos)
                 continue;
             // The run that tries to end the literal stays inside the one statement the server logged.
-            const std::string log = fixture.ReadStatementLog(logStart);
+            const std::string log = CorTest::PostgresFixture::SessionEntries(
+                fixture.ReadStatementLog(logStart), IntValue(probe.Select(TString(u"pg_backend_pid()"))));
             EXPECT_NE(log.find(sql.toUtf8()), std::string::npos) << log;
             size_t drops = 0;
             for (size_t at = log.find("DROP TABLE canary"); at != std::string::npos;

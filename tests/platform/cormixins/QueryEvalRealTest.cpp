@@ -335,15 +335,16 @@ TEST_F(QueryEval, AHostileNameIsRefusedAndNoStatementCarriesIt)
 {
     const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
     const std::uintmax_t logStart = postgres.StatementLogSize();
-    const TString hostile(u"x\"; DROP TABLE t; --");
-    ExpectQueryCompileError([&] { Eval(RelationLogicalOp(QualifiedName::ParseUnquoted(hostile))); }, u"DROP TABLE t");
+    // Every test running at once writes to the one statement log: the name is this suite's own.
+    const TString hostile(u"x\"; DROP TABLE query_eval_victim; --");
+    ExpectQueryCompileError([&] { Eval(RelationLogicalOp(QualifiedName::ParseUnquoted(hostile))); }, u"DROP TABLE query_eval_victim");
     auto project = std::make_shared<ProjectLogicalOp>(Orders(), QueryBindings{{Name(u"a"), Field(hostile.c_str())}});
-    ExpectQueryCompileError([&] { Eval(*project); }, u"DROP TABLE t");
+    ExpectQueryCompileError([&] { Eval(*project); }, u"DROP TABLE query_eval_victim");
     auto call = std::make_shared<SelectLogicalOp>(Orders(), Call(hostile.c_str(), {Field(u"id")}));
-    ExpectQueryCompileError([&] { Eval(*call); }, u"DROP TABLE t");
+    ExpectQueryCompileError([&] { Eval(*call); }, u"DROP TABLE query_eval_victim");
     auto unpivot = std::make_shared<UnpivotLogicalOp>(Orders());
     ExpectQueryCompileError([&] { Eval(*unpivot); }, u"unpivot");
-    EXPECT_EQ(postgres.ReadStatementLog(logStart).find("DROP TABLE t;"), std::string::npos);
+    EXPECT_EQ(postgres.ReadStatementLog(logStart).find("DROP TABLE query_eval_victim;"), std::string::npos);
 
     const std::uintmax_t selectStart = postgres.StatementLogSize();
     Eval(*Orders());
@@ -449,7 +450,7 @@ TEST_F(QueryEvalDefinition, SumOfAnExactTextDecimalNamesTheColumnAndOtherKindsTh
 TEST_F(QueryEvalDefinition, AHostileNameIsRefusedAndNoStatementCarriesIt)
 {
     const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
-    const TString hostile(u"x\"; DROP TABLE t; --");
+    const TString hostile(u"x\"; DROP TABLE query_eval_victim; --");
     const std::function<LogicalOpRef()> queries[] = {
         [&] { return std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(hostile)); },
         [&] {
@@ -462,13 +463,13 @@ TEST_F(QueryEvalDefinition, AHostileNameIsRefusedAndNoStatementCarriesIt)
     };
     for (const SQLConnection *connection : Connections()) {
         const std::uintmax_t logStart = postgres.StatementLogSize();
-        ExpectQueryCompileError([&] { EvalOver(*connection, queries[0]()); }, u"DROP TABLE t");
-        ExpectQueryCompileError([&] { EvalOver(*connection, queries[1]()); }, u"DROP TABLE t");
+        ExpectQueryCompileError([&] { EvalOver(*connection, queries[0]()); }, u"DROP TABLE query_eval_victim");
+        ExpectQueryCompileError([&] { EvalOver(*connection, queries[1]()); }, u"DROP TABLE query_eval_victim");
         // A literal reaches the server only as a quoted literal.
         EXPECT_TRUE(EvalOver(*connection, queries[2]()).empty());
         EvalOver(*connection, Orders());
         const std::string log = postgres.ReadStatementLog(logStart);
-        ExpectOnlyQuoted(log, "DROP TABLE t;", "= 'x\"; DROP TABLE t; --')");
+        ExpectOnlyQuoted(log, "DROP TABLE query_eval_victim;", "= 'x\"; DROP TABLE query_eval_victim; --')");
         EXPECT_NE(log.find(kReadOfOrders), std::string::npos) << log;
     }
 }
