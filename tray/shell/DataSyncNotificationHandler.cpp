@@ -100,6 +100,13 @@ void DataSyncNotificationHandler::InvokeUnauthorized(int errorType)
 {
     if (m_quitting)
         return;
+    // A request the engine began before the user logged out is refused once the client is gone:
+    // that is no reason to tell the user the client was lost, nor to ask for a sign-in.
+    if (const DataSyncApplication *application = DataSyncApplication::GetExistingInstance();
+        application && application->GetServerState() == kServerStateSignedOut) {
+        Logger::LogInfo(TFormatString(u"A refusal of type %1 after the log-out is ignored.").arg(errorType));
+        return;
+    }
     if (const std::shared_ptr<DataSourceActions> actions = m_dataSourceActions.lock())
         QMetaObject::invokeMethod(
             actions.get(), "OnClientUnauthorizedNotified", Qt::AutoConnection, Q_ARG(int, errorType));

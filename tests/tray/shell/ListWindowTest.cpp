@@ -334,3 +334,22 @@ TEST_F(ListWindowFixture, ListWindowBannerShowsItsWholeSentenceWrappedRatherThan
     EXPECT_LE(needed.height(), label->contentsRect().height()) << "lines below the label";
     EXPECT_LE(needed.width(), label->contentsRect().width());
 }
+
+// A request begun before the log-out comes back refused once the client is gone: after a log-out
+// that is no news for the user, signed in it is the client lost.
+TEST_F(ListWindowFixture, ARefusalArrivingAfterTheLogOutShowsNoBoxAndKeepsTheSignedOutState)
+{
+    CorTest::MessageBoxRecorder boxes;
+    application->SetServerStateForTesting(kServerStateSignedOut);
+    Q_EMIT hub->OnClientNotFound();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.Requests().empty());
+    EXPECT_EQ(application->GetServerState(), kServerStateSignedOut);
+
+    application->SetServerStateForTesting(kServerStateSignedIn);
+    Q_EMIT hub->OnClientNotFound();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].text, LookupTStr(966828495));
+    EXPECT_EQ(application->GetServerState(), kServerStateUnauthorized);
+}
