@@ -19,6 +19,7 @@
 #include "platform/cormixins/RegisterDataSources.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
+#include "tests/connectors/postgresql/PostgreSQLRealAttributes.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/PsqlRows.h"
 #include "tests/support/TempDir.h"
@@ -35,21 +36,7 @@ TString FromUtf8(const std::string &text)
     return TString::fromUtf8(text);
 }
 
-AttributeMap PgAttributes(const std::string &user, const std::string &password)
-{
-    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
-    return AttributeMap{{DataConnectionAttrs::attrClass, PostgreSQLConstants::valueClassAttr},
-        {DataConnectionAttrs::attrServer, FromUtf8(postgres.host)},
-        {DataConnectionAttrs::attrPort, TString::number(postgres.port)},
-        {DataConnectionAttrs::attrDatabase, FromUtf8(postgres.database)},
-        {DataConnectionAttrs::attrUsername, FromUtf8(user)}, {DataConnectionAttrs::attrPassword, FromUtf8(password)}};
-}
-
-AttributeMap PgAttributes()
-{
-    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
-    return PgAttributes(postgres.user, postgres.password);
-}
+using PgRealTest::PgAttributes;
 
 // The TLS-only server with an SSL mode and, when given, the CA the attributes name.
 AttributeMap TlsAttributes(const TString &sslMode, const TString &certificate = TString())
