@@ -117,6 +117,18 @@ TEST_F(PostgreSQLConnectorReal, ConnectsInUTCWithTheVersionsDialectProbesAndDriv
     EXPECT_EQ(m_log.Text().find(m_postgres.password), std::string::npos);
 }
 
+// The data server's file channel asks the base dialect: it was left empty, and every live query over
+// the class failed.
+TEST_F(PostgreSQLConnectorReal, TheBaseDialectIsTheVersionsDialectNotNone)
+{
+    PostgreSQLConnection connection(PgAttributes());
+    EXPECT_EQ(connection.GetBaseDialect(), PostgreSQLDialect::Singleton());
+    connection.Connect(false);
+    EXPECT_EQ(connection.GetBaseDialect(), PostgreSQL90Dialect::Singleton());
+    const RefCntPtr<DataConnection> clone = connection.Clone();
+    EXPECT_EQ(clone->GetBaseDialect(), PostgreSQL90Dialect::Singleton());
+}
+
 TEST_F(PostgreSQLConnectorReal, ServerVariablesAndTheCollationComeFromShow)
 {
     PostgreSQLConnection connection(PgAttributes());
