@@ -6,9 +6,10 @@
 // in a process of its own, and the same query block-fetched bare through unixODBC with the same
 // rowset. Both use the PostgreSQL connector's driver keys (UseDeclareFetch=1;Fetch=2048,
 // BoolsAsChar=0): the refresh through the generic ODBC class with them as its extras, or through
-// the PostgreSQL class ("postgres"), which writes them itself. Each runs in a child of its own, so its peak RSS and CPU
-// (from wait4) are its own; the stand-in, which keeps the uploaded extract, is in a third process, started anew for
-// each refresh. The two alternate, --pairs times, each pair in the other order than the last.
+// the PostgreSQL class ("postgres"), which writes them itself. Each runs in a child of its own, so
+// its peak RSS and CPU (from wait4) are its own; the stand-in, which keeps the uploaded extract, is
+// in a third process, started anew for each refresh. The two alternate, --pairs times, each pair
+// in the other order than the last.
 //
 // Run (after building):
 //   build/bench/extract_refresh_bench [--rows 1000000] [--shape narrow|wide] [--pairs 5]

@@ -5,8 +5,9 @@
 // trip is timed from the stand-in's send to its receipt of the whole answer. Beside each, the same
 // SELECT block-fetched bare through unixODBC over a connection kept open, as the session's is.
 // Both use the driver keys BoolsAsChar=0: the session through the generic ODBC class with them as
-// its extras, or through the PostgreSQL class ("postgres"), which writes them itself. The two
-// alternate in one run, so both see the same machine.
+// its extras, or through the PostgreSQL class ("postgres"), which writes them itself with its
+// server cursor's (UseDeclareFetch=1;Fetch=2048), and then the bare query reads with those too.
+// The two alternate in one run, so both see the same machine.
 //
 // A second table (bench/PushedQueries.cpp): one row by key, a COUNT and a top 10 over a table of
 // --pushed-rows rows, each a logical query of the real data server (DataServer::Dispatch) whose
@@ -97,6 +98,12 @@ Options ParseOptions(int argc, char **argv)
     if (options.rows <= 0 || options.iterations <= 0 || options.pushed.rows < 0 || options.pushed.iterations <= 0)
         throw std::runtime_error("--rows and the iterations must be positive");
     return options;
+}
+
+// What the bare query's connection adds to BoolsAsChar=0: the keys the class's session reads with.
+std::string BareKeys(const std::string &connectionClass)
+{
+    return connectionClass == "postgres" ? ";LFConversion=0;UseDeclareFetch=1;Fetch=2048" : "";
 }
 
 std::string SelectText()
@@ -252,7 +259,8 @@ int Run(const Options &options, int argc, char **argv)
         const std::string sessionId =
             created.payload.substr(sessionAt + 12, created.payload.find('\'', sessionAt + 12) - sessionAt - 12);
 
-        BenchSupport::BareOdbcLink link(OdbcRealServers::PostgresString().toUtf8());
+        BenchSupport::BareOdbcLink link(
+            OdbcRealServers::PostgresString().toUtf8() + BareKeys(options.pushed.connectionClass));
         for (int iteration = -options.warmUp; iteration < options.iterations; ++iteration) {
             const std::string id = "r-" + std::to_string(iteration + options.warmUp);
             const double liveMs = RoundTrip(push,
@@ -305,9 +313,9 @@ int Run(const Options &options, int argc, char **argv)
     const double liveMedian = Percentile(live, 0.5);
     const double bareMedian = Percentile(bare, 0.5);
     std::printf("PostgreSQL %s, %lld rows of bigint, float8, varchar(24), timestamp; %d round trips; %s; the session "
-                "through class %s\n",
+                "through class %s; the bare query with %s%s\n",
         CorTest::PostgresFixture::Load().serverVersion.c_str(), options.rows, options.iterations, kDriverKeys,
-        options.pushed.connectionClass.c_str());
+        options.pushed.connectionClass.c_str(), kDriverKeys, BareKeys(options.pushed.connectionClass).c_str());
     std::printf(
         "  results.dat round trip (stand-in, push channel, proxy, data server)  median %7.3f ms  p99 %7.3f ms\n",
         liveMedian, Percentile(live, 0.99));
