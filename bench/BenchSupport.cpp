@@ -1,5 +1,6 @@
 #include "bench/BenchSupport.h"
 #include "platform/cordata/OdbcConnection.h"
+#include "tests/support/PostgresDefinition.h"
 #include "tests/support/TempDir.h"
 
 #include <sql.h>
@@ -63,6 +64,30 @@ const TableShape &ShapeNamed(const std::string &name)
             return shape;
     }
     throw std::runtime_error("no table shape " + name + " (narrow or wide)");
+}
+
+const std::string &ConnectionClassNamed(const std::string &name)
+{
+    static const std::string kClasses[] = {"genericodbc", "postgres"};
+    for (const std::string &connectionClass : kClasses) {
+        if (name == connectionClass)
+            return connectionClass;
+    }
+    throw std::runtime_error("no connection class " + name + " (genericodbc or postgres)");
+}
+
+std::string TableDefinition(
+    const std::string &connectionClass, const std::string &table, const std::string &driverKeys, bool withPassword)
+{
+    if (ConnectionClassNamed(connectionClass) == "genericodbc")
+        return CorTest::PostgresTableDefinition(table, driverKeys, withPassword);
+    const auto postgres = CorTest::PostgresFixture::Load();
+    return "<?xml version='1.0' encoding='utf-8' ?>\n<datasource name='" + table +
+        "' version='18.1'><connection class='postgres' server='" + postgres.host + "' port='" +
+        std::to_string(postgres.port) + "' database='" + postgres.database + "' username='" +
+        CorTest::XmlAttributeText(postgres.user) +
+        (withPassword ? "' password='" + CorTest::XmlAttributeText(postgres.password) : std::string()) +
+        "'><relation name='rows' table='[" + table + "]' type='table' /></connection></datasource>";
 }
 
 std::string TableName(const TableShape &shape, long long rows)

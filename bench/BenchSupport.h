@@ -33,6 +33,15 @@ std::string SelectText(const TableShape &shape, long long rows);
 // Makes the table anew, on MariaDB or on PostgreSQL (and analyses it there).
 void CreateTable(OdbcConnection &connection, const TableShape &shape, long long rows, bool mariadb);
 
+// The connection classes a benchmark reads through: "genericodbc" (the fixture's PostgreSQL driver
+// named, the driver keys as the connection's extras) or "postgres" (the PostgreSQL class, which
+// writes its own driver keys); another name throws.
+const std::string &ConnectionClassNamed(const std::string &name);
+// A definition reading one table of the PostgreSQL fixture through the class, with the fixture's
+// user and, when asked, its password (else the stored one must reach it).
+std::string TableDefinition(
+    const std::string &connectionClass, const std::string &table, const std::string &driverKeys, bool withPassword);
+
 // Runs tests/support/db/<fixture>-fixture.sh with the action and folder; a failure throws.
 void RunFixtureScript(const std::string &fixture, const std::string &action, const std::string &folder);
 

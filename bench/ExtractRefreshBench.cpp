@@ -5,13 +5,15 @@
 // platform's extract action with its SQLite writer, upload) to the hosted-service stand-in running
 // in a process of its own, and the same query block-fetched bare through unixODBC with the same
 // rowset. Both use the PostgreSQL connector's driver keys (UseDeclareFetch=1;Fetch=2048,
-// BoolsAsChar=0). Each runs in a child of its own, so its peak RSS and CPU (from wait4) are its
-// own; the stand-in, which keeps the uploaded extract, is in a third process, started anew for
-// each refresh. The two alternate, --pairs times, each pair in the other order than the last.
+// BoolsAsChar=0): the refresh through the generic ODBC class with them as its extras, or through
+// the PostgreSQL class ("postgres"), which writes them itself. Each runs in a child of its own, so
+// its peak RSS and CPU (from wait4) are its own; the stand-in, which keeps the uploaded extract, is
+// in a third process, started anew for each refresh. The two alternate, --pairs times, each pair
+// in the other order than the last.
 //
 // Run (after building):
 //   build/bench/extract_refresh_bench [--rows 1000000] [--shape narrow|wide] [--pairs 5]
-//       [--block-rows 2048]
+//       [--block-rows 2048] [--class genericodbc|postgres]
 //       starts the PostgreSQL and ODBC fixtures (tests/support/db) in a temporary folder;
 //   build/bench/extract_refresh_bench --fixture-dir <folder>
 //       uses fixtures already started there;
@@ -27,6 +29,7 @@
 // step alone), with the build type and the load
 // average.
 #include "bench/BenchSupport.h"
+#include "connectors/infrastructure/RegisterProDataServer.h"
 #include "platform/cordata/OdbcConnection.h"
 #include "platform/cordoc/ExtractAction.h"
 #include "platform/cormixins/RegisterDataSources.h"
@@ -39,7 +42,6 @@
 #include "sync/storage/SecureStorage.h"
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
-#include "tests/support/XmlText.h"
 #include "tests/sync/signin/SignInTestSupport.h"
 #include "tools/hosted-standin/HostedStandin.h"
 
@@ -75,6 +77,7 @@ struct Options
     long long rows = 1000000;
     std::size_t blockRows = 2048;
     std::string shape = "narrow";
+    std::string connectionClass = "genericodbc";
     int pairs = 5;
     std::vector<std::string> wrap;
     std::string phase; // a child's: "bare", "refresh" or "standin"
@@ -107,6 +110,8 @@ Options ParseOptions(int argc, char **argv)
             options.blockRows = static_cast<std::size_t>(std::stoull(value));
         else if (argument == "--shape")
             options.shape = BenchSupport::ShapeNamed(value).name;
+        else if (argument == "--class")
+            options.connectionClass = BenchSupport::ConnectionClassNamed(value);
         else if (argument == "--pairs")
             options.pairs = std::stoi(value);
         else if (argument == "--wrap")
@@ -132,14 +137,8 @@ const BenchSupport::TableShape &Shape(const Options &options)
 
 std::string Definition(const Options &options)
 {
-    const auto postgres = CorTest::PostgresFixture::Load();
-    return "<?xml version='1.0' encoding='utf-8' ?>\n<datasource name='bench' version='18.1'><connection "
-           "class='genericodbc' odbc-driver='" +
-        CorTest::XmlAttributeText(CorTest::OdbcFixture::Load().postgresDriver) + "' server='" + postgres.host +
-        "' port='" + std::to_string(postgres.port) + "' database='" + postgres.database + "' username='" +
-        CorTest::XmlAttributeText(postgres.user) + "' odbc-connect-string-extras='" + kDriverKeys +
-        "'><relation name='rows' table='[" + BenchSupport::TableName(Shape(options), options.rows) +
-        "]' type='table' /></connection></datasource>";
+    return BenchSupport::TableDefinition(
+        options.connectionClass, BenchSupport::TableName(Shape(options), options.rows), kDriverKeys, false);
 }
 
 // The stand-in's process: serves until its standard input closes.
@@ -234,6 +233,8 @@ void PrintFigures(const Figures &figures)
 int RunRefresh(const Options &options)
 {
     ExtractWriter::PrepareProcess();
+    // As the program starts: the connectors' classes join the platform's registration.
+    RegisterProDataServer::Install();
     RegisterDesktopDataSources().Execute();
     CorTest::HandlerEnvironment environment;
     const std::string serviceUrl = "https://localhost:" + std::to_string(options.port) + "/";
@@ -322,7 +323,8 @@ public:
                 close(fd);
             const std::string rows = std::to_string(options.rows);
             const char *argv[] = {"extract_refresh_bench", "--phase", "standin", "--rows", rows.c_str(), "--shape",
-                options.shape.c_str(), "--work", options.work.c_str(), nullptr};
+                options.shape.c_str(), "--class", options.connectionClass.c_str(), "--work", options.work.c_str(),
+                nullptr};
             execv("/proc/self/exe", const_cast<char **>(argv));
             _exit(127);
         }
@@ -364,7 +366,8 @@ private:
 Figures RunPhase(const Options &options, const std::string &phase, unsigned short port)
 {
     std::vector<std::string> arguments = {"--phase", phase, "--rows", std::to_string(options.rows), "--block-rows",
-        std::to_string(options.blockRows), "--shape", options.shape, "--work", options.work};
+        std::to_string(options.blockRows), "--shape", options.shape, "--class", options.connectionClass, "--work",
+        options.work};
     if (port)
         arguments.insert(arguments.end(), {"--port", std::to_string(port)});
     const BenchSupport::ChildRun run = BenchSupport::RunSelf("extract_refresh_bench", arguments, options.wrap);
@@ -435,9 +438,10 @@ int Run(Options options)
     const BenchSupport::TableShape &shape = Shape(options);
     BenchSupport::CreateTable(*OdbcRealServers::Open(OdbcRealServers::PostgresString()), shape, options.rows, false);
     std::printf("PostgreSQL %s, %lld rows of %s; rowset %zu rows (the refresh's fewer where %zu KiB would not hold "
-                "them); %s; %s build; load average %s\n",
+                "them); %s; the refresh through class %s; %s build; load average %s\n",
         CorTest::PostgresFixture::Load().serverVersion.c_str(), options.rows, shape.description, options.blockRows,
-        ExtractWriter::kBlockBytes / 1024, kDriverKeys, COR_BUILD_TYPE, LoadAverage().c_str());
+        ExtractWriter::kBlockBytes / 1024, kDriverKeys, options.connectionClass.c_str(), COR_BUILD_TYPE,
+        LoadAverage().c_str());
     std::printf(
         "pair  bare: s     CPU s  RSS MB | refresh: s  ratio  before  connect  fetch+write  upload  after  CPU s  "
         "RSS MB | fetching CPU/wait s  writer CPU/wait s | stand-in CPU s\n");

@@ -4,23 +4,27 @@
 // session opened by "create.xml", and answered with the rows as one binary tuple block; each round
 // trip is timed from the stand-in's send to its receipt of the whole answer. Beside each, the same
 // SELECT block-fetched bare through unixODBC over a connection kept open, as the session's is.
-// Both use the driver keys BoolsAsChar=0. The two alternate in one run, so both see the same
-// machine.
+// Both use the driver keys BoolsAsChar=0: the session through the generic ODBC class with them as
+// its extras, or through the PostgreSQL class ("postgres"), which writes them itself with its
+// server cursor's (UseDeclareFetch=1;Fetch=2048), and then the bare query reads with those too.
+// The two alternate in one run, so both see the same machine.
 //
 // A second table (bench/PushedQueries.cpp): one row by key, a COUNT and a top 10 over a table of
 // --pushed-rows rows, each a logical query of the real data server (DataServer::Dispatch) whose
 // file channel pushes it to PostgreSQL, beside psql's own time for the statement the server's log
-// shows, with the most the process's RSS grew during one query; --pushed-rows 0 leaves it out.
+// shows, with the most the process's RSS grew during one query, through the same class;
+// --pushed-rows 0 leaves it out.
 //
 // Run (after building):
 //   build/bench/live_query_bench [--rows 1000] [--iterations 300] [--pushed-rows 1000000]
-//       [--pushed-iterations 20]
+//       [--pushed-iterations 20] [--class genericodbc|postgres]
 //       starts the PostgreSQL and ODBC fixtures (tests/support/db) in a temporary folder;
 //   build/bench/live_query_bench --fixture-dir <folder>
 //       uses fixtures already started there.
 // Prints the median and the 99th percentile of both and the difference of the medians.
 #include "bench/BenchSupport.h"
 #include "bench/PushedQueries.h"
+#include "connectors/infrastructure/RegisterProDataServer.h"
 #include "sync/livequery/IDataServer.h"
 #include "sync/livequery/LQADataServerProxy.h"
 #include "sync/livequery/RemoteAgentPushClient.h"
@@ -29,7 +33,6 @@
 #include "sync/remote/RemoteAgentProxy.h"
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
-#include "tests/support/PostgresDefinition.h"
 #include "tests/support/TestDataServer.h"
 #include "tests/sync/signin/SignInTestSupport.h"
 #include "tools/hosted-standin/HostedStandin.h"
@@ -85,6 +88,8 @@ Options ParseOptions(int argc, char **argv)
             options.iterations = std::stoi(value);
         else if (argument == "--pushed-rows")
             options.pushed.rows = std::stoll(value);
+        else if (argument == "--class")
+            options.pushed.connectionClass = BenchSupport::ConnectionClassNamed(value);
         else if (argument == "--pushed-iterations")
             options.pushed.iterations = std::stoi(value);
         else
@@ -93,6 +98,12 @@ Options ParseOptions(int argc, char **argv)
     if (options.rows <= 0 || options.iterations <= 0 || options.pushed.rows < 0 || options.pushed.iterations <= 0)
         throw std::runtime_error("--rows and the iterations must be positive");
     return options;
+}
+
+// What the bare query's connection adds to BoolsAsChar=0: the keys the class's session reads with.
+std::string BareKeys(const std::string &connectionClass)
+{
+    return connectionClass == "postgres" ? ";LFConversion=0;UseDeclareFetch=1;Fetch=2048" : "";
 }
 
 std::string SelectText()
@@ -203,6 +214,8 @@ int Run(const Options &options, int argc, char **argv)
             std::to_string(options.rows) + ") g"));
     }
 
+    // As the program starts: the connectors' classes join the platform's registration.
+    RegisterProDataServer::Install();
     QCoreApplication application(argc, argv);
     std::vector<double> live;
     std::vector<double> dispatched;
@@ -216,7 +229,7 @@ int Run(const Options &options, int argc, char **argv)
         published.siteUri = site;
         published.uri = kUri;
         published.name = "Bench live";
-        published.definition = CorTest::PostgresTableDefinition(kTable, kDriverKeys);
+        published.definition = BenchSupport::TableDefinition(options.pushed.connectionClass, kTable, kDriverKeys, true);
         environment.Standin().Model().AddDataSource(published);
         CorStandin::PushHub &push = environment.Standin().Push();
 
@@ -246,7 +259,8 @@ int Run(const Options &options, int argc, char **argv)
         const std::string sessionId =
             created.payload.substr(sessionAt + 12, created.payload.find('\'', sessionAt + 12) - sessionAt - 12);
 
-        BenchSupport::BareOdbcLink link(OdbcRealServers::PostgresString().toUtf8());
+        BenchSupport::BareOdbcLink link(
+            OdbcRealServers::PostgresString().toUtf8() + BareKeys(options.pushed.connectionClass));
         for (int iteration = -options.warmUp; iteration < options.iterations; ++iteration) {
             const std::string id = "r-" + std::to_string(iteration + options.warmUp);
             const double liveMs = RoundTrip(push,
@@ -298,8 +312,10 @@ int Run(const Options &options, int argc, char **argv)
 
     const double liveMedian = Percentile(live, 0.5);
     const double bareMedian = Percentile(bare, 0.5);
-    std::printf("PostgreSQL %s, %lld rows of bigint, float8, varchar(24), timestamp; %d round trips; %s\n",
-        CorTest::PostgresFixture::Load().serverVersion.c_str(), options.rows, options.iterations, kDriverKeys);
+    std::printf("PostgreSQL %s, %lld rows of bigint, float8, varchar(24), timestamp; %d round trips; %s; the session "
+                "through class %s; the bare query with %s%s\n",
+        CorTest::PostgresFixture::Load().serverVersion.c_str(), options.rows, options.iterations, kDriverKeys,
+        options.pushed.connectionClass.c_str(), kDriverKeys, BareKeys(options.pushed.connectionClass).c_str());
     std::printf(
         "  results.dat round trip (stand-in, push channel, proxy, data server)  median %7.3f ms  p99 %7.3f ms\n",
         liveMedian, Percentile(live, 0.99));

@@ -1,5 +1,6 @@
 #include "bench/PushedQueries.h"
 
+#include "bench/BenchSupport.h"
 #include "dataserver/server/DataServer.h"
 #include "dataserver/server/DataSession.h"
 #include "platform/corcore/DOM.h"
@@ -16,7 +17,6 @@
 #include "tests/support/DbFixtures.h"
 #include "tests/support/DesktopDataSources.h"
 #include "tests/support/LayeredDocuments.h"
-#include "tests/support/PostgresDefinition.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestLayeredProtocol.h"
 
@@ -232,7 +232,7 @@ void Run(const Options &options)
     DataSession::InitializeDefaultContext(pool, QueryCacheService::MakeNew(16, 100, true));
 
     CorTest::TempDir folder;
-    std::string definition = CorTest::PostgresTableDefinition(kTable, kDriverKeys);
+    std::string definition = BenchSupport::TableDefinition(options.connectionClass, kTable, kDriverKeys, true);
     definition.insert(definition.rfind("</datasource>"),
         "<column name='[k]' datatype='integer' role='dimension'/><column name='[amount]' datatype='real' "
         "role='measure'/><column name='[region]' datatype='string' role='dimension'/>");
@@ -247,8 +247,8 @@ void Run(const Options &options)
 
     const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
     std::printf("\nPushed live queries: PostgreSQL %s, %lld rows (k bigint primary key, amount float8, region "
-                "varchar(24) with NULLs); %d runs each; %s\n",
-        postgres.serverVersion.c_str(), options.rows, options.iterations, kDriverKeys);
+                "varchar(24) with NULLs); %d runs each; %s; through class %s\n",
+        postgres.serverVersion.c_str(), options.rows, options.iterations, kDriverKeys, options.connectionClass.c_str());
     std::printf("  medians of DataServer::Dispatch on the file channel (prepare.xml, results.dat, release.xml) beside "
                 "psql for the statement the server logged: its \\timing over an open connection and its run as a "
                 "command (start to exit); x: the data server's time over psql's\n");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Live queries the data server's file channel pushes to PostgreSQL, beside psql running the SQL
 // the server's statement log shows for them (live_query_bench's second table).
 namespace PushedQueries {
@@ -8,6 +10,8 @@ struct Options
 {
     long long rows = 1000000;
     int iterations = 20;
+    // BenchSupport::ConnectionClassNamed's.
+    std::string connectionClass = "genericodbc";
 };
 
 // Runs over the fixtures the caller points the process at (BenchSupport::UseFixtures) and prints

@@ -25,6 +25,8 @@ ConnectorConnection::ConnectorConnection(const AttributeMap &attributes, const S
     : SQLConnection(attributes, dialect, false)
 {
     SetConnectionAttribute(DataConnectionAttrs::attrClass, classValue);
+    // The data server's channels and the query compiler ask the connection's base dialect.
+    SetBaseDialect(dialect);
     ApplyCapabilities(*this, capabilities);
 }
 
@@ -46,6 +48,7 @@ ProtocolRef ConnectorConnection::ConnectImpl(bool reconnect)
         const auto *dialect = dynamic_cast<const SQLDialect *>(GetDialectForServer(GetServerVersion()));
         COR_CHECK(dialect != nullptr);
         SetDialect(dialect, ReplaceDialect);
+        SetBaseDialect(dialect);
 
         RunConnectSteps(GetProtocol());
     } catch (const CorvaneException &) {

@@ -108,6 +108,22 @@ std::string PostgresFixture::SessionEntries(const std::string &log, long long pi
     return entries;
 }
 
+PostgresTlsFixture PostgresTlsFixture::Load()
+{
+    const FixtureFacts facts = FixtureFacts::Read("postgres-tls");
+    PostgresTlsFixture fixture;
+    fixture.host = facts.Get("host");
+    fixture.port = facts.GetPort("port");
+    fixture.database = facts.Get("database");
+    fixture.user = facts.Get("user");
+    fixture.password = facts.Get("password");
+    fixture.caFile = facts.Get("ca_file");
+    fixture.wrongCaFile = facts.Get("wrong_ca_file");
+    fixture.statementLog = facts.Get("statement_log");
+    fixture.serverVersion = facts.Get("server_version");
+    return fixture;
+}
+
 MariaDbFixture MariaDbFixture::Load()
 {
     const FixtureFacts facts = FixtureFacts::Read("mariadb");

@@ -62,6 +62,24 @@ struct PostgresFixture
     static std::string SessionEntries(const std::string &log, long long pid);
 };
 
+// The second PostgreSQL server, which takes TLS connections only (postgres-tls-fixture.sh).
+struct PostgresTlsFixture
+{
+    std::string host;
+    int port = 0;
+    std::string database;
+    std::string user;
+    std::string password;
+    // The CA that signed the server's certificate (for 127.0.0.1 and localhost), and another CA
+    // of the same name that did not.
+    std::filesystem::path caFile;
+    std::filesystem::path wrongCaFile;
+    std::filesystem::path statementLog;
+    std::string serverVersion;
+
+    static PostgresTlsFixture Load();
+};
+
 struct MariaDbFixture
 {
     std::string host;

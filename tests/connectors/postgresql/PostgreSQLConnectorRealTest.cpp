@@ -1,6 +1,7 @@
 // The PostgreSQL connector over psqlodbc against the PostgreSQL fixture, registered as start-up
 // registers it: the session, the version and dialect, the probes, server variables, the
-// collation, the driver keys and the connect failures.
+// collation, the driver keys, the connect failures and, on the TLS-only fixture, the certificate
+// checks.
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/postgresql/PostgreSQLConnection.h"
 #include "connectors/postgresql/PostgreSQLDialect.h"
@@ -18,8 +19,10 @@
 #include "platform/cormixins/RegisterDataSources.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
+#include "tests/connectors/postgresql/PostgreSQLRealAttributes.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/PsqlRows.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -33,20 +36,21 @@ TString FromUtf8(const std::string &text)
     return TString::fromUtf8(text);
 }
 
-AttributeMap PgAttributes(const std::string &user, const std::string &password)
-{
-    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
-    return AttributeMap{{DataConnectionAttrs::attrClass, PostgreSQLConstants::valueClassAttr},
-        {DataConnectionAttrs::attrServer, FromUtf8(postgres.host)},
-        {DataConnectionAttrs::attrPort, TString::number(postgres.port)},
-        {DataConnectionAttrs::attrDatabase, FromUtf8(postgres.database)},
-        {DataConnectionAttrs::attrUsername, FromUtf8(user)}, {DataConnectionAttrs::attrPassword, FromUtf8(password)}};
-}
+using PgRealTest::PgAttributes;
 
-AttributeMap PgAttributes()
+// The TLS-only server with an SSL mode and, when given, the CA the attributes name.
+AttributeMap TlsAttributes(const TString &sslMode, const TString &certificate = TString())
 {
-    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
-    return PgAttributes(postgres.user, postgres.password);
+    const CorTest::PostgresTlsFixture tls = CorTest::PostgresTlsFixture::Load();
+    AttributeMap attributes{{DataConnectionAttrs::attrClass, PostgreSQLConstants::valueClassAttr},
+        {DataConnectionAttrs::attrServer, FromUtf8(tls.host)},
+        {DataConnectionAttrs::attrPort, TString::number(tls.port)},
+        {DataConnectionAttrs::attrDatabase, FromUtf8(tls.database)},
+        {DataConnectionAttrs::attrUsername, FromUtf8(tls.user)},
+        {DataConnectionAttrs::attrPassword, FromUtf8(tls.password)}, {DataConnectionAttrs::attrSSLMode, sslMode}};
+    if (!certificate.empty())
+        attributes[DataConnectionAttrs::attrSSLCert] = certificate;
+    return attributes;
 }
 
 TString FirstValue(SQLConnection &connection, const TString &sql)
@@ -111,6 +115,18 @@ TEST_F(PostgreSQLConnectorReal, ConnectsInUTCWithTheVersionsDialectProbesAndDriv
     EXPECT_NE(statements.find("CHECKTEMP"), std::string::npos) << statements;
     EXPECT_NE(statements.find("CREATE TEMPORARY TABLE"), std::string::npos) << statements;
     EXPECT_EQ(m_log.Text().find(m_postgres.password), std::string::npos);
+}
+
+// The data server's file channel asks the base dialect: it was left empty, and every live query over
+// the class failed.
+TEST_F(PostgreSQLConnectorReal, TheBaseDialectIsTheVersionsDialectNotNone)
+{
+    PostgreSQLConnection connection(PgAttributes());
+    EXPECT_EQ(connection.GetBaseDialect(), PostgreSQLDialect::Singleton());
+    connection.Connect(false);
+    EXPECT_EQ(connection.GetBaseDialect(), PostgreSQL90Dialect::Singleton());
+    const RefCntPtr<DataConnection> clone = connection.Clone();
+    EXPECT_EQ(clone->GetBaseDialect(), PostgreSQL90Dialect::Singleton());
 }
 
 TEST_F(PostgreSQLConnectorReal, ServerVariablesAndTheCollationComeFromShow)
@@ -184,7 +200,8 @@ TEST_P(PostgreSQLConnectorRealFailures, OneConnectFailureNamesTheServerWithoutTh
         connection.Connect(false);
         ADD_FAILURE() << "connected";
     } catch (const CorvaneException &failure) {
-        EXPECT_EQ(failure.GetMessage(), TString(LookupTFmtStr(869862986).arg(FromUtf8(m_postgres.host))));
+        EXPECT_EQ(failure.GetMessage(),
+            TString(LookupTFmtStr(869862986).arg(LookupString(attributes, DataConnectionAttrs::attrServer))));
         const std::string messages = failure.GetConcatenatedMessages().toUtf8();
         EXPECT_NE(messages.find(GetParam().driverMessage), std::string::npos) << messages;
         EXPECT_EQ(messages.find(password), std::string::npos) << messages;
@@ -211,7 +228,69 @@ INSTANTIATE_TEST_SUITE_P(PostgreSQLConnector, PostgreSQLConnectorRealFailures,
                 attributes[DataConnectionAttrs::attrSSLMode] = DataConnectionAttrs::valueSSLRequire;
                 return attributes;
             },
-            {}, "SSL"}),
+            {}, "SSL"},
+        PgFailureCase{"VerifyFullWithAWrongCA",
+            [] {
+                return TlsAttributes(DataConnectionAttrs::valueSSLVerify,
+                    FromUtf8(CorTest::PostgresTlsFixture::Load().wrongCaFile.string()));
+            },
+            {}, "certificate verify failed"}),
     [](const ::testing::TestParamInfo<PgFailureCase> &info) { return info.param.name; });
+
+// verify-full hands the CA to libpq through psqlodbc's pqopt: only the right CA connects (the
+// wrong one fails above), named as a file, given as its PEM text, or at a path holding the
+// characters that end a quoted or braced value.
+struct PgTlsCase
+{
+    const char *name;
+    std::function<TString(const CorTest::TempDir &)> certificate;
+    const char16_t *sslMode;
+};
+
+void PrintTo(const PgTlsCase &tlsCase, std::ostream *out)
+{
+    *out << tlsCase.name;
+}
+
+class PostgreSQLConnectorRealTls : public PostgreSQLConnectorReal, public ::testing::WithParamInterface<PgTlsCase>
+{ };
+
+TEST_P(PostgreSQLConnectorRealTls, ConnectsOverTlsWhenTheServerIsChecked)
+{
+    const CorTest::PostgresTlsFixture tls = CorTest::PostgresTlsFixture::Load();
+    const CorTest::TempDir folder;
+    PostgreSQLConnection connection(TlsAttributes(GetParam().sslMode, GetParam().certificate(folder)));
+    connection.Connect(false);
+    ASSERT_TRUE(connection.IsConnected());
+    EXPECT_TRUE(
+        FirstValue(connection, u"SELECT CAST(version AS varchar(16)) FROM pg_stat_ssl WHERE pid = pg_backend_pid()")
+            .startsWith(u"TLSv1"));
+    // In the driver's connection string.
+    EXPECT_EQ(m_log.LinesWith(std::string("Fetch=2048;sslmode=") + TString(GetParam().sslMode).toUtf8()), 1)
+        << m_log.Text();
+    EXPECT_EQ(m_log.Text().find(tls.password), std::string::npos) << m_log.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(PostgreSQLConnector, PostgreSQLConnectorRealTls,
+    ::testing::Values(
+        PgTlsCase{"VerifyFullWithTheCAFile",
+            [](const CorTest::TempDir &) { return FromUtf8(CorTest::PostgresTlsFixture::Load().caFile.string()); },
+            DataConnectionAttrs::valueSSLVerify},
+        PgTlsCase{"VerifyFullWithTheCAText",
+            [](const CorTest::TempDir &) {
+                return FromUtf8(CorTest::ReadFile(CorTest::PostgresTlsFixture::Load().caFile));
+            },
+            DataConnectionAttrs::valueSSLVerify},
+        PgTlsCase{"VerifyFullWithQuotesAndBracesInTheCAPath",
+            [](const CorTest::TempDir &folder) {
+                const std::filesystem::path inner = folder / "it's}{x;y";
+                std::filesystem::create_directory(inner);
+                CorTest::WriteFile(inner / "ca.pem", CorTest::ReadFile(CorTest::PostgresTlsFixture::Load().caFile));
+                return FromUtf8((inner / "ca.pem").string());
+            },
+            DataConnectionAttrs::valueSSLVerify},
+        PgTlsCase{"RequireWithoutACA", [](const CorTest::TempDir &) { return TString(); },
+            DataConnectionAttrs::valueSSLRequire}),
+    [](const ::testing::TestParamInfo<PgTlsCase> &info) { return info.param.name; });
 
 } // namespace pgconnector_real

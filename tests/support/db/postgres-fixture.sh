@@ -7,6 +7,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/fixture-common.sh"
+. "$here/postgres-common.sh"
 
 action=${1:-}
 state=${2:-}
@@ -14,33 +15,9 @@ state=${2:-}
 mkdir -p "$state"
 facts="$state/postgres.facts"
 
-pg_bin=/usr/lib/postgresql/15/bin
-[ -x "$pg_bin/pg_ctl" ] || fixture_fail "PostgreSQL 15 is not installed ($pg_bin/pg_ctl missing; run scripts/setup)"
-
-# The server refuses to run as root: as root, every server command runs as postgres.
-as_server_user()
-{
-    if [ "$(id -u)" -eq 0 ]; then
-        runuser -u postgres -- "$@"
-    else
-        "$@"
-    fi
-}
-
 stop_server()
 {
-    local root data
-    root=$(fixture_read_fact "$facts" root_dir)
-    data=$(fixture_read_fact "$facts" data_dir)
-    if [ -n "$data" ] && [ -f "$data/postmaster.pid" ]; then
-        local pid
-        pid=$(head -n1 "$data/postmaster.pid")
-        (cd "$root" && as_server_user "$pg_bin/pg_ctl" -D "$data" -m fast -w -t 60 stop >&2) ||
-            { fixture_note "pg_ctl stop failed; killing $pid"; kill -9 "$pid" 2>/dev/null || true; }
-        fixture_wait_gone 30 "$pid" || fixture_note "server $pid did not end"
-    fi
-    fixture_remove_root "$root"
-    rm -f "$facts"
+    postgres_stop "$facts"
 }
 
 start_server()
@@ -62,29 +39,12 @@ start_server()
         fixture_abandon "$root" "$root/initdb.log" "initdb failed"
     fi
 
-    local port="" attempt started=""
-    for attempt in 1 2 3 4 5; do
-        port=$(fixture_free_port)
-        as_server_user tee "$data/postgresql.auto.conf" >/dev/null <<CONF
-port = $port
-listen_addresses = '127.0.0.1'
-unix_socket_directories = '$root'
-log_statement = 'all'
-log_connections = on
-log_line_prefix = '%m [%p] %q%u@%d '
-log_min_messages = warning
-fsync = off
-synchronous_commit = off
-full_page_writes = off
+    if ! postgres_start "$root" "$log" <<CONF; then
 max_connections = 200
 CONF
-        if (umask 022 && as_server_user "$pg_bin/pg_ctl" -D "$data" -l "$log" -w -t 60 start >&2); then
-            started=yes
-            break
-        fi
-        fixture_note "start on port $port failed (attempt $attempt)"
-    done
-    [ -n "$started" ] || fixture_abandon "$root" "$log" "the PostgreSQL server did not start"
+        fixture_abandon "$root" "$log" "the PostgreSQL server did not start"
+    fi
+    local port=$postgres_port
 
     local password notemp_password
     password=$(fixture_random_secret "pg-")
@@ -113,7 +73,7 @@ SQL
     fi
 
     local version
-    version=$(as_server_user "$pg_bin/psql" -X -A -t -h "$root" -p "$port" -U postgres -d postgres -c 'SHOW server_version')
+    version=$(postgres_version "$root" "$port")
     chmod 644 "$log"
 
     fixture_write_facts "$facts" \
