@@ -39,6 +39,7 @@ const Row kRows[] = {
     {203249634, u"Step %1: %2"},
     {204669326, u"Select a dataset"},
     {207316258, u"The data source needs database credentials. Enter them to refresh it from this computer."},
+    {215378078, u"A calculated member refers to a name that is empty ([]), which the cube server cannot read."},
     {219202865, u"Server"},
     {222128822, u"Remove this data source from this computer? It will no longer be refreshed here."},
     {223294237, u"The sync client could not complete the request."},

@@ -6,6 +6,7 @@
 #include "platform/cordata/AttributeMap.h"
 #include "platform/cordata/ColumnDefinition.h"
 #include "platform/cordata/FunctionRow.h"
+#include "platform/cordata/MDXTypes.h"
 #include "platform/cordata/SelectTop.h"
 #include "platform/corquery/QueryExpression.h"
 #include "platform/corsys/RefCntObject.h"
@@ -160,6 +161,8 @@ protected:
     TString FormatSimpleCaseOverEquality(
         Expression::Type resultType, Expression::Type caseType, const std::vector<TString> &arguments) const;
     void SetVersion(VersionNumber version) { m_version = std::move(version); }
+    // A class built on another's dialect names its own connection class.
+    void SetDbClass(TString connectionClass) { m_class = std::move(connectionClass); }
 
     // The registration calls, for the dialect under construction. A row with the name and the
     // argument types of an earlier row takes its place; formulas of the same function and part
@@ -439,9 +442,64 @@ private:
     TString m_closeQuote;
 };
 
-// Cube servers: their queries are not SQL.
+// Cube servers: their queries are MDX, not SQL. The texts an operation takes (members, sets,
+// expressions) are MDX the caller wrote through this dialect; names and texts from outside reach a
+// query only through QuoteIdentifier and the quoting of the operations that take a plain text.
 class MDXDialect : public BaseDialect
 {
 public:
+    class MDXDataValueFormatter;
+
     using BaseDialect::BaseDialect;
+
+    // "IIF(%1, %2, %3)" of every value type.
+    TString GetIfThenElseFormula(Expression::Type type) const override;
+    DataValueFormatter *MakeDataValueFormatter() const override;
+    // The members of the level below the member: the level by its server unique name, through the
+    // overload for two texts.
+    virtual TString FormatDescendants(const TString &member, const Level &level, DescendantsEnum flag) const;
+    // "Descendants(<member>, <level>, <flag>)", the flag's keyword always written; a value outside
+    // the enumeration is a logic exception.
+    virtual TString FormatDescendants(const TString &member, const TString &level, DescendantsEnum flag) const;
+    // "Except(<first>, <second>)".
+    virtual TString FormatExcept(const TString &first, const TString &second) const;
+    // The hierarchy's current member: "<unique name>.CurrentMember.UniqueName" (uniqueName) or
+    // ".CurrentMember.Name".
+    virtual TString FormatHierarchyReference(const Hierarchy &hierarchy, bool uniqueName) const;
+    // "[WITH ]MEMBER <name> AS <expression><solve order>" and a line break, so that definitions
+    // follow one another; asSet: "SET", which takes no solve order (a logic exception). With
+    // quoteExpression the expression is written between single quotes, one inside doubled (a NUL
+    // refused, type 14). The solve order is FormatSolveOrder's text.
+    virtual TString FormatMemberDefinition(const TString &name, const TString &expression, const TString &solveOrder,
+        bool quoteExpression, bool asSet, bool withKeyword) const;
+    // The solve order of the members the client defines: after the cube's own (65535), with its
+    // leading comma.
+    virtual TString FormatSolveOrder() const;
+    // "SOLVE_ORDER = <order>", ", " before it with leadingComma. An order that is not a decimal
+    // integer is refused (DataSourceException, type 14).
+    virtual TString FormatSolveOrder(const TString &order, bool leadingComma) const;
+    // "IsEmpty(<expression>)".
+    virtual TString FormatNullExpr(const TString &expression) const;
+    // The member's name (or caption) compared with the text, case-sensitive; the text between double
+    // quotes, one inside doubled (a NUL refused, type 14). An unknown search type is refused (type 14).
+    virtual TString FormatMemberSearchPredicate(
+        const TString &member, const TString &search, MDXMemberSearchType type, bool caption) const;
+
+protected:
+    // The text for the inside of a double-quoted literal: a double quote doubled; a NUL is refused
+    // (type 14).
+    static TString EscapeDoubleQuotes(const TString &text);
+};
+
+// MDX literals: booleans TRUE and FALSE; dates and date-times, which MDX has no literal of, as
+// their ISO text in a string literal; the rest as the base writes them.
+class MDXDialect::MDXDataValueFormatter : public BaseDialect::DataValueFormatter
+{
+public:
+    using BaseDialect::DataValueFormatter::DataValueFormatter;
+    ~MDXDataValueFormatter() override = default;
+
+    void InspectBool(bool value) override;
+    void InspectDate(const DateTime &value) override;
+    void InspectDatetime(const DateTime &value) override;
 };
