@@ -1,4 +1,5 @@
 // The connection classes the registration enters, one row a class; each connector adds its row.
+#include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/LayeredProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
@@ -42,6 +43,15 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::PostgreSQLProvider>)
         .Validation(&PostgreSQLFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<PostgreSQLConnectionConfig>),
+    ProConnectorRow(EXASolutionConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<EXASolutionConnection>,
+            &EXASolutionConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<EXASolutionProtocol>>,
+            &EXASolutionProtocol::NormalizeConnectionInfo, &EXASolutionProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::EXASolutionProvider>)
+        .Validation(&EXASolutionFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<EXASolutionConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

@@ -1,6 +1,7 @@
 #include "connectors/infrastructure/RegisterProProviders.h"
 
 #include "connectors/infrastructure/DelegatingProviders.h"
+#include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "platform/corcore/AppConfig.h"
@@ -44,7 +45,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(DB2Constants::valueClassAttr),
     ProviderStep(DrillConstants::valueClassAttr).OnlyWithOrInTestMode(FeatureIds::kDrillProvider),
     ProviderStep(EssbaseConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<EssbaseProvider>),
-    ProviderStep(EXASolutionConstants::valueClassAttr),
+    ProviderStep(EXASolutionConstants::valueClassAttr).Make(&MakeProvider<EXASolutionProvider>),
     ProviderStep(FirebirdConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<FirebirdProvider>),
     ProviderStep(GeminiConstants::valueClassAttr),
     ProviderStep(GoogleAnalyticsConstants::valueClassAttr),

@@ -238,6 +238,10 @@ inline constexpr const char16_t *valueDefaultPort = u"10000";
 namespace EXASolutionConstants {
 inline constexpr const char16_t *valueClassAttr = u"exasolution";
 inline constexpr const char16_t *valueDefaultPort = u"8563";
+// The name the EXASolution ODBC driver registers under.
+inline constexpr const char16_t *valueDriver = u"EXASolution Driver";
+// From this server version on, the EXASolution 5 dialect.
+inline const VersionNumber sVersion5{5, 0, 0};
 } // namespace EXASolutionConstants
 namespace GoogleCloudSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"googlecloudsql";
