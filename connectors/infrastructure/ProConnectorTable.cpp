@@ -1,5 +1,6 @@
 // The connection classes the registration enters, one row a class; each connector adds its row.
 #include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/LayeredProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
@@ -52,6 +53,17 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::EXASolutionProvider>)
         .Validation(&EXASolutionFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<EXASolutionConnectionConfig>),
+    ProConnectorRow(KognitioConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<KognitioConnection>, &KognitioConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<KognitioODBCProtocol>>,
+            &KognitioODBCProtocol::NormalizeConnectionInfo, &KognitioODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&KognitioODBCProtocol::EnumerateSupportedDrivers)
+        .Keychain(&KognitioConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::KognitioProvider>)
+        .Validation(&KognitioFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<KognitioConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

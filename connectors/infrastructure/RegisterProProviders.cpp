@@ -2,6 +2,7 @@
 
 #include "connectors/infrastructure/DelegatingProviders.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "platform/corcore/AppConfig.h"
@@ -55,7 +56,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(HiveConstants::valueClassAttr),
     ProviderStep(HortonWorksConstants::valueClassAttr),
     ProviderStep(InformaticaConstants::valueClassAttr),
-    ProviderStep(KognitioConstants::valueClassAttr),
+    ProviderStep(KognitioConstants::valueClassAttr).Make(&MakeProvider<KognitioProvider>),
     ProviderStep(MariaDBConstants::valueClassAttr).OnlyWith(FeatureIds::kMariaDBProvider),
     ProviderStep(MarkLogicConstants::valueClassAttr),
     ProviderStep(MapRConstants::valueClassAttr),

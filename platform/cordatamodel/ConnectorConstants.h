@@ -70,6 +70,11 @@ inline constexpr const char16_t *valueClassAttr = u"monetdb";
 namespace KognitioConstants {
 inline constexpr const char16_t *valueClassAttr = u"kognitio";
 inline constexpr const char16_t *valueDefaultPort = u"6550";
+// The name the Kognitio ODBC driver registers under, and its SSL switch.
+inline constexpr const char16_t *valueDriver = u"Kognitio ODBC Driver";
+inline constexpr const char16_t *attrSSLEnabled = u"SSL";
+inline constexpr const char16_t *valueSSLY = u"Y";
+inline constexpr const char16_t *valueSSLN = u"N";
 } // namespace KognitioConstants
 namespace MySQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"mysql";
