@@ -2,6 +2,7 @@
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/LayeredProviders.h"
+#include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProConnectorRow.h"
@@ -64,6 +65,17 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::KognitioProvider>)
         .Validation(&KognitioFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<KognitioConnectionConfig>),
+    ProConnectorRow(MonetDBConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<MonetDBConnection>, &MonetDBConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<MonetDBODBCProtocol>>,
+            &MonetDBODBCProtocol::NormalizeConnectionInfo, &MonetDBODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&MonetDBODBCProtocol::EnumerateSupportedDrivers)
+        .Keychain(&MonetDBConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MonetDBProvider>)
+        .Validation(&MonetDBFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<MonetDBConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

@@ -3,6 +3,7 @@
 #include "connectors/infrastructure/DelegatingProviders.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
+#include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "platform/corcore/AppConfig.h"
@@ -61,7 +62,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(MarkLogicConstants::valueClassAttr),
     ProviderStep(MapRConstants::valueClassAttr),
     ProviderStep(MemSQLConstants::valueClassAttr),
-    ProviderStep(MonetDBConstants::valueClassAttr),
+    ProviderStep(MonetDBConstants::valueClassAttr).Make(&MakeProvider<MonetDBProvider>),
     ProviderStep(OracleConstants::valueClassAttr),
     ProviderStep(MySQLConstants::valueClassAttr),
     ProviderStep(NetezzaConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<NetezzaProvider>),

@@ -66,6 +66,8 @@ inline constexpr const char16_t *valueAuthUsernamePassword = u"username-password
 } // namespace HanaConstants
 namespace MonetDBConstants {
 inline constexpr const char16_t *valueClassAttr = u"monetdb";
+// The name the MonetDB ODBC driver registers under.
+inline constexpr const char16_t *valueDriver = u"MonetDB ODBC Driver";
 } // namespace MonetDBConstants
 namespace KognitioConstants {
 inline constexpr const char16_t *valueClassAttr = u"kognitio";

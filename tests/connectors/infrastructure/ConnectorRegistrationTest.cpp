@@ -346,7 +346,8 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
 
         registrar->RegisterProviders(registry);
         const std::vector<std::string> all = {"essbase", TString(EXASolutionConstants::valueClassAttr).toUtf8(),
-            "firebird", TString(KognitioConstants::valueClassAttr).toUtf8(), "netezza",
+            "firebird", TString(KognitioConstants::valueClassAttr).toUtf8(),
+            TString(MonetDBConstants::valueClassAttr).toUtf8(), "netezza",
             TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
             TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(), "salesforce",
             TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
