@@ -1,5 +1,6 @@
 // The connection classes the registration enters, one row a class; each connector adds its row.
 #include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/LayeredProviders.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
@@ -54,6 +55,15 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::EXASolutionProvider>)
         .Validation(&EXASolutionFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<EXASolutionConnectionConfig>),
+    ProConnectorRow(InformaticaConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<InformaticaConnection>,
+            &InformaticaConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<InformaticaProtocol>>,
+            &InformaticaProtocol::NormalizeConnectionInfo, &InformaticaProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::InformaticaProvider>)
+        .Validation(&InformaticaFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<InformaticaConnectionConfig>),
     ProConnectorRow(KognitioConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<KognitioConnection>, &KognitioConnection::GetDialectForVersion, nullptr)

@@ -2,6 +2,7 @@
 
 #include "connectors/infrastructure/DelegatingProviders.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
@@ -56,7 +57,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(HanaConstants::valueClassAttr).Always(),
     ProviderStep(HiveConstants::valueClassAttr),
     ProviderStep(HortonWorksConstants::valueClassAttr),
-    ProviderStep(InformaticaConstants::valueClassAttr),
+    ProviderStep(InformaticaConstants::valueClassAttr).Make(&MakeProvider<InformaticaProvider>),
     ProviderStep(KognitioConstants::valueClassAttr).Make(&MakeProvider<KognitioProvider>),
     ProviderStep(MariaDBConstants::valueClassAttr).OnlyWith(FeatureIds::kMariaDBProvider),
     ProviderStep(MarkLogicConstants::valueClassAttr),

@@ -402,6 +402,10 @@ inline constexpr const char16_t *ATTR_ACCESS_TOKEN = u"AccessToken";
 namespace InformaticaConstants {
 inline constexpr const char16_t *valueClassAttr = u"informatica";
 inline constexpr const char16_t *valueDefaultPort = u"6005";
+// The test data set: its schema (lower case, as the relation filter compares it) and the text its
+// tables' names hold.
+inline constexpr const char16_t *sTestV1SchemaName = u"testv1";
+inline constexpr const char16_t *sTestV1TablePrefix = u"TESTV1_";
 } // namespace InformaticaConstants
 namespace SnowflakeConstants {
 inline constexpr const char16_t *valueClassAttr = u"snowflake";

@@ -346,9 +346,9 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
 
         registrar->RegisterProviders(registry);
         const std::vector<std::string> all = {"essbase", TString(EXASolutionConstants::valueClassAttr).toUtf8(),
-            "firebird", TString(KognitioConstants::valueClassAttr).toUtf8(),
-            TString(MonetDBConstants::valueClassAttr).toUtf8(), "netezza",
-            TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
+            "firebird", TString(InformaticaConstants::valueClassAttr).toUtf8(),
+            TString(KognitioConstants::valueClassAttr).toUtf8(), TString(MonetDBConstants::valueClassAttr).toUtf8(),
+            "netezza", TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
             TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(), "salesforce",
             TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
             TString(RemoteDomainConstants::valueClassAttr).toUtf8()};
