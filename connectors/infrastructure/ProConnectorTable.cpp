@@ -10,6 +10,7 @@
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/ProviderFactories.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
+#include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/cordata/ZombieProtocol.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cormixins/ODBOProtocol.h"
@@ -86,6 +87,15 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MonetDBProvider>)
         .Validation(&MonetDBFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<MonetDBConnectionConfig>),
+    ProConnectorRow(SplunkConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<SplunkConnection>, &SplunkConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<SplunkProtocol>>,
+            &SplunkProtocol::NormalizeConnectionInfo, &SplunkProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SplunkProvider>)
+        .Validation(&SplunkFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<SplunkConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

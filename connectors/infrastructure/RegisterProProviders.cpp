@@ -7,6 +7,7 @@
 #include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
+#include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/cordata/ConnectRegistry.h"
@@ -76,7 +77,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(SapBWConstants::valueClassAttr),
     ProviderStep(SnowflakeConstants::valueClassAttr),
     ProviderStep(SparkConstants::valueClassAttr),
-    ProviderStep(SplunkConstants::valueClassAttr),
+    ProviderStep(SplunkConstants::valueClassAttr).Make(&MakeProvider<SplunkProvider>),
     ProviderStep(SQLServerConstants::valueClassAttr),
     ProviderStep(SybaseASEConstants::valueClassAttr),
     ProviderStep(SybaseIQConstants::valueClassAttr),

@@ -279,6 +279,8 @@ inline constexpr const char16_t *valueClassAttr = u"splunk";
 inline constexpr const char16_t *valueDefaultPort = u"8089";
 // The server field starts with the scheme of the server's management port.
 inline constexpr const char16_t *valueDefaultProtocol = u"https://";
+// The name the Splunk ODBC driver registers under.
+inline constexpr const char16_t *valueDriver = u"Splunk ODBC Driver";
 } // namespace SplunkConstants
 namespace MemSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"memsql";
