@@ -1,5 +1,5 @@
 // The EXASolution connector's string through the driver manager: its fixed driver registered
-// without a library, and not listed at all.
+// without a library, and a driver the extras name that is not listed.
 #include "connectors/exasolution/EXASolutionConnection.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordatamodel/ConnectorConstants.h"

@@ -7,6 +7,7 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
+#include "platform/corquery/MetadataRecord.h"
 #include "tests/connectors/frame/ConnectorSessionTest.h"
 #include "tests/support/DbFixtures.h"
 

@@ -40,7 +40,7 @@ TEST_F(InformaticaConnectorReal, TheOlderWithoutItsLibraryOrNoneAreConnectFailur
     }
     const ScopedDriverListing listing(Listing64({u"PostgreSQL Unicode"}));
     InformaticaConnection connection(PostgresAttributes(InformaticaConstants::valueClassAttr));
-    ExpectConnectFailure(connection, "");
+    ExpectConnectFailure(connection, "The ODBC driver \"\" is not installed.");
 }
 
 } // namespace informatica_real

@@ -112,7 +112,7 @@ TEST_F(KognitioConnectorReal, TheDriverManagersFailuresAreTheConnectFailure)
 
     const ScopedDriverListing listing(Listing64({u"PostgreSQL Unicode"}));
     KognitioConnection unlisted(PostgresAttributes(KognitioConstants::valueClassAttr));
-    ExpectConnectFailure(unlisted, "");
+    ExpectConnectFailure(unlisted, "The ODBC driver \"\" is not installed.");
 }
 
 } // namespace kognitio_real

@@ -58,7 +58,7 @@ TEST_F(SplunkConnectorReal, NoListedDriverIsAClearConnectFailure)
 {
     const ScopedDriverListing listing(Listing64({u"PostgreSQL Unicode"}));
     SplunkConnection connection(SplunkAttributes());
-    ExpectConnectFailure(connection, "");
+    ExpectConnectFailure(connection, "The ODBC driver \"\" is not installed.");
 }
 
 } // namespace splunk_real
