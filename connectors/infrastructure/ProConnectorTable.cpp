@@ -1,11 +1,16 @@
 // The connection classes the registration enters, one row a class; each connector adds its row.
+#include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/InformaticaProvider.h"
+#include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/LayeredProviders.h"
+#include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProConnectorRow.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/ProviderFactories.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
+#include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/cordata/ZombieProtocol.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cormixins/ODBOProtocol.h"
@@ -42,6 +47,55 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::PostgreSQLProvider>)
         .Validation(&PostgreSQLFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<PostgreSQLConnectionConfig>),
+    ProConnectorRow(EXASolutionConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<EXASolutionConnection>,
+            &EXASolutionConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<EXASolutionProtocol>>,
+            &EXASolutionProtocol::NormalizeConnectionInfo, &EXASolutionProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::EXASolutionProvider>)
+        .Validation(&EXASolutionFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<EXASolutionConnectionConfig>),
+    ProConnectorRow(InformaticaConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<InformaticaConnection>,
+            &InformaticaConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<InformaticaProtocol>>,
+            &InformaticaProtocol::NormalizeConnectionInfo, &InformaticaProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::InformaticaProvider>)
+        .Validation(&InformaticaFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<InformaticaConnectionConfig>),
+    ProConnectorRow(KognitioConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<KognitioConnection>, &KognitioConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<KognitioODBCProtocol>>,
+            &KognitioODBCProtocol::NormalizeConnectionInfo, &KognitioODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&KognitioODBCProtocol::EnumerateSupportedDrivers)
+        .Keychain(&KognitioConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::KognitioProvider>)
+        .Validation(&KognitioFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<KognitioConnectionConfig>),
+    ProConnectorRow(MonetDBConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<MonetDBConnection>, &MonetDBConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<MonetDBODBCProtocol>>,
+            &MonetDBODBCProtocol::NormalizeConnectionInfo, &MonetDBODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&MonetDBODBCProtocol::EnumerateSupportedDrivers)
+        .Keychain(&MonetDBConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MonetDBProvider>)
+        .Validation(&MonetDBFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<MonetDBConnectionConfig>),
+    ProConnectorRow(SplunkConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<SplunkConnection>, &SplunkConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<SplunkProtocol>>,
+            &SplunkProtocol::NormalizeConnectionInfo, &SplunkProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SplunkProvider>)
+        .Validation(&SplunkFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<SplunkConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

@@ -1,8 +1,13 @@
 #include "connectors/infrastructure/RegisterProProviders.h"
 
 #include "connectors/infrastructure/DelegatingProviders.h"
+#include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/InformaticaProvider.h"
+#include "connectors/infrastructure/KognitioProvider.h"
+#include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
+#include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/cordata/ConnectRegistry.h"
@@ -44,7 +49,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(DB2Constants::valueClassAttr),
     ProviderStep(DrillConstants::valueClassAttr).OnlyWithOrInTestMode(FeatureIds::kDrillProvider),
     ProviderStep(EssbaseConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<EssbaseProvider>),
-    ProviderStep(EXASolutionConstants::valueClassAttr),
+    ProviderStep(EXASolutionConstants::valueClassAttr).Make(&MakeProvider<EXASolutionProvider>),
     ProviderStep(FirebirdConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<FirebirdProvider>),
     ProviderStep(GeminiConstants::valueClassAttr),
     ProviderStep(GoogleAnalyticsConstants::valueClassAttr),
@@ -53,13 +58,13 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(HanaConstants::valueClassAttr).Always(),
     ProviderStep(HiveConstants::valueClassAttr),
     ProviderStep(HortonWorksConstants::valueClassAttr),
-    ProviderStep(InformaticaConstants::valueClassAttr),
-    ProviderStep(KognitioConstants::valueClassAttr),
+    ProviderStep(InformaticaConstants::valueClassAttr).Make(&MakeProvider<InformaticaProvider>),
+    ProviderStep(KognitioConstants::valueClassAttr).Make(&MakeProvider<KognitioProvider>),
     ProviderStep(MariaDBConstants::valueClassAttr).OnlyWith(FeatureIds::kMariaDBProvider),
     ProviderStep(MarkLogicConstants::valueClassAttr),
     ProviderStep(MapRConstants::valueClassAttr),
     ProviderStep(MemSQLConstants::valueClassAttr),
-    ProviderStep(MonetDBConstants::valueClassAttr),
+    ProviderStep(MonetDBConstants::valueClassAttr).Make(&MakeProvider<MonetDBProvider>),
     ProviderStep(OracleConstants::valueClassAttr),
     ProviderStep(MySQLConstants::valueClassAttr),
     ProviderStep(NetezzaConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<NetezzaProvider>),
@@ -72,7 +77,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(SapBWConstants::valueClassAttr),
     ProviderStep(SnowflakeConstants::valueClassAttr),
     ProviderStep(SparkConstants::valueClassAttr),
-    ProviderStep(SplunkConstants::valueClassAttr),
+    ProviderStep(SplunkConstants::valueClassAttr).Make(&MakeProvider<SplunkProvider>),
     ProviderStep(SQLServerConstants::valueClassAttr),
     ProviderStep(SybaseASEConstants::valueClassAttr),
     ProviderStep(SybaseIQConstants::valueClassAttr),

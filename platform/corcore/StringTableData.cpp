@@ -89,6 +89,7 @@ const Row kRows[] = {
     {553965830, u"The sync service is being removed. Restart the computer, then try again."},
     {555437670, u"Server version"},
     {567490099, u"Service:"},
+    {576433585, u"The ODBC connection string extras set %1; the data source's own setting of it is not used."},
     {578715668, u"The sync service did not stop. Try again in a moment."},
     {582190576, u"mins"},
     {583684686, u"The connection handed over with the query is missing or has no connection element."},

@@ -66,10 +66,17 @@ inline constexpr const char16_t *valueAuthUsernamePassword = u"username-password
 } // namespace HanaConstants
 namespace MonetDBConstants {
 inline constexpr const char16_t *valueClassAttr = u"monetdb";
+// The name the MonetDB ODBC driver registers under.
+inline constexpr const char16_t *valueDriver = u"MonetDB ODBC Driver";
 } // namespace MonetDBConstants
 namespace KognitioConstants {
 inline constexpr const char16_t *valueClassAttr = u"kognitio";
 inline constexpr const char16_t *valueDefaultPort = u"6550";
+// The name the Kognitio ODBC driver registers under, and its SSL switch.
+inline constexpr const char16_t *valueDriver = u"Kognitio ODBC Driver";
+inline constexpr const char16_t *attrSSLEnabled = u"SSL";
+inline constexpr const char16_t *valueSSLY = u"Y";
+inline constexpr const char16_t *valueSSLN = u"N";
 } // namespace KognitioConstants
 namespace MySQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"mysql";
@@ -238,6 +245,10 @@ inline constexpr const char16_t *valueDefaultPort = u"10000";
 namespace EXASolutionConstants {
 inline constexpr const char16_t *valueClassAttr = u"exasolution";
 inline constexpr const char16_t *valueDefaultPort = u"8563";
+// The name the EXASolution ODBC driver registers under.
+inline constexpr const char16_t *valueDriver = u"EXASolution Driver";
+// From this server version on, the EXASolution 5 dialect.
+inline const VersionNumber sVersion5{5, 0, 0};
 } // namespace EXASolutionConstants
 namespace GoogleCloudSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"googlecloudsql";
@@ -268,6 +279,8 @@ inline constexpr const char16_t *valueClassAttr = u"splunk";
 inline constexpr const char16_t *valueDefaultPort = u"8089";
 // The server field starts with the scheme of the server's management port.
 inline constexpr const char16_t *valueDefaultProtocol = u"https://";
+// The name the Splunk ODBC driver registers under.
+inline constexpr const char16_t *valueDriver = u"Splunk ODBC Driver";
 } // namespace SplunkConstants
 namespace MemSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"memsql";
@@ -391,6 +404,10 @@ inline constexpr const char16_t *ATTR_ACCESS_TOKEN = u"AccessToken";
 namespace InformaticaConstants {
 inline constexpr const char16_t *valueClassAttr = u"informatica";
 inline constexpr const char16_t *valueDefaultPort = u"6005";
+// The test data set: its schema (lower case, as the relation filter compares it) and the text its
+// tables' names hold.
+inline constexpr const char16_t *sTestV1SchemaName = u"testv1";
+inline constexpr const char16_t *sTestV1TablePrefix = u"TESTV1_";
 } // namespace InformaticaConstants
 namespace SnowflakeConstants {
 inline constexpr const char16_t *valueClassAttr = u"snowflake";

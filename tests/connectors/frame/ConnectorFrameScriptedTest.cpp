@@ -4,13 +4,12 @@
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/cordata/NamespaceEditor.h"
-#include "platform/cordata/OdbcEnvironment.h"
 #include "platform/cordata/ProtocolPool.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cormixins/ODBCProtocolImpl.h"
+#include "tests/connectors/frame/FrameScriptedApi.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
-#include "tests/platform/cordata/ScriptedOdbcApi.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>
@@ -26,156 +25,23 @@ namespace {
 using namespace FrameTest;
 
 constexpr int kCreateTempTables = 14;
-const TString kNewestDriver = u"CorTest Frame ODBC Driver 3.1";
-
-// The scripted driver with version answers, statements that fail on cue and a driver list that
-// may fail; it lists the scripted driver and one the newest-version matcher takes.
-class FrameScriptedApi : public ScriptedOdbcApi
-{
-public:
-    TString dbmsVersion = u"15.4";
-    // The failure of a statement, by a text it holds.
-    std::vector<std::pair<TString, OdbcDiagRecord>> failures;
-    bool listingFails = false;
-    std::vector<TString> executed;
-
-    SQLRETURN AllocHandle(SQLSMALLINT handleType, SQLHANDLE input, SQLHANDLE *output) override
-    {
-        const SQLRETURN result = ScriptedOdbcApi::AllocHandle(handleType, input, output);
-        if (handleType == SQL_HANDLE_ENV)
-            m_environment = *output;
-        return result;
-    }
-    SQLRETURN GetInfoW(
-        SQLHDBC, SQLUSMALLINT infoType, SQLPOINTER value, SQLSMALLINT bufferBytes, SQLSMALLINT *lengthBytes) override
-    {
-        std::optional<TString> text;
-        switch (infoType) {
-        case SQL_DRIVER_NAME:
-            text = u"libcortest-scripted.so";
-            break;
-        case SQL_DRIVER_VER:
-            text = u"01.02.0003";
-            break;
-        case SQL_DBMS_NAME:
-            text = u"Scripted";
-            break;
-        case SQL_DBMS_VER:
-            text = dbmsVersion;
-            break;
-        case SQL_IDENTIFIER_QUOTE_CHAR:
-            text = u"\"";
-            break;
-        default:
-            break;
-        }
-        // Numbers are not scripted; a text needs its length's place.
-        if (!text || !lengthBytes)
-            return SQL_ERROR;
-        Copy(*text, static_cast<SQLWCHAR *>(value), static_cast<SQLSMALLINT>(bufferBytes / sizeof(SQLWCHAR)));
-        *lengthBytes = static_cast<SQLSMALLINT>(text->size() * sizeof(SQLWCHAR));
-        return SQL_SUCCESS;
-    }
-    SQLRETURN ExecDirectW(SQLHSTMT statement, SQLWCHAR *text, SQLINTEGER length) override
-    {
-        const TString sql = OdbcText::Out(text, length);
-        executed.push_back(sql);
-        for (const auto &[marker, record] : failures) {
-            if (sql.contains(marker)) {
-                diagnostics[statement] = {record};
-                return SQL_ERROR;
-            }
-        }
-        return SQL_SUCCESS;
-    }
-    SQLRETURN EndTran(SQLSMALLINT, SQLHANDLE, SQLSMALLINT) override { return SQL_SUCCESS; }
-    SQLRETURN DriversW(SQLHENV environment, SQLUSMALLINT direction, SQLWCHAR *description,
-        SQLSMALLINT descriptionBuffer, SQLSMALLINT *descriptionLength, SQLWCHAR *attributes,
-        SQLSMALLINT attributesBuffer, SQLSMALLINT *attributesLength) override
-    {
-        if (listingFails) {
-            diagnostics[m_environment] = {{u"HY000", 0, u"[CorTest] the driver list cannot be read"}};
-            return SQL_ERROR;
-        }
-        if (direction == SQL_FETCH_FIRST) {
-            m_listedSecond = false;
-            return ScriptedOdbcApi::DriversW(environment, direction, description, descriptionBuffer, descriptionLength,
-                attributes, attributesBuffer, attributesLength);
-        }
-        if (m_listedSecond)
-            return SQL_NO_DATA;
-        m_listedSecond = true;
-        *descriptionLength = static_cast<SQLSMALLINT>(Copy(kNewestDriver, description, descriptionBuffer));
-        *attributesLength =
-            static_cast<SQLSMALLINT>(Copy(u"Driver=/opt/cortest-newest.so", attributes, attributesBuffer));
-        return SQL_SUCCESS;
-    }
-
-    int Executed(const TString &marker) const
-    {
-        int count = 0;
-        for (const TString &sql : executed)
-            count += sql.contains(marker) ? 1 : 0;
-        return count;
-    }
-
-private:
-    SQLHANDLE m_environment = SQL_NULL_HANDLE;
-    bool m_listedSecond = false;
-};
-
-const char kPassword[] = "Scripted-Secret-9";
 
 AttributeMap ScriptedAttributes(const char16_t *className = kTableClass)
 {
     return AttributeMap{{DataConnectionAttrs::attrClass, className},
         {DataConnectionAttrs::attrServer, u"scripted.test"}, {DataConnectionAttrs::attrUsername, u"me"},
-        {DataConnectionAttrs::attrPassword, TString::fromUtf8(kPassword)},
+        {DataConnectionAttrs::attrPassword, TString::fromUtf8(kScriptedPassword)},
         {DataConnectionAttrs::attrExpectedDriverVersion, ScriptedOdbcApi::kDriverName}};
 }
 
-class ConnectorFrameScripted : public ::testing::Test
+class ConnectorFrameScripted : public ScriptedConnectorTest
 {
 protected:
     void SetUp() override
     {
         RegisterFrameTestConnectors();
-        DataConnection::ForgetProtocolGroupsForTesting();
-        ODBCProtocolImpl::SetEnvironmentForTesting(&m_environment);
-        m_session->SetProtocolPool(m_pool);
+        ScriptedConnectorTest::SetUp();
     }
-    void TearDown() override
-    {
-        m_pool->CloseAllProtocols();
-        ODBCProtocolImpl::SetEnvironmentForTesting(nullptr);
-        DataConnection::ForgetProtocolGroupsForTesting();
-    }
-
-    // The connect failure text naming the scripted server.
-    static TString ConnectFailureText() { return LookupTFmtStr(869862986).arg(TString(u"scripted.test")); }
-
-    void ExpectConnectFailure(TableFormConnection &connection, const TString &driverMessage)
-    {
-        try {
-            connection.Connect(false);
-            ADD_FAILURE() << "connected";
-        } catch (const CorvaneException &failure) {
-            const TString messages = failure.GetConcatenatedMessages();
-            EXPECT_EQ(failure.GetMessage().toUtf8(), ConnectFailureText().toUtf8());
-            EXPECT_NE(messages.find(driverMessage), TString::npos) << messages.toUtf8();
-            EXPECT_EQ(messages.toUtf8().find(kPassword), std::string::npos) << messages.toUtf8();
-        }
-        EXPECT_FALSE(connection.IsConnected());
-        EXPECT_EQ(m_pool->GetPooledCount(), 0u);
-        EXPECT_EQ(m_log.Text().find(kPassword), std::string::npos) << m_log.Text();
-    }
-
-    PlatformLog m_log;
-    FrameScriptedApi m_api;
-    OdbcEnvironment m_environment{m_api};
-    RefCntPtr<SessionContext> m_session{new SessionContext};
-    SessionContextRestorer m_restorer{m_session};
-    RefCntPtr<ProtocolPool> m_pool = ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 8, 0);
 };
 
 TEST_F(ConnectorFrameScripted, AGarbageVersionIsRecognizedAsZeroWithItsRawText)
@@ -290,7 +156,7 @@ TEST_F(ConnectorFrameScripted, TheSelfBuiltFormConnectsWithTheNewestDriver)
     const AttributeMap info = connection.GetProtocol()->GetConnectionInfo(false);
     // The attributes as the builder left them: its keys only, the secret masked.
     EXPECT_EQ(info.count(DataConnectionAttrs::attrExpectedDriverVersion), 0u);
-    EXPECT_NE(LookupString(info, DataConnectionAttrs::attrPassword), TString::fromUtf8(kPassword));
+    EXPECT_NE(LookupString(info, DataConnectionAttrs::attrPassword), TString::fromUtf8(kScriptedPassword));
 }
 
 TEST_F(ConnectorFrameScripted, CertificateTextGoesToAPrivateFileThatGoesWithTheProtocol)

@@ -345,10 +345,12 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
                 TString(wrapped), new Connect::DesktopConnectorProvider(TString(u"platform")));
 
         registrar->RegisterProviders(registry);
-        const std::vector<std::string> all = {"essbase", "firebird", "netezza",
-            TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
+        const std::vector<std::string> all = {"essbase", TString(EXASolutionConstants::valueClassAttr).toUtf8(),
+            "firebird", TString(InformaticaConstants::valueClassAttr).toUtf8(),
+            TString(KognitioConstants::valueClassAttr).toUtf8(), TString(MonetDBConstants::valueClassAttr).toUtf8(),
+            "netezza", TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
             TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(), "salesforce",
-            TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
+            TString(SplunkConstants::valueClassAttr).toUtf8(), TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
             TString(RemoteDomainConstants::valueClassAttr).toUtf8()};
         EXPECT_EQ(registry.classes, on ? all : std::vector<std::string>());
         EXPECT_EQ(registry.FindProvider(kLayeredKey) != nullptr, on);

@@ -1,7 +1,12 @@
 // The connector table's rows: what each column a row states changes in its provider's answers, and
 // every connector's row as the table gives it.
 #include "connectors/infrastructure/AuthOptions.h"
+#include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/InformaticaProvider.h"
+#include "connectors/infrastructure/KognitioProvider.h"
+#include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
+#include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cormixins/GenericODBCFormatter.h"
@@ -219,6 +224,70 @@ struct ConnectorRowCase
     Answers answers;
 };
 
+// The answers of a connector on the connector frame: the template's for its classes, with the
+// row's code, port and keychain extractor, and the driver list where the protocol has one.
+template<class Connection, class Protocol, class Formatter>
+Answers FramedConnectorAnswers(
+    StringId nameId, const char *code, const char16_t *port, std::string driverList, std::string keychain)
+{
+    return {
+        {"CanInstantiateProtocol", "yes"},
+        {"CanParticipateInFederatedConnection", "yes"},
+        {"GetConnectionType", "2"},
+        {"GetDefaultPortNumber", TString(port).toUtf8()},
+        {"GetShortCode", std::string(code) + ";"},
+        {"GetUIGroupPreference", "2"},
+        {"GetUISortPreference", "1"},
+        {"GetSimpleDialectFunc", FunctionText(&Connection::GetDialectForVersion)},
+        {"GetFullDialectFunc", "none"},
+        {"GetDataConnectionConstructor", FunctionText(&Connect::factories::CreateConnection<Connection>)},
+        {"Describe", LookupTStr(nameId).toUtf8()},
+        {"Describe(argument)", LookupTStr(nameId, TString(u"Sales")).toUtf8()},
+        {"GetDriverEnumerator", driverList},
+        {"GetParserFunc", "none"},
+        {"GetDataUploader", "none"},
+        {"GetDataDownloader", "none"},
+        {"GetConnectionConfigFactory", "type 2"},
+        {"GetBitnessDetector", FunctionText(&Protocol::DetectDriverBitness)},
+        {"GetCollationConstructor", "none"},
+        {"GetConnectionMatcher", FunctionText(&SQLODBCProtocol::MatchesConnectionAttr)},
+        {"GetConnectionNormalizer", FunctionText(&Protocol::NormalizeConnectionInfo)},
+        {"GetDatabaseConstructor", "none"},
+        {"GetDatabaseOperator", FunctionText(&ProtocolBase::ConfigureDatabase)},
+        {"GetDatabaseDestructor", "none"},
+        {"GetExtDestructor", "none"},
+        {"GetProtocolConstructor",
+            FunctionText(&Connect::factories::ConstructProtocolWith<&Connect::factories::CreateProtocol<Protocol>>)},
+        {"GetConnectionValidator", FunctionText(&Formatter::ValidateConnectionImpl)},
+        {"GetKeychainAttributeExtractor", keychain},
+        {"GetExtractValidator", "none"},
+        {"GetDataPropertyFormatter", FunctionText(&Formatter::FormatProperties)},
+        {"GetTableNameFormatter", FunctionText(&Formatter::FormatTableName)},
+        {"GetConnectionGetFiles", FunctionText(&DataClassFormatter::GetConnectionFiles)},
+        {"GetConnectionFormatter", FunctionText(&Formatter::OutputConnection)},
+        {"GetResolveConnectionFunc", FunctionText(&DataClassFormatter::ResolveConnection)},
+        {"GetNormaliseConnectionFunc", FunctionText(&Formatter::NormaliseConnection)},
+        {"GetMigrationQuery", "none"},
+        {"GetMigratorFunction", "none"},
+        {"GetAttributeTranslator", "none"},
+        {"GetAuthAttribute", ""},
+        {"GetAuthOption", "0"},
+        {"GetSupportedAuthOptions", "0"},
+        {"IntegratedAuthAttr", ""},
+        {"GetMustImpersonateValidator", "none"},
+        {"GetTempDatabaseGenerator", "none"},
+        {"IsExtractOnly", "no"},
+        {"SupportsAuxiliaryFeature", "yes"},
+        {"IsRelational", "yes"},
+        {"IsExternalProtocolSupported", "yes"},
+        {"HasReservedTrait", "no"},
+        {"MayNeedAuth", "yes"},
+        {"ShouldBuildPresModel", "yes"},
+        {"SupportsInitialSQL", "yes"},
+        {"SupportsTabbedAuthDialog", "yes"},
+    };
+}
+
 std::vector<ConnectorRowCase> ConnectorRowCases()
 {
     return {
@@ -281,6 +350,23 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
                 {"SupportsInitialSQL", "yes"},
                 {"SupportsTabbedAuthDialog", "yes"},
             }},
+        {"EXASolution", new Connect::EXASolutionProvider(),
+            FramedConnectorAnswers<EXASolutionConnection, EXASolutionProtocol, EXASolutionFormatter>(
+                839011219, "EXASOL", EXASolutionConstants::valueDefaultPort, "none", "none")},
+        {"Kognitio", new Connect::KognitioProvider(),
+            FramedConnectorAnswers<KognitioConnection, KognitioODBCProtocol, KognitioFormatter>(1703872503, "KOGN",
+                KognitioConstants::valueDefaultPort, FunctionText(&KognitioODBCProtocol::EnumerateSupportedDrivers),
+                FunctionText(&KognitioConnection::ExtractUnknownKeychainAttributes))},
+        {"MonetDB", new Connect::MonetDBProvider(),
+            FramedConnectorAnswers<MonetDBConnection, MonetDBODBCProtocol, MonetDBFormatter>(1070720588, "MONET",
+                u"50000", FunctionText(&MonetDBODBCProtocol::EnumerateSupportedDrivers),
+                FunctionText(&MonetDBConnection::ExtractUnknownKeychainAttributes))},
+        {"Informatica", new Connect::InformaticaProvider(),
+            FramedConnectorAnswers<InformaticaConnection, InformaticaProtocol, InformaticaFormatter>(
+                1037735182, "INFDS", InformaticaConstants::valueDefaultPort, "none", "none")},
+        {"Splunk", new Connect::SplunkProvider(),
+            FramedConnectorAnswers<SplunkConnection, SplunkProtocol, SplunkFormatter>(
+                828397259, "SPLNK", SplunkConstants::valueDefaultPort, "none", "none")},
     };
 }
 

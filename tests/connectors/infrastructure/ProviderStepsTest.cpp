@@ -191,7 +191,9 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     Connect::RegisterProviderSteps(registry, true, m_steps.Get());
     EXPECT_EQ(registry.classes, AllStepClasses());
     EXPECT_EQ(registry.classes.back(), Utf8(SharepointListsConstants::valueClassAttr));
-    EXPECT_EQ(g_recordedMade, 48 - 6);
+    // Every step but those whose makers are the connectors' own (PostgreSQL, Progress OpenEdge,
+    // EXASolution, Informatica, Kognitio, MonetDB, Splunk) and the four that wrap.
+    EXPECT_EQ(g_recordedMade, 48 - 11);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -308,9 +310,11 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
     registry.classes.clear();
     Connect::RegisterProProviders(registry, true);
     EXPECT_EQ(registry.classes,
-        Classes({EssbaseConstants::valueClassAttr, FirebirdConstants::valueClassAttr, NetezzaConstants::valueClassAttr,
-            PostgreSQLConstants::valueClassAttr, ProgressOpenEdgeConstants::valueClassAttr,
-            SalesforceConstants::valueClassAttr}));
+        Classes({EssbaseConstants::valueClassAttr, EXASolutionConstants::valueClassAttr,
+            FirebirdConstants::valueClassAttr, InformaticaConstants::valueClassAttr, KognitioConstants::valueClassAttr,
+            MonetDBConstants::valueClassAttr, NetezzaConstants::valueClassAttr, PostgreSQLConstants::valueClassAttr,
+            ProgressOpenEdgeConstants::valueClassAttr, SalesforceConstants::valueClassAttr,
+            SplunkConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(
                   registry.FindProvider(TString(ProgressOpenEdgeConstants::valueClassAttr)).get()),
         nullptr);

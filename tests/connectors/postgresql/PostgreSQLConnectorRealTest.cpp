@@ -19,6 +19,7 @@
 #include "platform/cormixins/RegisterDataSources.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
+#include "tests/connectors/frame/RealConnectorTest.h"
 #include "tests/connectors/postgresql/PostgreSQLRealAttributes.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/PsqlRows.h"
@@ -61,31 +62,8 @@ TString FirstValue(SQLConnection &connection, const TString &sql)
     return rows->NextTuple()->GetDataValue(0).GetString();
 }
 
-class PostgreSQLConnectorReal : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        RegisterProDataServer::Install();
-        RegisterDesktopDataSources().Execute();
-    }
-    void SetUp() override
-    {
-        DataConnection::ForgetProtocolGroupsForTesting();
-        m_session->SetProtocolPool(m_pool);
-    }
-    void TearDown() override
-    {
-        m_pool->CloseAllProtocols();
-        DataConnection::ForgetProtocolGroupsForTesting();
-    }
-
-    const CorTest::PostgresFixture m_postgres = CorTest::PostgresFixture::Load();
-    FrameTest::PlatformLog m_log;
-    RefCntPtr<SessionContext> m_session{new SessionContext};
-    SessionContextRestorer m_restorer{m_session};
-    RefCntPtr<ProtocolPool> m_pool = ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 8, 0);
-};
+class PostgreSQLConnectorReal : public FrameTest::RealConnectorTest
+{ };
 
 TEST_F(PostgreSQLConnectorReal, ConnectsInUTCWithTheVersionsDialectProbesAndDriverKeys)
 {
