@@ -25,6 +25,7 @@ ConnectorConnection::ConnectorConnection(const AttributeMap &attributes, const S
     : SQLConnection(attributes, dialect, false)
 {
     SetConnectionAttribute(DataConnectionAttrs::attrClass, classValue);
+    SetBaseDialect(dialect);
     ApplyCapabilities(*this, capabilities);
 }
 
@@ -46,6 +47,7 @@ ProtocolRef ConnectorConnection::ConnectImpl(bool reconnect)
         const auto *dialect = dynamic_cast<const SQLDialect *>(GetDialectForServer(GetServerVersion()));
         COR_CHECK(dialect != nullptr);
         SetDialect(dialect, ReplaceDialect);
+        SetBaseDialect(GetDialect());
 
         RunConnectSteps(GetProtocol());
     } catch (const CorvaneException &) {

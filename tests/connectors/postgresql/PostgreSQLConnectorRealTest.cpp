@@ -87,6 +87,7 @@ TEST_F(PostgreSQLConnectorReal, ConnectsInUTCWithTheVersionsDialectProbesAndDriv
 {
     const std::uintmax_t logStart = m_postgres.StatementLogSize();
     PostgreSQLConnection connection(PgAttributes());
+    EXPECT_EQ(connection.GetBaseDialect(), PostgreSQLDialect::Singleton());
     connection.Connect(false);
     ASSERT_TRUE(connection.IsConnected());
 
@@ -97,6 +98,8 @@ TEST_F(PostgreSQLConnectorReal, ConnectsInUTCWithTheVersionsDialectProbesAndDriv
     EXPECT_EQ(std::to_string(version.GetNumber(0) * 10000 + version.GetNumber(1) * 100 + version.GetNumber(2)),
         versionNumber);
     EXPECT_EQ(connection.GetDialect(), PostgreSQL90Dialect::Singleton());
+    // The data server's file channel and a federation read the dialect of the version here.
+    EXPECT_EQ(connection.GetBaseDialect(), PostgreSQL90Dialect::Singleton());
     EXPECT_TRUE(connection.HasCapability(kSelectIntoOnServer));
     EXPECT_TRUE(connection.HasCapability(kCreateTempTables));
     EXPECT_EQ(m_log.LinesWith("Connected to Postgres version \"" + connection.GetServerVersionString().toUtf8() +
