@@ -83,6 +83,23 @@ std::vector<std::vector<std::string>> RowsAsText(const std::vector<RefCntPtr<Tup
     return texts;
 }
 
+// The columns of a prepare answer, as a client reads them to decode the result blocks.
+std::vector<MetadataRecord> PreparedColumns(const TString &responseXml)
+{
+    DOM document;
+    EXPECT_TRUE(document.SetFromXMLString(responseXml)) << responseXml.toUtf8();
+    std::vector<MetadataRecord> columns;
+    if (const DOMElement *result = document.GetElement(TString(u"result")))
+        for (const DOMElement *element : result->GetChildren())
+            columns.push_back(MetadataRecordFormatter::Parse(*element));
+    return columns;
+}
+
+std::string JsonText(const std::string &text)
+{
+    return boost::json::serialize(boost::json::value(text));
+}
+
 // One answer frame of the client: its answer document and, for a query result, the bytes.
 struct Answer
 {
@@ -214,6 +231,30 @@ protected:
         return answer.value_or(Answer());
     }
 
+    // Prepares `query` in the session ("prepare-1") and fetches its result ("results-1") as the
+    // client decodes it.
+    std::vector<RefCntPtr<Tuple>> PrepareAndFetch(
+        const std::string &dbname, const std::string &sessionId, const std::string &query, size_t columnCount)
+    {
+        Send("prepare-1",
+            R"({"dispatch-action":"prepare.xml","dbname":")" + dbname + R"(","id":"r-1","session-id":")" + sessionId +
+                R"(","query":)" + JsonText(query) + R"(,"metadata-records":"<metadata-records/>"})");
+        const Answer prepared = WaitForAnswer("prepare-1");
+        const std::vector<MetadataRecord> columns = PreparedColumns(prepared.responseXml);
+        EXPECT_EQ(columns.size(), columnCount) << prepared.responseXml.toUtf8();
+        if (columns.size() != columnCount)
+            return {};
+        Send("results-1",
+            R"({"dispatch-action":"results.dat","dbname":")" + dbname + R"(","id":"r-1","session-id":")" + sessionId +
+                R"("})");
+        lastResults = WaitForAnswer("results-1");
+        EXPECT_EQ(lastResults.bodyType, "DataServerQueryResultData") << lastResults.responseXml.toUtf8();
+        std::vector<RefCntPtr<Tuple>> decoded;
+        BinaryTupleReader(columns).ReadTuples(
+            reinterpret_cast<const unsigned char *>(lastResults.data.data()), lastResults.data.size(), decoded);
+        return decoded;
+    }
+
     size_t AnswerCount(const std::string &requestId)
     {
         size_t count = 0;
@@ -247,6 +288,8 @@ protected:
     }
 
     CorTest::HandlerEnvironment environment;
+    // The last result answer PrepareAndFetch fetched.
+    Answer lastResults;
     VizoRuze::SAMLConnection::Ptr saml;
     std::string site;
     std::shared_ptr<VizoRuze::ClientAdmin> hub;
@@ -581,27 +624,6 @@ TEST_F(LiveQueryProxyTest, BadInputThatReachesTheProxyNeitherCrashesNorStopsTheC
     EXPECT_EQ(Push().Openings(), 1u);
 }
 
-namespace {
-
-// The columns of a prepare answer, as a client reads them to decode the result blocks.
-std::vector<MetadataRecord> PreparedColumns(const TString &responseXml)
-{
-    DOM document;
-    EXPECT_TRUE(document.SetFromXMLString(responseXml)) << responseXml.toUtf8();
-    std::vector<MetadataRecord> columns;
-    if (const DOMElement *result = document.GetElement(TString(u"result")))
-        for (const DOMElement *element : result->GetChildren())
-            columns.push_back(MetadataRecordFormatter::Parse(*element));
-    return columns;
-}
-
-std::string JsonText(const std::string &text)
-{
-    return boost::json::serialize(boost::json::value(text));
-}
-
-} // namespace
-
 // The same requests through the process's real data server, its sessions over the PostgreSQL
 // fixture through the test protocol of the layered class.
 TEST_F(LiveQueryProxyTest, RealServerAnswersCreatePrepareResultsAndDeleteWithTheTablesRows)
@@ -623,27 +645,14 @@ TEST_F(LiveQueryProxyTest, RealServerAnswersCreatePrepareResultsAndDeleteWithThe
     EXPECT_EQ(VizoRuze::DataServerDefaultContext::Get(), DataSession::GetDefaultContext());
 
     const std::string sql = std::string("SELECT * FROM ") + kTable + " ORDER BY id";
-    Send("prepare-1",
-        R"({"dispatch-action":"prepare.xml","dbname":"live-rows","id":"r-1","session-id":")" + sessionId +
-            R"(","query":)" + JsonText(sql) + R"(,"metadata-records":"<metadata-records/>"})");
-    const Answer prepared = WaitForAnswer("prepare-1");
-    const std::vector<MetadataRecord> columns = PreparedColumns(prepared.responseXml);
-    ASSERT_EQ(columns.size(), 4u) << prepared.responseXml.toUtf8();
-
-    Send("results-1",
-        R"({"dispatch-action":"results.dat","dbname":"live-rows","id":"r-1","session-id":")" + sessionId + R"("})");
-    const Answer results = WaitForAnswer("results-1");
-    EXPECT_EQ(results.bodyType, "DataServerQueryResultData") << results.responseXml.toUtf8();
-    std::vector<RefCntPtr<Tuple>> decoded;
-    BinaryTupleReader(columns).ReadTuples(
-        reinterpret_cast<const unsigned char *>(results.data.data()), results.data.size(), decoded);
-    std::vector<std::vector<std::string>> served = RowsAsText(decoded);
+    std::vector<std::vector<std::string>> served = RowsAsText(PrepareAndFetch("live-rows", sessionId, sql, 4));
     std::vector<std::vector<std::string>> direct = DirectRows();
     ASSERT_EQ(served.size(), 4u);
     std::sort(served.begin(), served.end());
     std::sort(direct.begin(), direct.end());
     EXPECT_EQ(served, direct);
-    EXPECT_NE(results.responseXml.toUtf8().find("all='true'"), std::string::npos) << results.responseXml.toUtf8();
+    EXPECT_NE(lastResults.responseXml.toUtf8().find("all='true'"), std::string::npos)
+        << lastResults.responseXml.toUtf8();
 
     Send("delete-1", R"({"dispatch-action":"delete.xml","dbname":"live-rows","session-id":")" + sessionId + R"("})");
     const Answer deleted = WaitForAnswer("delete-1");
@@ -729,21 +738,8 @@ TEST_F(LiveQueryProxyTest, APostgreSQLClassSourcePushesItsFilterAndTopNAndServes
 
     const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
     const std::uintmax_t logStart = postgres.StatementLogSize();
-    Send("prepare-1",
-        R"({"dispatch-action":"prepare.xml","dbname":"live-pg","id":"r-1","session-id":")" + sessionId +
-            R"(","query":)" + JsonText(document) + R"(,"metadata-records":"<metadata-records/>"})");
-    const Answer prepared = WaitForAnswer("prepare-1");
-    const std::vector<MetadataRecord> columns = PreparedColumns(prepared.responseXml);
-    ASSERT_EQ(columns.size(), 4u) << prepared.responseXml.toUtf8() << environment.Log().Text();
-    Send("results-1",
-        R"({"dispatch-action":"results.dat","dbname":"live-pg","id":"r-1","session-id":")" + sessionId + R"("})");
-    const Answer results = WaitForAnswer("results-1");
-    EXPECT_EQ(results.bodyType, "DataServerQueryResultData") << results.responseXml.toUtf8();
-    std::vector<RefCntPtr<Tuple>> decoded;
-    BinaryTupleReader(columns).ReadTuples(
-        reinterpret_cast<const unsigned char *>(results.data.data()), results.data.size(), decoded);
     std::vector<std::string> servedRows;
-    for (const RefCntPtr<Tuple> &row : decoded)
+    for (const RefCntPtr<Tuple> &row : PrepareAndFetch("live-pg", sessionId, document, 4))
         servedRows.push_back(CorTest::RowText(*row));
     EXPECT_EQ(servedRows,
         CorTest::PsqlRows(
