@@ -1,6 +1,7 @@
 // The connector table's rows: what each column a row states changes in its provider's answers, and
 // every connector's row as the table gives it.
 #include "connectors/infrastructure/AuthOptions.h"
+#include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -222,6 +223,64 @@ struct ConnectorRowCase
 std::vector<ConnectorRowCase> ConnectorRowCases()
 {
     return {
+        {"PostgreSQL", new Connect::PostgreSQLProvider(),
+            {
+                {"CanInstantiateProtocol", "yes"},
+                {"CanParticipateInFederatedConnection", "yes"},
+                {"GetConnectionType", "2"},
+                {"GetDefaultPortNumber", TString(PostgreSQLConstants::valueDefaultPort).toUtf8()},
+                {"GetShortCode", "POSTG;"},
+                {"GetUIGroupPreference", "2"},
+                {"GetUISortPreference", "1"},
+                {"GetSimpleDialectFunc", FunctionText(&PostgreSQLConnection::GetDialectForVersion)},
+                {"GetFullDialectFunc", "none"},
+                {"GetDataConnectionConstructor",
+                    FunctionText(&Connect::factories::CreateConnection<PostgreSQLConnection>)},
+                {"Describe", LookupTStr(507705223).toUtf8()},
+                {"Describe(argument)", LookupTStr(507705223, TString(u"Sales")).toUtf8()},
+                {"GetDriverEnumerator", FunctionText(&PostgresProtocolDispatcher::EnumerateSupportedDrivers)},
+                {"GetParserFunc", "none"},
+                {"GetDataUploader", "none"},
+                {"GetDataDownloader", "none"},
+                {"GetConnectionConfigFactory", "type 2"},
+                {"GetBitnessDetector", FunctionText(&PostgresProtocolDispatcher::DetectDriverBitness)},
+                {"GetCollationConstructor", "none"},
+                {"GetConnectionMatcher", FunctionText(&PostgresProtocolDispatcher::MatchesConnectionAttr)},
+                {"GetConnectionNormalizer", FunctionText(&PostgresProtocolDispatcher::NormalizeConnectionInfo)},
+                {"GetDatabaseConstructor", "none"},
+                {"GetDatabaseOperator", FunctionText(&ProtocolBase::ConfigureDatabase)},
+                {"GetDatabaseDestructor", "none"},
+                {"GetExtDestructor", "none"},
+                {"GetProtocolConstructor", FunctionText(Connect::kPostgreSQLProtocolConstructor)},
+                {"GetConnectionValidator", FunctionText(&PostgreSQLFormatter::ValidateConnectionImpl)},
+                {"GetKeychainAttributeExtractor",
+                    FunctionText(&PostgreSQLConnection::ExtractUnknownKeychainAttributes)},
+                {"GetExtractValidator", "none"},
+                {"GetDataPropertyFormatter", FunctionText(&PostgreSQLFormatter::FormatProperties)},
+                {"GetTableNameFormatter", FunctionText(&PostgreSQLFormatter::FormatTableName)},
+                {"GetConnectionGetFiles", FunctionText(&DataClassFormatter::GetConnectionFiles)},
+                {"GetConnectionFormatter", FunctionText(&PostgreSQLFormatter::OutputConnection)},
+                {"GetResolveConnectionFunc", FunctionText(&DataClassFormatter::ResolveConnection)},
+                {"GetNormaliseConnectionFunc", FunctionText(&PostgreSQLFormatter::NormaliseConnection)},
+                {"GetMigrationQuery", "none"},
+                {"GetMigratorFunction", "none"},
+                {"GetAttributeTranslator", "none"},
+                {"GetAuthAttribute", ""},
+                {"GetAuthOption", "0"},
+                {"GetSupportedAuthOptions", "0"},
+                {"IntegratedAuthAttr", ""},
+                {"GetMustImpersonateValidator", "none"},
+                {"GetTempDatabaseGenerator", "none"},
+                {"IsExtractOnly", "no"},
+                {"SupportsAuxiliaryFeature", "yes"},
+                {"IsRelational", "yes"},
+                {"IsExternalProtocolSupported", "yes"},
+                {"HasReservedTrait", "no"},
+                {"MayNeedAuth", "yes"},
+                {"ShouldBuildPresModel", "yes"},
+                {"SupportsInitialSQL", "yes"},
+                {"SupportsTabbedAuthDialog", "yes"},
+            }},
         {"Progress OpenEdge", new Connect::ProgressOpenEdgeProvider(),
             {
                 {"CanInstantiateProtocol", "yes"},
