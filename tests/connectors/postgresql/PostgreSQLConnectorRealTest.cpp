@@ -142,6 +142,31 @@ TEST_F(PostgreSQLConnectorReal, ServerVariablesAndTheCollationComeFromShow)
     EXPECT_NE(m_postgres.ReadStatementLog(logStart).find("show \"x\"\"; SELECT 1; --\""), std::string::npos);
 }
 
+// A server without the variable (as from PostgreSQL 16 on): the server's own refusal of the name.
+class NoCollateVariableConnection : public PostgreSQLConnection
+{
+public:
+    using PostgreSQLConnection::PostgreSQLConnection;
+
+protected:
+    DataValue GetServerVariableImpl(const TString &name, DataType type) const override
+    {
+        return PostgreSQLConnection::GetServerVariableImpl(
+            name == u"lc_collate" ? TString(u"cor_no_such_variable") : name, type);
+    }
+};
+
+TEST_F(PostgreSQLConnectorReal, AServerWithoutTheCollationVariableWarnsAndTakesEnUS)
+{
+    NoCollateVariableConnection connection(PgAttributes());
+    connection.Connect(false);
+    connection.EnsureDefaultCollation();
+    EXPECT_EQ(connection.GetDefaultCollation(), PostgreSQLDialect::Singleton()->GetCollationForLocale(u"en-US"));
+    EXPECT_EQ(m_log.LinesWith("PostgreSQLConnection:  Unable to discover collation."), 1) << m_log.Text();
+    EXPECT_EQ(m_log.LinesWith("Server collation \""), 0) << m_log.Text();
+    EXPECT_TRUE(connection.IsConnected());
+}
+
 TEST_F(PostgreSQLConnectorReal, TheExtrasReplaceTheFetchSizeAndSpecialUsersLogIn)
 {
     AttributeMap attributes = PgAttributes(m_postgres.specialUser, m_postgres.specialPassword);
