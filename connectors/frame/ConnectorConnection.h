@@ -21,7 +21,8 @@ class BaseDialect;
 // 3. one information line "Connected to <GetConnectDisplayName> version "<raw>", recognized as
 //    "<parsed>"" (GetServerVersionString, GetServerVersion);
 // 4. the dialect of GetDialectForServer for the version, as an SQLDialect, installed with
-//    SetDialect(…, ReplaceDialect);
+//    SetDialect(…, ReplaceDialect), and the dialect in force as the base dialect (from the start
+//    dialect on), which a federation and the data server's file channel ask of their leaf;
 // 5. the connector's own steps (RunConnectSteps: probes, server variables, collation).
 // Any CorvaneException on the way becomes the platform's connect failure with text 869862986
 // naming the server (RethrowConnectException); other exceptions pass unchanged. Either way no

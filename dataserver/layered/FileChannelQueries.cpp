@@ -187,6 +187,10 @@ bool FileChannel::StartQueryRun(QueryRun &run, const RawQuery &query, const std:
     run.editor.AddDataSource(run.dataSource);
     if (!run.connection)
         return false;
+    // Connect only eagerly connects a generic ODBC leaf; any other class connects at its first
+    // query here.
+    if (!run.connection->IsConnected())
+        run.connection->Connect(false);
     ParseQueryDocument(run.document, query.GetQueryString());
     run.includeEmpty = ReadIncludeEmpty(run.document);
     return true;

@@ -29,7 +29,6 @@ const char kDemoDefinition[] = R"(<?xml version='1.0' encoding='utf-8' ?>
 
 // The PostgreSQL driver's keys that make it stream a result through a cursor, a block at a time:
 // without them it reads the whole table into memory before the first row is fetched.
-const char kDemoStreamingExtras[] = "UseDeclareFetch=1;Fetch=2048;BoolsAsChar=0";
 
 } // namespace
 
@@ -98,7 +97,7 @@ void ServiceModel::UseDemoOdbcTable(const DemoOdbcTable &table)
             throw std::logic_error("the demo data source is not there");
         orders = *existing;
     }
-    orders.databaseClass = "genericodbc";
+    orders.databaseClass = "postgres";
     orders.databaseName = table.database;
     orders.databaseTableName = table.table;
     orders.databaseServerName = table.server;
@@ -106,11 +105,9 @@ void ServiceModel::UseDemoOdbcTable(const DemoOdbcTable &table)
     orders.databaseUserName = table.userName;
     orders.nextRefreshAt = UtcNowText();
     orders.definition = "<?xml version='1.0' encoding='utf-8' ?>\n<datasource formatted-name='" +
-        XmlAttributeText(orders.name) +
-        "' inline='true' version='18.1'>\n  <connection class='genericodbc' odbc-driver='" +
-        XmlAttributeText(table.driver) + "' server='" + XmlAttributeText(table.server) + "' port='" +
-        std::to_string(table.port) + "' database='" + XmlAttributeText(table.database) + "' username='" +
-        XmlAttributeText(table.userName) + "' odbc-connect-string-extras='" + kDemoStreamingExtras +
+        XmlAttributeText(orders.name) + "' inline='true' version='18.1'>\n  <connection class='postgres' server='" +
+        XmlAttributeText(table.server) + "' port='" + std::to_string(table.port) + "' database='" +
+        XmlAttributeText(table.database) + "' username='" + XmlAttributeText(table.userName) +
         "'>\n    <relation name='" + XmlAttributeText(table.table) + "' table='[public].[" +
         XmlAttributeText(table.table) + "]' type='table' />\n  </connection>\n</datasource>\n";
     AddDataSource(orders);

@@ -144,7 +144,6 @@ struct Identity
 // A table that the demo data source reads through the generic ODBC class.
 struct DemoOdbcTable
 {
-    std::string driver; // the ODBC driver's registered name
     std::string server; // a loopback address
     std::uint32_t port = 0;
     std::string database;

@@ -43,11 +43,11 @@ void PrintUsage()
                  "  --empty         start without the demo sites, user and data sources\n"
                  "  --ca-file PATH  where to write the CA certificate (default: a temporary file)\n"
                  "  --max-body-bytes N  the largest request body taken (default: 67108864, 64 MiB)\n"
-                 "  --demo-odbc-driver NAME --demo-db-port N --demo-db-name NAME --demo-db-user NAME\n"
+                 "  --demo-db-port N --demo-db-name NAME --demo-db-user NAME\n"
                  "  --demo-db-table NAME [--demo-db-server ADDRESS]\n"
-                 "                  the demo data source reads that table (schema public) through the generic\n"
-                 "                  ODBC class, is due at once and is assigned to each client that registers;\n"
-                 "                  the server is a loopback address (default 127.0.0.1)\n"
+                 "                  the demo data source reads that PostgreSQL table (schema public) through\n"
+                 "                  the PostgreSQL class, is due at once and is assigned to each client that\n"
+                 "                  registers; the server is a loopback address (default 127.0.0.1)\n"
                  "  --extract-folder DIR  writes each published extract there as <uri>-<n>.sqlite\n"
                  "The demo user is \""
               << CorStandin::Demo::kUserName << "\" with the password \"" << CorStandin::Demo::kPassword << "\".\n";
@@ -110,8 +110,6 @@ bool ParseCommandLine(int argc, char **argv, CommandLine &commandLine)
             ++index;
         else if (argument == "--ca-file" && hasValue)
             commandLine.caFile = argv[++index];
-        else if (argument == "--demo-odbc-driver" && hasValue)
-            commandLine.demoTable.driver = argv[++index];
         else if (argument == "--demo-db-server" && hasValue)
             commandLine.demoTable.server = argv[++index];
         else if (argument == "--demo-db-port" && hasValue && ParsePort(argv[index + 1], port))
@@ -128,13 +126,12 @@ bool ParseCommandLine(int argc, char **argv, CommandLine &commandLine)
             return false;
     }
     const CorStandin::DemoOdbcTable &table = commandLine.demoTable;
-    const bool anyTable = !table.driver.empty() || table.port != 0 || !table.database.empty() ||
-        !table.userName.empty() || !table.table.empty();
+    const bool anyTable = table.port != 0 || !table.database.empty() || !table.userName.empty() || !table.table.empty();
     if (!anyTable)
         return true;
     // The demo world names this machine only: a definition never sends a client elsewhere.
-    return commandLine.demoData && !table.driver.empty() && table.port != 0 && !table.database.empty() &&
-        !table.userName.empty() && IsPlainName(table.table) && IsLoopbackAddress(table.server);
+    return commandLine.demoData && table.port != 0 && !table.database.empty() && !table.userName.empty() &&
+        IsPlainName(table.table) && IsLoopbackAddress(table.server);
 }
 
 // Writes each published extract as <uri>-<n>.sqlite, readable by the user only.

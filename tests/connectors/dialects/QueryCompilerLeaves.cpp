@@ -1,5 +1,6 @@
 #include "tests/connectors/dialects/QueryCompilerLeaves.h"
 
+#include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/marklogic/MarkLogicDialect.h"
 #include "connectors/mysql/MySQLBaseDialect.h"
 #include "connectors/postgresql/PostgreSQLDialect.h"
@@ -8,8 +9,10 @@
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/GenericODBCDialect.h"
 #include "platform/cordata/MemoryTupleSource.h"
+#include "platform/cordata/Protocol.h"
 #include "platform/cordata/ProtocolTupleSource.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cormixins/RegisterDataSources.h"
@@ -50,7 +53,11 @@ private:
 
 RefCntPtr<CountingProtocol> Link(const AttributeMap &attributes, bool plainEscapes)
 {
-    RefCntPtr<CountingProtocol> link(new CountingProtocol(attributes));
+    // The test's own link, or the registered protocol of a connection class.
+    RefCntPtr<IProtocol> inner = LookupString(attributes, DataConnectionAttrs::attrClass) == kClass
+        ? RefCntPtr<IProtocol>(new TestOdbcProtocol(attributes))
+        : Protocol::NewProtocol(attributes);
+    RefCntPtr<CountingProtocol> link(new CountingProtocol(std::move(inner)));
     if (plainEscapes)
         link->RunQuery(RawQuery(TString(u"SET standard_conforming_strings = off"), true, false, false, true), {});
     return link;
@@ -68,6 +75,29 @@ std::unique_ptr<Leaf> GenericLeaf(std::string name, Server server, const Attribu
     EXPECT_NE(dynamic_cast<const GenericODBCDetectedDialect *>(leaf->dialect), nullptr) << leaf->name;
     leaf->attributes = attributes;
     leaf->protocol = Link(attributes, false);
+    return leaf;
+}
+
+// A leaf of the PostgreSQL connection class, as a data source of the class has it: the dialect its
+// connection picks for the server's version, every statement through the class's own protocol
+// (its session in UTC, its driver keys).
+std::unique_ptr<Leaf> PostgreSQLClassLeaf()
+{
+    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
+    auto leaf = std::make_unique<Leaf>();
+    leaf->name = "PostgreSQL connection class";
+    leaf->server = Server::Postgres;
+    leaf->attributes = {{DataConnectionAttrs::attrClass, PostgreSQLConstants::valueClassAttr},
+        {DataConnectionAttrs::attrServer, Utf8(postgres.host)},
+        {DataConnectionAttrs::attrPort, TString::number(postgres.port)},
+        {DataConnectionAttrs::attrDatabase, Utf8(postgres.database)},
+        {DataConnectionAttrs::attrUsername, Utf8(postgres.user)},
+        {DataConnectionAttrs::attrPassword, Utf8(postgres.password)}};
+    leaf->connection = DataConnectionFactory(leaf->attributes);
+    leaf->connection->Connect(false);
+    leaf->dialect = dynamic_cast<const SQLDialect *>(leaf->connection->GetBaseDialect());
+    EXPECT_EQ(leaf->dialect, PostgreSQL90Dialect::Singleton());
+    leaf->protocol = Link(leaf->attributes, false);
     return leaf;
 }
 
@@ -145,7 +175,7 @@ RefCntPtr<TupleSource> CountingProtocol::RunQueryImpl(const RawQuery &query, con
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_statements.push_back(query.GetQueryString());
     }
-    RefCntPtr<TupleSource> rows = TestOdbcProtocol::RunQueryImpl(query, columns);
+    RefCntPtr<TupleSource> rows = SynchronizedProtocol::RunQueryImpl(query, columns);
     if (!rows)
         return rows;
     return new CountedRows(std::move(rows), *this);
@@ -216,6 +246,8 @@ std::string Leaf::LogDuring(const std::function<void()> &action) const
 
 std::vector<std::unique_ptr<Leaf>> MakeLeaves(const std::filesystem::path &folder, bool withClasses)
 {
+    // As start-up registers: the program's connectors join the platform's classes.
+    RegisterProDataServer::Install();
     CorTest::RegisterDesktopDataSourcesOnce();
     const std::filesystem::path sqliteFile = folder / "compiler.sqlite";
     std::vector<std::unique_ptr<Leaf>> leaves;
@@ -226,6 +258,7 @@ std::vector<std::unique_ptr<Leaf>> MakeLeaves(const std::filesystem::path &folde
         leaves.push_back(ClassLeaf("8.2", PostgreSQL82Dialect::Singleton(), false));
         leaves.push_back(ClassLeaf("7.3", PostgreSQL73Dialect::Singleton(), true));
         leaves.push_back(ClassLeaf("7.x", PostgreSQLDialect::Singleton(), true));
+        leaves.push_back(PostgreSQLClassLeaf());
     }
     leaves.push_back(GenericLeaf("SQLite generic", Server::Sqlite, SqliteAttributes(sqliteFile)));
     if (withClasses) {

@@ -1,13 +1,15 @@
 #pragma once
 
 // The leaves the query compiler's real tests push to: PostgreSQL 15 through the generic ODBC class's
-// detected dialect and through each PostgreSQL dialect class, SQLite through the generic class's
+// detected dialect, through each PostgreSQL dialect class and through the PostgreSQL connection class
+// itself (its protocol and the dialect its connection picks), SQLite through the generic class's
 // detected dialect and through the MarkLogic dialect, MariaDB through the generic class's and through
 // each MySQL base dialect class. Each leaf has a link of its own that keeps the statements it ran and
 // counts the rows it read, a probe of its dialect on the same server, and the tables of a test
 // created on its server.
 #include "platform/cordata/DataConnection.h"
 #include "platform/cordata/FederationEngine.h"
+#include "platform/cordata/SynchronizedProtocol.h"
 #include "platform/corquery/LogicalQuery.h"
 #include "tests/connectors/dialects/SqlProbe.h"
 #include "tests/platform/cormixins/TestOdbcProtocol.h"
@@ -28,11 +30,12 @@ namespace QueryCompilerReal {
 
 enum class Server { Postgres, Sqlite, MariaDb };
 
-// The test's ODBC link that keeps each statement it runs and counts the rows read from it.
-class CountingProtocol : public OdbcProtocolTesting::TestOdbcProtocol
+// A link that keeps each statement it runs and counts the rows read from it, over the test's ODBC
+// link or a connection class's own protocol.
+class CountingProtocol : public SynchronizedProtocol
 {
 public:
-    explicit CountingProtocol(const AttributeMap &attributes) : TestOdbcProtocol(attributes) { }
+    explicit CountingProtocol(RefCntPtr<IProtocol> inner) : SynchronizedProtocol(std::move(inner)) { }
 
     RefCntPtr<TupleSource> RunQueryImpl(const RawQuery &query, const std::vector<MetadataRecord> &columns) override;
 
@@ -78,8 +81,8 @@ struct Leaf
 };
 
 // The leaves of the servers: PostgreSQL generic; with classes, each PostgreSQL dialect class from
-// 7.x to 9.0; SQLite generic (its database in the folder) and, with classes, the MarkLogic dialect
-// over the same database; MariaDB generic and, with classes, each MySQL base dialect class.
+// 7.x to 9.0 and the PostgreSQL connection class; SQLite generic (its database in the folder) and, with classes, the
+// MarkLogic dialect over the same database; MariaDB generic and, with classes, each MySQL base dialect class.
 std::vector<std::unique_ptr<Leaf>> MakeLeaves(const std::filesystem::path &folder, bool withClasses);
 
 // A suite over the leaves of every server, its tables made once per server by MakeTables.

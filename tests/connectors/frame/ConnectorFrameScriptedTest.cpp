@@ -1,6 +1,8 @@
 // What no real driver does on cue, through a scripted driver manager: version texts a server
 // should not send, a link lost or a statement refused during the connect's probe, a driver
 // manager that cannot list its drivers, and a protocol whose purge fails while it is destroyed.
+#include "connectors/postgresql/PostgreSQLConnection.h"
+#include "connectors/postgresql/PostgreSQLDialect.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/cordata/NamespaceEditor.h"
@@ -71,6 +73,21 @@ TEST_F(ConnectorFrameScripted, AnEmptyVersionGivesEmptyQuotes)
     TableFormConnection connection(ScriptedAttributes());
     connection.Connect(false);
     EXPECT_EQ(m_log.LinesWith("Connected to CorTest Table version \"\", recognized as \"0.0.0\""), 1) << m_log.Text();
+}
+
+// PostgreSQL builds add words after the version: the first word is the version, and the
+// PostgreSQL dialect follows it.
+TEST_F(ConnectorFrameScripted, AVersionWithTrailingWordsIsReadFromItsFirstWord)
+{
+    m_api.dbmsVersion = u" 8.3.7 (Debian 8.3.7-1.pgdg+1) on x86_64-pc-linux-gnu";
+    TableFormConnection connection(ScriptedAttributes());
+    connection.Connect(false);
+    EXPECT_EQ(m_log.LinesWith("Connected to CorTest Table version \" 8.3.7 (Debian 8.3.7-1.pgdg+1) on "
+                              "x86_64-pc-linux-gnu\", recognized as \"8.3.7\""),
+        1)
+        << m_log.Text();
+    EXPECT_EQ(
+        PostgreSQLConnection::GetDialectForVersion(connection.GetServerVersion()), PostgreSQL83Dialect::Singleton());
 }
 
 TEST_F(ConnectorFrameScripted, ALinkLostDuringTheProbeIsTheConnectFailureAndStoresNothing)

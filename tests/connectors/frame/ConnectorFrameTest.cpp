@@ -40,6 +40,8 @@ TEST(ConnectorFrameConnection, ConstructionSetsTheClassAndTheCapabilitiesInOrder
     // Set on, then off: the later setting wins.
     EXPECT_FALSE(connection.HasCapability(kRepeatedCapability));
     EXPECT_EQ(connection.GetDialect(), FrameTestDialect::Singleton());
+    // A federation asks its leaves for the base dialect before they connect.
+    EXPECT_EQ(connection.GetBaseDialect(), FrameTestDialect::Singleton());
 
     const RefCntPtr<DataConnection> clone = connection.Clone();
     ASSERT_TRUE(clone);

@@ -177,6 +177,10 @@ const std::vector<Expected> &Rows()
             kServer | kPort | kService | kServiceOptional, 4, std::vector<int>{10, 0}, 0, {}, 1983196528, true, {}},
         {"ParAccel", Make<ParAccelConnectionConfig>, ParAccelConstants::valueClassAttr, Flags(true, true, true),
             ParAccelConstants::valueDefaultPort, kServer | kPort | kDBName, {}, {}, {}, {}, 494625337, false, {}},
+        // Without an option asking for JDBC: the ODBC road's sign-in and SSL checkbox.
+        {"PostgreSQL", Make<PostgreSQLConnectionConfig>, PostgreSQLConstants::valueClassAttr, Flags(true, false, true),
+            PostgreSQLConstants::valueDefaultPort, kServer | kPort | kDBName | kSSL, 7, std::vector<int>{10, 12}, 12,
+            {}, 507705223, false, {}},
         {"ProgressOpenEdge", Make<ProgressOpenEdgeConnectionConfig>, ProgressOpenEdgeConstants::valueClassAttr,
             Flags(true, false, true), ProgressOpenEdgeConstants::valueDefaultPort, kServer | kPort | kDBName, 2, {}, {},
             {}, 1142413802, false, {}},

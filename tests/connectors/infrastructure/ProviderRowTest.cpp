@@ -5,6 +5,7 @@
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
+#include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/corcore/LookupTStr.h"
@@ -291,6 +292,64 @@ Answers FramedConnectorAnswers(
 std::vector<ConnectorRowCase> ConnectorRowCases()
 {
     return {
+        {"PostgreSQL", new Connect::PostgreSQLProvider(),
+            {
+                {"CanInstantiateProtocol", "yes"},
+                {"CanParticipateInFederatedConnection", "yes"},
+                {"GetConnectionType", "2"},
+                {"GetDefaultPortNumber", TString(PostgreSQLConstants::valueDefaultPort).toUtf8()},
+                {"GetShortCode", "POSTG;"},
+                {"GetUIGroupPreference", "2"},
+                {"GetUISortPreference", "1"},
+                {"GetSimpleDialectFunc", FunctionText(&PostgreSQLConnection::GetDialectForVersion)},
+                {"GetFullDialectFunc", "none"},
+                {"GetDataConnectionConstructor",
+                    FunctionText(&Connect::factories::CreateConnection<PostgreSQLConnection>)},
+                {"Describe", LookupTStr(507705223).toUtf8()},
+                {"Describe(argument)", LookupTStr(507705223, TString(u"Sales")).toUtf8()},
+                {"GetDriverEnumerator", FunctionText(&PostgresProtocolDispatcher::EnumerateSupportedDrivers)},
+                {"GetParserFunc", "none"},
+                {"GetDataUploader", "none"},
+                {"GetDataDownloader", "none"},
+                {"GetConnectionConfigFactory", "type 2"},
+                {"GetBitnessDetector", FunctionText(&PostgresProtocolDispatcher::DetectDriverBitness)},
+                {"GetCollationConstructor", "none"},
+                {"GetConnectionMatcher", FunctionText(&PostgresProtocolDispatcher::MatchesConnectionAttr)},
+                {"GetConnectionNormalizer", FunctionText(&PostgresProtocolDispatcher::NormalizeConnectionInfo)},
+                {"GetDatabaseConstructor", "none"},
+                {"GetDatabaseOperator", FunctionText(&ProtocolBase::ConfigureDatabase)},
+                {"GetDatabaseDestructor", "none"},
+                {"GetExtDestructor", "none"},
+                {"GetProtocolConstructor", FunctionText(Connect::kPostgreSQLProtocolConstructor)},
+                {"GetConnectionValidator", FunctionText(&PostgreSQLFormatter::ValidateConnectionImpl)},
+                {"GetKeychainAttributeExtractor",
+                    FunctionText(&PostgreSQLConnection::ExtractUnknownKeychainAttributes)},
+                {"GetExtractValidator", "none"},
+                {"GetDataPropertyFormatter", FunctionText(&PostgreSQLFormatter::FormatProperties)},
+                {"GetTableNameFormatter", FunctionText(&PostgreSQLFormatter::FormatTableName)},
+                {"GetConnectionGetFiles", FunctionText(&DataClassFormatter::GetConnectionFiles)},
+                {"GetConnectionFormatter", FunctionText(&PostgreSQLFormatter::OutputConnection)},
+                {"GetResolveConnectionFunc", FunctionText(&DataClassFormatter::ResolveConnection)},
+                {"GetNormaliseConnectionFunc", FunctionText(&PostgreSQLFormatter::NormaliseConnection)},
+                {"GetMigrationQuery", "none"},
+                {"GetMigratorFunction", "none"},
+                {"GetAttributeTranslator", "none"},
+                {"GetAuthAttribute", ""},
+                {"GetAuthOption", "0"},
+                {"GetSupportedAuthOptions", "0"},
+                {"IntegratedAuthAttr", ""},
+                {"GetMustImpersonateValidator", "none"},
+                {"GetTempDatabaseGenerator", "none"},
+                {"IsExtractOnly", "no"},
+                {"SupportsAuxiliaryFeature", "yes"},
+                {"IsRelational", "yes"},
+                {"IsExternalProtocolSupported", "yes"},
+                {"HasReservedTrait", "no"},
+                {"MayNeedAuth", "yes"},
+                {"ShouldBuildPresModel", "yes"},
+                {"SupportsInitialSQL", "yes"},
+                {"SupportsTabbedAuthDialog", "yes"},
+            }},
         {"Progress OpenEdge", new Connect::ProgressOpenEdgeProvider(),
             {
                 {"CanInstantiateProtocol", "yes"},

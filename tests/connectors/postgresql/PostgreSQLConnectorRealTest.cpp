@@ -69,6 +69,7 @@ TEST_F(PostgreSQLConnectorReal, ConnectsInUTCWithTheVersionsDialectProbesAndDriv
 {
     const std::uintmax_t logStart = m_postgres.StatementLogSize();
     PostgreSQLConnection connection(PgAttributes());
+    EXPECT_EQ(connection.GetBaseDialect(), PostgreSQLDialect::Singleton());
     connection.Connect(false);
     ASSERT_TRUE(connection.IsConnected());
 
@@ -79,6 +80,8 @@ TEST_F(PostgreSQLConnectorReal, ConnectsInUTCWithTheVersionsDialectProbesAndDriv
     EXPECT_EQ(std::to_string(version.GetNumber(0) * 10000 + version.GetNumber(1) * 100 + version.GetNumber(2)),
         versionNumber);
     EXPECT_EQ(connection.GetDialect(), PostgreSQL90Dialect::Singleton());
+    // The data server's file channel and a federation read the dialect of the version here.
+    EXPECT_EQ(connection.GetBaseDialect(), PostgreSQL90Dialect::Singleton());
     EXPECT_TRUE(connection.HasCapability(kSelectIntoOnServer));
     EXPECT_TRUE(connection.HasCapability(kCreateTempTables));
     EXPECT_EQ(m_log.LinesWith("Connected to Postgres version \"" + connection.GetServerVersionString().toUtf8() +
@@ -131,6 +134,31 @@ TEST_F(PostgreSQLConnectorReal, ServerVariablesAndTheCollationComeFromShow)
             << failure.GetConcatenatedMessages().toUtf8();
     }
     EXPECT_NE(m_postgres.ReadStatementLog(logStart).find("show \"x\"\"; SELECT 1; --\""), std::string::npos);
+}
+
+// A server without the variable (as from PostgreSQL 16 on): the server's own refusal of the name.
+class NoCollateVariableConnection : public PostgreSQLConnection
+{
+public:
+    using PostgreSQLConnection::PostgreSQLConnection;
+
+protected:
+    DataValue GetServerVariableImpl(const TString &name, DataType type) const override
+    {
+        return PostgreSQLConnection::GetServerVariableImpl(
+            name == u"lc_collate" ? TString(u"cor_no_such_variable") : name, type);
+    }
+};
+
+TEST_F(PostgreSQLConnectorReal, AServerWithoutTheCollationVariableWarnsAndTakesEnUS)
+{
+    NoCollateVariableConnection connection(PgAttributes());
+    connection.Connect(false);
+    connection.EnsureDefaultCollation();
+    EXPECT_EQ(connection.GetDefaultCollation(), PostgreSQLDialect::Singleton()->GetCollationForLocale(u"en-US"));
+    EXPECT_EQ(m_log.LinesWith("PostgreSQLConnection:  Unable to discover collation."), 1) << m_log.Text();
+    EXPECT_EQ(m_log.LinesWith("Server collation \""), 0) << m_log.Text();
+    EXPECT_TRUE(connection.IsConnected());
 }
 
 TEST_F(PostgreSQLConnectorReal, TheExtrasReplaceTheFetchSizeAndSpecialUsersLogIn)

@@ -13,13 +13,16 @@
 
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
+#include "tests/support/LayeredDocuments.h"
 #include "tests/support/PostgresDefinition.h"
+#include "tests/support/PsqlRows.h"
 #include "tests/support/QtWait.h"
 #include "tests/support/TestDataServer.h"
 #include "tests/support/TestLayeredProtocol.h"
 #include "tests/sync/signin/SignInTestSupport.h"
 #include "tools/hosted-standin/ServiceRoutes.h"
 
+#include "connectors/infrastructure/RegisterProDataServer.h"
 #include "dataserver/server/DataServer.h"
 #include "dataserver/server/DataSession.h"
 #include "platform/corcore/AppConfig.h"
@@ -27,6 +30,8 @@
 #include "platform/corcore/SessionContext.h"
 #include "platform/cordata/BinaryTupleReader.h"
 #include "platform/cordata/ProtocolPool.h"
+#include "platform/cormixins/RegisterDataSources.h"
+#include "platform/corquery/LogicalQuery.h"
 #include "platform/corquery/MetadataRecordFormatter.h"
 
 #include <boost/json.hpp>
@@ -76,6 +81,23 @@ std::vector<std::vector<std::string>> RowsAsText(const std::vector<RefCntPtr<Tup
         texts.push_back(values);
     }
     return texts;
+}
+
+// The columns of a prepare answer, as a client reads them to decode the result blocks.
+std::vector<MetadataRecord> PreparedColumns(const TString &responseXml)
+{
+    DOM document;
+    EXPECT_TRUE(document.SetFromXMLString(responseXml)) << responseXml.toUtf8();
+    std::vector<MetadataRecord> columns;
+    if (const DOMElement *result = document.GetElement(TString(u"result")))
+        for (const DOMElement *element : result->GetChildren())
+            columns.push_back(MetadataRecordFormatter::Parse(*element));
+    return columns;
+}
+
+std::string JsonText(const std::string &text)
+{
+    return boost::json::serialize(boost::json::value(text));
 }
 
 // One answer frame of the client: its answer document and, for a query result, the bytes.
@@ -209,6 +231,30 @@ protected:
         return answer.value_or(Answer());
     }
 
+    // Prepares `query` in the session ("prepare-1") and fetches its result ("results-1") as the
+    // client decodes it.
+    std::vector<RefCntPtr<Tuple>> PrepareAndFetch(
+        const std::string &dbname, const std::string &sessionId, const std::string &query, size_t columnCount)
+    {
+        Send("prepare-1",
+            R"({"dispatch-action":"prepare.xml","dbname":")" + dbname + R"(","id":"r-1","session-id":")" + sessionId +
+                R"(","query":)" + JsonText(query) + R"(,"metadata-records":"<metadata-records/>"})");
+        const Answer prepared = WaitForAnswer("prepare-1");
+        const std::vector<MetadataRecord> columns = PreparedColumns(prepared.responseXml);
+        EXPECT_EQ(columns.size(), columnCount) << prepared.responseXml.toUtf8();
+        if (columns.size() != columnCount)
+            return {};
+        Send("results-1",
+            R"({"dispatch-action":"results.dat","dbname":")" + dbname + R"(","id":"r-1","session-id":")" + sessionId +
+                R"("})");
+        lastResults = WaitForAnswer("results-1");
+        EXPECT_EQ(lastResults.bodyType, "DataServerQueryResultData") << lastResults.responseXml.toUtf8();
+        std::vector<RefCntPtr<Tuple>> decoded;
+        BinaryTupleReader(columns).ReadTuples(
+            reinterpret_cast<const unsigned char *>(lastResults.data.data()), lastResults.data.size(), decoded);
+        return decoded;
+    }
+
     size_t AnswerCount(const std::string &requestId)
     {
         size_t count = 0;
@@ -242,6 +288,8 @@ protected:
     }
 
     CorTest::HandlerEnvironment environment;
+    // The last result answer PrepareAndFetch fetched.
+    Answer lastResults;
     VizoRuze::SAMLConnection::Ptr saml;
     std::string site;
     std::shared_ptr<VizoRuze::ClientAdmin> hub;
@@ -576,27 +624,6 @@ TEST_F(LiveQueryProxyTest, BadInputThatReachesTheProxyNeitherCrashesNorStopsTheC
     EXPECT_EQ(Push().Openings(), 1u);
 }
 
-namespace {
-
-// The columns of a prepare answer, as a client reads them to decode the result blocks.
-std::vector<MetadataRecord> PreparedColumns(const TString &responseXml)
-{
-    DOM document;
-    EXPECT_TRUE(document.SetFromXMLString(responseXml)) << responseXml.toUtf8();
-    std::vector<MetadataRecord> columns;
-    if (const DOMElement *result = document.GetElement(TString(u"result")))
-        for (const DOMElement *element : result->GetChildren())
-            columns.push_back(MetadataRecordFormatter::Parse(*element));
-    return columns;
-}
-
-std::string JsonText(const std::string &text)
-{
-    return boost::json::serialize(boost::json::value(text));
-}
-
-} // namespace
-
 // The same requests through the process's real data server, its sessions over the PostgreSQL
 // fixture through the test protocol of the layered class.
 TEST_F(LiveQueryProxyTest, RealServerAnswersCreatePrepareResultsAndDeleteWithTheTablesRows)
@@ -618,27 +645,14 @@ TEST_F(LiveQueryProxyTest, RealServerAnswersCreatePrepareResultsAndDeleteWithThe
     EXPECT_EQ(VizoRuze::DataServerDefaultContext::Get(), DataSession::GetDefaultContext());
 
     const std::string sql = std::string("SELECT * FROM ") + kTable + " ORDER BY id";
-    Send("prepare-1",
-        R"({"dispatch-action":"prepare.xml","dbname":"live-rows","id":"r-1","session-id":")" + sessionId +
-            R"(","query":)" + JsonText(sql) + R"(,"metadata-records":"<metadata-records/>"})");
-    const Answer prepared = WaitForAnswer("prepare-1");
-    const std::vector<MetadataRecord> columns = PreparedColumns(prepared.responseXml);
-    ASSERT_EQ(columns.size(), 4u) << prepared.responseXml.toUtf8();
-
-    Send("results-1",
-        R"({"dispatch-action":"results.dat","dbname":"live-rows","id":"r-1","session-id":")" + sessionId + R"("})");
-    const Answer results = WaitForAnswer("results-1");
-    EXPECT_EQ(results.bodyType, "DataServerQueryResultData") << results.responseXml.toUtf8();
-    std::vector<RefCntPtr<Tuple>> decoded;
-    BinaryTupleReader(columns).ReadTuples(
-        reinterpret_cast<const unsigned char *>(results.data.data()), results.data.size(), decoded);
-    std::vector<std::vector<std::string>> served = RowsAsText(decoded);
+    std::vector<std::vector<std::string>> served = RowsAsText(PrepareAndFetch("live-rows", sessionId, sql, 4));
     std::vector<std::vector<std::string>> direct = DirectRows();
     ASSERT_EQ(served.size(), 4u);
     std::sort(served.begin(), served.end());
     std::sort(direct.begin(), direct.end());
     EXPECT_EQ(served, direct);
-    EXPECT_NE(results.responseXml.toUtf8().find("all='true'"), std::string::npos) << results.responseXml.toUtf8();
+    EXPECT_NE(lastResults.responseXml.toUtf8().find("all='true'"), std::string::npos)
+        << lastResults.responseXml.toUtf8();
 
     Send("delete-1", R"({"dispatch-action":"delete.xml","dbname":"live-rows","session-id":")" + sessionId + R"("})");
     const Answer deleted = WaitForAnswer("delete-1");
@@ -679,5 +693,64 @@ TEST_F(LiveQueryProxyTest, RealServerErrorTextWithQuotesAndALineBreakSurvivesThe
     const DOMElement *detail = document.GetElement(TString(XMLTokens::tagDetail));
     ASSERT_NE(detail, nullptr) << refused.responseXml.toUtf8();
     EXPECT_NE(detail->GetText().toUtf8().find("\"" + hostile + "\""), std::string::npos) << detail->GetText().toUtf8();
+    EXPECT_EQ(proxy->GetOpenDefinitionCount(), 0u);
+}
+
+// A live query over the downloaded definition of the PostgreSQL class, through the process's real
+// data server and the layered file channel: the filter and the top n reach the server as SQL, and
+// the rows are psql's.
+TEST_F(LiveQueryProxyTest, APostgreSQLClassSourcePushesItsFilterAndTopNAndServesPsqlsRows)
+{
+    using namespace LogicalQuery;
+    // As start-up registers: the program's connectors join the platform's classes (the test data
+    // server of the set-up registered the platform's alone).
+    RegisterProDataServer::Install();
+    RegisterDesktopDataSources().Execute();
+    TestLayeredProtocol::RegisterRealProtocol();
+    CorStandin::PublishedDataSource published;
+    published.siteUri = site;
+    published.uri = "live-pg";
+    published.name = "Live PostgreSQL";
+    published.definition = CorTest::PostgresClassTableDefinition(kTable);
+    environment.Standin().Model().AddDataSource(published);
+    VizoRuze::InProcessDataServer::Install();
+    StartLiveQueries();
+
+    Send("create-1",
+        R"({"dispatch-action":"create.xml",":id":"","dbname":"live-pg","dataserver-version":"1.2",)"
+        R"("wire-format":"3"})");
+    const Answer created = WaitForAnswer("create-1");
+    DOM createdDocument;
+    ASSERT_TRUE(createdDocument.SetFromXMLString(created.responseXml));
+    const DOMElement *createdResult = createdDocument.GetElement(TString(u"result"));
+    ASSERT_NE(createdResult, nullptr) << created.responseXml.toUtf8();
+    const std::string sessionId = createdResult->GetAttribute(TString(u"session-id")).toUtf8();
+
+    const auto column = [](const char16_t *name) -> QueryExpressionRef {
+        return new IdentifierQueryExpression(FieldName::ParseUnquoted(TString(name)));
+    };
+    const LogicalOpRef served = std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"sqlproxy")));
+    const LogicalOpRef filtered = std::make_shared<SelectLogicalOp>(served,
+        new FunctionCallQueryExpression(
+            TString(u"<>"), {column(u"id"), new LiteralQueryExpression(DataValue(int64_t(1)))}));
+    const LogicalOpRef query = std::make_shared<TopNLogicalOp>(filtered, 3, QueryOrderBys{{column(u"id"), false}});
+    const std::string document = CorTest::LayeredDocument(::LogicalQuery::LogicalQuery(query)).toUtf8();
+
+    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
+    const std::uintmax_t logStart = postgres.StatementLogSize();
+    std::vector<std::string> servedRows;
+    for (const RefCntPtr<Tuple> &row : PrepareAndFetch("live-pg", sessionId, document, 4))
+        servedRows.push_back(CorTest::RowText(*row));
+    EXPECT_EQ(servedRows,
+        CorTest::PsqlRows(
+            std::string("SELECT id, label, amount, at FROM ") + kTable + " WHERE id <> 1 ORDER BY id DESC LIMIT 3"));
+
+    const std::string log = postgres.ReadStatementLog(logStart);
+    EXPECT_NE(log.find("<> 1)"), std::string::npos) << log;
+    EXPECT_NE(log.find("LIMIT 3"), std::string::npos) << log;
+    EXPECT_EQ(environment.Log().Text().find(postgres.password), std::string::npos);
+
+    Send("delete-1", R"({"dispatch-action":"delete.xml","dbname":"live-pg","session-id":")" + sessionId + R"("})");
+    WaitForAnswer("delete-1");
     EXPECT_EQ(proxy->GetOpenDefinitionCount(), 0u);
 }

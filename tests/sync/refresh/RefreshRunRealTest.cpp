@@ -2,6 +2,7 @@
 // real PostgreSQL and MariaDB servers through their ODBC drivers, and the stand-in over TLS.
 #include "sync/refresh/DataSourceHandler.h"
 
+#include "connectors/infrastructure/RegisterProDataServer.h"
 #include "platform/cordata/ValidatingConnector.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordoc/ExtractAction.h"
@@ -22,6 +23,8 @@
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/DesktopDataSources.h"
+#include "tests/support/PostgresDefinition.h"
+#include "tests/support/PsqlRows.h"
 #include "tests/support/QtWait.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XmlText.h"
@@ -36,7 +39,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -120,7 +125,12 @@ const char *kChecksumQuery = "SELECT count(*), sum(id), sum(id * 7 + length(labe
 class RefreshRunRealTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { CorTest::RegisterDesktopDataSourcesOnce(); }
+    static void SetUpTestSuite()
+    {
+        // As start-up registers: the program's connectors join the platform's classes.
+        RegisterProDataServer::Install();
+        CorTest::RegisterDesktopDataSourcesOnce();
+    }
 
     RefreshRunRealTest()
     {
@@ -139,15 +149,24 @@ protected:
         return values;
     }
 
-    std::vector<std::string> ExtractChecksum()
+    // The last published extract, opened to read; null when none was published.
+    sqlite3 *OpenLastExtract()
     {
         const auto extracts = environment.Standin().Model().PublishedExtracts();
         if (extracts.empty())
-            return {"no extract"};
+            return nullptr;
         const auto file = folder.StdPath() / "published.sqlite";
         std::ofstream(file, std::ios::binary) << extracts.back().bytes;
         sqlite3 *database = nullptr;
         sqlite3_open_v2(file.string().c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
+        return database;
+    }
+
+    std::vector<std::string> ExtractChecksum()
+    {
+        sqlite3 *database = OpenLastExtract();
+        if (!database)
+            return {"no extract"};
         char query[256];
         std::snprintf(query, sizeof(query), kChecksumQuery, "rows");
         std::vector<std::string> values;
@@ -164,7 +183,69 @@ protected:
         return values;
     }
 
+    // The last published extract's rows in psql's unaligned form ('|' between values, NULL as
+    // <null>, a float8 as its shortest text with psql's names for NaN and the infinities).
+    std::vector<std::string> ExtractRowsAsPsqlPrintsThem(const std::string &query)
+    {
+        sqlite3 *database = OpenLastExtract();
+        if (!database)
+            return {"no extract"};
+        sqlite3_stmt *statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(database, query.c_str(), -1, &statement, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(database);
+        std::vector<std::string> rows;
+        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            std::string row;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                row += column ? "|" : "";
+                switch (sqlite3_column_type(statement, column)) {
+                case SQLITE_NULL:
+                    row += "<null>";
+                    break;
+                case SQLITE_INTEGER:
+                    row += std::to_string(sqlite3_column_int64(statement, column));
+                    break;
+                case SQLITE_FLOAT: {
+                    const double value = sqlite3_column_double(statement, column);
+                    if (std::isnan(value)) {
+                        row += "NaN";
+                    } else if (std::isinf(value)) {
+                        row += value < 0 ? "-Infinity" : "Infinity";
+                    } else {
+                        char text[64];
+                        row.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+                    }
+                    break;
+                }
+                default:
+                    row.append(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+                }
+            }
+            rows.push_back(row);
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(database);
+        return rows;
+    }
+
     std::string LastErrorReport() { return environment.Standin().Model().ErrorReports().back().body; }
+
+    // A forced refresh of `uri` fails as a rejected login: error type 0, reported so, signalled once.
+    void ExpectARejectedLogin(const std::string &uri)
+    {
+        environment.TakeRefreshSignals();
+        try {
+            environment.dataSources->RefreshDataSourceForced(TString::fromUtf8(uri), 0, kWait);
+            ADD_FAILURE() << "refreshed with a wrong password";
+        } catch (const DataSourceRefreshException &exception) {
+            ASSERT_TRUE(exception.GetRefreshError());
+            EXPECT_EQ(exception.GetRefreshError()->GetErrorType(), 0u);
+        }
+        EXPECT_TRUE(environment.WaitForSignal("failed " + uri + " 15"));
+        EXPECT_EQ(environment.TakeRefreshSignals(), (Signals{"started " + uri, "failed " + uri + " 15"}));
+        EXPECT_NE(LastErrorReport().find("\"errorType\": 0"), std::string::npos) << LastErrorReport();
+    }
 
     // A fresh table of the PostgreSQL fixture with `rows` rows, published as data source `uri` with
     // the fixture's login stored for it. Answers the connection that made it.
@@ -231,22 +312,57 @@ TEST_F(RefreshRunRealTest, ADueSourceRefreshesWithItsStoredPasswordAndTheUploadH
     EXPECT_EQ(environment.Standin().Model().PublishedExtracts().back().bytes.find(mariadb.password), std::string::npos);
 }
 
+// The PostgreSQL class with no extras of the definition's: the extract holds psql's rows, read
+// through the class's own cursor; a wrong stored password is a rejected login as for any class.
+TEST_F(RefreshRunRealTest, ThePostgreSQLClassPublishesPsqlsRowsReadThroughItsCursor)
+{
+    const auto postgres = CorTest::PostgresFixture::Load();
+    CorTest::PsqlRows("DROP TABLE IF EXISTS refresh_pg_class; CREATE TABLE refresh_pg_class (id bigint, amount float8, "
+                      "label text, at timestamp); INSERT INTO refresh_pg_class VALUES "
+                      "(-9223372036854775808, 'NaN', '', '1970-01-01 00:00:00'), "
+                      "(9223372036854775807, 'Infinity', 'dr\xc3\xa9i \xe2\x9c\x93 \xf0\x9d\x84\x9e', "
+                      "'2024-02-29 12:34:56.789'), "
+                      "(1, '-Infinity', NULL, NULL), (2, NULL, 'two', '2099-12-31 23:59:59.5'), "
+                      "(3, 0.1, 'three', '1999-12-31 23:59:59'), (4, -1e300, '\xe6\x97\xa5\xe6\x9c\xac', "
+                      "'2000-01-01 00:00:00')");
+    environment.Publish("pg-class", CorTest::PostgresClassTableDefinition("refresh_pg_class", false));
+    environment.StoreCredentials("pg-class", postgres.user, postgres.password);
+    environment.dataSources->DownloadDataSources();
+
+    const std::uintmax_t logStart = postgres.StatementLogSize();
+    EXPECT_EQ(environment.dataSources->RefreshDataSourceForced(TString(u"pg-class"), 0, kWait), 6u);
+    EXPECT_FALSE(environment.Standin().Model().RefreshReports().back().hasError);
+    // The extract writes a timestamp without a fraction when it has none, psql writes its fraction
+    // without trailing zeros: both sides give six digits here.
+    std::vector<std::string> expected = CorTest::PsqlRows(
+        "SELECT id, amount, label, to_char(at, 'YYYY-MM-DD HH24:MI:SS.US') FROM refresh_pg_class ORDER BY id");
+    ASSERT_EQ(expected.size(), 6u);
+    // SQLite keeps no NaN: binding one stores NULL, so the extract holds NULL where psql has NaN.
+    ASSERT_EQ(expected.front().find("|NaN|"), expected.front().find('|'));
+    expected.front().replace(expected.front().find("|NaN|"), 5, "|<null>|");
+    EXPECT_EQ(ExtractRowsAsPsqlPrintsThem("SELECT id, amount, label, CASE WHEN length(at) = 19 THEN at || '.000000' "
+                                          "ELSE at END FROM rows ORDER BY id"),
+        expected);
+    // The class's keys reached the driver: the rows came through a server cursor, 2048 at a time.
+    const std::string statements = postgres.ReadStatementLog(logStart);
+    EXPECT_NE(statements.find("declare \"SQL_CUR"), std::string::npos) << statements;
+    EXPECT_NE(statements.find("fetch 2048 in \"SQL_CUR"), std::string::npos) << statements;
+    EXPECT_NE(statements.find("refresh_pg_class"), std::string::npos) << statements;
+    EXPECT_EQ(environment.Log().Text().find(postgres.password), std::string::npos);
+
+    environment.StoreCredentials("pg-class", postgres.user, "not-the-password");
+    ExpectARejectedLogin("pg-class");
+    EXPECT_EQ(LastErrorReport().find("not-the-password"), std::string::npos) << LastErrorReport();
+    EXPECT_EQ(environment.Log().Text().find("not-the-password"), std::string::npos);
+    CorTest::PsqlRows("DROP TABLE refresh_pg_class");
+}
+
 TEST_F(RefreshRunRealTest, AWrongStoredPasswordIsARejectedLoginReportedAsTypeZero)
 {
     environment.Publish("pg-wrong", Document(PostgresElement(), "pg_catalog.pg_type"));
     environment.StoreCredentials("pg-wrong", CorTest::PostgresFixture::Load().user, "not-the-password");
     environment.dataSources->DownloadDataSources();
-    environment.TakeRefreshSignals();
-    try {
-        environment.dataSources->RefreshDataSourceForced(TString(u"pg-wrong"), 0, kWait);
-        FAIL() << "refreshed with a wrong password";
-    } catch (const DataSourceRefreshException &exception) {
-        ASSERT_TRUE(exception.GetRefreshError());
-        EXPECT_EQ(exception.GetRefreshError()->GetErrorType(), 0u);
-    }
-    EXPECT_TRUE(environment.WaitForSignal("failed pg-wrong 15"));
-    EXPECT_EQ(environment.TakeRefreshSignals(), (Signals{"started pg-wrong", "failed pg-wrong 15"}));
-    EXPECT_NE(LastErrorReport().find("\"errorType\": 0"), std::string::npos) << LastErrorReport();
+    ExpectARejectedLogin("pg-wrong");
     EXPECT_TRUE(environment.Standin().Model().RefreshReports().back().hasError);
     EXPECT_NE(*ValidatingConnector::sValidationMethods.FindOrDefault(TString(GenericODBCConstants::valueClassAttr)),
         &ConnectionValidators::ValidateDatabaseConnection);

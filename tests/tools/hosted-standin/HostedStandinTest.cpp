@@ -566,14 +566,16 @@ TEST(HostedStandinDemo, TheDemoTableSourceIsDueAssignedOnRegistrationAndItsExtra
     model.SeedDemoData();
     for (const auto &dataSource : model.AssignedDataSources(CorStandin::Demo::kSiteUri, "nobody"))
         ADD_FAILURE() << dataSource.uri;
-    CorStandin::DemoOdbcTable table{"PostgreSQL Unicode", "127.0.0.1", 5433, "db'name", "reader", "demo_rows"};
+    CorStandin::DemoOdbcTable table{"127.0.0.1", 5433, "db'name", "reader", "demo_rows"};
     model.UseDemoOdbcTable(table);
     const auto dataSource = model.FindDataSourceByUri(CorStandin::Demo::kSiteUri, CorStandin::Demo::kDataSourceUri);
     ASSERT_TRUE(dataSource);
-    EXPECT_EQ(dataSource->databaseClass, "genericodbc");
+    EXPECT_EQ(dataSource->databaseClass, "postgres");
     EXPECT_LE(dataSource->nextRefreshAt, CorStandin::UtcNowText()) << "not due at once";
-    EXPECT_NE(dataSource->definition.find("class='genericodbc' odbc-driver='PostgreSQL Unicode' server='127.0.0.1' "
-                                          "port='5433' database='db&apos;name' username='reader'"),
+    // The class picks its driver and its keys itself.
+    EXPECT_NE(
+        dataSource->definition.find(
+            "<connection class='postgres' server='127.0.0.1' port='5433' database='db&apos;name' username='reader'>"),
         std::string::npos)
         << dataSource->definition;
     EXPECT_NE(dataSource->definition.find("table='[public].[demo_rows]'"), std::string::npos);
@@ -595,8 +597,8 @@ TEST(HostedStandinDemo, TheDemoTableSourceIsDueAssignedOnRegistrationAndItsExtra
 
 TEST(HostedStandinExecutable, RefusesADemoTableOffThisMachineOrWithANameThatIsNotPlain)
 {
-    const std::vector<std::string> complete = {"--demo-odbc-driver", "PostgreSQL Unicode", "--demo-db-port", "5432",
-        "--demo-db-name", "db", "--demo-db-user", "u", "--demo-db-table", "rows"};
+    const std::vector<std::string> complete = {
+        "--demo-db-port", "5432", "--demo-db-name", "db", "--demo-db-user", "u", "--demo-db-table", "rows"};
     struct Case
     {
         const char *name;
