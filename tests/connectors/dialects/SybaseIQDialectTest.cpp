@@ -78,7 +78,7 @@ GenericODBC::DialectProperties ExpectedRecord()
 }
 
 // In a process of its own: the threads are the first to ask for either instance.
-TEST(SybaseIQFirstUse, ManyThreadsGetOneFilledInstanceOfEachClass)
+TEST(SybaseIQDialectFirstUse, ManyThreadsGetOneFilledInstanceOfEachClass)
 {
     const auto bases = DialectCalls::InstancesFromThreads<SybaseIQDialect>(32, [] { return &IQ(); });
     const auto later = DialectCalls::InstancesFromThreads<SybaseIQDialect>(
