@@ -7,6 +7,7 @@
 #include "platform/corcore/ICUUtils.h"
 #include "platform/corcore/TLocale.h"
 #include "platform/corcore/Tuple.h"
+#include "platform/cordata/SelectClauses.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/corsys/StringHelpers.h"
 #include "platform/corsys/TFormatString.h"
@@ -29,12 +30,6 @@ constexpr const char16_t *kInsertNullTypes[] = {
 TString FormatIsoDate(const DateTime &value, int format)
 {
     return value.Format(LookupDateTimeParsingFormatString(format), TLocale::GetISODefaultLocale());
-}
-
-void AppendClause(TString &statement, const char16_t *keyword, const char16_t *clause)
-{
-    if (clause)
-        statement += TString(keyword) + clause;
 }
 
 } // namespace ParAccelText
@@ -211,10 +206,10 @@ std::vector<TString> ParAccelDialect::FormatSelectInto(const char16_t *selectLis
         }
         statement += selectList;
     }
-    ParAccelText::AppendClause(statement, u"\nFROM ", from);
-    ParAccelText::AppendClause(statement, u"\nWHERE ", where);
-    ParAccelText::AppendClause(statement, u"\nGROUP BY ", groupBy);
-    ParAccelText::AppendClause(statement, u"\nHAVING ", having);
+    SQL::AppendPresentClause(statement, u"\nFROM ", from);
+    SQL::AppendPresentClause(statement, u"\nWHERE ", where);
+    SQL::AppendPresentClause(statement, u"\nGROUP BY ", groupBy);
+    SQL::AppendPresentClause(statement, u"\nHAVING ", having);
     if (!order.empty())
         statement += u"\nORDER BY " + order;
     if (target)

@@ -20,4 +20,8 @@ uint32_t GetLCID(const TString &locale);
 // for any other text, which names no locale.
 std::optional<std::string> LocaleText(const TString &locale);
 
+// The text in upper case by the rules of the locale ("" the root locale: no language's special
+// cases), which may make it longer ("\u00df" gives "SS"). An unpaired surrogate is kept as it is.
+TString StrToUpper(const TString &text, const char *locale);
+
 } // namespace ICUUtils

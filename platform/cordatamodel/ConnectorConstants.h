@@ -168,6 +168,8 @@ namespace SybaseIQConstants {
 inline constexpr const char16_t *valueClassAttr = u"sybaseiq";
 inline constexpr const char16_t *valueDefaultPort = u"2638";
 inline constexpr const char16_t *valueIntegratedAuth = u"integrated";
+// The server version from which the connection chooses SybaseIQ151Dialect.
+inline const VersionNumber sVersion151{15, 1, 0};
 } // namespace SybaseIQConstants
 namespace TeradataConstants {
 inline constexpr const char16_t *valueClassAttr = u"teradata";

@@ -105,6 +105,19 @@ inline int64_t IntegerOf(const DataValue &value)
     return number;
 }
 
+// A server's real, read the same way.
+inline double RealOf(const DataValue &value)
+{
+    const TString *text = value.GetStringIfText();
+    if (!text)
+        return value.GetReal();
+    const std::string digits = text->toUtf8();
+    double number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    EXPECT_TRUE(error == std::errc() && end == digits.data() + digits.size()) << digits;
+    return number;
+}
+
 // A literal text argument and a literal token, as the functions that read their values get them.
 inline Expression::FormatArgument Text(const BaseDialect &dialect, const char16_t *text)
 {

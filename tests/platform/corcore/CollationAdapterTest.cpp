@@ -47,6 +47,35 @@ TEST(CollationAdapter, LocaleNamesGiveTheirLCIDOrTheDefault)
     EXPECT_EQ(ICUUtils::GetLCID(TString(100000, u'x')), 0u);
 }
 
+TEST(ICUUtils, UpperCaseFollowsTheLocaleGiven)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        const char *name;
+        TString text;
+        const char *locale;
+        TString upper;
+    };
+    const Case cases[] = {
+        {"ASCII", TString(u"utf8bin"), "", TString(u"UTF8BIN")},
+        {"sharp s grows", TString(u"stra\u00dfe"), "", TString(u"STRASSE")},
+        {"dotless i, root", TString(u"b\u0131n"), "", TString(u"BIN")},
+        {"i, root", TString(u"i"), "", TString(u"I")},
+        {"i, Turkish", TString(u"i"), "tr", TString(u"\u0130")},
+        {"outside the BMP", TString(u"\U00010428"), "", TString(u"\U00010400")},
+        {"an unpaired surrogate kept", TString(u"a"s + char16_t(0xd800) + u"b"), "",
+            TString(u"A"s + char16_t(0xd800) + u"B")},
+        {"a NUL kept", TString(u"a\0b", 3), "", TString(u"A\0B", 3)},
+        {"empty", TString(), "", TString()},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(ICUUtils::StrToUpper(testCase.text, testCase.locale), testCase.upper);
+    }
+    EXPECT_EQ(ICUUtils::StrToUpper(TString(10000, u'\u00df'), "").size(), 20000u);
+}
+
 TEST(CollationAdapter, AnLCIDNamesTheCollationOfItsLocale)
 {
     struct Case
