@@ -1,4 +1,6 @@
 // The connection classes the registration enters, one row a class; each connector adds its row.
+#include "connectors/hive/HortonWorksConnection.h"
+#include "connectors/hive/MapRConnection.h"
 #include "connectors/infrastructure/LayeredProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
@@ -42,6 +44,17 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::PostgreSQLProvider>)
         .Validation(&PostgreSQLFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<PostgreSQLConnectionConfig>),
+    ProConnectorRow(HortonWorksConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<HortonWorksConnection>, &HiveConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<HortonWorksProtocol>>,
+            &HortonWorksProtocol::NormalizeConnectionInfo, &HortonWorksProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr),
+    ProConnectorRow(MapRConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<MapRConnection>, &HiveConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<MapRProtocol>>,
+            &MapRProtocol::NormalizeConnectionInfo, &MapRProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.
