@@ -8,6 +8,7 @@
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/ProviderFactories.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
+#include "connectors/presto/PrestoConnection.h"
 #include "platform/cordata/ZombieProtocol.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cormixins/ODBOProtocol.h"
@@ -55,6 +56,13 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<MapRProtocol>>,
             &MapRProtocol::NormalizeConnectionInfo, &MapRProtocol::DetectDriverBitness,
             &SQLODBCProtocol::MatchesConnectionAttr),
+    // Presto only under its feature.
+    ProConnectorRow(PrestoConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<PrestoConnection>, &PrestoConnection::GetDialectForVersion,
+            nullptr, FeatureIds::kPrestoProvider)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&PrestoDriverResolver::NewProtocol>,
+            &PrestoProtocol::NormalizeConnectionInfo, &PrestoProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr, FeatureIds::kPrestoProvider),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.
