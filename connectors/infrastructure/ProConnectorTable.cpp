@@ -1,6 +1,7 @@
 // The connection classes the registration enters, one row a class; each connector adds its row.
 #include "connectors/hive/HortonWorksConnection.h"
 #include "connectors/hive/MapRConnection.h"
+#include "connectors/hive/SparkConnection.h"
 #include "connectors/infrastructure/LayeredProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
@@ -63,6 +64,12 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&PrestoDriverResolver::NewProtocol>,
             &PrestoProtocol::NormalizeConnectionInfo, &PrestoProtocol::DetectDriverBitness,
             &SQLODBCProtocol::MatchesConnectionAttr, FeatureIds::kPrestoProvider),
+    ProConnectorRow(SparkConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<SparkConnection>, &SparkConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&SparkDriverResolver::NewProtocol>,
+            &SparkProtocol::NormalizeConnectionInfo, &SparkProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

@@ -1,5 +1,6 @@
 #include "connectors/hive/HortonWorksConnection.h"
 #include "connectors/hive/MapRConnection.h"
+#include "connectors/hive/SparkConnection.h"
 #include "connectors/infrastructure/DriverOptionSwitches.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "platform/corcore/LogImpl.h"
@@ -22,6 +23,7 @@ constexpr DriverOptionRow kDriverOptionRows[] = {
     {MapRConstants::optionDriverSupportsHiveServer2, nullptr, &MapRConnection::DetectDriverSupportsHiveServer2},
     {OracleConstants::optionBoolAllowPathLoad, &SetOracleAllowPathLoadOption, &GetOracleAllowPathLoadOption},
     {PostgreSQLConstants::optionBoolAnsi, &SetPostgreSQLAnsiOption, &GetPostgreSQLAnsiOption},
+    {SparkConstants::optionDriverSupportsHTTPAuth, nullptr, &SparkConnection::DetectDriverSupportsHTTPAuth},
     {VerticaConstants::optionBoolLogProjectionQueries, &SetVerticaLogProjectionQueriesOption,
         &GetVerticaLogProjectionQueriesOption},
 };

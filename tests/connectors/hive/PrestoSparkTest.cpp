@@ -2,6 +2,9 @@
 // every candidate tried once, a driver that cannot be loaded passing to the next, any other
 // failure ending the search, the current driver outside and inside test mode, their connection
 // strings, Presto's schema listing and Spark's HTTP sign-in flag.
+#include "connectors/hive/HiveDialect.h"
+#include "connectors/hive/HiveVariantDialects.h"
+#include "connectors/hive/SparkConnection.h"
 #include "connectors/presto/PrestoConnection.h"
 #include "connectors/presto/PrestoDialect.h"
 #include "platform/corcore/AppConfig.h"
@@ -43,6 +46,7 @@ protected:
     void SetUp() override
     {
         PrestoDriverResolver::Get().ResetForTesting();
+        SparkDriverResolver::Get().ResetForTesting();
         ODBCProtocolImpl::SetEnvironmentForTesting(&m_environment);
     }
     void TearDown() override
@@ -50,6 +54,7 @@ protected:
         ODBCProtocolImpl::SetEnvironmentForTesting(nullptr);
         AppConfig::GetInstance().SetTestMode(m_testMode);
         PrestoDriverResolver::Get().ResetForTesting();
+        SparkDriverResolver::Get().ResetForTesting();
     }
     static void ExpectNoValidDriver(const std::function<void()> &attempt, const TString &message)
     {
@@ -226,6 +231,114 @@ TEST(PrestoConnection, ThePrestoDialectWhatEverTheVersion)
         TString(PrestoConstants::valueClassAttr).toUtf8());
     EXPECT_FALSE(connection.HasCapability(289));
     EXPECT_TRUE(connection.GetTestV1SchemaName().empty());
+}
+
+using Spark = CandidateDrivers;
+
+AttributeMap SparkAttributes(std::initializer_list<std::pair<const char16_t *, TString>> more = {})
+{
+    AttributeMap attributes{{Attrs::attrClass, SparkConstants::valueClassAttr}, {Attrs::attrServer, u"spark.test"},
+        {Attrs::attrPort, u"10001"}, {Attrs::attrUsername, u"me"}, {Attrs::attrPassword, u"pw"},
+        {Attrs::attrKerberosRealm, u"R"}, {Attrs::attrKerberosHost, u"kdc"}, {Attrs::attrKerberosService, u"spark"},
+        {Attrs::attrHTTPPath, u"/cli"}};
+    for (const auto &[key, value] : more)
+        attributes[key] = value;
+    return attributes;
+}
+
+TEST_F(Spark, TheHTTPSignInsNeedANewEnoughSimbaDriver)
+{
+    EXPECT_FALSE(
+        SparkDriverResolver::DriverSupportsHTTPAuth(TString(u"Simba Spark ODBC Driver"), VersionNumber(1, 0, 4)));
+    EXPECT_TRUE(
+        SparkDriverResolver::DriverSupportsHTTPAuth(TString(u"Simba Spark ODBC Driver"), VersionNumber(1, 0, 5)));
+    EXPECT_TRUE(SparkDriverResolver::DriverSupportsHTTPAuth(TString(u"Other Spark ODBC Driver"), VersionNumber()));
+
+    m_api.drivers = {{u"Simba Spark ODBC Driver", u"1.0.4"}};
+    EXPECT_FALSE(SparkConnection::DetectDriverSupportsHTTPAuth());
+    SparkDriverResolver::Get().ResetForTesting();
+    m_api.drivers = {{u"Simba Spark ODBC Driver", u"1.0.4"}, {u"Vendor Spark ODBC Driver", u"0.1.0"}};
+    EXPECT_TRUE(SparkConnection::DetectDriverSupportsHTTPAuth());
+}
+
+struct SparkCase
+{
+    const char *name;
+    std::initializer_list<std::pair<const char16_t *, TString>> attributes;
+    const char *expected;
+};
+
+TEST_F(Spark, TheConnectionStringPerSignInKind)
+{
+    m_api.drivers = {{u"Simba Spark ODBC Driver", u"1.2.0"}};
+    const std::string tail = ";HOST=spark.test;PORT=10001;UseNativeQuery=1;FastSQLPrepare=1";
+    const SparkCase cases[] = {
+        {"None", {}, "SparkServerType=1;AuthMech=none"},
+        {"UserName", {{Attrs::attrAuthType, u"username"}}, "SparkServerType=1;AuthMech=username;UID=me"},
+        {"Password", {{Attrs::attrAuthType, u"username-password"}, {Attrs::attrConnectionType, u"3"}},
+            "SparkServerType=3;AuthMech=username-password;UID=me;PWD=pw"},
+        {"Kerberos", {{Attrs::attrAuthType, u"kerberos"}},
+            "SparkServerType=1;AuthMech=kerberos;KrbRealm=R;KrbHostFQDN=kdc;KrbServiceName=spark"},
+        {"Http", {{Attrs::attrAuthType, u"hdi-service"}},
+            "SparkServerType=1;AuthMech=hdi-service;UID=me;PWD=pw;HTTPPath=/cli"},
+    };
+    for (const SparkCase &row : cases) {
+        SCOPED_TRACE(row.name);
+        AttributeMap attributes = SparkAttributes(row.attributes);
+        std::vector<TString> parts;
+        SparkProtocol::SparkDSBuilder(attributes, parts);
+        EXPECT_EQ(HiveTest::Joined(parts), std::string("DRIVER={Simba Spark ODBC Driver};") + row.expected + tail);
+    }
+    AttributeMap none = SparkAttributes();
+    std::vector<TString> parts;
+    SparkProtocol::SparkDSBuilder(none, parts);
+    EXPECT_EQ(none[Attrs::attrAuthType].toUtf8(), "none");
+    EXPECT_EQ(none[Attrs::attrAuthentication].toUtf8(), TString(Attrs::valueNoAttr).toUtf8());
+}
+
+TEST_F(Spark, ADriverOverrideLeavesOutTheServerTypeAndTheSignIn)
+{
+    m_api.drivers = {{u"Simba Spark ODBC Driver", u"1.2.0"}};
+    AttributeMap attributes = SparkAttributes(
+        {{Attrs::attrAuthType, u"username-password"}, {ODBCConstants::attrODBCConnectStringExtras, u"DRIVER=Mine"}});
+    std::vector<TString> parts;
+    SparkProtocol::SparkDSBuilder(attributes, parts);
+    EXPECT_EQ(HiveTest::Joined(parts), "DRIVER={Mine};HOST=spark.test;PORT=10001;UseNativeQuery=1;FastSQLPrepare=1");
+    EXPECT_EQ(attributes.count(Attrs::attrUsername), 0u);
+    EXPECT_EQ(attributes[Attrs::attrPassword].toUtf8(), "pw");
+    EXPECT_EQ(attributes[Attrs::attrAuthType].toUtf8(), "username-password");
+    EXPECT_EQ(attributes[Attrs::attrAuthentication].toUtf8(), TString(Attrs::valueYesAttr).toUtf8());
+}
+
+TEST_F(Spark, EveryCandidateIsTriedAndTheTestModeDefaultStandsInForNone)
+{
+    m_api.drivers = {{u"Simba Spark ODBC Driver", u"1.0.4"}, {u"Vendor Spark ODBC Driver", u"2.0.0"}};
+    m_api.unloadable = {TString(u"Simba Spark ODBC Driver"), TString(u"Vendor Spark ODBC Driver")};
+    ExpectNoValidDriver(
+        [] { SparkDriverResolver::NewProtocol(SparkAttributes()); }, LookupTFmtStr(869862986).arg(u"spark.test").str());
+    EXPECT_EQ(m_log.LinesWith("SparkDriverResolver::NewProtocol: Connection attempt failed, trying next driver: "
+                              "Vendor Spark ODBC Driver"),
+        1);
+
+    SparkDriverResolver::Get().ResetForTesting();
+    m_api.drivers = {};
+    AppConfig::GetInstance().SetTestMode(true);
+    const SparkProtocol::DriverInfo fallback = SparkDriverResolver::GetCurrentDriver();
+    EXPECT_EQ(fallback.name.toUtf8(), "Simba Spark ODBC Driver");
+    EXPECT_TRUE(fallback.supportsHTTPAuth);
+    AppConfig::GetInstance().SetTestMode(false);
+    ExpectNoValidDriver([] { SparkDriverResolver::GetCurrentDriver(); }, LookupTStr(748329852));
+}
+
+TEST(SparkConnection, TheDialectByVersion)
+{
+    EXPECT_EQ(SparkConnection::GetDialectForVersion(VersionNumber(1, 4, 9)), HiveDialect::Singleton());
+    EXPECT_EQ(SparkConnection::GetDialectForVersion(SparkConstants::sVersion1_5), Hive12Dialect::Singleton());
+    const SparkConnection connection(AttributeMap{});
+    EXPECT_TRUE(connection.HasCapability(58));
+    EXPECT_FALSE(connection.HasCapability(135));
+    EXPECT_EQ(
+        connection.GetConnectionAttribute(Attrs::attrClass).toUtf8(), TString(SparkConstants::valueClassAttr).toUtf8());
 }
 
 } // namespace presto_spark_test

@@ -2,6 +2,7 @@
 // warned about in the log and replaced.
 #include "connectors/hive/HortonWorksConnection.h"
 #include "connectors/hive/MapRConnection.h"
+#include "connectors/hive/SparkConnection.h"
 #include "connectors/infrastructure/DriverOptionSwitches.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "platform/corcore/LogImpl.h"
@@ -46,6 +47,7 @@ struct DetectorRow
 const DetectorRow kDetectorRows[] = {
     {HortonWorksConstants::optionDriverSupportsHiveServer2, &HortonWorksConnection::DetectDriverSupportsHiveServer2},
     {MapRConstants::optionDriverSupportsHiveServer2, &MapRConnection::DetectDriverSupportsHiveServer2},
+    {SparkConstants::optionDriverSupportsHTTPAuth, &SparkConnection::DetectDriverSupportsHTTPAuth},
 };
 
 // The test's own options, so that replacing one is visible in which function answers.
@@ -109,7 +111,7 @@ TEST_F(DriverOptions, TheSwitchesStartAtTheirValuesAndAreReadAndSetByName)
     }
 }
 
-// No Hortonworks or MapR driver is installed here: each resolver chose none, so each
+// No Hortonworks, MapR or Spark driver is installed here: each resolver chose none, so each
 // answer is false, and none can be set.
 TEST_F(DriverOptions, TheDriverAnswersComeFromTheirDetectorsAndCannotBeSet)
 {
