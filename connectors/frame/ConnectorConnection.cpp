@@ -30,6 +30,10 @@ ConnectorConnection::ConnectorConnection(const AttributeMap &attributes, const S
     ApplyCapabilities(*this, capabilities);
 }
 
+ConnectorConnection::ConnectorConnection(const AttributeMap &attributes, const SQLDialect *dialect)
+    : SQLConnection(attributes, dialect, false)
+{ }
+
 ProtocolRef ConnectorConnection::ConnectImpl(bool reconnect)
 {
     try {

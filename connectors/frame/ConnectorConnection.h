@@ -71,6 +71,9 @@ protected:
     // false; then the class attribute; then each capability in order (later settings win).
     ConnectorConnection(const AttributeMap &attributes, const SQLDialect *dialect, const char16_t *classValue,
         std::initializer_list<CapabilitySetting> capabilities);
+    // The base with the attributes, the dialect and false alone, for a family member that sets
+    // its class and capabilities itself.
+    ConnectorConnection(const AttributeMap &attributes, const SQLDialect *dialect);
     ConnectorConnection(const ConnectorConnection &other) = default;
 
     ProtocolRef ConnectImpl(bool reconnect) override;

@@ -1,4 +1,7 @@
 // The connection classes the registration enters, one row a class; each connector adds its row.
+#include "connectors/hive/HortonWorksConnection.h"
+#include "connectors/hive/MapRConnection.h"
+#include "connectors/hive/SparkConnection.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
@@ -11,6 +14,7 @@
 #include "connectors/infrastructure/ProviderFactories.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/infrastructure/SplunkProvider.h"
+#include "connectors/presto/PrestoConnection.h"
 #include "platform/cordata/ZombieProtocol.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cormixins/ODBOProtocol.h"
@@ -96,6 +100,30 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SplunkProvider>)
         .Validation(&SplunkFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<SplunkConnectionConfig>),
+    ProConnectorRow(HortonWorksConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<HortonWorksConnection>, &HiveConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<HortonWorksProtocol>>,
+            &HortonWorksProtocol::NormalizeConnectionInfo, &HortonWorksProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr),
+    ProConnectorRow(MapRConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<MapRConnection>, &HiveConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<MapRProtocol>>,
+            &MapRProtocol::NormalizeConnectionInfo, &MapRProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr),
+    // Presto only under its feature.
+    ProConnectorRow(PrestoConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<PrestoConnection>, &PrestoConnection::GetDialectForVersion,
+            nullptr, FeatureIds::kPrestoProvider)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&PrestoDriverResolver::NewProtocol>,
+            &PrestoProtocol::NormalizeConnectionInfo, &PrestoProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr, FeatureIds::kPrestoProvider),
+    ProConnectorRow(SparkConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<SparkConnection>, &SparkConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&SparkDriverResolver::NewProtocol>,
+            &SparkProtocol::NormalizeConnectionInfo, &SparkProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

@@ -1,3 +1,6 @@
+#include "connectors/hive/HortonWorksConnection.h"
+#include "connectors/hive/MapRConnection.h"
+#include "connectors/hive/SparkConnection.h"
 #include "connectors/infrastructure/DriverOptionSwitches.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "platform/corcore/LogImpl.h"
@@ -12,11 +15,15 @@ struct DriverOptionRow
     DataConnectionOption::Getter getter;
 };
 
-// In the order they are entered. The driver answers (Hive family, Spark) join with their drivers'
-// resolvers.
+// In the order they are entered. The driver answers have no setter: their drivers' resolvers
+// answer when asked.
 constexpr DriverOptionRow kDriverOptionRows[] = {
+    {HortonWorksConstants::optionDriverSupportsHiveServer2, nullptr,
+        &HortonWorksConnection::DetectDriverSupportsHiveServer2},
+    {MapRConstants::optionDriverSupportsHiveServer2, nullptr, &MapRConnection::DetectDriverSupportsHiveServer2},
     {OracleConstants::optionBoolAllowPathLoad, &SetOracleAllowPathLoadOption, &GetOracleAllowPathLoadOption},
     {PostgreSQLConstants::optionBoolAnsi, &SetPostgreSQLAnsiOption, &GetPostgreSQLAnsiOption},
+    {SparkConstants::optionDriverSupportsHTTPAuth, nullptr, &SparkConnection::DetectDriverSupportsHTTPAuth},
     {VerticaConstants::optionBoolLogProjectionQueries, &SetVerticaLogProjectionQueriesOption,
         &GetVerticaLogProjectionQueriesOption},
 };

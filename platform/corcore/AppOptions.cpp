@@ -124,4 +124,9 @@ bool ForceJdbc()
     return ReadSwitch(kForceJdbc, false);
 }
 
+bool HiveDelegationUidLowercase()
+{
+    return ReadSwitch(kHiveDelegationUidLowercase, false);
+}
+
 } // namespace corvane::appoptions

@@ -51,6 +51,7 @@ inline constexpr const char16_t *kLoggingContextEnable = u"LoggingContextEnable"
 inline constexpr const char16_t *kDataServerRefreshMetadataPerSession = u"DataServerRefreshMetadataPerSession";
 inline constexpr const char16_t *kDisableDataServerLowestQueryTs = u"DisableDataServerLowestQueryTs";
 inline constexpr const char16_t *kForceJdbc = u"ForceJdbc";
+inline constexpr const char16_t *kHiveDelegationUidLowercase = u"HiveDelegationUidLowercase";
 
 // Longest wait of a data-server session for one task (1800 s), and how long a cancelled task is
 // then given to stop (30 s). A negative or non-numeric value gives the default.
@@ -67,5 +68,7 @@ bool DataServerRefreshMetadataPerSession();
 bool DisableDataServerLowestQueryTs();
 // Whether every connector with a JDBC road takes it, whatever "UseJDBC" says (off).
 bool ForceJdbc();
+// Whether the Hive drivers' delegation user is sent in lower case (off).
+bool HiveDelegationUidLowercase();
 
 } // namespace corvane::appoptions

@@ -44,3 +44,14 @@ void DataConnectionAuthentication::SetImpersonateAttributes(
             knownKeys.push_back(key);
     }
 }
+
+void DataConnectionAuthentication::SetImpersonateCurrentUser(AttributeMap &attributes, bool replace)
+{
+    if (!replace && !LookupString(attributes, DataConnectionAttrs::attrImpersonateUser).empty())
+        return;
+    TString user = LookupString(attributes, DataConnectionAttrs::attrServerViewerId);
+    if (user.empty())
+        user = LookupString(attributes, DataConnectionAttrs::attrServerUserId);
+    if (!user.empty())
+        attributes[DataConnectionAttrs::attrImpersonateUser] = user;
+}

@@ -33,4 +33,8 @@ public:
     static bool MustImpersonate(const AttributeMap &attributes);
     // Adds the impersonation attributes to a builder's known keys, so that the builder keeps them.
     static void SetImpersonateAttributes(const AttributeMap &attributes, std::vector<const char16_t *> &knownKeys);
+    // The user the connection acts for (DataConnectionAttrs::attrImpersonateUser) becomes the
+    // user viewing the data (the server's viewer id, else its user id) when there is one; an
+    // impersonate user already set stays unless replace is set.
+    static void SetImpersonateCurrentUser(AttributeMap &attributes, bool replace);
 };

@@ -16,6 +16,10 @@ public:
         VersionNumber minimumVersion;
         TString driverName;
         int kind = 0;
+        // For a driver chosen on this machine: whether it reaches the connector's minimum, and
+        // its DriverBitness (0 32-bit, 1 64-bit).
+        bool meetsMinimum = false;
+        int bitness = 1;
 
         bool operator<(const DriverDetails &other) const
         {

@@ -94,6 +94,8 @@ public:
 
     // Capabilities by number; the last value set for a number stands.
     void SetCapability(int capability, bool on);
+    // Back to never set.
+    void ClearCapability(int capability) { m_capabilities.erase(capability); }
     // Empty when the capability was never set.
     std::optional<bool> GetCapability(int capability) const;
 

@@ -209,6 +209,9 @@ inline constexpr const char16_t *valueDefaultPort = u"5000";
 namespace HortonWorksConstants {
 inline constexpr const char16_t *valueClassAttr = u"hortonworkshadoophive";
 inline constexpr const char16_t *optionDriverSupportsHiveServer2 = u"hortonworks-driver-supports-hiveserver2";
+inline constexpr const char16_t *valueDriverName = u"Hortonworks Hive ODBC Driver";
+// From this driver version on the driver speaks the newer Thrift transport settings.
+inline const VersionNumber sDriverVersion_NewThriftTransport{2, 0, 0};
 } // namespace HortonWorksConstants
 namespace HiveConstants {
 inline constexpr const char16_t *valueClassAttr = u"hive";
@@ -230,6 +233,37 @@ inline constexpr const char16_t *optionDriverSupportsNewImpala = u"hive-driver-s
 inline constexpr const char16_t *valueTransportBinary = u"binary";
 inline constexpr const char16_t *valueTransportSASL = u"sasl";
 inline constexpr const char16_t *valueTransportHTTP = u"http";
+// The connection types (DataConnectionAttrs::attrConnectionType), written as the driver's
+// HiveServerType; the Impala type is also the class of Impala connections.
+inline constexpr const char16_t *valueTypeHiveServer = u"1";
+inline constexpr const char16_t *valueTypeHiveServer2 = u"2";
+inline constexpr const char16_t *valueImpala = u"impala";
+inline constexpr const char16_t *valueDriverName = u"Cloudera ODBC Driver for Apache Hive";
+inline constexpr const char16_t *valueImpalaDriverName = u"Cloudera ODBC Driver for Impala";
+inline constexpr const char16_t *valueEnabled = u"1";
+inline constexpr const char16_t *valueDisabled = u"0";
+inline constexpr const char16_t *valueDefaultSchema = u"default";
+inline constexpr const char16_t *sTestV1SchemaName = u"";
+inline constexpr const char16_t *sTestV1TablePrefix = u"testv1_";
+// Driver versions: HiveServer2 support, the versions the server-type refusal names, the Cloudera
+// drivers' minimums, Impala's newer authentication settings and its cancellable queries.
+inline const VersionNumber sDriverVersion_HiverServer2{1, 2, 0};
+inline const VersionNumber sDriver1_20{1, 2, 0};
+inline const VersionNumber sDriver2_5_Hive{2, 5, 0};
+inline const VersionNumber sDriver2_5_Impala{2, 5, 0};
+inline const VersionNumber sDriver2_5_Impala_NewAuthSettings{2, 5, 5};
+inline const VersionNumber sDriver2_5_30_Impala{2, 5, 30};
+// Server versions that change what a session or a dialect may do.
+inline const VersionNumber sVersion00_05_00{0, 5, 0};
+inline const VersionNumber sVersion00_06_00{0, 6, 0};
+inline const VersionNumber sVersion00_07_00{0, 7, 0};
+inline const VersionNumber sVersion00_09_00{0, 9, 0};
+inline const VersionNumber sVersion00_11_00{0, 11, 0};
+inline const VersionNumber sVersion00_12_00{0, 12, 0};
+inline const VersionNumber sVersion00_13_00{0, 13, 0};
+inline const VersionNumber sVersion1_1_Hive{1, 1, 0};
+inline const VersionNumber sVersion01_02_00{1, 2, 0};
+inline const VersionNumber sVersion1_2_2_Impala{1, 2, 2};
 } // namespace HiveConstants
 namespace AuroraConstants {
 inline constexpr const char16_t *valueClassAttr = u"aurora";
@@ -239,6 +273,10 @@ inline constexpr const char16_t *valueClassAttr = u"mariadb";
 } // namespace MariaDBConstants
 namespace AWSEMRConstants {
 inline constexpr const char16_t *valueClassAttr = u"awshadoophive";
+inline constexpr const char16_t *valueImpala = u"awshadoopimpala";
+inline constexpr const char16_t *valueHiveDriverName = u"Amazon Hive ODBC Driver";
+inline constexpr const char16_t *valueImpalaDriverName = u"Amazon Impala ODBC Driver";
+inline const VersionNumber sDriver1_0{1, 0, 0};
 } // namespace AWSEMRConstants
 namespace DataStaxConstants {
 inline constexpr const char16_t *valueClassAttr = u"datastax";
@@ -258,6 +296,14 @@ inline constexpr const char16_t *valueClassAttr = u"googlecloudsql";
 namespace MapRConstants {
 inline constexpr const char16_t *valueClassAttr = u"maprhadoophive";
 inline constexpr const char16_t *optionDriverSupportsHiveServer2 = u"mapr-driver-supports-hiveserver2";
+inline constexpr const char16_t *valueDriver_1_2_Name = u"MapR Hive ODBC Connector";
+inline constexpr const char16_t *valueDriver_1_0_Name = u"Hive ODBC Connector";
+// From 1.3 on the driver takes AuthMech and UID in place of HS2AuthMech and UserName.
+inline const VersionNumber sDriverVersion_1_3_HiverServer2{1, 3, 0};
+inline const VersionNumber sDriverVersion_NewThriftTransport{2, 1, 0};
+// The test data set of the MapR and Hortonworks connections.
+inline constexpr const char16_t *sTestV1SchemaName = u"testv1";
+inline constexpr const char16_t *sTestV1TablePrefix = u"testv1_";
 } // namespace MapRConstants
 namespace SparkConstants {
 inline constexpr const char16_t *valueClassAttr = u"spark";
@@ -271,10 +317,36 @@ inline constexpr const char16_t *valueAuthHTTP = u"http";
 inline constexpr const char16_t *valueAuthHTTPS = u"https";
 inline constexpr const char16_t *valueAuthSSL = u"ssl";
 inline constexpr const char16_t *optionDriverSupportsHTTPAuth = u"spark-driver-supports-http-auth";
+// A driver is a candidate when its name holds this.
+inline constexpr const char16_t *valueDriverName = u"Spark ODBC Driver";
+inline constexpr const char16_t *valueVendorSimba = u"Simba";
+inline constexpr const char16_t *valueDefaultDriverName = u"Simba Spark ODBC Driver";
+inline constexpr const char16_t *valueTypeSharkServer = u"1";
+inline constexpr const char16_t *valueEnabled = u"1";
+// The driver's connection-string keys.
+inline constexpr const char16_t *valueKeySharkServerType = u"SparkServerType";
+inline constexpr const char16_t *valueKeyAuthType = u"AuthMech";
+inline constexpr const char16_t *valueKeyKrbRealm = u"KrbRealm";
+inline constexpr const char16_t *valueKeyKrbHost = u"KrbHostFQDN";
+inline constexpr const char16_t *valueKeyKrbService = u"KrbServiceName";
+inline constexpr const char16_t *valueKeyHTTPPath = u"HTTPPath";
+inline constexpr const char16_t *valueKeyServer = u"HOST";
+inline constexpr const char16_t *valueKeyNativeQuery = u"UseNativeQuery";
+inline constexpr const char16_t *valueKeyFastSQLPrepare = u"FastSQLPrepare";
+// The Simba drivers take the HTTP sign-ins from this version on.
+inline const VersionNumber sDriver1_0_5{1, 0, 5};
+// From this server version on the Hive 1.2 dialect.
+inline const VersionNumber sVersion1_5{1, 5, 0};
+inline constexpr const char16_t *sTestV1SchemaName = u"";
+inline constexpr const char16_t *sTestV1TablePrefix = u"testv1_";
 } // namespace SparkConstants
 namespace PrestoConstants {
 inline constexpr const char16_t *valueClassAttr = u"presto";
 inline constexpr const char16_t *valueAuthUserName = u"username";
+// A driver is a candidate when its name holds this.
+inline constexpr const char16_t *valueDriverNameFragment = u"Presto ODBC Driver";
+inline constexpr const char16_t *valueDefaultDriverName = u"Teradata Presto ODBC Driver";
+inline const VersionNumber sDriver0_9_9{0, 9, 9};
 } // namespace PrestoConstants
 namespace SplunkConstants {
 inline constexpr const char16_t *valueClassAttr = u"splunk";

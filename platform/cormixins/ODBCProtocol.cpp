@@ -32,6 +32,8 @@ bool ODBCProtocol::IsConnected() const
 
 TString ODBCProtocol::GetServerVersionString()
 {
+    if (m_serverVersionOverride)
+        return *m_serverVersionOverride;
     return GetImpl().GetConnection().GetVersionDetails().dbmsVersionString;
 }
 

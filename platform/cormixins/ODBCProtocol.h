@@ -4,6 +4,7 @@
 #include "platform/cordata/Protocol.h"
 #include "platform/cormixins/ODBCProtocolImpl.h"
 
+#include <optional>
 #include <set>
 #include <typeinfo>
 #include <utility>
@@ -25,8 +26,10 @@ public:
     virtual int GetIsolationLevelViaSQL() { return 0; }
 
     bool IsConnected() const override;
-    // The DBMS version text the driver reports (SQL_DBMS_VER).
+    // The DBMS version text the driver reports (SQL_DBMS_VER), or the one set in its place.
     TString GetServerVersionString() override;
+    // Replaces the server's version text for the rest of the link (a server known to misreport).
+    void SetServerVersionString(const TString &version) { m_serverVersionOverride = version; }
     // Cancels the statement running on the link, from any thread.
     bool Cancel() override;
     // Auto-commit off until the transaction ends.
@@ -112,6 +115,7 @@ public:
 
 protected:
     ODBCProtocol();
+    const std::optional<TString> &GetServerVersionOverride() const { return m_serverVersionOverride; }
     explicit ODBCProtocol(const AttributeMap &attributes);
 
     void SetVersionDetails(const TString &dbmsName, const TString &dbmsVersion, const TString &identifierQuote)
@@ -131,6 +135,7 @@ private:
     }
 
     RefCntPtr<ODBCProtocolImpl> m_impl;
+    std::optional<TString> m_serverVersionOverride;
     TString m_dbmsName;
     TString m_dbmsVersion;
     TString m_identifierQuote;

@@ -192,6 +192,8 @@ const BaseDialect *SQLODBCProtocol::GetBaseDialect()
 
 VersionNumber SQLODBCProtocol::GetServerVersionNumber()
 {
+    if (GetServerVersionOverride())
+        return VersionNumber(*GetServerVersionOverride(), u'.', u'-');
     return GetImpl().GetConnection().GetVersionDetails().dbmsVersion;
 }
 

@@ -1,5 +1,8 @@
 // The connectors' named options: the switches read and set by name, and a name entered twice
 // warned about in the log and replaced.
+#include "connectors/hive/HortonWorksConnection.h"
+#include "connectors/hive/MapRConnection.h"
+#include "connectors/hive/SparkConnection.h"
 #include "connectors/infrastructure/DriverOptionSwitches.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "platform/corcore/LogImpl.h"
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -32,6 +36,18 @@ const SwitchRow kSwitchRows[] = {
     {PostgreSQLConstants::optionBoolAnsi, &GetPostgreSQLAnsiOption, &SetPostgreSQLAnsiOption, false},
     {VerticaConstants::optionBoolLogProjectionQueries, &GetVerticaLogProjectionQueriesOption,
         &SetVerticaLogProjectionQueriesOption, false},
+};
+
+// The options a driver resolver answers, read-only, in the order they are entered.
+struct DetectorRow
+{
+    const char16_t *name;
+    bool (*detect)();
+};
+const DetectorRow kDetectorRows[] = {
+    {HortonWorksConstants::optionDriverSupportsHiveServer2, &HortonWorksConnection::DetectDriverSupportsHiveServer2},
+    {MapRConstants::optionDriverSupportsHiveServer2, &MapRConnection::DetectDriverSupportsHiveServer2},
+    {SparkConstants::optionDriverSupportsHTTPAuth, &SparkConnection::DetectDriverSupportsHTTPAuth},
 };
 
 // The test's own options, so that replacing one is visible in which function answers.
@@ -95,6 +111,21 @@ TEST_F(DriverOptions, TheSwitchesStartAtTheirValuesAndAreReadAndSetByName)
     }
 }
 
+// No Hortonworks, MapR or Spark driver is installed here: each resolver chose none, so each
+// answer is false, and none can be set.
+TEST_F(DriverOptions, TheDriverAnswersComeFromTheirDetectorsAndCannotBeSet)
+{
+    RegisterProDataServer::RegisterDriverOptions();
+    for (const DetectorRow &row : kDetectorRows) {
+        const TString name(row.name);
+        SCOPED_TRACE(name.toUtf8());
+        EXPECT_FALSE(row.detect());
+        EXPECT_EQ(DataConnectionOption::Get(name), std::optional<bool>(false));
+        EXPECT_FALSE(DataConnectionOption::Set(name, true));
+        EXPECT_EQ(DataConnectionOption::Get(name), std::optional<bool>(false));
+    }
+}
+
 TEST_F(DriverOptions, ASecondRegistrationWarnsOncePerOptionAndKeepsEachOptionWorking)
 {
     RegisterProDataServer::RegisterDriverOptions();
@@ -103,7 +134,7 @@ TEST_F(DriverOptions, ASecondRegistrationWarnsOncePerOptionAndKeepsEachOptionWor
     RegisterProDataServer::RegisterDriverOptions();
 
     const std::string log = Log();
-    EXPECT_EQ(CorTest::CountOf(log, kTwiceWarning), std::size(kSwitchRows)) << log;
+    EXPECT_EQ(CorTest::CountOf(log, kTwiceWarning), std::size(kSwitchRows) + std::size(kDetectorRows)) << log;
     for (const SwitchRow &row : kSwitchRows) {
         const TString name(row.name);
         SCOPED_TRACE(name.toUtf8());

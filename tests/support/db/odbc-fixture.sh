@@ -5,7 +5,9 @@
 # The state folder becomes ODBCSYSINI: odbcinst.ini registers the installed drivers under the names
 # tests choose, odbc.ini holds one SQLite data source, odbc-user.ini is an empty user list.
 # A requests file adds lines "<driver name>=<kind>" with kind one of postgres, postgres-ansi,
-# mariadb, sqlite, freetds, missing ("missing" names a library file that does not exist).
+# mariadb, sqlite, freetds, missing ("missing" names a library file that does not exist); a kind
+# written "<kind>:<version>" registers that DriverVersion in place of the packaged one (a missing
+# driver has none otherwise).
 # Facts go to <state folder>/odbc.facts.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -88,11 +90,18 @@ start_list()
         done <"$requests"
     fi
 
-    local ini="$state/odbcinst.ini.tmp.$$" seen="|" fact_lines=() entry name kind library version
+    local ini="$state/odbcinst.ini.tmp.$$" seen="|" fact_lines=() entry name kind library version given_version
     : >"$ini"
     for entry in "${entries[@]}"; do
         name=${entry%=*}
         kind=${entry##*=}
+        given_version=
+        case "$kind" in *:*)
+            given_version=${kind#*:}
+            kind=${kind%%:*}
+            ;;
+        esac
+        case "$given_version" in *[!0-9.]*) fixture_fail "bad driver version in '$entry'" ;; esac
         case "$name" in
         "" | *[][]* | *$'\n'*) fixture_fail "bad driver name in '$entry'" ;;
         esac
@@ -104,7 +113,7 @@ start_list()
             printf '[%s]\n' "$name"
             printf 'Description=%s (test driver list)\n' "$kind"
             printf 'Driver=%s\n' "$library"
-            version=$(version_of_kind "$kind")
+            version=${given_version:-$(version_of_kind "$kind")}
             [ -n "$version" ] && printf 'DriverVersion=%s\n' "$version"
             [ "$kind" = mariadb ] && printf 'Threading=0\n'
             # Drivers stay loaded until the process ends, so that the sanitizers can name what they

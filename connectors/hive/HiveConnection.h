@@ -1,0 +1,56 @@
+#pragma once
+
+#include "connectors/frame/ConnectorConnection.h"
+
+// The connection base of the Hive family: the Hive capabilities, the server-type check before
+// any connect, the dialect by server version, the version-dependent capabilities, the server
+// time, the customisation lists and a metadata reader that strips a query's name from its
+// columns' names. The relation setters are the frame's, with the Hive table test.
+class HiveConnection : public ConnectorConnection
+{
+public:
+    explicit HiveConnection(const AttributeMap &attributes);
+    HiveConnection(const HiveConnection &other) = default;
+
+    static const BaseDialect *GetDialectForVersion(const VersionNumber &version);
+
+    TString GetTestV1SchemaName() const override;
+    TString GetTestV1TablePrefix() const override;
+    void ReadMetadata(std::vector<MetadataRecord> &records) const override;
+    void GetAllowableProtocolCustomizations(std::set<TString> &names) const override;
+    DataValue GetServerTime() const override;
+    DataValue ComputeServerTime(const char16_t *sql) const override;
+    void PopulateCustomizations() override;
+    void SetAllowableCustomizations() override;
+
+    virtual bool DriverSupportsHiveServer2() const { return false; }
+    // Refuses (type 4) a HiveServer2 request that the driver cannot serve.
+    virtual void ValidateServerType(TString type) const;
+    virtual bool IsServerVersionSupported(const VersionNumber &version) const;
+
+protected:
+    // Only the base with the dialect: the subclass sets its class and capabilities.
+    HiveConnection(const AttributeMap &attributes, const SQLDialect *dialect);
+
+    // The server-type check (unless 304 is on), then the frame's connect.
+    ProtocolRef ConnectImpl(bool reconnect) override;
+    RefCntPtr<DataConnection> CloneImpl() const override;
+    TString GetConnectDisplayName() const override { return TString(u"Hive"); }
+    const BaseDialect *GetDialectForServer(const VersionNumber &version) const override
+    {
+        return GetDialectForVersion(version);
+    }
+    // 62 from the protocol, 58, 135, 137, the protocol's 306 and 366 by version.
+    void RunConnectSteps(const ProtocolRef &protocol) override;
+    void LoadDefaultCollation(const ProtocolRef &protocol, Collation &collation) override;
+
+    // The refusal of ValidateServerType, naming the driver version the request needs.
+    [[noreturn]] static void ThrowServerTypeRefused(const VersionNumber &driverVersion, bool log);
+    // The vendors' check: with the newer builder on, a HiveServer2 request needs a driver of the
+    // new Thrift transport (logged, type 4).
+    static void RefuseOldTransportDriver(const TString &type, bool newTransport, const VersionNumber &needed);
+    // The dialect for the version, installed again after a vendor's connect steps.
+    void InstallVersionDialect(const VersionNumber &version);
+    // The family's table test for the relation setters.
+    void UseHiveTestSet();
+};
