@@ -6,6 +6,7 @@
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/ProviderFactories.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
+#include "connectors/infrastructure/SQLServerProvider.h"
 #include "platform/cordata/ZombieProtocol.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cormixins/ODBOProtocol.h"
@@ -42,6 +43,17 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::PostgreSQLProvider>)
         .Validation(&PostgreSQLFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<PostgreSQLConnectionConfig>),
+    ProConnectorRow(SQLServerConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<SQLServerConnection>, &SQLServerConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(Connect::kSQLServerProtocolConstructor,
+            &SQLServerProtocolDispatcher::NormalizeConnectionInfo, &SQLServerProtocolDispatcher::DetectDriverBitness,
+            &SQLServerProtocolDispatcher::MatchesConnectionAttr)
+        .DriverList(&SQLServerProtocolDispatcher::EnumerateSupportedDrivers)
+        .Keychain(&SQLServerConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SQLServerProvider>)
+        .Validation(&SQLServerFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<SQLServerConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

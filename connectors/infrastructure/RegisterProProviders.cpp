@@ -3,6 +3,7 @@
 #include "connectors/infrastructure/DelegatingProviders.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
+#include "connectors/infrastructure/SQLServerProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/cordata/ConnectRegistry.h"
@@ -73,7 +74,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(SnowflakeConstants::valueClassAttr),
     ProviderStep(SparkConstants::valueClassAttr),
     ProviderStep(SplunkConstants::valueClassAttr),
-    ProviderStep(SQLServerConstants::valueClassAttr),
+    ProviderStep(SQLServerConstants::valueClassAttr).Make(&MakeProvider<SQLServerProvider>),
     ProviderStep(SybaseASEConstants::valueClassAttr),
     ProviderStep(SybaseIQConstants::valueClassAttr),
     ProviderStep(TBIOConstants::valueClassAttr),

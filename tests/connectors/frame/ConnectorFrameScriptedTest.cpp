@@ -30,10 +30,9 @@ const TString kNewestDriver = u"CorTest Frame ODBC Driver 3.1";
 
 // The scripted driver with version answers, statements that fail on cue and a driver list that
 // may fail; it lists the scripted driver and one the newest-version matcher takes.
-class FrameScriptedApi : public ScriptedOdbcApi
+class FrameScriptedApi : public VersionedOdbcApi
 {
 public:
-    TString dbmsVersion = u"15.4";
     // The failure of a statement, by a text it holds.
     std::vector<std::pair<TString, OdbcDiagRecord>> failures;
     bool listingFails = false;
@@ -45,36 +44,6 @@ public:
         if (handleType == SQL_HANDLE_ENV)
             m_environment = *output;
         return result;
-    }
-    SQLRETURN GetInfoW(
-        SQLHDBC, SQLUSMALLINT infoType, SQLPOINTER value, SQLSMALLINT bufferBytes, SQLSMALLINT *lengthBytes) override
-    {
-        std::optional<TString> text;
-        switch (infoType) {
-        case SQL_DRIVER_NAME:
-            text = u"libcortest-scripted.so";
-            break;
-        case SQL_DRIVER_VER:
-            text = u"01.02.0003";
-            break;
-        case SQL_DBMS_NAME:
-            text = u"Scripted";
-            break;
-        case SQL_DBMS_VER:
-            text = dbmsVersion;
-            break;
-        case SQL_IDENTIFIER_QUOTE_CHAR:
-            text = u"\"";
-            break;
-        default:
-            break;
-        }
-        // Numbers are not scripted; a text needs its length's place.
-        if (!text || !lengthBytes)
-            return SQL_ERROR;
-        Copy(*text, static_cast<SQLWCHAR *>(value), static_cast<SQLSMALLINT>(bufferBytes / sizeof(SQLWCHAR)));
-        *lengthBytes = static_cast<SQLSMALLINT>(text->size() * sizeof(SQLWCHAR));
-        return SQL_SUCCESS;
     }
     SQLRETURN ExecDirectW(SQLHSTMT statement, SQLWCHAR *text, SQLINTEGER length) override
     {

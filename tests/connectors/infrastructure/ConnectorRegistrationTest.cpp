@@ -348,7 +348,7 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
         const std::vector<std::string> all = {"essbase", "firebird", "netezza",
             TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
             TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(), "salesforce",
-            TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
+            TString(SQLServerConstants::valueClassAttr).toUtf8(), TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
             TString(RemoteDomainConstants::valueClassAttr).toUtf8()};
         EXPECT_EQ(registry.classes, on ? all : std::vector<std::string>());
         EXPECT_EQ(registry.FindProvider(kLayeredKey) != nullptr, on);
