@@ -29,6 +29,7 @@ struct ProviderRowOf<SQLServerProviderBase>
                                             .IntegratedAuth(SQLServerConstants::valueSSPIAttr)
                                             .Keychain(&SQLServerConnection::ExtractUnknownKeychainAttributes)
                                             .DatabaseOperation(nullptr)
+                                            .ExtractValidation(&SQLServerFormatter::ValidateExtractFile)
                                             .ProtocolConstructor(kSQLServerProtocolConstructor);
 };
 

@@ -4,6 +4,9 @@
 #include "connectors/infrastructure/ProtocolDispatcher.h"
 #include "platform/cormixins/SQLServerProtocols.h"
 
+#include <map>
+#include <unordered_map>
+
 class TupleSource;
 
 // The SQL Server connector's connection, also for the parallel data warehouse (PDW). Its protocol
@@ -13,6 +16,11 @@ class TupleSource;
 class SQLServerConnection : public ConnectorConnection
 {
 public:
+    // Column name to the collation name the server reports, for one table.
+    using ColumnCollations = std::unordered_map<TString, TString>;
+    // A procedure's two-part name to its parameter records in ordinal order.
+    using ProcedureParameters = std::map<QualifiedName, std::vector<MetadataRecord>>;
+
     explicit SQLServerConnection(const AttributeMap &attributes);
     SQLServerConnection(const SQLServerConnection &other) = default;
 
@@ -34,12 +42,36 @@ public:
     void InsertDataImpl(const QualifiedName &name, const std::vector<MetadataRecord> &columns,
         RefCntPtr<TupleSource> rows, const AttributeMap &attributes) override;
 
+    // The procedures (all routines with allRoutines), one routine's parameters, or both, from one
+    // INFORMATION_SCHEMA query; when it fails, from the platform's catalogue calls. The server's
+    // diagram procedures are never listed.
+    void EnumerateStoredProcs(
+        const AttributeMap &attributes, std::vector<QualifiedName> &procedures, bool allRoutines) override;
+    void EnumerateStoredProcColumns(
+        const AttributeMap &attributes, const QualifiedName &procedure, std::vector<MetadataRecord> &records) override;
+    void EnumerateStoredProcsAndColumns(const AttributeMap &attributes, std::vector<QualifiedName> &procedures,
+        ProcedureParameters &parameters, bool allRoutines);
+    // The base's procedures without the hidden ones.
+    void EnumerateVisibleStoredProcs(
+        const AttributeMap &attributes, std::vector<QualifiedName> &procedures, bool allRoutines);
+
+    // String columns without a collation get their table's column collations, or for a relation
+    // of custom SQL the database's.
+    void PostProcessMetadata(std::vector<MetadataRecord> &records) const override;
+    void ReadTableColumnCollations(const QualifiedName &table, ColumnCollations &collations) const;
+    RefCntPtr<TupleSource> QueryColumnCollations(const QualifiedName &table) const;
+    // Asked once per protocol group; empty when none is found (and then nothing is stored).
+    TString ReadDatabaseCollation(const TString &database) const;
+
     // Whether a column of the connection metadata is datetime2 or date (datetime2).
     virtual bool HasDateTime2OrDateColumns() const;
     virtual bool HasDateTime2Columns() const;
     // SERVERPROPERTY('EngineEdition'), asked once per protocol group; 0 when it cannot be read,
     // and then nothing is stored.
     virtual unsigned EstablishEngineEdition();
+    // The INFORMATION_SCHEMA query; an empty filter means every routine.
+    virtual void EnumerateStoredProcsAndColumnsImpl(const AttributeMap &attributes, const QualifiedName &filter,
+        std::vector<QualifiedName> &procedures, ProcedureParameters &parameters, bool allRoutines);
 
 protected:
     RefCntPtr<DataConnection> CloneImpl() const override;

@@ -1,5 +1,6 @@
 #include "platform/cormixins/SQLServerProtocols.h"
 
+#include "platform/cordata/OdbcTypeMap.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
@@ -12,6 +13,39 @@ namespace {
 const char16_t *const kSQLServerDrivers[] = {u"ODBC Driver 18 for SQL Server", u"ODBC Driver 17 for SQL Server",
     u"ODBC Driver 13 for SQL Server", u"SQL Server Native Client 11.0", u"SQL Server Native Client 10.0", u"FreeTDS",
     u"SQL Server"};
+
+// The ODBC type a SQL Server driver reports for each type name.
+const std::pair<const char16_t *, SQLSMALLINT> kSQLServerTypes[] = {
+    {u"bigint", SQL_BIGINT},
+    {u"binary", SQL_BINARY},
+    {u"bit", SQL_BIT},
+    {u"char", SQL_CHAR},
+    {u"date", SQL_TYPE_DATE},
+    {u"datetime", SQL_TYPE_TIMESTAMP},
+    {u"datetime2", SQL_TYPE_TIMESTAMP},
+    {u"datetimeoffset", SQL_WVARCHAR},
+    {u"decimal", SQL_DECIMAL},
+    {u"float", SQL_DOUBLE},
+    {u"image", SQL_LONGVARBINARY},
+    {u"int", SQL_INTEGER},
+    {u"money", SQL_DECIMAL},
+    {u"nchar", SQL_WCHAR},
+    {u"ntext", SQL_WLONGVARCHAR},
+    {u"numeric", SQL_NUMERIC},
+    {u"nvarchar", SQL_WVARCHAR},
+    {u"real", SQL_REAL},
+    {u"smalldatetime", SQL_TYPE_TIMESTAMP},
+    {u"smallint", SQL_SMALLINT},
+    {u"smallmoney", SQL_DECIMAL},
+    {u"sysname", SQL_WVARCHAR},
+    {u"text", SQL_LONGVARCHAR},
+    {u"time", SQL_TYPE_TIME},
+    {u"tinyint", SQL_TINYINT},
+    {u"uniqueidentifier", SQL_GUID},
+    {u"varbinary", SQL_VARBINARY},
+    {u"varchar", SQL_VARCHAR},
+    {u"xml", SQL_WLONGVARCHAR},
+};
 
 } // namespace
 
@@ -133,4 +167,21 @@ TString SQLServerJDBCProtocol::SQLServerJDBCURLBuilder(AttributeMap &attributes)
 void SQLServerJDBCProtocol::NormalizeConnectionInfo(AttributeMap &attributes)
 {
     SQLServerJDBCURLBuilder(attributes);
+}
+
+const SQLServerIdentifier &SQLServerIdentifier::GetInstance()
+{
+    static const SQLServerIdentifier instance;
+    return instance;
+}
+
+std::pair<std::int32_t, DataType> SQLServerIdentifier::ColumnTypeToEquivalentCorvaneTypes(const TString &typeName) const
+{
+    OdbcColumnDescription column;
+    for (const auto &[name, sqlType] : kSQLServerTypes) {
+        if (typeName.EqualsNoCase(name))
+            column.sqlType = sqlType;
+    }
+    const OdbcColumnType type = OdbcTypeMap::Map(column);
+    return {type.remoteType, type.localType};
 }

@@ -4,6 +4,8 @@
 #include "platform/cormixins/JDBCProtocol.h"
 #include "platform/cormixins/SQLODBCProtocol.h"
 
+#include <utility>
+
 // The platform's SQL Server ODBC protocol: a SQL Server ODBC driver (the requested one, else the
 // newest known one installed) with DRIVER, SERVER, PORT, DATABASE, UID and PWD, then the extras.
 // With DataConnectionAttrs::attrMinimumDriverVersion set, a connected driver older than it is
@@ -39,4 +41,15 @@ public:
     static RefCntPtr<IProtocol> NewProtocol(const AttributeMap &attributes);
     static TString SQLServerJDBCURLBuilder(AttributeMap &attributes);
     static void NormalizeConnectionInfo(AttributeMap &attributes);
+};
+
+// The platform's SQL Server type names, as INFORMATION_SCHEMA writes them.
+class SQLServerIdentifier
+{
+public:
+    static const SQLServerIdentifier &GetInstance();
+
+    // The remote and local type of a type name (any case), through the ODBC type table; a name
+    // it does not know is ODBC's unknown type.
+    std::pair<std::int32_t, DataType> ColumnTypeToEquivalentCorvaneTypes(const TString &typeName) const;
 };
