@@ -1,5 +1,6 @@
 #include "platform/cormixins/SQLServerProtocols.h"
 
+#include "platform/cordata/OdbcConnection.h"
 #include "platform/cordata/OdbcTypeMap.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
