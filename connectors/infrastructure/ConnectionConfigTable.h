@@ -4,6 +4,7 @@
 #include "connectors/infrastructure/CubeConfigRow.h"
 #include "platform/cordata/JoinDescription.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
 
 // The configuration table: one row per configuration class, in the classes' alphabetical order.
 // Each row names its class's connection class and states the constructor's structure flags and the
@@ -215,6 +216,17 @@ inline constexpr ConnectionConfigRow kPostgreSQL = ConnectionConfigRow(PostgreSQ
                                                        .DefaultAuthOption(12)
                                                        .Label(507705223)
                                                        .CrossDatabaseJoin(false);
+
+inline constexpr ConnectionConfigRow kSQLServer =
+    ConnectionConfigRow(SQLServerConstants::valueClassAttr)
+        .RemovableFailedAttribute(DataConnectionAttrs::attrDatabase)
+        .AuthMode(4)
+        .AuthOptions({3, 0})
+        .DefaultAuthOption(3)
+        .Answers(
+            {Yes(ConfigAnswer::DatabaseNameOptional), Yes(kShowDBName), Yes(ConfigAnswer::ShowUncommittedDataCheckbox)})
+        .Label(635764906)
+        .CrossDatabaseJoin(false);
 
 inline constexpr ConnectionConfigRow kProgressOpenEdge = ConnectionConfigRow(ProgressOpenEdgeConstants::valueClassAttr)
                                                              .Structure({Schemas(false), PreConnectDatabase(true)})

@@ -1,7 +1,8 @@
 #include "connectors/infrastructure/ConnectionConfigs.h"
 
-#include "connectors/postgresql/PostgreSQLConnection.h"
 #include "connectors/infrastructure/TeradataDSNs.h"
+#include "connectors/postgresql/PostgreSQLConnection.h"
+#include "connectors/sqlserver/SQLServerConnection.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LookupTStr.h"
@@ -353,4 +354,30 @@ RefCntPtr<SQLRelation> SalesforceConnectionConfig::GetStandardConnectionSQLRelat
         stored = m_relations.emplace(name, std::move(relation)).first;
     }
     return stored->second;
+}
+
+namespace {
+
+bool SignsInIntegrated(const DSConnectionConfig &config)
+{
+    return config.GetConnectionAttribute(DataConnectionAttrs::attrAuthentication) == SQLServerConstants::valueSSPIAttr;
+}
+
+} // namespace
+
+bool SQLServerConnectionConfig::ShowSSLCheckbox() const
+{
+    return !SQLServerConnection::UseJDBC();
+}
+
+AuthenticationEnums::ReconnectMode SQLServerConnectionConfig::GetReconnectAuthMode() const
+{
+    return AuthenticationEnums::ReconnectMode(SignsInIntegrated(*this) ? 0 : 1);
+}
+
+AttributeMap SQLServerConnectionConfig::GetReconnectAuthParams() const
+{
+    if (SignsInIntegrated(*this))
+        return AttributeMap();
+    return TableConnectionConfig::GetReconnectAuthParams();
 }

@@ -195,6 +195,16 @@ public:
     bool ShowSSLCheckbox() const override;
 };
 
+// Its SSL answer follows the road the process takes; integrated sign-in reconnects asking nothing.
+class SQLServerConnectionConfig final : public Connect::TableConnectionConfig<Connect::configrows::kSQLServer>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+    bool ShowSSLCheckbox() const override;
+    AuthenticationEnums::ReconnectMode GetReconnectAuthMode() const override;
+    AttributeMap GetReconnectAuthParams() const override;
+};
+
 class ProgressOpenEdgeConnectionConfig final
     : public Connect::TableConnectionConfig<Connect::configrows::kProgressOpenEdge>
 {

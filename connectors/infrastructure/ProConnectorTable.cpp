@@ -13,6 +13,7 @@
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/ProviderFactories.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
+#include "connectors/infrastructure/SQLServerProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "connectors/presto/PrestoConnection.h"
 #include "platform/cordata/ZombieProtocol.h"
@@ -124,6 +125,17 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&SparkDriverResolver::NewProtocol>,
             &SparkProtocol::NormalizeConnectionInfo, &SparkProtocol::DetectDriverBitness,
             &SQLODBCProtocol::MatchesConnectionAttr),
+    ProConnectorRow(SQLServerConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<SQLServerConnection>, &SQLServerConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(Connect::kSQLServerProtocolConstructor,
+            &SQLServerProtocolDispatcher::NormalizeConnectionInfo, &SQLServerProtocolDispatcher::DetectDriverBitness,
+            &SQLServerProtocolDispatcher::MatchesConnectionAttr)
+        .DriverList(&SQLServerProtocolDispatcher::EnumerateSupportedDrivers)
+        .Keychain(&SQLServerConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SQLServerProvider>)
+        .Validation(&SQLServerFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<SQLServerConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

@@ -7,6 +7,7 @@
 #include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
+#include "connectors/infrastructure/SQLServerProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -78,7 +79,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(SnowflakeConstants::valueClassAttr),
     ProviderStep(SparkConstants::valueClassAttr),
     ProviderStep(SplunkConstants::valueClassAttr).Make(&MakeProvider<SplunkProvider>),
-    ProviderStep(SQLServerConstants::valueClassAttr),
+    ProviderStep(SQLServerConstants::valueClassAttr).Make(&MakeProvider<SQLServerProvider>),
     ProviderStep(SybaseASEConstants::valueClassAttr),
     ProviderStep(SybaseIQConstants::valueClassAttr),
     ProviderStep(TBIOConstants::valueClassAttr),

@@ -44,6 +44,8 @@ constexpr FeatureId kHiveTransportAndSSL = 963991117;
 constexpr FeatureId kOAuthUtilities = 1150861165;
 // Capability 374 of the PostgreSQL connection follows this feature.
 constexpr FeatureId kPostgreSQLCapability374 = 1110138082;
+// The same switch for capability 374 of the SQL Server connection.
+constexpr FeatureId kSQLServerCapability374 = kPostgreSQLCapability374;
 // SAP BW connections may sign in with the user's own Windows account.
 constexpr FeatureId kSapBWIntegratedAuth = 1229060063;
 // Salesforce connections may sign in through OAuth.

@@ -105,6 +105,7 @@ const Row kRows[] = {
         u"The sync service could not log on with that password. Check the password of your account and try again."},
     {612638596, u"Corvane Online sync client lost its connection to Corvane Online."},
     {631130194, u"Select a cube"},
+    {635764906, u"SQL Server"},
     {638007072, u"Name"},
     {643636974, u"full refresh"},
     {661074396, u"Not refreshed yet"},

@@ -150,6 +150,18 @@ inline constexpr const char16_t *valueDefaultSchemaAttr = u"dbo";
 // The dialect thresholds: 2005 (9.0) and 2008 (10.0).
 inline const VersionNumber sVersion2005{9, 0};
 inline const VersionNumber sVersion2008{10, 0};
+inline constexpr const char16_t *valueDefaultPort = u"1433";
+// The OLE DB providers whose names an expected driver version may still hold.
+inline constexpr const char16_t *sProvider10 = u"SQLNCLI10";
+inline constexpr const char16_t *sProvider11 = u"SQLNCLI11";
+// The oldest provider and ODBC driver versions that read date and datetime2 as such.
+inline constexpr const char16_t *sMinimumProviderDateTime2orDate = u"10.0";
+inline constexpr const char16_t *sMinimumDriverDateTime2orDate = u"1.0";
+// SERVERPROPERTY('EngineEdition') of a parallel data warehouse.
+inline constexpr int engineEditionPDW = 6;
+// Boolean column attributes of the connection metadata.
+inline constexpr const char16_t *attrIsDateTime2orDate = u"is-datetime2-or-date";
+inline constexpr const char16_t *attrIsDateTime2 = u"is-datetime2";
 } // namespace SQLServerConstants
 namespace SalesforceConstants {
 inline constexpr const char16_t *valueClassAttr = u"salesforce";

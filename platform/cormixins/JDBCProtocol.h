@@ -18,4 +18,6 @@ public:
     static bool MatchesConnectionAttr(const AttributeMap &left, const AttributeMap &right);
     // No JDBC driver is installed here: the list is empty.
     static std::set<DataConnectionDiagnostics::DriverDetails> EnumerateSupportedDrivers(AttributeMap attributes);
+    // A protocol that cannot connect has nothing a customisation could change: none.
+    static std::set<TString> ListAllowableCustomizations() { return {}; }
 };

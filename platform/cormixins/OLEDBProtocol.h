@@ -5,6 +5,7 @@
 #include "platform/corcore/DataType.h"
 
 #include <functional>
+#include <set>
 #include <vector>
 
 // The OLE DB protocol base.
@@ -29,6 +30,9 @@ class SQLOLEDBProtocol : public OLEDBProtocol
 {
 public:
     SQLOLEDBProtocol(const AttributeMap &attributes, const Builder &builder);
+
+    // A protocol that cannot connect has nothing a customisation could change: none.
+    static std::set<TString> ListAllowableCustomizations() { return {}; }
 };
 
 class SQLServerOLEDBProtocol

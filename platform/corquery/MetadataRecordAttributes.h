@@ -41,3 +41,12 @@ inline constexpr const char16_t *valueDBVariablesValueTypeStaticList = u"static-
 inline constexpr const char16_t *valueDecodeDateMulti = u"date-multi";
 inline constexpr const char16_t *valueDecodeDatetimeAsCharRealEpoch = u"datetime-as-char-real-epoch";
 } // namespace MetadataRecordAttributes
+
+// The values of MetadataRecordAttributes::attrColumnType on the records of a stored procedure's
+// parameters.
+namespace SQLStoredProcedureConstants {
+inline constexpr const char16_t *sReturnValue = u"return-value";
+inline constexpr const char16_t *sParamTypeInput = u"input";
+inline constexpr const char16_t *sParamTypeOutput = u"output";
+inline constexpr const char16_t *sParamTypeInputOutput = u"input-output";
+} // namespace SQLStoredProcedureConstants

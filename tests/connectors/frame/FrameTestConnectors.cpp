@@ -1,6 +1,7 @@
 #include "tests/connectors/frame/FrameTestConnectors.h"
 
 #include "connectors/frame/ProviderCallbacks.h"
+#include "platform/corcore/AppConfig.h"
 #include "platform/corcore/InitOnce.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/cordata/ODBCConnectStringConstants.h"
@@ -234,6 +235,20 @@ int ClosedPort()
     ::close(socket);
     COR_CHECK(bound);
     return ntohs(address.sin_port);
+}
+
+ScopedAppOptions::ScopedAppOptions(const std::map<TString, TString> &values)
+    : m_saved(AppConfig::GetInstance().GetAppOptions())
+{
+    AppOptions::Map options;
+    for (const auto &[name, value] : values)
+        options.SetOptionValue(name, value);
+    AppConfig::GetInstance().SetAppOptions(options);
+}
+
+ScopedAppOptions::~ScopedAppOptions()
+{
+    AppConfig::GetInstance().SetAppOptions(m_saved);
 }
 
 void RegisterFrameTestConnectors()

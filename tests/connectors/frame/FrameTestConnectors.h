@@ -8,10 +8,12 @@
 #include "connectors/frame/ConnectorProtocol.h"
 #include "connectors/frame/DriverLocator.h"
 #include "connectors/frame/DriverMatchers.h"
+#include "platform/corcore/AppOptions.h"
 #include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/OdbcDrivers.h"
 #include "tests/support/TempDir.h"
 
+#include <map>
 #include <string>
 
 namespace FrameTest {
@@ -138,6 +140,19 @@ OdbcDrivers::ListingForTesting Listing64(const std::vector<TString> &names);
 
 // A port of the loopback address nobody listens on.
 int ClosedPort();
+
+// The application options for a scope; the earlier ones come back at its end.
+class ScopedAppOptions
+{
+public:
+    explicit ScopedAppOptions(const std::map<TString, TString> &values);
+    ~ScopedAppOptions();
+    ScopedAppOptions(const ScopedAppOptions &) = delete;
+    ScopedAppOptions &operator=(const ScopedAppOptions &) = delete;
+
+private:
+    AppOptions::Map m_saved;
+};
 
 // Registers both classes' protocols (constructor, normaliser, bitness detector, the ODBC
 // attribute matcher) with the platform; again after a test forgot them.

@@ -350,7 +350,8 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
             TString(KognitioConstants::valueClassAttr).toUtf8(), TString(MonetDBConstants::valueClassAttr).toUtf8(),
             "netezza", TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
             TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(), "salesforce",
-            TString(SplunkConstants::valueClassAttr).toUtf8(), TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
+            TString(SplunkConstants::valueClassAttr).toUtf8(), TString(SQLServerConstants::valueClassAttr).toUtf8(),
+            TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
             TString(RemoteDomainConstants::valueClassAttr).toUtf8()};
         EXPECT_EQ(registry.classes, on ? all : std::vector<std::string>());
         EXPECT_EQ(registry.FindProvider(kLayeredKey) != nullptr, on);

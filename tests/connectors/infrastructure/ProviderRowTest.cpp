@@ -7,6 +7,7 @@
 #include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
+#include "connectors/infrastructure/SQLServerProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -426,6 +427,63 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
         {"Splunk", new Connect::SplunkProvider(),
             FramedConnectorAnswers<SplunkConnection, SplunkProtocol, SplunkFormatter>(
                 828397259, "SPLNK", SplunkConstants::valueDefaultPort, "none", "none")},
+        {"SQL Server", new Connect::SQLServerProvider(),
+            {
+                {"CanInstantiateProtocol", "yes"},
+                {"CanParticipateInFederatedConnection", "yes"},
+                {"GetConnectionType", "2"},
+                {"GetDefaultPortNumber", TString(SQLServerConstants::valueDefaultPort).toUtf8()},
+                {"GetShortCode", "MSSQL;"},
+                {"GetUIGroupPreference", "2"},
+                {"GetUISortPreference", "1"},
+                {"GetSimpleDialectFunc", FunctionText(&SQLServerConnection::GetDialectForVersion)},
+                {"GetFullDialectFunc", "none"},
+                {"GetDataConnectionConstructor",
+                    FunctionText(&Connect::factories::CreateConnection<SQLServerConnection>)},
+                {"Describe", LookupTStr(635764906).toUtf8()},
+                {"Describe(argument)", LookupTStr(635764906, TString(u"Sales")).toUtf8()},
+                {"GetDriverEnumerator", FunctionText(&SQLServerProtocolDispatcher::EnumerateSupportedDrivers)},
+                {"GetParserFunc", "none"},
+                {"GetDataUploader", "none"},
+                {"GetDataDownloader", "none"},
+                {"GetConnectionConfigFactory", "type 2"},
+                {"GetBitnessDetector", FunctionText(&SQLServerProtocolDispatcher::DetectDriverBitness)},
+                {"GetCollationConstructor", "none"},
+                {"GetConnectionMatcher", FunctionText(&SQLServerProtocolDispatcher::MatchesConnectionAttr)},
+                {"GetConnectionNormalizer", FunctionText(&SQLServerProtocolDispatcher::NormalizeConnectionInfo)},
+                {"GetDatabaseConstructor", "none"},
+                {"GetDatabaseOperator", "none"},
+                {"GetDatabaseDestructor", "none"},
+                {"GetExtDestructor", "none"},
+                {"GetProtocolConstructor", FunctionText(Connect::kSQLServerProtocolConstructor)},
+                {"GetConnectionValidator", FunctionText(&SQLServerFormatter::ValidateConnectionImpl)},
+                {"GetKeychainAttributeExtractor", FunctionText(&SQLServerConnection::ExtractUnknownKeychainAttributes)},
+                {"GetExtractValidator", FunctionText(&SQLServerFormatter::ValidateExtractFile)},
+                {"GetDataPropertyFormatter", FunctionText(&SQLServerFormatter::FormatProperties)},
+                {"GetTableNameFormatter", FunctionText(&SQLServerFormatter::FormatTableName)},
+                {"GetConnectionGetFiles", FunctionText(&DataClassFormatter::GetConnectionFiles)},
+                {"GetConnectionFormatter", FunctionText(&SQLServerFormatter::OutputConnection)},
+                {"GetResolveConnectionFunc", FunctionText(&DataClassFormatter::ResolveConnection)},
+                {"GetNormaliseConnectionFunc", FunctionText(&SQLServerFormatter::NormaliseConnection)},
+                {"GetMigrationQuery", "none"},
+                {"GetMigratorFunction", "none"},
+                {"GetAttributeTranslator", "none"},
+                {"GetAuthAttribute", "sqlserver"},
+                {"GetAuthOption", "0"},
+                {"GetSupportedAuthOptions", "2"},
+                {"IntegratedAuthAttr", "sspi"},
+                {"GetMustImpersonateValidator", "none"},
+                {"GetTempDatabaseGenerator", "none"},
+                {"IsExtractOnly", "no"},
+                {"SupportsAuxiliaryFeature", "yes"},
+                {"IsRelational", "yes"},
+                {"IsExternalProtocolSupported", "yes"},
+                {"HasReservedTrait", "no"},
+                {"MayNeedAuth", "yes"},
+                {"ShouldBuildPresModel", "yes"},
+                {"SupportsInitialSQL", "yes"},
+                {"SupportsTabbedAuthDialog", "yes"},
+            }},
     };
 }
 

@@ -192,8 +192,8 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     EXPECT_EQ(registry.classes, AllStepClasses());
     EXPECT_EQ(registry.classes.back(), Utf8(SharepointListsConstants::valueClassAttr));
     // Every step but those whose makers are the connectors' own (PostgreSQL, Progress OpenEdge,
-    // EXASolution, Informatica, Kognitio, MonetDB, Splunk) and the four that wrap.
-    EXPECT_EQ(g_recordedMade, 48 - 11);
+    // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server) and the four that wrap.
+    EXPECT_EQ(g_recordedMade, 48 - 12);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -314,7 +314,7 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
             FirebirdConstants::valueClassAttr, InformaticaConstants::valueClassAttr, KognitioConstants::valueClassAttr,
             MonetDBConstants::valueClassAttr, NetezzaConstants::valueClassAttr, PostgreSQLConstants::valueClassAttr,
             ProgressOpenEdgeConstants::valueClassAttr, SalesforceConstants::valueClassAttr,
-            SplunkConstants::valueClassAttr}));
+            SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(
                   registry.FindProvider(TString(ProgressOpenEdgeConstants::valueClassAttr)).get()),
         nullptr);

@@ -44,6 +44,8 @@ public:
     // Called for each SQLFetch with the bindings so far; returns the call's result.
     std::function<SQLRETURN(std::map<SQLUSMALLINT, Binding> &, SQLULEN *rowsFetched, SQLUSMALLINT *rowStatus)> fetch;
 
+    // The one driver the driver list names.
+    TString listedDriver = kDriverName;
     // What the code under test did.
     std::map<SQLINTEGER, SQLULEN> connectAttributes;
     std::map<SQLINTEGER, SQLULEN> statementAttributes;
@@ -83,7 +85,7 @@ public:
     {
         if (direction != SQL_FETCH_FIRST)
             return SQL_NO_DATA;
-        *descriptionLength = static_cast<SQLSMALLINT>(Copy(kDriverName, description, descriptionBuffer));
+        *descriptionLength = static_cast<SQLSMALLINT>(Copy(listedDriver, description, descriptionBuffer));
         *attributesLength = static_cast<SQLSMALLINT>(Copy(u"Driver=/opt/scripted.so", attributes, attributesBuffer));
         return SQL_SUCCESS;
     }
@@ -180,6 +182,48 @@ private:
     std::vector<SQLSMALLINT> m_handles;
     SQLHANDLE m_connection = SQL_NULL_HANDLE;
     std::map<SQLUSMALLINT, Binding> m_bindings;
+};
+
+// The scripted driver with texts for its version answers (SQLGetInfoW); numeric answers are not
+// scripted and fail, as does a text asked for without room for its length.
+class VersionedOdbcApi : public ScriptedOdbcApi
+{
+public:
+    TString driverFile = u"libcortest-scripted.so";
+    TString driverVersion = u"01.02.0003";
+    TString dbmsName = u"Scripted";
+    TString dbmsVersion = u"15.4";
+
+    SQLRETURN GetInfoW(
+        SQLHDBC, SQLUSMALLINT infoType, SQLPOINTER value, SQLSMALLINT bufferBytes, SQLSMALLINT *lengthBytes) override
+    {
+        const TString *text = nullptr;
+        const TString quote(u"\"");
+        switch (infoType) {
+        case SQL_DRIVER_NAME:
+            text = &driverFile;
+            break;
+        case SQL_DRIVER_VER:
+            text = &driverVersion;
+            break;
+        case SQL_DBMS_NAME:
+            text = &dbmsName;
+            break;
+        case SQL_DBMS_VER:
+            text = &dbmsVersion;
+            break;
+        case SQL_IDENTIFIER_QUOTE_CHAR:
+            text = &quote;
+            break;
+        default:
+            break;
+        }
+        if (!text || !lengthBytes)
+            return SQL_ERROR;
+        Copy(*text, static_cast<SQLWCHAR *>(value), static_cast<SQLSMALLINT>(bufferBytes / sizeof(SQLWCHAR)));
+        *lengthBytes = static_cast<SQLSMALLINT>(text->size() * sizeof(SQLWCHAR));
+        return SQL_SUCCESS;
+    }
 };
 
 // A query on a new link to the scripted driver of the environment, its rows fetched blockRows at a
