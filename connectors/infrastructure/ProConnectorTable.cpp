@@ -1,5 +1,6 @@
 // The connection classes the registration enters, one row a class; each connector adds its row.
 #include "connectors/infrastructure/LayeredProviders.h"
+#include "connectors/infrastructure/MySQLProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProConnectorRow.h"
@@ -42,6 +43,28 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::PostgreSQLProvider>)
         .Validation(&PostgreSQLFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<PostgreSQLConnectionConfig>),
+    ProConnectorRow(MySQLConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<MySQLConnection>, &MySQLConnection::GetDialectForVersion,
+            &MySQLConnection::GetFullDialect)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&MySQLODBCProtocol::NewProtocol>,
+            &MySQLODBCProtocol::NormalizeConnectionInfo, &MySQLODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&MySQLODBCProtocol::EnumerateSupportedDrivers)
+        .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
+        .Database(
+            &Connect::mysqlfamily::CreateDatabase, &MySQLODBCProtocol::DropDatabase, &ProtocolBase::ConfigureDatabase)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MySQLProvider>),
+    ProConnectorRow(MariaDBConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<MariaDBConnection>, &MariaDBConnection::GetDialectForVersion,
+            nullptr, FeatureIds::kMariaDBProvider)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&MariaDBProtocol::NewProtocol>,
+            &MariaDBProtocol::NormalizeConnectionInfo, &MariaDBProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr, FeatureIds::kMariaDBProvider)
+        .DriverList(&MySQLFamily::EnumerateSupportedDrivers)
+        .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
+        .Database(&Connect::mysqlfamily::CreateDatabase, &MySQLBaseODBCProtocol::DropDatabase,
+            &ProtocolBase::ConfigureDatabase)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MariaDBProvider>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

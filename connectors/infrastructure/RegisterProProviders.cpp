@@ -1,6 +1,7 @@
 #include "connectors/infrastructure/RegisterProProviders.h"
 
 #include "connectors/infrastructure/DelegatingProviders.h"
+#include "connectors/infrastructure/MySQLProviders.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "platform/corcore/AppConfig.h"
@@ -55,13 +56,15 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(HortonWorksConstants::valueClassAttr),
     ProviderStep(InformaticaConstants::valueClassAttr),
     ProviderStep(KognitioConstants::valueClassAttr),
-    ProviderStep(MariaDBConstants::valueClassAttr).OnlyWith(FeatureIds::kMariaDBProvider),
+    ProviderStep(MariaDBConstants::valueClassAttr)
+        .OnlyWith(FeatureIds::kMariaDBProvider)
+        .Make(&MakeProvider<MariaDBProvider>),
     ProviderStep(MarkLogicConstants::valueClassAttr),
     ProviderStep(MapRConstants::valueClassAttr),
     ProviderStep(MemSQLConstants::valueClassAttr),
     ProviderStep(MonetDBConstants::valueClassAttr),
     ProviderStep(OracleConstants::valueClassAttr),
-    ProviderStep(MySQLConstants::valueClassAttr),
+    ProviderStep(MySQLConstants::valueClassAttr).Make(&MakeProvider<MySQLProvider>),
     ProviderStep(NetezzaConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<NetezzaProvider>),
     ProviderStep(ParAccelConstants::valueClassAttr),
     ProviderStep(PostgreSQLConstants::valueClassAttr).Make(&MakeProvider<PostgreSQLProvider>),
