@@ -18,6 +18,24 @@ namespace {
 
 namespace rowfactories = Connect::factories;
 
+// A MySQL-family connector of one dialect that connects once.
+template<typename Connection, typename Protocol, typename Provider>
+constexpr ProConnectorRow MySQLFamilyRow(const char16_t *className, bool withDatabase)
+{
+    const ProConnectorRow row =
+        ProConnectorRow(className)
+            .Implementation(&rowfactories::CreateConnection<Connection>, &Connection::GetDialectForVersion, nullptr)
+            .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&Protocol::NewProtocol>,
+                &Protocol::NormalizeConnectionInfo, &Protocol::DetectDriverBitness,
+                &SQLODBCProtocol::MatchesConnectionAttr)
+            .DriverList(&MySQLFamily::EnumerateSupportedDrivers)
+            .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
+            .Formatters(&RegisterProDataServer::RegisterClassFormatters<Provider>);
+    return withDatabase ? row.Database(&Connect::mysqlfamily::CreateDatabase, &MySQLBaseODBCProtocol::DropDatabase,
+                              &ProtocolBase::ConfigureDatabase)
+                        : row;
+}
+
 constexpr ProConnectorRow kProConnectorRows[] = {
     ProConnectorRow(ProgressOpenEdgeConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<ProgressOpenEdgeConnection>,
@@ -65,6 +83,12 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Database(&Connect::mysqlfamily::CreateDatabase, &MySQLBaseODBCProtocol::DropDatabase,
             &ProtocolBase::ConfigureDatabase)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MariaDBProvider>),
+    MySQLFamilyRow<AuroraConnection, AuroraODBCProtocol, Connect::AuroraProvider>(
+        AuroraConstants::valueClassAttr, true),
+    MySQLFamilyRow<MemSQLConnection, MemSQLODBCProtocol, Connect::MemSQLProvider>(
+        MemSQLConstants::valueClassAttr, true),
+    MySQLFamilyRow<GoogleCloudSQLConnection, GoogleCloudSQLODBCProtocol, Connect::GoogleCloudSQLProvider>(
+        GoogleCloudSQLConstants::valueClassAttr, false),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

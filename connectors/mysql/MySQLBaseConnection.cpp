@@ -12,6 +12,7 @@
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/OdbcDrivers.h"
 #include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/SQLRelation.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
@@ -19,6 +20,7 @@
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormixins/SQLODBCProtocol.h"
 #include "platform/corquery/MetadataRecord.h"
+#include "platform/corsys/StringHelpers.h"
 
 #include <QRegularExpression>
 
@@ -80,7 +82,89 @@ void ScanDrivers(
     }
 }
 
+const TString kEnumColumnsKey(u"enum columns");
+const TString kListSeparator(u"__,__");
+
 } // namespace
+
+// Marks the string columns of table relations that the database lists as ENUM columns.
+class MySQLBaseConnection::MySQLBaseMetadataReader : public SQLConnection::MetadataRelationReader
+{
+public:
+    MySQLBaseMetadataReader(const MySQLBaseConnection &connection, std::vector<MetadataRecord> &records)
+        : MetadataRelationReader(connection, records), m_mysql(connection)
+    { }
+
+    void DiscoverEnumColumns();
+    void VisitSQLTableRelation(const SQLTableRelation &relation) override;
+
+private:
+    const MySQLBaseConnection &m_mysql;
+    std::set<QualifiedName> m_enumColumns;
+};
+
+void MySQLBaseConnection::MySQLBaseMetadataReader::DiscoverEnumColumns()
+{
+    const AttributeMap info = m_mysql.GetConnectionInfo();
+    if (IsProtocolGroupCapabilityDefined(info, kEnumColumnsKey)) {
+        m_enumColumns.clear();
+        const TString cached = GetProtocolGroupCapability(info, kEnumColumnsKey).GetString();
+        for (const TString &part : SplitString(cached, kListSeparator)) {
+            if (!part.empty())
+                m_enumColumns.insert(QualifiedName::ParseGlobal(part));
+        }
+        return;
+    }
+    const TString statement = TString(u"SELECT `table_name`, `column_name`\nFROM `information_schema`.`columns`\n"
+                                      u"WHERE `data_type`='enum' AND `table_schema`=") +
+        m_mysql.GetDialect()->QuoteStringLiteral(m_mysql.GetConnectionAttribute(DataConnectionAttrs::attrDatabase));
+    const RefCntPtr<TupleSource> rows =
+        m_mysql.GetOpenProtocol().RunQuery(RawQuery(statement, QC_METADATA, false, false, false, true), {});
+    std::set<QualifiedName> found;
+    while (rows && rows->HasMoreTuples()) {
+        const RefCntPtr<Tuple> row = rows->NextTuple();
+        const DataValue &table = row->GetDataValue(0);
+        const DataValue &column = row->GetDataValue(1);
+        if (table.IsSpecial() || column.IsSpecial() || table.GetDataType() != DT_STRING ||
+            column.GetDataType() != DT_STRING)
+            continue;
+        QualifiedName name;
+        name.PushValue(table.GetString());
+        name.PushValue(column.GetString());
+        found.insert(name);
+    }
+    LogMessage(TLog::Information,
+        TString(u"INFO: ") + TString::number(static_cast<unsigned long long>(found.size())) +
+            u" enum columns in schema");
+    std::vector<TString> joined;
+    for (const QualifiedName &name : found)
+        joined.push_back(name.GetFullValue());
+    SetProtocolGroupCapability(
+        info, kEnumColumnsKey, DataValue(GetUnknownCollation(), JoinString(joined, kListSeparator)));
+    m_enumColumns = std::move(found);
+}
+
+void MySQLBaseConnection::MySQLBaseMetadataReader::VisitSQLTableRelation(const SQLTableRelation &relation)
+{
+    MetadataRelationReader::VisitSQLTableRelation(relation);
+    if (m_enumColumns.empty())
+        return;
+    const QualifiedName alias = QualifiedName::ParseUnquoted(relation.GetName());
+    for (MetadataRecord &record : m_records) {
+        const MetadataRecordClass recordClass = record.GetClass();
+        if ((recordClass != MetadataRecordClass::Column && recordClass != MetadataRecordClass::Measure) ||
+            record.GetLocalType() != DT_STRING || record.GetParentName() != alias)
+            continue;
+        QualifiedName column = relation.GetTableName();
+        column.PushValue(record.GetRemoteName());
+        if (!m_enumColumns.count(column))
+            continue;
+        LogMessage(TLog::Information,
+            TString(u"INFO: column ") + record.GetLocalName().GetFullValue() + u" (" + column.GetFullValue() +
+                u") is an enum");
+        record.SetCastToLocalType(true);
+    }
+}
 
 MySQLBaseConnection::MySQLBaseConnection(const AttributeMap &attributes, const char16_t *classValue)
     : ConnectorConnection(attributes, MySQLBase4Dialect::Singleton(TString(classValue)), classValue,
@@ -320,12 +404,28 @@ void MySQLBaseConnection::CreateTableImpl(const QualifiedName &name, const std::
     ConnectorConnection::CreateTableImpl(name, changed);
 }
 
+void MySQLBaseConnection::ReadMetadata(std::vector<MetadataRecord> &records) const
+{
+    MySQLBaseMetadataReader reader(*this, records);
+    if (GetServerVersion() >= MySQLConstants::sVersion50) {
+        try {
+            reader.DiscoverEnumColumns();
+        } catch (...) {
+            LogMessage(TLog::Warning, TString(u"Failed to discover enum columns when reading metadata!"));
+        }
+    }
+    ReadMetadataImpl(records, reader);
+    PostProcessMetadata(records);
+}
+
 void MySQLBaseConnection::PostProcessMetadata(std::vector<MetadataRecord> &records) const
 {
     ConnectorConnection::PostProcessMetadata(records);
     for (MetadataRecord &record : records) {
-        if (record.GetClass() == MetadataRecordClass::Column && record.GetRemoteType() == kBigIntRemoteType &&
-            record.GetPrecision() > 19) {
+        // The driver reports BIGINT UNSIGNED as a 64-bit integer of 20 digits or as the unsigned type.
+        const bool unsignedBig = (record.GetRemoteType() == kBigIntRemoteType && record.GetPrecision() > 19) ||
+            record.GetRemoteType() == OLEDBType::DBTYPE_UI8;
+        if (record.GetClass() == MetadataRecordClass::Column && unsignedBig) {
             LogMessage(TLog::Information,
                 TString(u"[Schema] Integer column bound as float (exceeds 64b precision): ") + record.GetRemoteName());
             record.SetLocalType(DT_REAL);

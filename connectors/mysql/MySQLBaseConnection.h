@@ -38,6 +38,9 @@ public:
     // Each string column with the collation and character set the server has for it.
     void CreateTableImpl(const QualifiedName &name, const std::vector<MetadataRecord> &columns) override;
     using SQLConnection::CreateTableImpl;
+    // Through the family's reader: from 5.0 on, ENUM columns of the database's tables are marked to
+    // be cast to their local type (the list asked once per protocol group).
+    void ReadMetadata(std::vector<MetadataRecord> &records) const override;
     // BIGINT UNSIGNED (precision above 19) as a real: its values do not fit 64 signed bits.
     void PostProcessMetadata(std::vector<MetadataRecord> &records) const override;
 
@@ -66,6 +69,8 @@ protected:
     void LoadDefaultCollation(const ProtocolRef &protocol, Collation &collation) override;
 
 private:
+    class MySQLBaseMetadataReader;
+
     // A failure of type 2 with a MySQL driver installed becomes the unsupported-version failure
     // of a class that declares a minimum version.
     void CheckVersionAfterFailure(const DataSourceException &failure) const;

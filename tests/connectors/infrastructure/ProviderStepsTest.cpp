@@ -191,7 +191,7 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     Connect::RegisterProviderSteps(registry, true, m_steps.Get());
     EXPECT_EQ(registry.classes, AllStepClasses());
     EXPECT_EQ(registry.classes.back(), Utf8(SharepointListsConstants::valueClassAttr));
-    EXPECT_EQ(g_recordedMade, 48 - 8);
+    EXPECT_EQ(g_recordedMade, 48 - 11);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -281,7 +281,7 @@ TEST_F(ProviderSteps, WithoutThePlatformsEssbaseProviderTheRunStopsThereAsProvKe
     const std::vector<std::string> all = AllStepClasses();
     EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 11));
     // No provider after the step was made.
-    EXPECT_EQ(g_recordedMade, 11);
+    EXPECT_EQ(g_recordedMade, 10);
     EXPECT_FALSE(registry.FindProvider(TString(EssbaseConstants::valueClassAttr)));
     EXPECT_FALSE(registry.FindProvider(TString(EXASolutionConstants::valueClassAttr)));
 }
@@ -295,7 +295,8 @@ TEST_F(ProviderSteps, AMakerThatCannotAllocatePassesTheFailureOnUnchangedKeeping
     registry.classes.clear();
     EXPECT_THROW(Connect::RegisterProviderSteps(registry, true, m_steps.Get()), std::bad_alloc);
     const std::vector<std::string> all = AllStepClasses();
-    EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 4));
+    // Aurora's step makes its own provider: the fifth recorded one is the sixth step's.
+    EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 5));
     EXPECT_EQ(g_recordedMade, 5);
 }
 
@@ -308,7 +309,8 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
     registry.classes.clear();
     Connect::RegisterProProviders(registry, true);
     EXPECT_EQ(registry.classes,
-        Classes({EssbaseConstants::valueClassAttr, FirebirdConstants::valueClassAttr, MariaDBConstants::valueClassAttr,
+        Classes({AuroraConstants::valueClassAttr, EssbaseConstants::valueClassAttr, FirebirdConstants::valueClassAttr,
+            GoogleCloudSQLConstants::valueClassAttr, MariaDBConstants::valueClassAttr, MemSQLConstants::valueClassAttr,
             MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr, PostgreSQLConstants::valueClassAttr,
             ProgressOpenEdgeConstants::valueClassAttr, SalesforceConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(

@@ -15,6 +15,7 @@
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/OdbcConnection.h"
 #include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/SQLRelation.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
@@ -342,6 +343,42 @@ TEST_F(MySQLConnectorReal, TextOfNoKnownCollationReadsBackAsItsCharactersBehindA
             TString(u"1"))
             << literal.toUtf8();
     }
+}
+
+TEST_F(MySQLConnectorReal, EnumColumnsAreCastAndUnsignedBigIntegersReadAsReals)
+{
+    MySQLConnection connection(MariaAttributes());
+    connection.Connect(false);
+    IProtocol &protocol = connection.GetOpenProtocol();
+    Execute(protocol, u"DROP TABLE IF EXISTS cor_meta");
+    Execute(protocol, u"CREATE TABLE cor_meta (e ENUM('a','b'), s VARCHAR(10), big BIGINT UNSIGNED, sbig BIGINT)");
+    const auto read = [](MySQLConnection &reader) {
+        reader.SetRelation(new SQLTableRelation(
+            TString(u"mysql"), TString(u"cor_meta"), QualifiedName({TString(u"cor_meta")}), {}, {}));
+        std::vector<MetadataRecord> records;
+        reader.ReadMetadata(records);
+        std::map<TString, MetadataRecord> byName;
+        for (const MetadataRecord &record : records)
+            byName[record.GetRemoteName()] = record;
+        return byName;
+    };
+    std::map<TString, MetadataRecord> columns = read(connection);
+    ASSERT_EQ(columns.size(), 4u);
+    EXPECT_TRUE(columns[u"e"].GetCastToLocalType());
+    EXPECT_FALSE(columns[u"s"].GetCastToLocalType());
+    EXPECT_EQ(columns[u"big"].GetLocalType(), DT_REAL);
+    EXPECT_EQ(columns[u"sbig"].GetLocalType(), DT_INTEGER);
+    EXPECT_EQ(m_log.LinesWith(" enum columns in schema"), 1) << m_log.Text();
+    EXPECT_EQ(m_log.LinesWith("INFO: column [e] ([cor_meta].[e]) is an enum"), 1) << m_log.Text();
+    EXPECT_EQ(m_log.LinesWith("[Schema] Integer column bound as float (exceeds 64b precision): big"), 1);
+
+    // Another connection of the same attributes asks no more.
+    MySQLConnection second(MariaAttributes());
+    second.Connect(false);
+    columns = read(second);
+    EXPECT_TRUE(columns[u"e"].GetCastToLocalType());
+    EXPECT_EQ(m_log.LinesWith(" enum columns in schema"), 1) << m_log.Text();
+    Execute(protocol, u"DROP TABLE cor_meta");
 }
 
 } // namespace mysqlconnector_real

@@ -1,12 +1,17 @@
 // The MySQL family without a server: the connection string, the driver choice, the dialect
 // functions, the keychain, the incompatible-driver retries and their map.
+#include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/mysql/MySQLConnectors.h"
 #include "connectors/mysql/MySQLLeafDialects.h"
+#include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/FeatureIds.h"
+#include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/OdbcDrivers.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cormixins/RegisterDataSources.h"
 #include "platform/corsys/StringHelpers.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
 #include "tests/support/ScriptedProtocol.h"
@@ -409,6 +414,23 @@ TEST(MySQLConnectorIncompatibleDrivers, ParallelCallsKeepEveryRecord)
     EXPECT_EQ(MySQLODBCProtocol::GetIncompatibleDrivers(server).size(), 800u);
     MySQLODBCProtocol::RemoveFromIncompatibleDriversMap(server);
     EXPECT_TRUE(MySQLODBCProtocol::GetIncompatibleDrivers(server).empty());
+}
+
+TEST(MariaDBRegistration, TheClassIsAbsentWithItsFeatureOffWhileTheOtherFourRegister)
+{
+    FeatureFlags::GetMutable().Disable(FeatureIds::kMariaDBProvider);
+    RegisterProDataServer::Install();
+    RegisterDesktopDataSources().Execute();
+    EXPECT_FALSE(DataConnectionImpls::Find(TString(MariaDBConstants::valueClassAttr)));
+    EXPECT_FALSE(Protocol::FindProtocol(TString(MariaDBConstants::valueClassAttr)));
+    for (const char16_t *classValue : {MySQLConstants::valueClassAttr, AuroraConstants::valueClassAttr,
+             MemSQLConstants::valueClassAttr, GoogleCloudSQLConstants::valueClassAttr}) {
+        EXPECT_TRUE(DataConnectionImpls::Find(TString(classValue))) << TString(classValue).toUtf8();
+        EXPECT_TRUE(Protocol::FindProtocol(TString(classValue))) << TString(classValue).toUtf8();
+    }
+    // Only MySQL and its twins make and drop databases; Google Cloud SQL does not.
+    EXPECT_TRUE(Protocol::FindDatabase(TString(MySQLConstants::valueClassAttr)));
+    EXPECT_FALSE(Protocol::FindDatabase(TString(GoogleCloudSQLConstants::valueClassAttr)));
 }
 
 } // namespace mysqlconnector_unit
