@@ -12,6 +12,7 @@
 #include "platform/corcore/TSystem.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/cordata/DataConnectionFactory.h"
+#include "platform/cordata/DelegatedTupleSource.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/OdbcConnection.h"
 #include "platform/cordata/ProtocolPool.h"
@@ -83,6 +84,36 @@ void Execute(IProtocol &protocol, const TString &sql)
 {
     protocol.RunQuery(RawQuery(sql, true, false, false, true), {});
 }
+
+// The information schema's foreign keys fail after their first row, so that the catalogue's answer
+// takes over.
+class FailingAfterFirstRow : public DelegatedTupleSource
+{
+public:
+    using DelegatedTupleSource::DelegatedTupleSource;
+    RefCntPtr<Tuple> NextTuple() override
+    {
+        if (m_handed++ > 0)
+            throw DataSourceException(TString(u"Lost connection to server during query"));
+        return DelegatedTupleSource::NextTuple();
+    }
+
+private:
+    int m_handed = 0;
+};
+
+class FallbackProtocol : public MariaDBProtocol
+{
+public:
+    using MariaDBProtocol::MariaDBProtocol;
+    RefCntPtr<TupleSource> RunQueryImpl(const RawQuery &query, const std::vector<MetadataRecord> &columns) override
+    {
+        RefCntPtr<TupleSource> rows = MariaDBProtocol::RunQueryImpl(query, columns);
+        if (!query.GetQueryString().contains(u"KEY_COLUMN_USAGE"))
+            return rows;
+        return new FailingAfterFirstRow(rows);
+    }
+};
 
 class MySQLConnectorReal : public ::testing::Test
 {
@@ -259,9 +290,19 @@ TEST_F(MySQLConnectorReal, ForeignKeysComeOnceEachFromTheInformationSchema)
     attributes[DataConnectionAttrs::attrTablename] = u"cor_fk_child";
     std::vector<MetadataRecord> records;
     protocol.ReadForeignKeys(attributes, records);
-    Execute(protocol, u"DROP TABLE cor_fk_child, cor_fk_parent");
 
     ASSERT_EQ(records.size(), 2u);
+    // A failure after the first row: the catalogue's records alone, none kept twice.
+    std::vector<MetadataRecord> fallback;
+    FallbackProtocol(MariaAttributes(MariaDBConstants::valueClassAttr)).ReadForeignKeys(attributes, fallback);
+    Execute(protocol, u"DROP TABLE cor_fk_child, cor_fk_parent");
+    ASSERT_FALSE(fallback.empty());
+    std::set<std::pair<QualifiedName, int>> seen;
+    for (const MetadataRecord &record : fallback) {
+        EXPECT_TRUE(seen.emplace(record.GetLocalName(), record.GetOrdinal()).second)
+            << record.GetLocalName().GetFullValue().toUtf8() << " twice";
+        EXPECT_FALSE(record.GetParentName().GetLeafValue().contains(u'`'));
+    }
     for (size_t index = 0; index < records.size(); ++index) {
         EXPECT_EQ(records[index].GetClass(), MetadataRecordClass::ForeignKey);
         EXPECT_EQ(records[index].GetRemoteName(), TString(u"cor_fk_two"));
@@ -269,7 +310,8 @@ TEST_F(MySQLConnectorReal, ForeignKeysComeOnceEachFromTheInformationSchema)
     }
     EXPECT_EQ(records[0].GetLocalName(), QualifiedName({TString(u"cor_fk_child"), TString(u"pid")}));
     EXPECT_EQ(records[1].GetParentName(), QualifiedName({TString(u"cor_fk_parent"), TString(u"code")}));
-    EXPECT_EQ(m_log.LinesWith("<foreignkeys"), 1) << m_log.Text();
+    // One element per read, the failed one's too.
+    EXPECT_EQ(m_log.LinesWith("<foreignkeys"), 2) << m_log.Text();
     EXPECT_EQ(m_log.Text().find(m_maria.password), std::string::npos);
 }
 
