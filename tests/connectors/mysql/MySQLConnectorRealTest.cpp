@@ -423,4 +423,26 @@ TEST_F(MySQLConnectorReal, EnumColumnsAreCastAndUnsignedBigIntegersReadAsReals)
     Execute(protocol, u"DROP TABLE cor_meta");
 }
 
+TEST_F(MySQLConnectorReal, ADriverNamedByAttributeMustBeAnInstalledName)
+{
+    const std::string library = CorTest::OdbcFixture::Load().LibraryPath("mariadb");
+    for (const std::string &named : {library, std::string("MySQL ODBC 9.9 Unicode Driver")}) {
+        AttributeMap attributes = MariaAttributes();
+        attributes[DataConnectionAttrs::attrExpectedDriverVersion] = FromUtf8(named);
+        try {
+            MySQLODBCProtocol::NewProtocol(attributes);
+            ADD_FAILURE() << named << " connected";
+        } catch (const DataSourceException &failure) {
+            const std::string messages = failure.GetConcatenatedMessages().toUtf8();
+            EXPECT_TRUE(messages.find("is not installed") != std::string::npos ||
+                messages.find("library file") != std::string::npos)
+                << messages;
+        }
+    }
+    // The installed name connects.
+    AttributeMap attributes = MariaAttributes();
+    attributes[DataConnectionAttrs::attrExpectedDriverVersion] = u"MySQL ODBC 3.51 Driver";
+    EXPECT_TRUE(MySQLODBCProtocol::NewProtocol(attributes));
+}
+
 } // namespace mysqlconnector_real
