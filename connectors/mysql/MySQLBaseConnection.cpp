@@ -25,6 +25,7 @@
 
 #include <QRegularExpression>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -435,6 +436,60 @@ void MySQLBaseConnection::PostProcessMetadata(std::vector<MetadataRecord> &recor
             record.SetLocalType(DT_REAL);
         }
     }
+}
+
+RefCntPtr<TupleSource> MySQLBaseConnection::ShowFullColumns(const QualifiedName &table) const
+{
+    return GetOpenProtocol().RunQuery(
+        RawQuery(TString(u"show full columns from ") + GetDialect()->QuoteQualifiedName(table), QC_METADATA, false,
+            false, false, true),
+        {TextColumn(TString(u"Field"), 0, DT_STRING, 0), TextColumn(TString(u"Type"), 0, DT_STRING, 1),
+            TextColumn(TString(u"Collation"), 0, DT_STRING, 2), TextColumn(TString(u"Null"), 0, DT_STRING, 3)});
+}
+
+std::vector<FieldName> MySQLBaseConnection::IndexTableImpl(const QualifiedName &table, const TString &indexName,
+    const std::vector<MetadataRecord> &metadata, const std::vector<FieldName> &fields)
+{
+    static const char16_t *const kBlobTypes[] = {
+        u"tinyblob", u"blob", u"mediumblob", u"longblob", u"tinytext", u"text", u"mediumtext", u"longtext"};
+    std::vector<MetadataRecord> records = metadata;
+    const bool indexesText = std::any_of(fields.begin(), fields.end(), [&records](const FieldName &field) {
+        return std::any_of(records.begin(), records.end(), [&field](const MetadataRecord &record) {
+            return record.GetRemoteName() == field.GetLeafValue() && record.GetLocalType() == DT_STRING;
+        });
+    });
+    if (indexesText) {
+        try {
+            std::map<TString, TString> types;
+            const RefCntPtr<TupleSource> rows = ShowFullColumns(table);
+            while (rows && rows->HasMoreTuples()) {
+                const RefCntPtr<Tuple> row = rows->NextTuple();
+                types[row->GetDataValue(0).GetString()] = row->GetDataValue(1).GetString();
+            }
+            for (MetadataRecord &record : records) {
+                const auto found = types.find(record.GetRemoteName());
+                if (found == types.end())
+                    continue;
+                const TString &type = found->second;
+                if (std::any_of(std::begin(kBlobTypes), std::end(kBlobTypes),
+                        [&type](const char16_t *blob) { return type.EqualsNoCase(blob); })) {
+                    LogMessage(TLog::Information, TString(u"`") + record.GetRemoteName() + u"` " + type);
+                    record.SetAttribute(TString(MySQLConstants::attrMySQLBlobText), DataValue(true));
+                }
+                const int open = type.Find(u'(');
+                if (record.GetLocalType() == DT_STRING && !record.HasWidth() && open >= 0) {
+                    // The digits up to ")": "varchar(40)" is 40 wide.
+                    uint64_t width = 0;
+                    for (size_t at = static_cast<size_t>(open) + 1;
+                         at < type.size() && type[at] >= u'0' && type[at] <= u'9' && width < (1ull << 40); ++at)
+                        width = width * 10 + (type[at] - u'0');
+                    if (width >= 1)
+                        record.SetWidth(width);
+                }
+            }
+        } catch (const DataSourceException &) { }
+    }
+    return ConnectorConnection::IndexTableImpl(table, indexName, records, fields);
 }
 
 ODBCProtocol::DriverMatch MySQLBaseConnection::LocateDriver(

@@ -44,6 +44,10 @@ public:
     // BIGINT UNSIGNED (precision above 19) as a real: its values do not fit 64 signed bits.
     void PostProcessMetadata(std::vector<MetadataRecord> &records) const override;
 
+    // The columns of a table this connection made ("show full columns from"): Field, Type,
+    // Collation, Null.
+    RefCntPtr<TupleSource> ShowFullColumns(const QualifiedName &table) const;
+
     virtual bool CanDropTables();
     virtual void CheckTempTableCapability(const ProtocolRef &protocol);
 
@@ -67,6 +71,10 @@ protected:
     // no row names it exactly.
     DataValue GetServerVariableImpl(const TString &name, DataType type) const override;
     void LoadDefaultCollation(const ProtocolRef &protocol, Collation &collation) override;
+    // An index over a string column learns from the server whether the column is a BLOB or TEXT
+    // (indexed by a prefix) and the width of a VARCHAR the records leave open.
+    std::vector<FieldName> IndexTableImpl(const QualifiedName &table, const TString &indexName,
+        const std::vector<MetadataRecord> &metadata, const std::vector<FieldName> &fields) override;
 
 private:
     class MySQLBaseMetadataReader;

@@ -445,4 +445,34 @@ TEST_F(MySQLConnectorReal, ADriverNamedByAttributeMustBeAnInstalledName)
     EXPECT_TRUE(MySQLODBCProtocol::NewProtocol(attributes));
 }
 
+TEST_F(MySQLConnectorReal, AnIndexOnTextIsAPrefixAndAVarcharLearnsItsWidth)
+{
+    MySQLConnection connection(MariaAttributes());
+    connection.Connect(false);
+    auto &protocol = dynamic_cast<MySQLBaseODBCProtocol &>(connection.GetOpenProtocol());
+    Execute(protocol, u"DROP TABLE IF EXISTS cor_idx");
+    Execute(protocol, u"CREATE TABLE cor_idx (t TEXT, v VARCHAR(40), n INT)");
+    std::vector<MetadataRecord> records;
+    for (const auto &[name, type] :
+        {std::pair{u"t", DT_STRING}, std::pair{u"v", DT_STRING}, std::pair{u"n", DT_INTEGER}})
+        records.emplace_back(MetadataRecordClass::Column, TString(name), 0, type);
+    const QualifiedName table({TString(u"cor_idx")});
+    // Without the prefix the server refuses an index on a TEXT column.
+    EXPECT_EQ(connection.IndexTable(table, records, {FieldName::ParseUnquoted(u"t")}).size(), 1u);
+    EXPECT_EQ(connection.IndexTable(table, records, {FieldName::ParseUnquoted(u"v")}).size(), 1u);
+    // Every column the server lists is looked at for each index over text.
+    EXPECT_EQ(m_log.LinesWith("`t` text"), 2) << m_log.Text();
+    const std::vector<std::string> before = LoggedStatements(protocol, protocol.GetConnectionId());
+    EXPECT_EQ(CountWith(before, "(`v`(40))"), 1) << ::testing::PrintToString(before);
+    EXPECT_EQ(connection.IndexTable(table, records, {FieldName::ParseUnquoted(u"n")}).size(), 1u);
+    const std::vector<std::string> after = LoggedStatements(protocol, protocol.GetConnectionId());
+    // An index on integers alone asks nothing of the columns.
+    EXPECT_EQ(CountWith(after, "show full columns"), CountWith(before, "show full columns"));
+    EXPECT_EQ(FirstValue(protocol,
+                  u"SELECT COUNT(DISTINCT index_name) FROM information_schema.statistics WHERE "
+                  u"table_schema = DATABASE() AND table_name = 'cor_idx'"),
+        TString(u"3"));
+    Execute(protocol, u"DROP TABLE cor_idx");
+}
+
 } // namespace mysqlconnector_real
