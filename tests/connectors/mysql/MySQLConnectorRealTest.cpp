@@ -14,6 +14,7 @@
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/DelegatedTupleSource.h"
 #include "platform/cordata/NamespaceEditor.h"
+#include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/OdbcConnection.h"
 #include "platform/cordata/ProtocolPool.h"
 #include "platform/cordata/SQLRelation.h"
@@ -213,6 +214,20 @@ TEST_F(MySQLConnectorReal, AReaderThatCannotDropTablesGetsNoTemporaryTables)
         MariaAttributes(MariaDBConstants::valueClassAttr, m_maria.readerUser, m_maria.readerPassword));
     connection.Connect(false);
     EXPECT_EQ(connection.GetDialect(), MariaDBDialect::Singleton());
+    EXPECT_EQ(m_log.LinesWith("Can drop tables: No"), 1) << m_log.Text();
+    for (int capability : {26, 14, 22})
+        EXPECT_FALSE(connection.HasCapability(capability)) << capability;
+}
+
+TEST_F(MySQLConnectorReal, AnUnknownTableInAnotherLanguageIsNoPermissionToDrop)
+{
+    // The server answers the probe in German; only MySQL's English phrase grants temporary tables.
+    AttributeMap attributes = MariaAttributes();
+    attributes[ODBCConstants::attrODBCConnectStringExtras] = u"INITSTMT={SET lc_messages=de_DE}";
+    MySQLConnection connection(attributes);
+    connection.Connect(false);
+    auto &protocol = dynamic_cast<MySQLBaseODBCProtocol &>(connection.GetOpenProtocol());
+    EXPECT_EQ(FirstValue(protocol, u"SELECT @@lc_messages"), TString(u"de_DE"));
     EXPECT_EQ(m_log.LinesWith("Can drop tables: No"), 1) << m_log.Text();
     for (int capability : {26, 14, 22})
         EXPECT_FALSE(connection.HasCapability(capability)) << capability;
