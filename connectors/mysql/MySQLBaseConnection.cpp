@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -86,6 +87,7 @@ void ScanDrivers(
 
 const TString kEnumColumnsKey(u"enum columns");
 const TString kListSeparator(u"__,__");
+const TString kPairSeparator(u"__:__");
 
 } // namespace
 
@@ -327,6 +329,62 @@ TString MySQLBaseConnection::GetServerCollationName()
     }
     m_serverCollationName = name;
     return name;
+}
+
+TString MySQLBaseConnection::GetTableCollationName(const TString &table)
+{
+    if (GetServerVersion() < MySQLConstants::sVersion50)
+        return GetServerCollationName();
+    const AttributeMap info = GetConnectionInfo();
+    const TString key = table + u" collation";
+    if (IsProtocolGroupCapabilityDefined(info, key))
+        return GetProtocolGroupCapability(info, key).GetString();
+    try {
+        const TString statement =
+            TString(u"SELECT `table_collation` FROM `information_schema`.`tables` WHERE `table_name`=") +
+            GetDialect()->QuoteStringLiteral(table);
+        const RefCntPtr<TupleSource> rows =
+            GetOpenProtocol().RunQuery(RawQuery(statement, QC_METADATA, false, false, false, true), {});
+        std::optional<DataValue> last;
+        while (rows && rows->HasMoreTuples())
+            last = rows->NextTuple()->GetDataValue(0);
+        if (!last)
+            return GetServerCollationName();
+        DataValue value = last->IsSpecial() ? DataValue(GetUnknownCollation(), TString()) : *last;
+        if (value.GetString().empty())
+            value = DataValue(value.GetCollation(), GetServerCollationName());
+        SetProtocolGroupCapability(info, key, value);
+        return value.GetString();
+    } catch (const CorvaneException &failure) {
+        LogMessage(
+            TLog::Warning, TString(u"MySQLBaseConnection::GetTableCollationName: ") + failure.CollateMessagesForLog());
+        return GetServerCollationName();
+    }
+}
+
+void MySQLBaseConnection::GetColumnCollations(const QualifiedName &table, std::map<TString, TString> &collations) const
+{
+    const AttributeMap info = GetConnectionInfo();
+    const TString key = table.GetFullValue() + u" column collations";
+    if (IsProtocolGroupCapabilityDefined(info, key)) {
+        for (const TString &entry : SplitString(GetProtocolGroupCapability(info, key).GetString(), kListSeparator)) {
+            const size_t cut = entry.find(kPairSeparator);
+            if (cut != TString::npos)
+                collations[entry.left(cut)] = entry.mid(cut + kPairSeparator.size());
+        }
+        return;
+    }
+    std::vector<TString> entries;
+    const RefCntPtr<TupleSource> rows = ShowFullColumns(table);
+    while (rows && rows->HasMoreTuples()) {
+        const RefCntPtr<Tuple> row = rows->NextTuple();
+        const TString field = row->GetDataValue(0).GetString();
+        const DataValue &collation = row->GetDataValue(2);
+        const TString name = collation.IsSpecial() ? TString() : collation.GetString();
+        collations[field] = name;
+        entries.push_back(field + kPairSeparator + name);
+    }
+    SetProtocolGroupCapability(info, key, DataValue(GetUnknownCollation(), JoinString(entries, kListSeparator)));
 }
 
 void MySQLBaseConnection::LoadDefaultCollation(const ProtocolRef &, Collation &collation)

@@ -4,6 +4,7 @@
 #include "connectors/mysql/MySQLBaseODBCProtocol.h"
 #include "platform/corcore/VersionNumber.h"
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,13 @@ public:
     VersionNumber GetDriverVersion() const;
 
     TString GetServerCollationName();
+    // A table's collation by its leaf name from the information schema (from 5.0 on), asked once
+    // per protocol group; the server's collation before 5.0, for a table the schema does not list
+    // (not kept) and on a failure (logged).
+    TString GetTableCollationName(const TString &table);
+    // Each column's collation ("show full columns from"), asked once per protocol group; a
+    // column without one maps to an empty text.
+    void GetColumnCollations(const QualifiedName &table, std::map<TString, TString> &collations) const;
     const Collations &GetCollations();
     // The server's collation and character set for a column of the remote type that wants the
     // collation; two empty texts under a dialect older than 4.1.

@@ -491,3 +491,52 @@ TEST_F(MySQLConnectorReal, AnIndexOnTextIsAPrefixAndAVarcharLearnsItsWidth)
 }
 
 } // namespace mysqlconnector_real
+
+namespace mysqlconnector_real {
+
+TEST_F(MySQLConnectorReal, TablesAndColumnsLearnTheirCollationsOncePerProtocolGroup)
+{
+    MySQLConnection connection(MariaAttributes());
+    connection.Connect(false);
+    auto &protocol = dynamic_cast<MySQLBaseODBCProtocol &>(connection.GetOpenProtocol());
+    Execute(protocol, u"DROP TABLE IF EXISTS cor_coll");
+    Execute(protocol,
+        u"CREATE TABLE cor_coll (g VARCHAR(8) COLLATE latin1_german1_ci, b VARCHAR(8), n INT) "
+        u"CHARACTER SET utf8mb4 COLLATE utf8mb4_bin");
+    EXPECT_EQ(connection.GetTableCollationName(u"cor_coll"), TString(u"utf8mb4_bin"));
+    // A table the schema does not list has the server's collation, and is asked about again.
+    const TString server = connection.GetServerCollationName();
+    EXPECT_FALSE(server.empty());
+    EXPECT_EQ(connection.GetTableCollationName(u"cor_no_such'table"), server);
+
+    std::map<TString, TString> columns;
+    connection.GetColumnCollations(QualifiedName({TString(u"cor_coll")}), columns);
+    EXPECT_EQ(
+        columns, (std::map<TString, TString>{{u"g", u"latin1_german1_ci"}, {u"b", u"utf8mb4_bin"}, {u"n", TString()}}));
+
+    // A second connection of the same attributes reads both from the protocol group.
+    MySQLConnection second(MariaAttributes());
+    second.Connect(false);
+    auto &secondProtocol = dynamic_cast<MySQLBaseODBCProtocol &>(second.GetOpenProtocol());
+    EXPECT_EQ(second.GetTableCollationName(u"cor_coll"), TString(u"utf8mb4_bin"));
+    EXPECT_EQ(second.GetTableCollationName(u"cor_no_such'table"), server);
+    std::map<TString, TString> again;
+    second.GetColumnCollations(QualifiedName({TString(u"cor_coll")}), again);
+    EXPECT_EQ(again, columns);
+    const std::vector<std::string> statements = LoggedStatements(secondProtocol, secondProtocol.GetConnectionId());
+    EXPECT_EQ(CountWith(statements, "show full columns"), 0) << ::testing::PrintToString(statements);
+    EXPECT_EQ(CountWith(statements, "'cor_coll'"), 0) << ::testing::PrintToString(statements);
+    EXPECT_EQ(CountWith(statements, "'cor_no_such''table'") + CountWith(statements, "'cor_no_such\\'table'"), 1)
+        << ::testing::PrintToString(statements);
+    // A cached entry without its separator adds nothing; a collation may be empty.
+    const QualifiedName oddTable({TString(u"cor_odd")});
+    DataConnection::SetProtocolGroupCapability(connection.GetConnectionInfo(),
+        oddTable.GetFullValue() + u" column collations",
+        DataValue(GetUnknownCollation(), TString(u"a__:__x__,__broken__,__c__:__")));
+    std::map<TString, TString> odd;
+    connection.GetColumnCollations(oddTable, odd);
+    EXPECT_EQ(odd, (std::map<TString, TString>{{u"a", u"x"}, {u"c", TString()}}));
+    Execute(protocol, u"DROP TABLE cor_coll");
+}
+
+} // namespace mysqlconnector_real
