@@ -316,7 +316,7 @@ VersionNumber MySQLBaseConnection::GetDriverVersion() const
     return protocol ? VersionNumber(protocol->GetDriverVersionString(), u'.', u'-') : VersionNumber();
 }
 
-TString MySQLBaseConnection::GetServerCollationName()
+TString MySQLBaseConnection::GetServerCollationName() const
 {
     if (!m_serverCollationName.empty())
         return m_serverCollationName;
@@ -331,7 +331,7 @@ TString MySQLBaseConnection::GetServerCollationName()
     return name;
 }
 
-TString MySQLBaseConnection::GetTableCollationName(const TString &table)
+TString MySQLBaseConnection::GetTableCollationName(const TString &table) const
 {
     if (GetServerVersion() < MySQLConstants::sVersion50)
         return GetServerCollationName();
@@ -493,6 +493,63 @@ void MySQLBaseConnection::PostProcessMetadata(std::vector<MetadataRecord> &recor
                 TString(u"[Schema] Integer column bound as float (exceeds 64b precision): ") + record.GetRemoteName());
             record.SetLocalType(DT_REAL);
         }
+    }
+
+    const RefCntPtr<SQLRelation> &relation = GetRelation();
+    if (!relation)
+        return;
+    // Each table of the relation under the name its columns give as their parent.
+    std::map<TString, QualifiedName> aliases;
+    ForEachReadRelation(*relation, [&aliases](const SQLRelation &read) {
+        if (const auto *table = dynamic_cast<const SQLTableRelation *>(&read))
+            aliases.emplace(table->GetName(), table->GetTableName());
+    });
+    std::map<QualifiedName, TString> tableCollations;
+    for (const auto &[alias, table] : aliases) {
+        if (!table.IsEmpty() && tableCollations.count(table) == 0)
+            tableCollations.emplace(table, GetTableCollationName(table.GetLeafValue()));
+    }
+    const auto wantsCollation = [](const MetadataRecord &record) {
+        return record.GetClass() == MetadataRecordClass::Column && record.GetLocalType() == DT_STRING &&
+            !record.HasCollation() && record.HasParentName();
+    };
+    const auto tableOf = [&aliases](const MetadataRecord &record) -> const QualifiedName * {
+        const auto found = aliases.find(record.GetParentName().GetLeafValue());
+        return found == aliases.end() ? nullptr : &found->second;
+    };
+    const TString mysqlClass(MySQLConstants::valueClassAttr);
+    if (GetServerVersion() >= MySQLConstants::sVersion41) {
+        const MySQLBase41Dialect *dialect = GetDriverVersion() >= MySQLConstants::sDriverVersionFamily_5_1
+            ? MySQLBase41UnicodeDriverDialect::Singleton(mysqlClass)
+            : MySQLBase41Dialect::Singleton(mysqlClass);
+        for (const auto &[table, unused] : tableCollations) {
+            std::map<TString, TString> columns;
+            try {
+                GetColumnCollations(table, columns);
+            } catch (const DataSourceException &) {
+                continue;
+            }
+            for (MetadataRecord &record : records) {
+                const QualifiedName *parent = wantsCollation(record) ? tableOf(record) : nullptr;
+                if (!parent || !(*parent == table))
+                    continue;
+                const auto found = columns.find(record.GetRemoteName());
+                if (found == columns.end())
+                    continue;
+                LogMessage(TLog::Information,
+                    TString(u"Collation: ") + dialect->QuoteIdentifier(record.GetRemoteName()) + u" " + found->second);
+                record.SetCollation(dialect->TranslateCollationName(found->second));
+            }
+        }
+    }
+    const MySQLBase41Dialect *tableDialect = MySQLBase41Dialect::Singleton(mysqlClass);
+    for (MetadataRecord &record : records) {
+        const QualifiedName *parent = wantsCollation(record) ? tableOf(record) : nullptr;
+        if (!parent)
+            continue;
+        const auto found = tableCollations.find(*parent);
+        if (found != tableCollations.end())
+            record.SetCollation(tableDialect->TranslateCollationName(found->second));
     }
 }
 

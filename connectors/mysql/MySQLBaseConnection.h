@@ -42,7 +42,9 @@ public:
     // Through the family's reader: from 5.0 on, ENUM columns of the database's tables are marked to
     // be cast to their local type (the list asked once per protocol group).
     void ReadMetadata(std::vector<MetadataRecord> &records) const override;
-    // BIGINT UNSIGNED (precision above 19) as a real: its values do not fit 64 signed bits.
+    // BIGINT UNSIGNED (precision above 19) as a real: its values do not fit 64 signed bits. A
+    // string column of the relation's tables gets its own collation where the server reports one
+    // (from 4.1 on), else its table's, else the server's.
     void PostProcessMetadata(std::vector<MetadataRecord> &records) const override;
 
     // The columns of a table this connection made ("show full columns from"): Field, Type,
@@ -55,11 +57,11 @@ public:
     // The connected driver's version; 0.0.0 without a protocol.
     VersionNumber GetDriverVersion() const;
 
-    TString GetServerCollationName();
+    TString GetServerCollationName() const;
     // A table's collation by its leaf name from the information schema (from 5.0 on), asked once
     // per protocol group; the server's collation before 5.0, for a table the schema does not list
     // (not kept) and on a failure (logged).
-    TString GetTableCollationName(const TString &table);
+    TString GetTableCollationName(const TString &table) const;
     // Each column's collation ("show full columns from"), asked once per protocol group; a
     // column without one maps to an empty text.
     void GetColumnCollations(const QualifiedName &table, std::map<TString, TString> &collations) const;
@@ -92,5 +94,5 @@ private:
     void CheckVersionAfterFailure(const DataSourceException &failure) const;
 
     Collations m_collations;
-    TString m_serverCollationName;
+    mutable TString m_serverCollationName;
 };

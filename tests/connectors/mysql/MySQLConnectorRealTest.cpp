@@ -2,6 +2,7 @@
 // names, registered as start-up registers it: the driver's version check, the session, the probes,
 // the clean-up, foreign keys, databases, server variables and collations.
 #include "connectors/infrastructure/RegisterProDataServer.h"
+#include "connectors/mysql/MySQLBaseDialect.h"
 #include "connectors/mysql/MySQLConnectors.h"
 #include "connectors/mysql/MySQLLeafDialects.h"
 #include "platform/corcore/Collation.h"
@@ -528,7 +529,22 @@ TEST_F(MySQLConnectorReal, TablesAndColumnsLearnTheirCollationsOncePerProtocolGr
     EXPECT_EQ(CountWith(statements, "'cor_coll'"), 0) << ::testing::PrintToString(statements);
     EXPECT_EQ(CountWith(statements, "'cor_no_such''table'") + CountWith(statements, "'cor_no_such\\'table'"), 1)
         << ::testing::PrintToString(statements);
-    // A cached entry without its separator adds nothing; a collation may be empty.
+    // Read as the relation's table, each string column has its own collation.
+    connection.SetRelation(
+        new SQLTableRelation(TString(u"mysql"), TString(u"Sales"), QualifiedName({TString(u"cor_coll")}), {}, {}));
+    std::vector<MetadataRecord> records;
+    connection.ReadMetadata(records);
+    std::map<TString, MetadataRecord> byName;
+    for (const MetadataRecord &record : records)
+        byName[record.GetRemoteName()] = record;
+    const auto *dialect = MySQLBase41UnicodeDriverDialect::Singleton(TString(MySQLConstants::valueClassAttr));
+    ASSERT_TRUE(byName[u"g"].HasCollation());
+    EXPECT_EQ(byName[u"g"].GetCollation(), dialect->TranslateCollationName(u"latin1_german1_ci"));
+    ASSERT_TRUE(byName[u"b"].HasCollation());
+    EXPECT_EQ(byName[u"b"].GetCollation(), dialect->TranslateCollationName(u"utf8mb4_bin"));
+    EXPECT_NE(byName[u"g"].GetCollation(), byName[u"b"].GetCollation());
+    EXPECT_EQ(m_log.LinesWith("Collation: `g` latin1_german1_ci"), 1) << m_log.Text();
+
     const QualifiedName oddTable({TString(u"cor_odd")});
     DataConnection::SetProtocolGroupCapability(connection.GetConnectionInfo(),
         oddTable.GetFullValue() + u" column collations",
