@@ -7,6 +7,7 @@
 #include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/LayeredProviders.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
+#include "connectors/infrastructure/MySQLProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProConnectorRow.h"
@@ -26,6 +27,24 @@
 namespace {
 
 namespace rowfactories = Connect::factories;
+
+// A MySQL-family connector of one dialect that connects once.
+template<typename Connection, typename Protocol, typename Provider>
+constexpr ProConnectorRow MySQLFamilyRow(const char16_t *className, bool withDatabase)
+{
+    const ProConnectorRow row =
+        ProConnectorRow(className)
+            .Implementation(&rowfactories::CreateConnection<Connection>, &Connection::GetDialectForVersion, nullptr)
+            .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&Protocol::NewProtocol>,
+                &Protocol::NormalizeConnectionInfo, &Protocol::DetectDriverBitness,
+                &SQLODBCProtocol::MatchesConnectionAttr)
+            .DriverList(&MySQLFamily::EnumerateSupportedDrivers)
+            .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
+            .Formatters(&RegisterProDataServer::RegisterClassFormatters<Provider>);
+    return withDatabase ? row.Database(&Connect::mysqlfamily::CreateDatabase, &MySQLBaseODBCProtocol::DropDatabase,
+                              &ProtocolBase::ConfigureDatabase)
+                        : row;
+}
 
 constexpr ProConnectorRow kProConnectorRows[] = {
     ProConnectorRow(ProgressOpenEdgeConstants::valueClassAttr)
@@ -136,6 +155,34 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SQLServerProvider>)
         .Validation(&SQLServerFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<SQLServerConnectionConfig>),
+    ProConnectorRow(MySQLConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<MySQLConnection>, &MySQLConnection::GetDialectForVersion,
+            &MySQLConnection::GetFullDialect)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&MySQLODBCProtocol::NewProtocol>,
+            &MySQLODBCProtocol::NormalizeConnectionInfo, &MySQLODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&MySQLODBCProtocol::EnumerateSupportedDrivers)
+        .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
+        .Database(
+            &Connect::mysqlfamily::CreateDatabase, &MySQLODBCProtocol::DropDatabase, &ProtocolBase::ConfigureDatabase)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MySQLProvider>),
+    ProConnectorRow(MariaDBConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<MariaDBConnection>, &MariaDBConnection::GetDialectForVersion,
+            nullptr, FeatureIds::kMariaDBProvider)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&MariaDBProtocol::NewProtocol>,
+            &MariaDBProtocol::NormalizeConnectionInfo, &MariaDBProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr, FeatureIds::kMariaDBProvider)
+        .DriverList(&MySQLFamily::EnumerateSupportedDrivers)
+        .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
+        .Database(&Connect::mysqlfamily::CreateDatabase, &MySQLBaseODBCProtocol::DropDatabase,
+            &ProtocolBase::ConfigureDatabase)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MariaDBProvider>),
+    MySQLFamilyRow<AuroraConnection, AuroraODBCProtocol, Connect::AuroraProvider>(
+        AuroraConstants::valueClassAttr, true),
+    MySQLFamilyRow<MemSQLConnection, MemSQLODBCProtocol, Connect::MemSQLProvider>(
+        MemSQLConstants::valueClassAttr, true),
+    MySQLFamilyRow<GoogleCloudSQLConnection, GoogleCloudSQLODBCProtocol, Connect::GoogleCloudSQLProvider>(
+        GoogleCloudSQLConstants::valueClassAttr, false),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

@@ -5,6 +5,7 @@
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
+#include "connectors/infrastructure/MySQLProviders.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
@@ -40,7 +41,7 @@ RefCntPtr<Provider> MakeDelegatingProvider(RefCntPtr<Provider> platformProvider)
 constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(AsterNClusterConstants::valueClassAttr),
     ProviderStep(AthenaConstants::valueClassAttr).OnlyWithOrInTestMode(FeatureIds::kAthenaProvider),
-    ProviderStep(AuroraConstants::valueClassAttr),
+    ProviderStep(AuroraConstants::valueClassAttr).Make(&MakeProvider<AuroraProvider>),
     ProviderStep(AWSEMRConstants::valueClassAttr),
     ProviderStep(BigQueryConstants::valueClassAttr),
     ProviderStep(BigSQLConstants::valueClassAttr),
@@ -54,20 +55,22 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(FirebirdConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<FirebirdProvider>),
     ProviderStep(GeminiConstants::valueClassAttr),
     ProviderStep(GoogleAnalyticsConstants::valueClassAttr),
-    ProviderStep(GoogleCloudSQLConstants::valueClassAttr),
+    ProviderStep(GoogleCloudSQLConstants::valueClassAttr).Make(&MakeProvider<GoogleCloudSQLProvider>),
     ProviderStep(GreenplumConstants::valueClassAttr),
     ProviderStep(HanaConstants::valueClassAttr).Always(),
     ProviderStep(HiveConstants::valueClassAttr),
     ProviderStep(HortonWorksConstants::valueClassAttr),
     ProviderStep(InformaticaConstants::valueClassAttr).Make(&MakeProvider<InformaticaProvider>),
     ProviderStep(KognitioConstants::valueClassAttr).Make(&MakeProvider<KognitioProvider>),
-    ProviderStep(MariaDBConstants::valueClassAttr).OnlyWith(FeatureIds::kMariaDBProvider),
+    ProviderStep(MariaDBConstants::valueClassAttr)
+        .OnlyWith(FeatureIds::kMariaDBProvider)
+        .Make(&MakeProvider<MariaDBProvider>),
     ProviderStep(MarkLogicConstants::valueClassAttr),
     ProviderStep(MapRConstants::valueClassAttr),
-    ProviderStep(MemSQLConstants::valueClassAttr),
+    ProviderStep(MemSQLConstants::valueClassAttr).Make(&MakeProvider<MemSQLProvider>),
     ProviderStep(MonetDBConstants::valueClassAttr).Make(&MakeProvider<MonetDBProvider>),
     ProviderStep(OracleConstants::valueClassAttr),
-    ProviderStep(MySQLConstants::valueClassAttr),
+    ProviderStep(MySQLConstants::valueClassAttr).Make(&MakeProvider<MySQLProvider>),
     ProviderStep(NetezzaConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<NetezzaProvider>),
     ProviderStep(ParAccelConstants::valueClassAttr),
     ProviderStep(PostgreSQLConstants::valueClassAttr).Make(&MakeProvider<PostgreSQLProvider>),

@@ -607,7 +607,15 @@ void MySQLBase41Dialect::MySQLBase41DataValueFormatter::InspectString(const Coll
         SetResult(introducer + m_dialect->QuoteStringLiteral(text));
         return;
     }
-    SetResult(introducer + u" " + HexEncode(text));
+    if (!introducer.empty()) {
+        SetResult(introducer + u" " + HexEncode(text));
+        return;
+    }
+    // Bare hexadecimal is a binary string to the server: the bytes are UTF-8, so say so, in the
+    // four-byte set only where the three-byte one cannot hold the text (older servers lack it).
+    const bool beyondBmp =
+        std::any_of(text.begin(), text.end(), [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; });
+    SetResult(TString(beyondBmp ? u"_utf8mb4 " : u"_utf8 ") + HexEncode(text));
 }
 
 void MySQLBase41UnicodeDriverDialect::MySQLBase41UnicodeDriverDataValueFormatter::InspectString(

@@ -2,6 +2,7 @@
 
 #include "platform/corcore/LogImpl.h"
 #include "platform/cordata/BaseDialect.h"
+#include "platform/cordata/ColumnDefinition.h"
 #include "platform/cordata/IProtocol.h"
 #include "platform/cordata/Protocol.h"
 #include "platform/cordata/ProtocolState.h"
@@ -307,10 +308,28 @@ void SQLConnection::InsertDataImpl(const QualifiedName &name, const std::vector<
 }
 
 std::vector<FieldName> SQLConnection::IndexTableImpl(const QualifiedName &table, const TString &indexName,
-    const std::vector<MetadataRecord> &, const std::vector<FieldName> &fields)
+    const std::vector<MetadataRecord> &metadata, const std::vector<FieldName> &fields)
 {
     if (fields.empty())
         return fields;
+    // One column: the dialect writes the statement from the column's record (a prefix length for a
+    // long text, say).
+    const auto record = std::find_if(metadata.begin(), metadata.end(),
+        [&fields](const MetadataRecord &each) { return each.GetRemoteName() == fields.front().GetLeafValue(); });
+    if (fields.size() == 1 && record != metadata.end()) {
+        SQL::ColumnDefinition column;
+        column.name = record->GetRemoteName();
+        column.oleDbType = record->GetRemoteType();
+        column.dataType = record->GetLocalType();
+        if (record->HasWidth())
+            column.length = record->GetWidth();
+        for (const auto &[name, value] : record->GetAttributes())
+            column.attributes[name] = value;
+        GetOpenProtocol().RunQuery(RawQuery(GetDialect()->FormatCreateIndex(QualifiedName({indexName}), table, column),
+                                       QC_DATA, true, false, false, true),
+            {});
+        return fields;
+    }
     TString columns;
     for (const FieldName &field : fields) {
         if (!columns.empty())

@@ -82,6 +82,13 @@ namespace MySQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"mysql";
 inline const VersionNumber sVersion40{4, 0};
 inline const VersionNumber sVersion41{4, 1};
+inline const VersionNumber sVersion50{5, 0};
+// The oldest MySQL ODBC driver the family connects through, and the first of the 5.1 family (the
+// Unicode driver that can cancel queries).
+inline const VersionNumber sDriverVersionMinimum_3_51{3, 51};
+inline const VersionNumber sDriverVersionFamily_5_1{5, 1};
+// How many drivers the MySQL connector tries when the server refuses one as incompatible.
+inline constexpr int sProtocolInitAttempts = 3;
 // Column attributes the MySQL connections set from the server's metadata: a text column stored as a
 // BLOB or TEXT (a boolean), and the column's collation and character set names.
 inline constexpr const char16_t *attrMySQLBlobText = u"mysql-blob-text";

@@ -154,11 +154,11 @@ TEST_P(MariaDBLive, LiteralsSelectBackAsTheirValues)
             // read as Latin-1.
             if (live == &k40 && !ascii)
                 continue;
-            // 4.1 writes text that is not printable ASCII in hexadecimal: without an introducer the
-            // server reads its UTF-8 bytes as a binary string, which a text column stores as text.
-            const bool binary = text.startsWith(u" X'");
-            const DataValue got = probe.Select(binary ? u"CONVERT(" + text + u" USING utf8mb4)" : text);
-            if (live->ansi && string && !binary) {
+            // 4.1 writes text that is not printable ASCII in hexadecimal, its UTF-8 bytes under the
+            // introducer of their character set, which no SQL mode reads otherwise.
+            const bool hexadecimal = text.contains(u" X'");
+            const DataValue got = probe.Select(text);
+            if (live->ansi && string && !hexadecimal) {
                 EXPECT_EQ(got.GetString().toUtf8(), ReadWithoutEscapes(text).toUtf8()) << what;
                 continue;
             }
@@ -167,7 +167,7 @@ TEST_P(MariaDBLive, LiteralsSelectBackAsTheirValues)
         // The driver ends a fetched text at a NUL: its hexadecimal form shows the NUL arrived.
         const TString nul = dialect.FormatDataValue(DataValue(Collation(), TString(u"a\0b", 3)));
         EXPECT_EQ(probe.Select(u"HEX(" + nul + u")").GetString().toUtf8(),
-            live->ansi && !nul.startsWith(u" X'") ? "615C3062" : "610062")
+            live->ansi && !nul.contains(u" X'") ? "615C3062" : "610062")
             << nul.toUtf8();
         // A megabyte of quotes and backslashes is one literal.
         TString large;

@@ -3,14 +3,18 @@
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/marklogic/MarkLogicDialect.h"
 #include "connectors/mysql/MySQLBaseDialect.h"
+#include "connectors/mysql/MySQLLeafDialects.h"
 #include "connectors/postgresql/PostgreSQLDialect.h"
 #include "platform/corcore/DataValueFormatter.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/GenericODBCDialect.h"
 #include "platform/cordata/MemoryTupleSource.h"
+#include "platform/cordata/ODBCConstants.h"
+#include "platform/cordata/OdbcConnection.h"
 #include "platform/cordata/Protocol.h"
 #include "platform/cordata/ProtocolTupleSource.h"
+#include "platform/cordata/SQLConnection.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
@@ -23,6 +27,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 namespace QueryCompilerReal {
 
@@ -124,6 +129,27 @@ std::unique_ptr<Leaf> ClassLeaf(std::string name, const SQLDialect *dialect, boo
 std::unique_ptr<Leaf> MariaDbClassLeaf(std::string name, const SQLDialect *dialect)
 {
     return DialectLeaf("MariaDB " + name, Server::MariaDb, MariaDbAttributes(), dialect, false);
+}
+
+// The dialect a connection of the MySQL class chooses for the MariaDB fixture behind the MariaDB
+// driver under a MySQL name, playing a MySQL driver of 8.0.
+std::unique_ptr<Leaf> MySQLClassLeaf()
+{
+    const TString library = TString::fromUtf8(
+        std::filesystem::path(CorTest::OdbcFixture::Load().LibraryPath("mariadb")).filename().string());
+    OdbcConnection::SetDriverVersionForTesting(library, u"08.00.0033");
+    AttributeMap attributes = MariaDbAttributes();
+    attributes[DataConnectionAttrs::attrClass] = MySQLConstants::valueClassAttr;
+    attributes.erase(ODBCConstants::attrODBCDriver);
+    attributes.erase(ODBCConstants::attrODBCConnectStringExtras);
+    RefCntPtr<DataConnection> connection = DataConnectionFactory(attributes);
+    connection->Connect(false);
+    const auto *dialect = dynamic_cast<const SQLConnection &>(*connection).GetDialect();
+    OdbcConnection::SetDriverVersionForTesting(library, TString());
+    auto leaf = DialectLeaf("MariaDB 4.1 mysql class", Server::MariaDb, MariaDbAttributes(), dialect, false);
+    EXPECT_EQ(dialect, MySQL41UnicodeDriverDialect::Singleton());
+    leaf->connection = connection;
+    return leaf;
 }
 
 std::string RealText(double real)
@@ -271,6 +297,7 @@ std::vector<std::unique_ptr<Leaf>> MakeLeaves(const std::filesystem::path &folde
         leaves.push_back(MariaDbClassLeaf("4.0", MySQLBase4Dialect::Singleton(mysql)));
         leaves.push_back(MariaDbClassLeaf("4.1", MySQLBase41Dialect::Singleton(mysql)));
         leaves.push_back(MariaDbClassLeaf("4.1 Unicode driver", MySQLBase41UnicodeDriverDialect::Singleton(mysql)));
+        leaves.push_back(MySQLClassLeaf());
     }
     for (const std::unique_ptr<Leaf> &leaf : leaves) {
         const bool backQuotes = leaf->server == Server::MariaDb;

@@ -81,8 +81,9 @@ struct Leaf
 };
 
 // The leaves of the servers: PostgreSQL generic; with classes, each PostgreSQL dialect class from
-// 7.x to 9.0 and the PostgreSQL connection class; SQLite generic (its database in the folder) and, with classes, the
-// MarkLogic dialect over the same database; MariaDB generic and, with classes, each MySQL base dialect class.
+// 7.x to 9.0 and the PostgreSQL connection class; SQLite generic (its database in the folder) and,
+// with classes, the MarkLogic dialect over the same database; MariaDB generic and, with classes,
+// each MySQL base dialect class and the dialect a connection of the MySQL class chooses.
 std::vector<std::unique_ptr<Leaf>> MakeLeaves(const std::filesystem::path &folder, bool withClasses);
 
 // A suite over the leaves of every server, its tables made once per server by MakeTables.

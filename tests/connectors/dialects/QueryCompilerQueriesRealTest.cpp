@@ -205,7 +205,6 @@ TEST_F(QueryCompilerRealQueries, EachQueryGivesTheEnginesAnswerAndItsOperatorsRe
 // UPPER of the column, which is the engine's.
 const std::pair<const char *, const char *> kLiteralDisagreements[] = {
     {"MariaDB 4.0", "an 8-bit driver's text: each UTF-8 byte written as one character"},
-    {"MariaDB 4.1", "text of no known collation as a bare hex literal, a binary string to the server"},
 };
 
 TEST_F(QueryCompilerRealQueries, ARowsTemplateUnderATopNIsTheProbesText)

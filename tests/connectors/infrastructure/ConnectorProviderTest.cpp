@@ -521,7 +521,8 @@ TEST(ConnectorProviderRegistration, AClassWithoutAPlatformProviderIsALogicFailur
     EXPECT_TRUE(registry.GetConnectionClasses().empty());
 
     EXPECT_THROW(Connect::RegisterProProviders(registry, true), LogicException);
-    EXPECT_TRUE(registry.GetConnectionClasses().empty());
+    // Aurora's step comes before Essbase's.
+    EXPECT_EQ(registry.GetConnectionClasses(), std::vector<TString>{TString(AuroraConstants::valueClassAttr)});
 
     // The classes before the missing one are wrapped already; the failure stops the run there.
     registry.RegisterProvider(

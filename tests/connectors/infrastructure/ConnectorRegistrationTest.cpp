@@ -345,10 +345,11 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
                 TString(wrapped), new Connect::DesktopConnectorProvider(TString(u"platform")));
 
         registrar->RegisterProviders(registry);
-        const std::vector<std::string> all = {"essbase", TString(EXASolutionConstants::valueClassAttr).toUtf8(),
-            "firebird", TString(InformaticaConstants::valueClassAttr).toUtf8(),
-            TString(KognitioConstants::valueClassAttr).toUtf8(), TString(MonetDBConstants::valueClassAttr).toUtf8(),
-            "netezza", TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
+        const std::vector<std::string> all = {"aurora", "essbase",
+            TString(EXASolutionConstants::valueClassAttr).toUtf8(), "firebird", "googlecloudsql",
+            TString(InformaticaConstants::valueClassAttr).toUtf8(), TString(KognitioConstants::valueClassAttr).toUtf8(),
+            "memsql", TString(MonetDBConstants::valueClassAttr).toUtf8(), "mysql", "netezza",
+            TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
             TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(), "salesforce",
             TString(SplunkConstants::valueClassAttr).toUtf8(), TString(SQLServerConstants::valueClassAttr).toUtf8(),
             TString(SQLLayeredConstants::valueClassAttr).toUtf8(),

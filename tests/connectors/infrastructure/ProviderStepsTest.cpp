@@ -192,8 +192,9 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     EXPECT_EQ(registry.classes, AllStepClasses());
     EXPECT_EQ(registry.classes.back(), Utf8(SharepointListsConstants::valueClassAttr));
     // Every step but those whose makers are the connectors' own (PostgreSQL, Progress OpenEdge,
-    // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server) and the four that wrap.
-    EXPECT_EQ(g_recordedMade, 48 - 12);
+    // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server, the MySQL
+    // family's five) and the four that wrap.
+    EXPECT_EQ(g_recordedMade, 48 - 17);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -283,7 +284,7 @@ TEST_F(ProviderSteps, WithoutThePlatformsEssbaseProviderTheRunStopsThereAsProvKe
     const std::vector<std::string> all = AllStepClasses();
     EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 11));
     // No provider after the step was made.
-    EXPECT_EQ(g_recordedMade, 11);
+    EXPECT_EQ(g_recordedMade, 10);
     EXPECT_FALSE(registry.FindProvider(TString(EssbaseConstants::valueClassAttr)));
     EXPECT_FALSE(registry.FindProvider(TString(EXASolutionConstants::valueClassAttr)));
 }
@@ -297,7 +298,8 @@ TEST_F(ProviderSteps, AMakerThatCannotAllocatePassesTheFailureOnUnchangedKeeping
     registry.classes.clear();
     EXPECT_THROW(Connect::RegisterProviderSteps(registry, true, m_steps.Get()), std::bad_alloc);
     const std::vector<std::string> all = AllStepClasses();
-    EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 4));
+    // Aurora's step makes its own provider: the fifth recorded one is the sixth step's.
+    EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 5));
     EXPECT_EQ(g_recordedMade, 5);
 }
 
@@ -310,11 +312,13 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
     registry.classes.clear();
     Connect::RegisterProProviders(registry, true);
     EXPECT_EQ(registry.classes,
-        Classes({EssbaseConstants::valueClassAttr, EXASolutionConstants::valueClassAttr,
-            FirebirdConstants::valueClassAttr, InformaticaConstants::valueClassAttr, KognitioConstants::valueClassAttr,
-            MonetDBConstants::valueClassAttr, NetezzaConstants::valueClassAttr, PostgreSQLConstants::valueClassAttr,
-            ProgressOpenEdgeConstants::valueClassAttr, SalesforceConstants::valueClassAttr,
-            SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr}));
+        Classes({AuroraConstants::valueClassAttr, EssbaseConstants::valueClassAttr,
+            EXASolutionConstants::valueClassAttr, FirebirdConstants::valueClassAttr,
+            GoogleCloudSQLConstants::valueClassAttr, InformaticaConstants::valueClassAttr,
+            KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr, MemSQLConstants::valueClassAttr,
+            MonetDBConstants::valueClassAttr, MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr,
+            PostgreSQLConstants::valueClassAttr, ProgressOpenEdgeConstants::valueClassAttr,
+            SalesforceConstants::valueClassAttr, SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(
                   registry.FindProvider(TString(ProgressOpenEdgeConstants::valueClassAttr)).get()),
         nullptr);

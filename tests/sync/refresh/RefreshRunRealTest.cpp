@@ -3,6 +3,8 @@
 #include "sync/refresh/DataSourceHandler.h"
 
 #include "connectors/infrastructure/RegisterProDataServer.h"
+#include "platform/cordata/OdbcConnection.h"
+
 #include "platform/cordata/ValidatingConnector.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordoc/ExtractAction.h"
@@ -72,6 +74,14 @@ std::string MariaDbElement()
         CorTest::XmlAttributeText(CorTest::OdbcFixture::Load().mariadbDriver) + "' server='" + mariadb.host +
         "' port='" + std::to_string(mariadb.port) + "' database='" + mariadb.database + "' username='" + mariadb.user +
         "' odbc-connect-string-extras='CHARSET=utf8mb4'>";
+}
+
+// The MySQL class over the MariaDB driver under a MySQL name.
+std::string MySQLElement()
+{
+    const auto mariadb = CorTest::MariaDbFixture::Load();
+    return "<connection class='mysql' server='" + mariadb.host + "' port='" + std::to_string(mariadb.port) +
+        "' database='" + mariadb.database + "' username='" + mariadb.user + "'>";
 }
 
 std::string Document(const std::string &connectionElement, const std::string &table)
@@ -355,6 +365,33 @@ TEST_F(RefreshRunRealTest, ThePostgreSQLClassPublishesPsqlsRowsReadThroughItsCur
     EXPECT_EQ(LastErrorReport().find("not-the-password"), std::string::npos) << LastErrorReport();
     EXPECT_EQ(environment.Log().Text().find("not-the-password"), std::string::npos);
     CorTest::PsqlRows("DROP TABLE refresh_pg_class");
+}
+
+TEST_F(RefreshRunRealTest, TheMySQLClassRefreshesThroughAMySQLNamedDriver)
+{
+    const auto mariadb = CorTest::MariaDbFixture::Load();
+    auto maria = OdbcRealServers::Open(OdbcRealServers::MariaDbString());
+    maria->ExecuteCommand(u"DROP TABLE IF EXISTS refresh_mysql");
+    maria->ExecuteCommand(u"CREATE TABLE refresh_mysql (id bigint, label varchar(40) CHARACTER SET utf8mb4, "
+                          u"big bigint unsigned, real_value double, at datetime(6))");
+    maria->ExecuteCommand(TString::fromUtf8(
+        "INSERT INTO refresh_mysql VALUES (9223372036854775807, 'caf\xC3\xA9 \xF0\x9F\x98\x80', "
+        "18446744073709551615, 2.5, '2024-02-29 12:34:56.123456'), (-9223372036854775807, '', NULL, NULL, NULL), "
+        "(1, NULL, 0, -1e300, '1970-01-01 00:00:00')"));
+    // Debian's MariaDB driver reports 3.1.15; the class needs a MySQL driver's numbers.
+    const TString library = TString::fromUtf8(
+        std::filesystem::path(CorTest::OdbcFixture::Load().LibraryPath("mariadb")).filename().string());
+    OdbcConnection::SetDriverVersionForTesting(library, u"08.00.0033");
+    environment.Publish("mysql-plain", Document(MySQLElement(), "refresh_mysql"));
+    environment.StoreCredentials("mysql-plain", mariadb.user, mariadb.password);
+    environment.dataSources->DownloadDataSources();
+    const std::uint64_t rows = environment.dataSources->RefreshDataSourceForced(TString(u"mysql-plain"), 0, kWait);
+    OdbcConnection::SetDriverVersionForTesting(library, TString());
+    EXPECT_EQ(rows, 3u) << LastErrorReport();
+    EXPECT_NE(environment.Log().Text().find("Connected to MySQL version"), std::string::npos);
+    EXPECT_EQ(environment.Log().Text().find(mariadb.password), std::string::npos);
+    ASSERT_FALSE(environment.Standin().Model().PublishedExtracts().empty());
+    EXPECT_EQ(environment.Standin().Model().PublishedExtracts().back().bytes.find(mariadb.password), std::string::npos);
 }
 
 TEST_F(RefreshRunRealTest, AWrongStoredPasswordIsARejectedLoginReportedAsTypeZero)

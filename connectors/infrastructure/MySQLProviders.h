@@ -1,0 +1,113 @@
+#pragma once
+
+#include "connectors/infrastructure/ConnectionFormatters.h"
+#include "connectors/infrastructure/ProviderFactories.h"
+#include "connectors/infrastructure/ProviderImpl.h"
+#include "connectors/mysql/MySQLConnectors.h"
+
+class Collation;
+
+namespace Connect {
+
+namespace mysqlfamily {
+
+// The catalogue's database constructor: the server's default collation holds, the database is
+// created as the dialect writes it.
+inline void CreateDatabase(const AttributeMap &attributes, const Collation &)
+{
+    MySQLBaseODBCProtocol::CreateDatabase(attributes);
+}
+
+inline constexpr const char16_t *kDefaultPort = u"3306";
+
+} // namespace mysqlfamily
+
+using MySQLProviderBase = ProviderImpl<1317404441, DSConnectionConfig::ConnectionTypeServer, MySQLConnection,
+    impl::Empty, MySQLODBCProtocol, MySQLFormatter, impl::Empty>;
+
+template<>
+struct ProviderRowOf<MySQLProviderBase>
+{
+    static constexpr ProviderRow kRow =
+        ProviderRow(u"MYSQL")
+            .DefaultPort(mysqlfamily::kDefaultPort)
+            .FullDialect(&MySQLConnection::GetFullDialect)
+            .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
+            .Database(&mysqlfamily::CreateDatabase, &MySQLODBCProtocol::DropDatabase)
+            .ProtocolConstructor(&factories::ConstructProtocolWith<&MySQLODBCProtocol::NewProtocol>);
+};
+
+class MySQLProvider final : public MySQLProviderBase
+{ };
+
+using MariaDBProviderBase = ProviderImpl<1891007968, DSConnectionConfig::ConnectionTypeServer, MariaDBConnection,
+    impl::Empty, MariaDBProtocol, MariaDBFormatter, impl::Empty>;
+
+template<>
+struct ProviderRowOf<MariaDBProviderBase>
+{
+    static constexpr ProviderRow kRow =
+        ProviderRow(u"MARIA")
+            .DefaultPort(mysqlfamily::kDefaultPort)
+            .DriverList(&MySQLFamily::EnumerateSupportedDrivers)
+            .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
+            .Database(&mysqlfamily::CreateDatabase, &MySQLBaseODBCProtocol::DropDatabase)
+            .ProtocolConstructor(&factories::ConstructProtocolWith<&MariaDBProtocol::NewProtocol>);
+};
+
+class MariaDBProvider final : public MariaDBProviderBase
+{ };
+
+// The three connectors of one dialect that connect once, with the drivers after 3.51.
+template<uint32_t nameId, typename Connection, typename Protocol, typename Formatter>
+using MySQLFamilyProviderBase = ProviderImpl<nameId, DSConnectionConfig::ConnectionTypeServer, Connection, impl::Empty,
+    Protocol, Formatter, impl::Empty>;
+
+namespace mysqlfamily {
+
+// The row of a connector that connects once: its port, the drivers after 3.51, the family's
+// keychain extractor, its own protocol's constructor, and the family's database functions unless
+// it has none.
+template<typename Protocol>
+constexpr ProviderRow FamilyRow(const char16_t *shortCode, bool withDatabase)
+{
+    const ProviderRow row = ProviderRow(shortCode)
+                                .DefaultPort(kDefaultPort)
+                                .DriverList(&MySQLFamily::EnumerateSupportedDrivers)
+                                .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
+                                .ProtocolConstructor(&factories::ConstructProtocolWith<&Protocol::NewProtocol>);
+    return withDatabase ? row.Database(&CreateDatabase, &MySQLBaseODBCProtocol::DropDatabase) : row;
+}
+
+} // namespace mysqlfamily
+
+using AuroraProviderBase = MySQLFamilyProviderBase<1976733318, AuroraConnection, AuroraODBCProtocol, AuroraFormatter>;
+template<>
+struct ProviderRowOf<AuroraProviderBase>
+{
+    static constexpr ProviderRow kRow = mysqlfamily::FamilyRow<AuroraODBCProtocol>(u"AURORA", true);
+};
+class AuroraProvider final : public AuroraProviderBase
+{ };
+
+using MemSQLProviderBase = MySQLFamilyProviderBase<502076129, MemSQLConnection, MemSQLODBCProtocol, MemSQLFormatter>;
+template<>
+struct ProviderRowOf<MemSQLProviderBase>
+{
+    static constexpr ProviderRow kRow = mysqlfamily::FamilyRow<MemSQLODBCProtocol>(u"MEMSQL", true);
+};
+class MemSQLProvider final : public MemSQLProviderBase
+{ };
+
+// No database functions: Google's instances are made in its console.
+using GoogleCloudSQLProviderBase =
+    MySQLFamilyProviderBase<1747869035, GoogleCloudSQLConnection, GoogleCloudSQLODBCProtocol, GoogleCloudSQLFormatter>;
+template<>
+struct ProviderRowOf<GoogleCloudSQLProviderBase>
+{
+    static constexpr ProviderRow kRow = mysqlfamily::FamilyRow<GoogleCloudSQLODBCProtocol>(u"GCSQL", false);
+};
+class GoogleCloudSQLProvider final : public GoogleCloudSQLProviderBase
+{ };
+
+} // namespace Connect
