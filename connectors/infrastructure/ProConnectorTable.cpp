@@ -5,6 +5,7 @@
 #include "connectors/infrastructure/ProConnectorRow.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/ProviderFactories.h"
+#include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "platform/cordata/ZombieProtocol.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -42,6 +43,16 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::PostgreSQLProvider>)
         .Validation(&PostgreSQLFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<PostgreSQLConnectionConfig>),
+    ProConnectorRow(RedShiftConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<RedShiftConnection>, &RedShiftConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&RedShiftProtocol::NewProtocol>,
+            &RedShiftProtocol::NormalizeConnectionInfo, &RedShiftProtocol::DetectDriverBitness,
+            &RedShiftProtocol::MatchesConnectionAttr)
+        .Keychain(&RedShiftConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::RedShiftProvider>)
+        .Validation(&RedShiftFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<RedShiftConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

@@ -3,6 +3,7 @@
 #include "connectors/infrastructure/DelegatingProviders.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
+#include "connectors/infrastructure/RedShiftProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/cordata/ConnectRegistry.h"
@@ -67,7 +68,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(PostgreSQLConstants::valueClassAttr).Make(&MakeProvider<PostgreSQLProvider>),
     ProviderStep(PrestoConstants::valueClassAttr).OnlyWith(FeatureIds::kPrestoProvider),
     ProviderStep(ProgressOpenEdgeConstants::valueClassAttr).Make(&MakeProvider<ProgressOpenEdgeProvider>),
-    ProviderStep(RedShiftConstants::valueClassAttr),
+    ProviderStep(RedShiftConstants::valueClassAttr).Make(&MakeProvider<RedShiftProvider>),
     ProviderStep(SalesforceConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<SalesforceProvider>),
     ProviderStep(SapBWConstants::valueClassAttr),
     ProviderStep(SnowflakeConstants::valueClassAttr),

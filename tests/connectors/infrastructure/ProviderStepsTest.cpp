@@ -191,7 +191,7 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     Connect::RegisterProviderSteps(registry, true, m_steps.Get());
     EXPECT_EQ(registry.classes, AllStepClasses());
     EXPECT_EQ(registry.classes.back(), Utf8(SharepointListsConstants::valueClassAttr));
-    EXPECT_EQ(g_recordedMade, 48 - 6);
+    EXPECT_EQ(g_recordedMade, 48 - 7);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -310,7 +310,7 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
     EXPECT_EQ(registry.classes,
         Classes({EssbaseConstants::valueClassAttr, FirebirdConstants::valueClassAttr, NetezzaConstants::valueClassAttr,
             PostgreSQLConstants::valueClassAttr, ProgressOpenEdgeConstants::valueClassAttr,
-            SalesforceConstants::valueClassAttr}));
+            RedShiftConstants::valueClassAttr, SalesforceConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(
                   registry.FindProvider(TString(ProgressOpenEdgeConstants::valueClassAttr)).get()),
         nullptr);

@@ -1,6 +1,7 @@
 // The RedShift connector over psqlodbc's "PostgreSQL Unicode" against the PostgreSQL fixture:
 // the driver the resolver picks, the driver check, the node probe the server cannot answer, the
-// rolled-back temporary-table probe and the catalogue queries with their ODBC fallback.
+// rolled-back temporary-table probe and the catalogue queries with their ODBC fallback, registered
+// as start-up registers it.
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/redshift/RedShiftConnection.h"
 #include "connectors/redshift/RedShiftDialect.h"
@@ -9,7 +10,6 @@
 #include "platform/corcore/SessionContext.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/cordata/NamespaceEditor.h"
-#include "platform/cordata/Protocol.h"
 #include "platform/cordata/ProtocolPool.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -39,9 +39,6 @@ protected:
     {
         RegisterProDataServer::Install();
         RegisterDesktopDataSources().Execute();
-        Protocol::RegisterProtocol(TString(RedShiftConstants::valueClassAttr), &RedShiftProtocol::NewProtocol,
-            &RedShiftProtocol::NormalizeConnectionInfo, &RedShiftProtocol::DetectDriverBitness,
-            &RedShiftProtocol::MatchesConnectionAttr);
     }
     void SetUp() override
     {
