@@ -347,7 +347,8 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
         registrar->RegisterProviders(registry);
         const std::vector<std::string> all = {"essbase", "firebird", "netezza",
             TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
-            TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(), "salesforce",
+            TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(),
+            TString(RedShiftConstants::valueClassAttr).toUtf8(), "salesforce",
             TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
             TString(RemoteDomainConstants::valueClassAttr).toUtf8()};
         EXPECT_EQ(registry.classes, on ? all : std::vector<std::string>());
