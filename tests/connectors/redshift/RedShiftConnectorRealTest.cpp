@@ -15,11 +15,14 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormixins/RegisterDataSources.h"
+#include "platform/corquery/MetadataRecord.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
 #include "tests/connectors/postgresql/PostgreSQLRealAttributes.h"
 #include "tests/support/DbFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace redshift_real {
 
