@@ -13,6 +13,7 @@
 #include "connectors/infrastructure/ProConnectorRow.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/ProviderFactories.h"
+#include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
@@ -183,6 +184,16 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         MemSQLConstants::valueClassAttr, true),
     MySQLFamilyRow<GoogleCloudSQLConnection, GoogleCloudSQLODBCProtocol, Connect::GoogleCloudSQLProvider>(
         GoogleCloudSQLConstants::valueClassAttr, false),
+    ProConnectorRow(RedShiftConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<RedShiftConnection>, &RedShiftConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&RedShiftProtocol::NewProtocol>,
+            &RedShiftProtocol::NormalizeConnectionInfo, &RedShiftProtocol::DetectDriverBitness,
+            &RedShiftProtocol::MatchesConnectionAttr)
+        .Keychain(&RedShiftConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::RedShiftProvider>)
+        .Validation(&RedShiftFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<RedShiftConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

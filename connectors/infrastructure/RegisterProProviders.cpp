@@ -8,6 +8,7 @@
 #include "connectors/infrastructure/MySQLProviders.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
+#include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/corcore/AppConfig.h"
@@ -76,7 +77,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(PostgreSQLConstants::valueClassAttr).Make(&MakeProvider<PostgreSQLProvider>),
     ProviderStep(PrestoConstants::valueClassAttr).OnlyWith(FeatureIds::kPrestoProvider),
     ProviderStep(ProgressOpenEdgeConstants::valueClassAttr).Make(&MakeProvider<ProgressOpenEdgeProvider>),
-    ProviderStep(RedShiftConstants::valueClassAttr),
+    ProviderStep(RedShiftConstants::valueClassAttr).Make(&MakeProvider<RedShiftProvider>),
     ProviderStep(SalesforceConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<SalesforceProvider>),
     ProviderStep(SapBWConstants::valueClassAttr),
     ProviderStep(SnowflakeConstants::valueClassAttr),

@@ -15,3 +15,36 @@ TString HexEncode(const TString &text)
     literal.push_back(u'\'');
     return literal;
 }
+
+namespace {
+
+int HexDigitValue(char16_t ch)
+{
+    if (ch >= u'0' && ch <= u'9')
+        return ch - u'0';
+    if (ch >= u'a' && ch <= u'f')
+        return ch - u'a' + 10;
+    if (ch >= u'A' && ch <= u'F')
+        return ch - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool HexDecode(const TString &hex, std::string &bytes)
+{
+    bytes.clear();
+    if (hex.size() % 2 != 0)
+        return false;
+    std::string decoded;
+    decoded.reserve(hex.size() / 2);
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int high = HexDigitValue(hex[i]);
+        const int low = HexDigitValue(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        decoded.push_back(static_cast<char>(high * 16 + low));
+    }
+    bytes = std::move(decoded);
+    return true;
+}

@@ -2,6 +2,12 @@
 
 #include "platform/corsys/TString.h"
 
+#include <string>
+
 // The text as an SQL hexadecimal string literal of its UTF-8 bytes: X'C3A9' for "é", X'' for the
 // empty text. A lone surrogate is written as U+FFFD, as every conversion to UTF-8 writes it.
 TString HexEncode(const TString &text);
+
+// The bytes of a text of hexadecimal digit pairs (either case); false, with bytes left empty, for
+// an odd length or a character that is not a hexadecimal digit.
+bool HexDecode(const TString &hex, std::string &bytes);

@@ -133,6 +133,9 @@ inline constexpr const char16_t *valueDefaultPort = u"5432";
 // The names psqlodbc registers its two drivers under.
 inline constexpr const char16_t *sDriverNameUnicode = u"PostgreSQL Unicode";
 inline constexpr const char16_t *sDriverNameAnsi = u"PostgreSQL ANSI";
+// The names of its 64-bit builds where both bitnesses are installed side by side.
+inline constexpr const char16_t *sDriverNameUnicode64 = u"PostgreSQL Unicode(x64)";
+inline constexpr const char16_t *sDriverNameAnsi64 = u"PostgreSQL ANSI(x64)";
 inline constexpr const char16_t *sKeyDatabase = u"DATABASE";
 inline constexpr const char16_t *sKeyServer = u"SERVER";
 inline constexpr const char16_t *sKeyUID = u"UID";
@@ -149,6 +152,14 @@ namespace RedShiftConstants {
 inline constexpr const char16_t *valueClassAttr = u"redshift";
 inline constexpr const char16_t *valueDefaultPort = u"5439";
 inline constexpr const char16_t *valueDefaultSchemaAttr = u"public";
+// The cluster's node layout as the protocol factory last found it ("yes" or "no").
+inline constexpr const char16_t *attrSingleNode = u"redshift-single-node";
+// The names Amazon's own drivers register under.
+inline constexpr const char16_t *sAmazonDriver32 = u"Amazon Redshift (x86)";
+inline constexpr const char16_t *sAmazonDriver64 = u"Amazon Redshift (x64)";
+inline constexpr const char16_t *sAmazonDriverMac = u"Amazon Redshift";
+// The oldest PostgreSQL driver (first three parts) the connector works with.
+inline const VersionNumber sMinimumPostgreSQLDriverVersion{9, 0, 0};
 } // namespace RedShiftConstants
 namespace SQLServerConstants {
 inline constexpr const char16_t *valueClassAttr = u"sqlserver";

@@ -350,7 +350,8 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
             TString(InformaticaConstants::valueClassAttr).toUtf8(), TString(KognitioConstants::valueClassAttr).toUtf8(),
             "memsql", TString(MonetDBConstants::valueClassAttr).toUtf8(), "mysql", "netezza",
             TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
-            TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(), "salesforce",
+            TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(),
+            TString(RedShiftConstants::valueClassAttr).toUtf8(), "salesforce",
             TString(SplunkConstants::valueClassAttr).toUtf8(), TString(SQLServerConstants::valueClassAttr).toUtf8(),
             TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
             TString(RemoteDomainConstants::valueClassAttr).toUtf8()};

@@ -192,9 +192,9 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     EXPECT_EQ(registry.classes, AllStepClasses());
     EXPECT_EQ(registry.classes.back(), Utf8(SharepointListsConstants::valueClassAttr));
     // Every step but those whose makers are the connectors' own (PostgreSQL, Progress OpenEdge,
-    // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server, the MySQL
+    // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server, RedShift, the MySQL
     // family's five) and the four that wrap.
-    EXPECT_EQ(g_recordedMade, 48 - 17);
+    EXPECT_EQ(g_recordedMade, 48 - 18);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -318,7 +318,8 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
             KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr, MemSQLConstants::valueClassAttr,
             MonetDBConstants::valueClassAttr, MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr,
             PostgreSQLConstants::valueClassAttr, ProgressOpenEdgeConstants::valueClassAttr,
-            SalesforceConstants::valueClassAttr, SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr}));
+            RedShiftConstants::valueClassAttr, SalesforceConstants::valueClassAttr, SplunkConstants::valueClassAttr,
+            SQLServerConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(
                   registry.FindProvider(TString(ProgressOpenEdgeConstants::valueClassAttr)).get()),
         nullptr);
