@@ -293,8 +293,7 @@ Answers FramedConnectorAnswers(
 
 std::vector<ConnectorRowCase> ConnectorRowCases()
 {
-    return
-    {
+    return {
         {"PostgreSQL", new Connect::PostgreSQLProvider(),
             {
                 {"CanInstantiateProtocol", "yes"},
@@ -353,227 +352,240 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
                 {"SupportsInitialSQL", "yes"},
                 {"SupportsTabbedAuthDialog", "yes"},
             }},
-            {"Progress OpenEdge", new Connect::ProgressOpenEdgeProvider(),
-                {
-                    {"CanInstantiateProtocol", "yes"},
-                    {"CanParticipateInFederatedConnection", "yes"},
-                    {"GetConnectionType", "2"},
-                    {"GetDefaultPortNumber", TString(ProgressOpenEdgeConstants::valueDefaultPort).toUtf8()},
-                    {"GetShortCode", "PGOE;"},
-                    {"GetUIGroupPreference", "2"},
-                    {"GetUISortPreference", "1"},
-                    {"GetSimpleDialectFunc", FunctionText(&ProgressOpenEdgeConnection::GetBaseDialect)},
-                    {"GetFullDialectFunc", "none"},
-                    {"GetDataConnectionConstructor",
-                        FunctionText(&Connect::factories::CreateConnection<ProgressOpenEdgeConnection>)},
-                    {"Describe", LookupTStr(1142413802).toUtf8()},
-                    {"Describe(argument)", LookupTStr(1142413802, TString(u"Sales")).toUtf8()},
-                    {"GetDriverEnumerator", FunctionText(&ProgressOpenEdgeODBCProtocol::EnumerateSupportedDrivers)},
-                    {"GetParserFunc", "none"},
-                    {"GetDataUploader", "none"},
-                    {"GetDataDownloader", "none"},
-                    {"GetConnectionConfigFactory", "type 2"},
-                    {"GetBitnessDetector", FunctionText(&ProgressOpenEdgeODBCProtocol::DetectDriverBitness)},
-                    {"GetCollationConstructor", "none"},
-                    {"GetConnectionMatcher", FunctionText(&SQLODBCProtocol::MatchesConnectionAttr)},
-                    {"GetConnectionNormalizer", FunctionText(&ProgressOpenEdgeODBCProtocol::NormalizeConnectionInfo)},
-                    {"GetDatabaseConstructor", "none"},
-                    {"GetDatabaseOperator", FunctionText(&ProtocolBase::ConfigureDatabase)},
-                    {"GetDatabaseDestructor", "none"},
-                    {"GetExtDestructor", "none"},
-                    {"GetProtocolConstructor",
-                        FunctionText(
-                            &Connect::factories::ConstructProtocolWith<&ProgressOpenEdgeODBCProtocol::NewProtocol>)},
-                    {"GetConnectionValidator", FunctionText(&ProgressOpenEdgeFormatter::ValidateConnectionImpl)},
-                    {"GetKeychainAttributeExtractor",
-                        FunctionText(&ProgressOpenEdgeConnection::ExtractKeychainAttributes)},
-                    {"GetExtractValidator", "none"},
-                    {"GetDataPropertyFormatter", FunctionText(&ProgressOpenEdgeFormatter::FormatProperties)},
-                    {"GetTableNameFormatter", FunctionText(&ProgressOpenEdgeFormatter::FormatTableName)},
-                    {"GetConnectionGetFiles", FunctionText(&DataClassFormatter::GetConnectionFiles)},
-                    {"GetConnectionFormatter", FunctionText(&ProgressOpenEdgeFormatter::OutputConnection)},
-                    {"GetResolveConnectionFunc", FunctionText(&DataClassFormatter::ResolveConnection)},
-                    {"GetNormaliseConnectionFunc", FunctionText(&ProgressOpenEdgeFormatter::NormaliseConnection)},
-                    {"GetMigrationQuery", "none"},
-                    {"GetMigratorFunction", "none"},
-                    {"GetAttributeTranslator", "none"},
-                    {"GetAuthAttribute", ""},
-                    {"GetAuthOption", "0"},
-                    {"GetSupportedAuthOptions", "0"},
-                    {"IntegratedAuthAttr", ""},
-                    {"GetMustImpersonateValidator", "none"},
-                    {"GetTempDatabaseGenerator", "none"},
-                    {"IsExtractOnly", "no"},
-                    {"SupportsAuxiliaryFeature", "yes"},
-                    {"IsRelational", "yes"},
-                    {"IsExternalProtocolSupported", "yes"},
-                    {"HasReservedTrait", "no"},
-                    {"MayNeedAuth", "yes"},
-                    {"ShouldBuildPresModel", "yes"},
-                    {"SupportsInitialSQL", "yes"},
-                    {"SupportsTabbedAuthDialog", "yes"},
-                }},
-            {"EXASolution", new Connect::EXASolutionProvider(),
-                FramedConnectorAnswers<EXASolutionConnection, EXASolutionProtocol, EXASolutionFormatter>(
-                    839011219, "EXASOL", EXASolutionConstants::valueDefaultPort, "none", "none")},
-            {"Kognitio", new Connect::KognitioProvider(),
-                FramedConnectorAnswers<KognitioConnection, KognitioODBCProtocol, KognitioFormatter>(1703872503, "KOGN",
-                    KognitioConstants::valueDefaultPort, FunctionText(&KognitioODBCProtocol::EnumerateSupportedDrivers),
-                    FunctionText(&KognitioConnection::ExtractUnknownKeychainAttributes))},
-            {"MonetDB", new Connect::MonetDBProvider(),
-                FramedConnectorAnswers<MonetDBConnection, MonetDBODBCProtocol, MonetDBFormatter>(1070720588, "MONET",
-                    u"50000", FunctionText(&MonetDBODBCProtocol::EnumerateSupportedDrivers),
-                    FunctionText(&MonetDBConnection::ExtractUnknownKeychainAttributes))},
-            {"Informatica", new Connect::InformaticaProvider(),
-                FramedConnectorAnswers<InformaticaConnection, InformaticaProtocol, InformaticaFormatter>(
-                    1037735182, "INFDS", InformaticaConstants::valueDefaultPort, "none", "none")},
-            {"Splunk", new Connect::SplunkProvider(),
-                FramedConnectorAnswers<SplunkConnection, SplunkProtocol, SplunkFormatter>(
-                    828397259, "SPLNK", SplunkConstants::valueDefaultPort, "none", "none")},
+        {"Progress OpenEdge", new Connect::ProgressOpenEdgeProvider(),
             {
-                "SQL Server",
-                new Connect::SQLServerProvider(),
-                {"RedShift", new Connect::RedShiftProvider(),
-                    {
-                        {"CanInstantiateProtocol", "yes"},
-                        {"CanParticipateInFederatedConnection", "yes"},
-                        {"GetConnectionType", "2"},
-                        {"GetDefaultPortNumber", TString(SQLServerConstants::valueDefaultPort).toUtf8()},
-                        {"GetShortCode", "MSSQL;"},
-                        {"GetUIGroupPreference", "2"},
-                        {"GetUISortPreference", "1"},
-                        {"GetSimpleDialectFunc", FunctionText(&SQLServerConnection::GetDialectForVersion)},
-                        {"GetFullDialectFunc", "none"},
-                        {"GetDataConnectionConstructor",
-                            FunctionText(&Connect::factories::CreateConnection<SQLServerConnection>)},
-                        {"Describe", LookupTStr(635764906).toUtf8()},
-                        {"Describe(argument)", LookupTStr(635764906, TString(u"Sales")).toUtf8()},
-                        {"GetDriverEnumerator", FunctionText(&SQLServerProtocolDispatcher::EnumerateSupportedDrivers)},
-                        {"GetDefaultPortNumber", TString(RedShiftConstants::valueDefaultPort).toUtf8()},
-                        {"GetShortCode", "RSHFT;"},
-                        {"GetUIGroupPreference", "2"},
-                        {"GetUISortPreference", "1"},
-                        {"GetSimpleDialectFunc", FunctionText(&RedShiftConnection::GetDialectForVersion)},
-                        {"GetFullDialectFunc", "none"},
-                        {"GetDataConnectionConstructor",
-                            FunctionText(&Connect::factories::CreateConnection<RedShiftConnection>)},
-                        {"Describe", LookupTStr(735624517).toUtf8()},
-                        {"Describe(argument)", LookupTStr(735624517, TString(u"Sales")).toUtf8()},
-                        {"GetDriverEnumerator", "none"},
-                        {"GetParserFunc", "none"},
-                        {"GetDataUploader", "none"},
-                        {"GetDataDownloader", "none"},
-                        {"GetConnectionConfigFactory", "type 2"},
-                        {"GetBitnessDetector", FunctionText(&SQLServerProtocolDispatcher::DetectDriverBitness)},
-                        {"GetCollationConstructor", "none"},
-                        {"GetConnectionMatcher", FunctionText(&SQLServerProtocolDispatcher::MatchesConnectionAttr)},
-                        {"GetConnectionNormalizer",
-                            FunctionText(&SQLServerProtocolDispatcher::NormalizeConnectionInfo)},
-                        {"GetDatabaseConstructor", "none"},
-                        {"GetDatabaseOperator", "none"},
-                        {"GetDatabaseDestructor", "none"},
-                        {"GetExtDestructor", "none"},
-                        {"GetProtocolConstructor", FunctionText(Connect::kSQLServerProtocolConstructor)},
-                        {"GetConnectionValidator", FunctionText(&SQLServerFormatter::ValidateConnectionImpl)},
-                        {"GetKeychainAttributeExtractor",
-                            FunctionText(&SQLServerConnection::ExtractUnknownKeychainAttributes)},
-                        {"GetExtractValidator", FunctionText(&SQLServerFormatter::ValidateExtractFile)},
-                        {"GetDataPropertyFormatter", FunctionText(&SQLServerFormatter::FormatProperties)},
-                        {"GetTableNameFormatter", FunctionText(&SQLServerFormatter::FormatTableName)},
-                        {"GetConnectionGetFiles", FunctionText(&DataClassFormatter::GetConnectionFiles)},
-                        {"GetConnectionFormatter", FunctionText(&SQLServerFormatter::OutputConnection)},
-                        {"GetResolveConnectionFunc", FunctionText(&DataClassFormatter::ResolveConnection)},
-                        {"GetNormaliseConnectionFunc", FunctionText(&SQLServerFormatter::NormaliseConnection)},
-                        {"GetMigrationQuery", "none"},
-                        {"GetMigratorFunction", "none"},
-                        {"GetAttributeTranslator", "none"},
-                        {"GetAuthAttribute", "sqlserver"},
-                        {"GetAuthOption", "0"},
-                        {"GetSupportedAuthOptions", "2"},
-                        {"IntegratedAuthAttr", "sspi"},
-                        {"GetBitnessDetector", FunctionText(&RedShiftProtocol::DetectDriverBitness)},
-                        {"GetCollationConstructor", "none"},
-                        {"GetConnectionMatcher", FunctionText(&RedShiftProtocol::MatchesConnectionAttr)},
-                        {"GetConnectionNormalizer", FunctionText(&RedShiftProtocol::NormalizeConnectionInfo)},
-                        {"GetDatabaseConstructor", "none"},
-                        {"GetDatabaseOperator", FunctionText(&ProtocolBase::ConfigureDatabase)},
-                        {"GetDatabaseDestructor", "none"},
-                        {"GetExtDestructor", "none"},
-                        {"GetProtocolConstructor",
-                            FunctionText(&Connect::factories::ConstructProtocolWith<&RedShiftProtocol::NewProtocol>)},
-                        {"GetConnectionValidator", FunctionText(&RedShiftFormatter::ValidateConnectionImpl)},
-                        {"GetKeychainAttributeExtractor",
-                            FunctionText(&RedShiftConnection::ExtractUnknownKeychainAttributes)},
-                        {"GetExtractValidator", "none"},
-                        {"GetDataPropertyFormatter", FunctionText(&RedShiftFormatter::FormatProperties)},
-                        {"GetTableNameFormatter", FunctionText(&RedShiftFormatter::FormatTableName)},
-                        {"GetConnectionGetFiles", FunctionText(&DataClassFormatter::GetConnectionFiles)},
-                        {"GetConnectionFormatter", FunctionText(&RedShiftFormatter::OutputConnection)},
-                        {"GetResolveConnectionFunc", FunctionText(&DataClassFormatter::ResolveConnection)},
-                        {"GetNormaliseConnectionFunc", FunctionText(&RedShiftFormatter::NormaliseConnection)},
-                        {"GetMigrationQuery", "none"},
-                        {"GetMigratorFunction", "none"},
-                        {"GetAttributeTranslator", "none"},
-                        {"GetAuthAttribute", ""},
-                        {"GetAuthOption", "0"},
-                        {"GetSupportedAuthOptions", "0"},
-                        {"IntegratedAuthAttr", ""},
-                        {"GetMustImpersonateValidator", "none"},
-                        {"GetTempDatabaseGenerator", "none"},
-                        {"IsExtractOnly", "no"},
-                        {"SupportsAuxiliaryFeature", "yes"},
-                        {"IsRelational", "yes"},
-                        {"IsExternalProtocolSupported", "yes"},
-                        {"HasReservedTrait", "no"},
-                        {"MayNeedAuth", "yes"},
-                        {"ShouldBuildPresModel", "yes"},
-                        {"SupportsInitialSQL", "yes"},
-                        {"SupportsTabbedAuthDialog", "yes"},
-                    }},
-            };
+                {"CanInstantiateProtocol", "yes"},
+                {"CanParticipateInFederatedConnection", "yes"},
+                {"GetConnectionType", "2"},
+                {"GetDefaultPortNumber", TString(ProgressOpenEdgeConstants::valueDefaultPort).toUtf8()},
+                {"GetShortCode", "PGOE;"},
+                {"GetUIGroupPreference", "2"},
+                {"GetUISortPreference", "1"},
+                {"GetSimpleDialectFunc", FunctionText(&ProgressOpenEdgeConnection::GetBaseDialect)},
+                {"GetFullDialectFunc", "none"},
+                {"GetDataConnectionConstructor",
+                    FunctionText(&Connect::factories::CreateConnection<ProgressOpenEdgeConnection>)},
+                {"Describe", LookupTStr(1142413802).toUtf8()},
+                {"Describe(argument)", LookupTStr(1142413802, TString(u"Sales")).toUtf8()},
+                {"GetDriverEnumerator", FunctionText(&ProgressOpenEdgeODBCProtocol::EnumerateSupportedDrivers)},
+                {"GetParserFunc", "none"},
+                {"GetDataUploader", "none"},
+                {"GetDataDownloader", "none"},
+                {"GetConnectionConfigFactory", "type 2"},
+                {"GetBitnessDetector", FunctionText(&ProgressOpenEdgeODBCProtocol::DetectDriverBitness)},
+                {"GetCollationConstructor", "none"},
+                {"GetConnectionMatcher", FunctionText(&SQLODBCProtocol::MatchesConnectionAttr)},
+                {"GetConnectionNormalizer", FunctionText(&ProgressOpenEdgeODBCProtocol::NormalizeConnectionInfo)},
+                {"GetDatabaseConstructor", "none"},
+                {"GetDatabaseOperator", FunctionText(&ProtocolBase::ConfigureDatabase)},
+                {"GetDatabaseDestructor", "none"},
+                {"GetExtDestructor", "none"},
+                {"GetProtocolConstructor",
+                    FunctionText(
+                        &Connect::factories::ConstructProtocolWith<&ProgressOpenEdgeODBCProtocol::NewProtocol>)},
+                {"GetConnectionValidator", FunctionText(&ProgressOpenEdgeFormatter::ValidateConnectionImpl)},
+                {"GetKeychainAttributeExtractor", FunctionText(&ProgressOpenEdgeConnection::ExtractKeychainAttributes)},
+                {"GetExtractValidator", "none"},
+                {"GetDataPropertyFormatter", FunctionText(&ProgressOpenEdgeFormatter::FormatProperties)},
+                {"GetTableNameFormatter", FunctionText(&ProgressOpenEdgeFormatter::FormatTableName)},
+                {"GetConnectionGetFiles", FunctionText(&DataClassFormatter::GetConnectionFiles)},
+                {"GetConnectionFormatter", FunctionText(&ProgressOpenEdgeFormatter::OutputConnection)},
+                {"GetResolveConnectionFunc", FunctionText(&DataClassFormatter::ResolveConnection)},
+                {"GetNormaliseConnectionFunc", FunctionText(&ProgressOpenEdgeFormatter::NormaliseConnection)},
+                {"GetMigrationQuery", "none"},
+                {"GetMigratorFunction", "none"},
+                {"GetAttributeTranslator", "none"},
+                {"GetAuthAttribute", ""},
+                {"GetAuthOption", "0"},
+                {"GetSupportedAuthOptions", "0"},
+                {"IntegratedAuthAttr", ""},
+                {"GetMustImpersonateValidator", "none"},
+                {"GetTempDatabaseGenerator", "none"},
+                {"IsExtractOnly", "no"},
+                {"SupportsAuxiliaryFeature", "yes"},
+                {"IsRelational", "yes"},
+                {"IsExternalProtocolSupported", "yes"},
+                {"HasReservedTrait", "no"},
+                {"MayNeedAuth", "yes"},
+                {"ShouldBuildPresModel", "yes"},
+                {"SupportsInitialSQL", "yes"},
+                {"SupportsTabbedAuthDialog", "yes"},
+            }},
+        {"EXASolution", new Connect::EXASolutionProvider(),
+            FramedConnectorAnswers<EXASolutionConnection, EXASolutionProtocol, EXASolutionFormatter>(
+                839011219, "EXASOL", EXASolutionConstants::valueDefaultPort, "none", "none")},
+        {"Kognitio", new Connect::KognitioProvider(),
+            FramedConnectorAnswers<KognitioConnection, KognitioODBCProtocol, KognitioFormatter>(1703872503, "KOGN",
+                KognitioConstants::valueDefaultPort, FunctionText(&KognitioODBCProtocol::EnumerateSupportedDrivers),
+                FunctionText(&KognitioConnection::ExtractUnknownKeychainAttributes))},
+        {"MonetDB", new Connect::MonetDBProvider(),
+            FramedConnectorAnswers<MonetDBConnection, MonetDBODBCProtocol, MonetDBFormatter>(1070720588, "MONET",
+                u"50000", FunctionText(&MonetDBODBCProtocol::EnumerateSupportedDrivers),
+                FunctionText(&MonetDBConnection::ExtractUnknownKeychainAttributes))},
+        {"Informatica", new Connect::InformaticaProvider(),
+            FramedConnectorAnswers<InformaticaConnection, InformaticaProtocol, InformaticaFormatter>(
+                1037735182, "INFDS", InformaticaConstants::valueDefaultPort, "none", "none")},
+        {"Splunk", new Connect::SplunkProvider(),
+            FramedConnectorAnswers<SplunkConnection, SplunkProtocol, SplunkFormatter>(
+                828397259, "SPLNK", SplunkConstants::valueDefaultPort, "none", "none")},
+        {"RedShift", new Connect::RedShiftProvider(),
+            {
+                {"CanInstantiateProtocol", "yes"},
+                {"CanParticipateInFederatedConnection", "yes"},
+                {"GetConnectionType", "2"},
+                {"GetDefaultPortNumber", TString(RedShiftConstants::valueDefaultPort).toUtf8()},
+                {"GetShortCode", "RSHFT;"},
+                {"GetUIGroupPreference", "2"},
+                {"GetUISortPreference", "1"},
+                {"GetSimpleDialectFunc", FunctionText(&RedShiftConnection::GetDialectForVersion)},
+                {"GetFullDialectFunc", "none"},
+                {"GetDataConnectionConstructor",
+                    FunctionText(&Connect::factories::CreateConnection<RedShiftConnection>)},
+                {"Describe", LookupTStr(735624517).toUtf8()},
+                {"Describe(argument)", LookupTStr(735624517, TString(u"Sales")).toUtf8()},
+                {"GetDriverEnumerator", "none"},
+                {"GetParserFunc", "none"},
+                {"GetDataUploader", "none"},
+                {"GetDataDownloader", "none"},
+                {"GetConnectionConfigFactory", "type 2"},
+                {"GetBitnessDetector", FunctionText(&RedShiftProtocol::DetectDriverBitness)},
+                {"GetCollationConstructor", "none"},
+                {"GetConnectionMatcher", FunctionText(&RedShiftProtocol::MatchesConnectionAttr)},
+                {"GetConnectionNormalizer", FunctionText(&RedShiftProtocol::NormalizeConnectionInfo)},
+                {"GetDatabaseConstructor", "none"},
+                {"GetDatabaseOperator", FunctionText(&ProtocolBase::ConfigureDatabase)},
+                {"GetDatabaseDestructor", "none"},
+                {"GetExtDestructor", "none"},
+                {"GetProtocolConstructor",
+                    FunctionText(&Connect::factories::ConstructProtocolWith<&RedShiftProtocol::NewProtocol>)},
+                {"GetConnectionValidator", FunctionText(&RedShiftFormatter::ValidateConnectionImpl)},
+                {"GetKeychainAttributeExtractor", FunctionText(&RedShiftConnection::ExtractUnknownKeychainAttributes)},
+                {"GetExtractValidator", "none"},
+                {"GetDataPropertyFormatter", FunctionText(&RedShiftFormatter::FormatProperties)},
+                {"GetTableNameFormatter", FunctionText(&RedShiftFormatter::FormatTableName)},
+                {"GetConnectionGetFiles", FunctionText(&DataClassFormatter::GetConnectionFiles)},
+                {"GetConnectionFormatter", FunctionText(&RedShiftFormatter::OutputConnection)},
+                {"GetResolveConnectionFunc", FunctionText(&DataClassFormatter::ResolveConnection)},
+                {"GetNormaliseConnectionFunc", FunctionText(&RedShiftFormatter::NormaliseConnection)},
+                {"GetMigrationQuery", "none"},
+                {"GetMigratorFunction", "none"},
+                {"GetAttributeTranslator", "none"},
+                {"GetAuthAttribute", ""},
+                {"GetAuthOption", "0"},
+                {"GetSupportedAuthOptions", "0"},
+                {"IntegratedAuthAttr", ""},
+                {"GetMustImpersonateValidator", "none"},
+                {"GetTempDatabaseGenerator", "none"},
+                {"IsExtractOnly", "no"},
+                {"SupportsAuxiliaryFeature", "yes"},
+                {"IsRelational", "yes"},
+                {"IsExternalProtocolSupported", "yes"},
+                {"HasReservedTrait", "no"},
+                {"MayNeedAuth", "yes"},
+                {"ShouldBuildPresModel", "yes"},
+                {"SupportsInitialSQL", "yes"},
+                {"SupportsTabbedAuthDialog", "yes"},
+            }},
+        {"SQL Server", new Connect::SQLServerProvider(),
+            {
+                {"CanInstantiateProtocol", "yes"},
+                {"CanParticipateInFederatedConnection", "yes"},
+                {"GetConnectionType", "2"},
+                {"GetDefaultPortNumber", TString(SQLServerConstants::valueDefaultPort).toUtf8()},
+                {"GetShortCode", "MSSQL;"},
+                {"GetUIGroupPreference", "2"},
+                {"GetUISortPreference", "1"},
+                {"GetSimpleDialectFunc", FunctionText(&SQLServerConnection::GetDialectForVersion)},
+                {"GetFullDialectFunc", "none"},
+                {"GetDataConnectionConstructor",
+                    FunctionText(&Connect::factories::CreateConnection<SQLServerConnection>)},
+                {"Describe", LookupTStr(635764906).toUtf8()},
+                {"Describe(argument)", LookupTStr(635764906, TString(u"Sales")).toUtf8()},
+                {"GetDriverEnumerator", FunctionText(&SQLServerProtocolDispatcher::EnumerateSupportedDrivers)},
+                {"GetParserFunc", "none"},
+                {"GetDataUploader", "none"},
+                {"GetDataDownloader", "none"},
+                {"GetConnectionConfigFactory", "type 2"},
+                {"GetBitnessDetector", FunctionText(&SQLServerProtocolDispatcher::DetectDriverBitness)},
+                {"GetCollationConstructor", "none"},
+                {"GetConnectionMatcher", FunctionText(&SQLServerProtocolDispatcher::MatchesConnectionAttr)},
+                {"GetConnectionNormalizer", FunctionText(&SQLServerProtocolDispatcher::NormalizeConnectionInfo)},
+                {"GetDatabaseConstructor", "none"},
+                {"GetDatabaseOperator", "none"},
+                {"GetDatabaseDestructor", "none"},
+                {"GetExtDestructor", "none"},
+                {"GetProtocolConstructor", FunctionText(Connect::kSQLServerProtocolConstructor)},
+                {"GetConnectionValidator", FunctionText(&SQLServerFormatter::ValidateConnectionImpl)},
+                {"GetKeychainAttributeExtractor", FunctionText(&SQLServerConnection::ExtractUnknownKeychainAttributes)},
+                {"GetExtractValidator", FunctionText(&SQLServerFormatter::ValidateExtractFile)},
+                {"GetDataPropertyFormatter", FunctionText(&SQLServerFormatter::FormatProperties)},
+                {"GetTableNameFormatter", FunctionText(&SQLServerFormatter::FormatTableName)},
+                {"GetConnectionGetFiles", FunctionText(&DataClassFormatter::GetConnectionFiles)},
+                {"GetConnectionFormatter", FunctionText(&SQLServerFormatter::OutputConnection)},
+                {"GetResolveConnectionFunc", FunctionText(&DataClassFormatter::ResolveConnection)},
+                {"GetNormaliseConnectionFunc", FunctionText(&SQLServerFormatter::NormaliseConnection)},
+                {"GetMigrationQuery", "none"},
+                {"GetMigratorFunction", "none"},
+                {"GetAttributeTranslator", "none"},
+                {"GetAuthAttribute", "sqlserver"},
+                {"GetAuthOption", "0"},
+                {"GetSupportedAuthOptions", "2"},
+                {"IntegratedAuthAttr", "sspi"},
+                {"GetMustImpersonateValidator", "none"},
+                {"GetTempDatabaseGenerator", "none"},
+                {"IsExtractOnly", "no"},
+                {"SupportsAuxiliaryFeature", "yes"},
+                {"IsRelational", "yes"},
+                {"IsExternalProtocolSupported", "yes"},
+                {"HasReservedTrait", "no"},
+                {"MayNeedAuth", "yes"},
+                {"ShouldBuildPresModel", "yes"},
+                {"SupportsInitialSQL", "yes"},
+                {"SupportsTabbedAuthDialog", "yes"},
+            }},
+    };
+}
+
+TEST(ProviderRows, EachConnectorAnswersItsRowOfTheTable)
+{
+    for (const ConnectorRowCase &row : ConnectorRowCases()) {
+        SCOPED_TRACE(row.name);
+        // Every operation is stated for a connector, so a template default that changes shows.
+        EXPECT_EQ(row.answers.size(), std::size(kOperations));
+        ExpectAnswers(*row.provider, row.answers);
+        EXPECT_EQ(row.provider->Describe(TString()).toUtf8().find("[["), std::string::npos);
     }
+}
 
-    TEST(ProviderRows, EachConnectorAnswersItsRowOfTheTable)
-    {
-        for (const ConnectorRowCase &row : ConnectorRowCases()) {
-            SCOPED_TRACE(row.name);
-            // Every operation is stated for a connector, so a template default that changes shows.
-            EXPECT_EQ(row.answers.size(), std::size(kOperations));
-            ExpectAnswers(*row.provider, row.answers);
-            EXPECT_EQ(row.provider->Describe(TString()).toUtf8().find("[["), std::string::npos);
-        }
-    }
+TEST(ProviderRows, ProgressOpenEdgeHasItsNameAndMakesItsClassesUnconnected)
+{
+    const Connect::ProgressOpenEdgeProvider provider;
+    EXPECT_EQ(provider.Describe(TString()), u"Progress OpenEdge");
+    EXPECT_EQ(provider.Describe(TString(u"Sales")), u"Progress OpenEdge (Sales)");
 
-    TEST(ProviderRows, ProgressOpenEdgeHasItsNameAndMakesItsClassesUnconnected)
-    {
-        const Connect::ProgressOpenEdgeProvider provider;
-        EXPECT_EQ(provider.Describe(TString()), u"Progress OpenEdge");
-        EXPECT_EQ(provider.Describe(TString(u"Sales")), u"Progress OpenEdge (Sales)");
+    const AttributeMap attributes{{DataConnectionAttrs::attrServer, TString(u"openedge.example")}};
+    RefCntPtr<DataConnection> connection = provider.GetDataConnectionConstructor()(attributes);
+    ASSERT_NE(dynamic_cast<ProgressOpenEdgeConnection *>(connection.get()), nullptr);
+    EXPECT_EQ(connection->GetRefCount(), 1);
+    EXPECT_EQ(connection->GetConnectionAttribute(TString(DataConnectionAttrs::attrClass)),
+        ProgressOpenEdgeConstants::valueClassAttr);
+    EXPECT_EQ(provider.GetSimpleDialectFunc()(VersionNumber(11, 7)), nullptr);
 
-        const AttributeMap attributes{{DataConnectionAttrs::attrServer, TString(u"openedge.example")}};
-        RefCntPtr<DataConnection> connection = provider.GetDataConnectionConstructor()(attributes);
-        ASSERT_NE(dynamic_cast<ProgressOpenEdgeConnection *>(connection.get()), nullptr);
-        EXPECT_EQ(connection->GetRefCount(), 1);
-        EXPECT_EQ(connection->GetConnectionAttribute(TString(DataConnectionAttrs::attrClass)),
-            ProgressOpenEdgeConstants::valueClassAttr);
-        EXPECT_EQ(provider.GetSimpleDialectFunc()(VersionNumber(11, 7)), nullptr);
+    RefCntPtr<DSConnectionConfig> config = provider.GetConnectionConfigFactory()(nullptr, nullptr, TString(u"leaf"));
+    ASSERT_NE(dynamic_cast<ProgressOpenEdgeConnectionConfig *>(config.get()), nullptr);
+    EXPECT_EQ(config->GetConnectionType(), DSConnectionConfig::ConnectionTypeServer);
+    EXPECT_EQ(config->GetName(), u"leaf");
 
-        RefCntPtr<DSConnectionConfig> config =
-            provider.GetConnectionConfigFactory()(nullptr, nullptr, TString(u"leaf"));
-        ASSERT_NE(dynamic_cast<ProgressOpenEdgeConnectionConfig *>(config.get()), nullptr);
-        EXPECT_EQ(config->GetConnectionType(), DSConnectionConfig::ConnectionTypeServer);
-        EXPECT_EQ(config->GetName(), u"leaf");
-
-        // Its property rows: its type, the server, and the version, database, table and user name it
-        // does not know unconnected.
-        ConnectionPropertyFormatter properties;
-        provider.GetDataPropertyFormatter()(properties, *connection);
-        std::vector<std::pair<StringId, std::string>> rows;
-        for (const ConnectionPropertyFormatter::Property &property : properties.GetProperties())
-            rows.emplace_back(property.label, property.value.toUtf8());
-        const std::vector<std::pair<StringId, std::string>> expected{{1151779688, "Progress OpenEdge"},
-            {219202865, "openedge.example"}, {555437670, ""}, {889987929, ""}, {2065203919, ""}, {1779596667, ""}};
-        EXPECT_EQ(rows, expected);
-    }
+    // Its property rows: its type, the server, and the version, database, table and user name it
+    // does not know unconnected.
+    ConnectionPropertyFormatter properties;
+    provider.GetDataPropertyFormatter()(properties, *connection);
+    std::vector<std::pair<StringId, std::string>> rows;
+    for (const ConnectionPropertyFormatter::Property &property : properties.GetProperties())
+        rows.emplace_back(property.label, property.value.toUtf8());
+    const std::vector<std::pair<StringId, std::string>> expected{{1151779688, "Progress OpenEdge"},
+        {219202865, "openedge.example"}, {555437670, ""}, {889987929, ""}, {2065203919, ""}, {1779596667, ""}};
+    EXPECT_EQ(rows, expected);
+}
 
 } // namespace provider_row_test
