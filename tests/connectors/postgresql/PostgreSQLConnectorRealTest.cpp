@@ -20,6 +20,7 @@
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
 #include "tests/connectors/postgresql/PostgreSQLRealAttributes.h"
+#include "tests/connectors/postgresql/PostgreSQLRealSession.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/PsqlRows.h"
 #include "tests/support/TempDir.h"
@@ -53,39 +54,10 @@ AttributeMap TlsAttributes(const TString &sslMode, const TString &certificate = 
     return attributes;
 }
 
-TString FirstValue(SQLConnection &connection, const TString &sql)
-{
-    const RefCntPtr<TupleSource> rows =
-        connection.GetOpenProtocol().RunQuery(RawQuery(sql, false, false, false, true), {});
-    EXPECT_TRUE(rows && rows->HasMoreTuples());
-    return rows->NextTuple()->GetDataValue(0).GetString();
-}
+using PgRealTest::FirstValue;
 
-class PostgreSQLConnectorReal : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        RegisterProDataServer::Install();
-        RegisterDesktopDataSources().Execute();
-    }
-    void SetUp() override
-    {
-        DataConnection::ForgetProtocolGroupsForTesting();
-        m_session->SetProtocolPool(m_pool);
-    }
-    void TearDown() override
-    {
-        m_pool->CloseAllProtocols();
-        DataConnection::ForgetProtocolGroupsForTesting();
-    }
-
-    const CorTest::PostgresFixture m_postgres = CorTest::PostgresFixture::Load();
-    FrameTest::PlatformLog m_log;
-    RefCntPtr<SessionContext> m_session{new SessionContext};
-    SessionContextRestorer m_restorer{m_session};
-    RefCntPtr<ProtocolPool> m_pool = ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 8, 0);
-};
+class PostgreSQLConnectorReal : public PgRealTest::RealSessionTest
+{ };
 
 TEST_F(PostgreSQLConnectorReal, ConnectsInUTCWithTheVersionsDialectProbesAndDriverKeys)
 {
