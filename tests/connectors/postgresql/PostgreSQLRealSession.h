@@ -10,6 +10,7 @@
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormixins/RegisterDataSources.h"
+#include "platform/corquery/MetadataRecord.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
 #include "tests/support/DbFixtures.h"
 
