@@ -17,18 +17,18 @@ TString ShowStatement(const TString &name)
     return TString(u"show \"") + quoted + u"\"";
 }
 
-DataValue ReadServerVariable(
-    const DataConnection &connection, const TString &statement, const TString &name, DataType type)
+DataValue ReadServerVariable(const DataConnection &connection, const TString &statement, const TString &name,
+    DataType type, const Collation &collation, size_t position)
 {
     MetadataRecord column(MetadataRecordClass::Column, name, 0, type);
     column.SetOrdinal(0);
-    column.SetCollation(GetUnknownCollation());
+    column.SetCollation(collation);
     const RefCntPtr<TupleSource> rows =
         connection.GetProtocol()->RunQuery(RawQuery(statement, false, false, false, true), {column});
 
     DataValue value = DataValue::MakeSpecial(DataValueTypes::SPECIAL_NULL, type);
     if (rows && rows->HasMoreTuples())
-        value = rows->NextTuple()->GetDataValue(0);
+        value = rows->NextTuple()->GetDataValue(position);
     LogMessage(TLog::Information, TString(u"server variable \"") + name + u"\" = " + DataValueFormatter::Format(value));
     return value;
 }

@@ -9,11 +9,11 @@ namespace PostgreSQLShared {
 // "show" followed by the name as one double-quoted identifier (inner quotes doubled).
 TString ShowStatement(const TString &name);
 
-// Runs the statement for one column of the type named after the variable and answers its first
-// value, or the NULL of the type when no row comes back; logs "server variable "<name>" = <value>"
-// either way. A failing statement reaches the caller.
-DataValue ReadServerVariable(
-    const DataConnection &connection, const TString &statement, const TString &name, DataType type);
+// Runs the statement for one column of the type named after the variable (of the collation) and
+// answers the first row's value at the position, or the NULL of the type when no row comes back;
+// logs "server variable "<name>" = <value>" either way. A failing statement reaches the caller.
+DataValue ReadServerVariable(const DataConnection &connection, const TString &statement, const TString &name,
+    DataType type, const Collation &collation = GetUnknownCollation(), size_t position = 0);
 
 // The server's "lc_collate"; "en-US" and the warning "<className>:  Unable to discover
 // collation." when the server cannot tell it.
