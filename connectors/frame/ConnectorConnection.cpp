@@ -56,6 +56,7 @@ ProtocolRef ConnectorConnection::ConnectImpl(bool reconnect)
 
         RunConnectSteps(GetProtocol());
     } catch (const CorvaneException &) {
+        OnConnectFailure();
         // A protocol of a failed connect must serve nobody: its pool closes it.
         DropProtocol();
         RethrowConnectException(LookupTFmtStr(kConnectFailureText).arg(GetServerName()));

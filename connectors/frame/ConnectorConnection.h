@@ -86,6 +86,9 @@ protected:
     virtual TString GetLivenessProbe() const { return TString(); }
     // The connector's steps after the dialect is installed, on the protocol just opened.
     virtual void RunConnectSteps(const ProtocolRef & /*protocol*/) { }
+    // On a CorvaneException of the sequence, before the protocol it holds (GetProtocol, when
+    // any) is dropped.
+    virtual void OnConnectFailure() { }
 
     void UseTestSetRewriting(const TestSetRewriting &rewriting) { m_testSetRewriting = rewriting; }
     void UseInsertVariant(InsertVariant variant) { m_insertVariant = variant; }

@@ -3,22 +3,17 @@
 #include "connectors/frame/JDBCChoice.h"
 #include "connectors/frame/ProviderCallbacks.h"
 #include "connectors/postgresql/PostgreSQLDialect.h"
-#include "platform/corcore/DataValueFormatter.h"
+#include "connectors/postgresql/PostgreSQLShared.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/FeatureIds.h"
 #include "platform/corcore/LogImpl.h"
-#include "platform/corcore/Tuple.h"
 #include "platform/cordata/DataConnectionOption.h"
 #include "platform/cordata/ODBCConnectStringConstants.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
-#include "platform/cordatamodel/DataSourceException.h"
-#include "platform/cordatamodel/RawQuery.h"
-#include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormixins/ODBCDSBuilder.h"
 #include "platform/cormixins/ODBCProtocol.h"
-#include "platform/corquery/MetadataRecord.h"
 
 #include <cctype>
 
@@ -107,41 +102,18 @@ void PostgreSQLConnection::RunConnectSteps(const ProtocolRef &)
 {
     if (GetServerVersion() >= kVersion900)
         SetCapability(kSelectIntoOnServer, true);
-    CheckSelectIntoCapability({}, TString(u"(SELECT 1 AS COL) AS CHECKTEMP"));
-    CheckCreateTempTableCapability();
+    PostgreSQLShared::ProbeTemporaryTables(*this);
 }
 
 DataValue PostgreSQLConnection::GetServerVariableImpl(const TString &name, DataType type) const
 {
-    // One identifier whatever the name holds.
-    TString quoted = name;
-    quoted.replace(u"\"", u"\"\"");
-    const TString statement = TString(u"show \"") + quoted + u"\"";
-
-    MetadataRecord column(MetadataRecordClass::Column, name, 0, type);
-    column.SetOrdinal(0);
-    column.SetCollation(GetUnknownCollation());
-    const RefCntPtr<TupleSource> rows =
-        GetProtocol()->RunQuery(RawQuery(statement, false, false, false, true), {column});
-
-    DataValue value = DataValue::MakeSpecial(DataValueTypes::SPECIAL_NULL, type);
-    if (rows && rows->HasMoreTuples())
-        value = rows->NextTuple()->GetDataValue(0);
-    LogMessage(TLog::Information, TString(u"server variable \"") + name + u"\" = " + DataValueFormatter::Format(value));
-    return value;
+    return PostgreSQLShared::ReadServerVariable(*this, PostgreSQLShared::ShowStatement(name), name, type);
 }
 
 void PostgreSQLConnection::LoadDefaultCollation(const ProtocolRef &, Collation &collation)
 {
-    TString locale(u"en-US");
-    try {
-        locale = GetServerVariable(TString(u"lc_collate"), DT_STRING).GetString();
-        LogMessage(TLog::Information, TString(u"Server collation \"") + locale + u"\" detected.");
-    } catch (const DataSourceException &) {
-        LogMessage(TLog::Warning, TString(u"PostgreSQLConnection:  Unable to discover collation."));
-        locale = TString(u"en-US");
-    }
-    collation = PostgreSQLDialect::Singleton()->GetCollationForLocale(locale);
+    collation = PostgreSQLDialect::Singleton()->GetCollationForLocale(
+        PostgreSQLShared::DetectServerLocale(*this, u"PostgreSQLConnection"));
 }
 
 PostgreSQLODBCProtocol::PostgreSQLODBCProtocol(const AttributeMap &attributes)

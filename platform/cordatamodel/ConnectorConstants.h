@@ -57,6 +57,12 @@ inline constexpr const char16_t *valueDefaultPort = u"3050";
 namespace GreenplumConstants {
 inline constexpr const char16_t *valueClassAttr = u"greenplum";
 inline constexpr const char16_t *valueDefaultPort = u"5432";
+// The two driver families: psqlodbc's names begin with the first; the DataDirect names carry
+// their version where the expression's one group stands.
+inline constexpr const char16_t *sDriverNamePostgresFamily = u"PostgreSQL";
+inline constexpr const char16_t *sDriverNameDataDirectFamily_v61 = u"DataDirect 6.1 Greenplum Wire Protocol";
+inline constexpr const char16_t *sDriverNameDataDirectFamily_v71 = u"DataDirect 7.1 Greenplum Wire Protocol";
+inline constexpr const char16_t *sDriverNameDataDirectFamilyRegex = u"DataDirect ([^ ]+) Greenplum";
 } // namespace GreenplumConstants
 namespace HanaConstants {
 inline constexpr const char16_t *valueClassAttr = u"hana";

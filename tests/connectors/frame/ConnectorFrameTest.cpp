@@ -329,14 +329,6 @@ private:
     TString m_name;
 };
 
-TString Joined(const std::vector<TString> &parts)
-{
-    TString joined;
-    for (const TString &part : parts)
-        joined += (joined.empty() ? TString() : TString(u";")) + part;
-    return joined;
-}
-
 struct BuilderCase
 {
     const char *name;

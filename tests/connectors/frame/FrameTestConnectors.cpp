@@ -209,6 +209,14 @@ ScopedDriverListing::~ScopedDriverListing()
     OdbcDrivers::SetListingForTesting(std::nullopt);
 }
 
+TString Joined(const std::vector<TString> &parts)
+{
+    TString joined;
+    for (const TString &part : parts)
+        joined += (joined.empty() ? TString() : TString(u";")) + part;
+    return joined;
+}
+
 OdbcDrivers::ListingForTesting Listing64(const std::vector<TString> &names)
 {
     OdbcDrivers::ListingForTesting listing;

@@ -135,6 +135,9 @@ public:
     ScopedDriverListing &operator=(const ScopedDriverListing &) = delete;
 };
 
+// A builder's parts joined with ";", as the link's string reads.
+TString Joined(const std::vector<TString> &parts);
+
 // A listing of the given names only, for 64-bit drivers, as a driver list registers them.
 OdbcDrivers::ListingForTesting Listing64(const std::vector<TString> &names);
 

@@ -21,6 +21,7 @@
 #include "tests/connectors/frame/FrameTestConnectors.h"
 #include "tests/connectors/frame/RealConnectorTest.h"
 #include "tests/connectors/postgresql/PostgreSQLRealAttributes.h"
+#include "tests/connectors/postgresql/PostgreSQLRealSession.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/PsqlRows.h"
 #include "tests/support/TempDir.h"
@@ -54,13 +55,7 @@ AttributeMap TlsAttributes(const TString &sslMode, const TString &certificate = 
     return attributes;
 }
 
-TString FirstValue(SQLConnection &connection, const TString &sql)
-{
-    const RefCntPtr<TupleSource> rows =
-        connection.GetOpenProtocol().RunQuery(RawQuery(sql, false, false, false, true), {});
-    EXPECT_TRUE(rows && rows->HasMoreTuples());
-    return rows->NextTuple()->GetDataValue(0).GetString();
-}
+using PgRealTest::FirstValue;
 
 class PostgreSQLConnectorReal : public FrameTest::RealConnectorTest
 { };

@@ -8,6 +8,8 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 
+#include "tests/connectors/frame/FrameTestConnectors.h"
+
 #include <gtest/gtest.h>
 
 namespace pgconnector_unit {
@@ -104,13 +106,7 @@ AttributeMap BuilderAttributes()
         {DataConnectionAttrs::attrPassword, u"pw"}, {u"unknown-key", u"x"}};
 }
 
-TString Joined(const std::vector<TString> &parts)
-{
-    TString text;
-    for (const TString &part : parts)
-        text += (text.empty() ? TString() : TString(u";")) + part;
-    return text;
-}
+using FrameTest::Joined;
 
 struct BuilderCase
 {
