@@ -1,4 +1,6 @@
 // The connection classes the registration enters, one row a class; each connector adds its row.
+#include "connectors/infrastructure/BigSQLProvider.h"
+#include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/LayeredProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
@@ -42,6 +44,23 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::PostgreSQLProvider>)
         .Validation(&PostgreSQLFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<PostgreSQLConnectionConfig>),
+    ProConnectorRow(DB2Constants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<DB2Connection>, &DB2Connection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<DB2ODBCProtocol>>,
+            &DB2ODBCProtocol::NormalizeConnectionInfo, &DB2ODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Keychain(&DB2Connection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::DB2Provider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<DB2ConnectionConfig>),
+    ProConnectorRow(BigSQLConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<BigSQLConnection>, &BigSQLConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<BigSQLProtocol>>,
+            &BigSQLProtocol::NormalizeConnectionInfo, &BigSQLProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Keychain(&DB2Connection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::BigSQLProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<BigSQLConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

@@ -1,5 +1,7 @@
 #include "connectors/infrastructure/RegisterProProviders.h"
 
+#include "connectors/infrastructure/BigSQLProvider.h"
+#include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/DelegatingProviders.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
@@ -37,11 +39,11 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(AuroraConstants::valueClassAttr),
     ProviderStep(AWSEMRConstants::valueClassAttr),
     ProviderStep(BigQueryConstants::valueClassAttr),
-    ProviderStep(BigSQLConstants::valueClassAttr),
+    ProviderStep(BigSQLConstants::valueClassAttr).Make(&MakeProvider<BigSQLProvider>),
     ProviderStep(CompositeConstants::valueClassAttr),
     ProviderStep(CubeDenormConstants::valueClassAttr),
     ProviderStep(DataStaxConstants::valueClassAttr),
-    ProviderStep(DB2Constants::valueClassAttr),
+    ProviderStep(DB2Constants::valueClassAttr).Make(&MakeProvider<DB2Provider>),
     ProviderStep(DrillConstants::valueClassAttr).OnlyWithOrInTestMode(FeatureIds::kDrillProvider),
     ProviderStep(EssbaseConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<EssbaseProvider>),
     ProviderStep(EXASolutionConstants::valueClassAttr),

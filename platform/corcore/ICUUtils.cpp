@@ -1,6 +1,8 @@
 #include "platform/corcore/ICUUtils.h"
 
+#include <unicode/locid.h>
 #include <unicode/uloc.h>
+#include <unicode/unistr.h>
 
 static_assert(ICUUtils::kMaxLocaleLength < ULOC_FULLNAME_CAPACITY, "a locale text fits ICU's buffers");
 
@@ -24,6 +26,19 @@ uint32_t GetLCID(const TString &locale)
 {
     const std::optional<std::string> text = LocaleText(locale);
     return text ? uloc_getLCID(text->c_str()) : 0;
+}
+
+TString StrToUpper(const TString &text, const TString &locale)
+{
+    icu::UnicodeString unicode(reinterpret_cast<const UChar *>(text.data()), static_cast<int32_t>(text.size()));
+    if (locale.empty()) {
+        unicode.toUpper(icu::Locale::getDefault());
+    } else {
+        const std::optional<std::string> name = LocaleText(locale);
+        unicode.toUpper(name ? icu::Locale(name->c_str()) : icu::Locale::getRoot());
+    }
+    return TString(std::u16string(
+        reinterpret_cast<const char16_t *>(unicode.getBuffer()), static_cast<std::size_t>(unicode.length())));
 }
 
 } // namespace ICUUtils

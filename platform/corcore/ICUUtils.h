@@ -20,4 +20,9 @@ uint32_t GetLCID(const TString &locale);
 // for any other text, which names no locale.
 std::optional<std::string> LocaleText(const TString &locale);
 
+// The text upper-cased by ICU's full case mapping for the locale ("straße" gives "STRASSE"); an
+// empty locale name is the process's default locale, "root" the root locale; a name that is no
+// locale text maps as the root locale does.
+TString StrToUpper(const TString &text, const TString &locale);
+
 } // namespace ICUUtils

@@ -46,6 +46,11 @@ inline constexpr const char16_t *valueClassAttr = u"db2";
 // The name the DB2 driver installs under; DB2 and BigSQL match installed drivers by it as a prefix.
 inline constexpr const char16_t *valueDriverName = u"IBM DB2 ODBC DRIVER";
 inline constexpr const char16_t *valueDefaultPort = u"50000";
+// Declared temporary tables live in this schema; its tables and the system schemas' stay hidden.
+inline constexpr const char16_t *valueSessionSchema = u"SESSION";
+inline constexpr const char16_t *valueSystemSchemaPrefix = u"SYS";
+inline const VersionNumber sVersion90{9, 0};
+inline const VersionNumber sVersion97{9, 7};
 } // namespace DB2Constants
 namespace DrillConstants {
 inline constexpr const char16_t *valueClassAttr = u"drill";
@@ -317,6 +322,9 @@ inline constexpr const char16_t *valueClassAttr = u"athena";
 namespace BigSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"bigsql";
 inline constexpr const char16_t *valueDefaultPort = u"32051";
+// The test data set: tables whose names begin with the prefix, without a schema.
+inline constexpr const char16_t *sTestV1TablePrefix = u"testv1_";
+inline constexpr const char16_t *sTestV1SchemaName = u"";
 } // namespace BigSQLConstants
 namespace CubeDenormConstants {
 inline constexpr const char16_t *valueClassAttr = u"cubedenorm";

@@ -74,4 +74,19 @@ TEST(CollationAdapter, AnLCIDNamesTheCollationOfItsLocale)
     EXPECT_TRUE(CollationAdapter::GetCollation(0xFFFFu, Collation::CaseDefault, 0).IsUnknown());
 }
 
+TEST(CollationAdapter, UpperCaseFollowsTheLocalesFullMapping)
+{
+    struct Case
+    {
+        const char16_t *text;
+        const char16_t *locale;
+        const char16_t *upper;
+    };
+    for (const Case &entry : {Case{u"straße", u"", u"STRASSE"}, Case{u"istanbul", u"tr", u"\u0130STANBUL"},
+             Case{u"istanbul", u"root", u"ISTANBUL"}, Case{u"istanbul", u"no locale\u00e9", u"ISTANBUL"},
+             Case{u"", u"", u""}})
+        EXPECT_EQ(ICUUtils::StrToUpper(TString(entry.text), TString(entry.locale)), TString(entry.upper))
+            << TString(entry.text).toUtf8();
+}
+
 } // namespace
