@@ -1,4 +1,5 @@
 // The connection classes the registration enters, one row a class; each connector adds its row.
+#include "connectors/infrastructure/AsterNClusterProvider.h"
 #include "connectors/infrastructure/BigSQLProvider.h"
 #include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/LayeredProviders.h"
@@ -52,6 +53,16 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Keychain(&DB2Connection::ExtractUnknownKeychainAttributes)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::DB2Provider>)
         .Configuration(&rowfactories::CreateConnectionConfig<DB2ConnectionConfig>),
+    ProConnectorRow(AsterNClusterConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<AsterNClusterConnection>,
+            &AsterNClusterConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&AsterNClusterODBCProtocol::NewProtocol>,
+            &AsterNClusterODBCProtocol::NormalizeConnectionInfo, &AsterNClusterODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&AsterNClusterODBCProtocol::EnumerateSupportedDrivers)
+        .Keychain(&AsterNClusterConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::AsterNClusterProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<AsterNClusterConnectionConfig>),
     ProConnectorRow(BigSQLConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<BigSQLConnection>, &BigSQLConnection::GetDialectForVersion, nullptr)

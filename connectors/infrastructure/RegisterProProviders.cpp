@@ -1,5 +1,6 @@
 #include "connectors/infrastructure/RegisterProProviders.h"
 
+#include "connectors/infrastructure/AsterNClusterProvider.h"
 #include "connectors/infrastructure/BigSQLProvider.h"
 #include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/DelegatingProviders.h"
@@ -34,7 +35,7 @@ RefCntPtr<Provider> MakeDelegatingProvider(RefCntPtr<Provider> platformProvider)
 
 // A connector that is compiled in names its provider with Make on its step.
 constexpr ProviderStep kProviderSteps[] = {
-    ProviderStep(AsterNClusterConstants::valueClassAttr),
+    ProviderStep(AsterNClusterConstants::valueClassAttr).Make(&MakeProvider<AsterNClusterProvider>),
     ProviderStep(AthenaConstants::valueClassAttr).OnlyWithOrInTestMode(FeatureIds::kAthenaProvider),
     ProviderStep(AuroraConstants::valueClassAttr),
     ProviderStep(AWSEMRConstants::valueClassAttr),

@@ -25,6 +25,21 @@ inline constexpr const char16_t *valueClassAttr = u"textscan";
 namespace AsterNClusterConstants {
 inline constexpr const char16_t *valueClassAttr = u"asterncluster";
 inline constexpr const char16_t *valueDefaultPort = u"2406";
+// The driver family, tried in this order: a name beginning with a prefix is of its version.
+inline constexpr const char16_t *sDriverName = u"nCluster";
+inline const VersionNumber verDriver{4, 5, 0};
+inline constexpr const char16_t *s46DriverName = u"Aster ODBC Driver 4.6";
+inline const VersionNumber ver460Driver{4, 6, 0};
+inline constexpr const char16_t *s51DriverName = u"Aster ODBC Driver 5.1";
+inline const VersionNumber ver510Driver{5, 1, 0};
+inline constexpr const char16_t *s621DriverName = u"Aster ODBC Driver 6.2";
+inline const VersionNumber ver621Driver{6, 2, 1};
+inline const VersionNumber sVer460Release{4, 6, 0};
+// A driver version the server refused, skipped when the driver is located again.
+inline constexpr const char16_t *attrIncompatibleDriver = u"incompatible-driver";
+// The character set the located driver is expected to speak.
+inline constexpr const char16_t *attrExpectedCharset = u"expected-charset";
+inline constexpr const char16_t *valueCharsetUTF8 = u"UTF8";
 } // namespace AsterNClusterConstants
 namespace BigQueryConstants {
 inline constexpr const char16_t *valueClassAttr = u"bigquery";
