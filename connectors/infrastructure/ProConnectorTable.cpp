@@ -1,6 +1,7 @@
 // The connection classes the registration enters, one row a class; each connector adds its row.
 #include "connectors/infrastructure/AsterNClusterProvider.h"
 #include "connectors/infrastructure/BigSQLProvider.h"
+#include "connectors/infrastructure/CompositeProvider.h"
 #include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/LayeredProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
@@ -45,6 +46,15 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::PostgreSQLProvider>)
         .Validation(&PostgreSQLFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<PostgreSQLConnectionConfig>),
+    ProConnectorRow(CompositeConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<CompositeConnection>, &CompositeConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<CompositeProtocol>>,
+            &CompositeProtocol::NormalizeConnectionInfo, &CompositeProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&CompositeProtocol::EnumerateSupportedDrivers)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::CompositeProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<CompositeConnectionConfig>),
     ProConnectorRow(DB2Constants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<DB2Connection>, &DB2Connection::GetDialectForVersion, nullptr)
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<DB2ODBCProtocol>>,

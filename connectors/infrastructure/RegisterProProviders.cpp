@@ -2,6 +2,7 @@
 
 #include "connectors/infrastructure/AsterNClusterProvider.h"
 #include "connectors/infrastructure/BigSQLProvider.h"
+#include "connectors/infrastructure/CompositeProvider.h"
 #include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/DelegatingProviders.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
@@ -41,7 +42,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(AWSEMRConstants::valueClassAttr),
     ProviderStep(BigQueryConstants::valueClassAttr),
     ProviderStep(BigSQLConstants::valueClassAttr).Make(&MakeProvider<BigSQLProvider>),
-    ProviderStep(CompositeConstants::valueClassAttr),
+    ProviderStep(CompositeConstants::valueClassAttr).Make(&MakeProvider<CompositeProvider>),
     ProviderStep(CubeDenormConstants::valueClassAttr),
     ProviderStep(DataStaxConstants::valueClassAttr),
     ProviderStep(DB2Constants::valueClassAttr).Make(&MakeProvider<DB2Provider>),

@@ -319,6 +319,9 @@ inline constexpr const char16_t *attrCatalog = u"catalog";
 inline constexpr const char16_t *valueNoCatalog = u"(none)";
 inline constexpr const char16_t *valueAuthKerberos = u"kerberos";
 inline constexpr const char16_t *valueAuthLDAP = u"ldap";
+// The installed driver names of the two driver families, matched anywhere in the name.
+inline constexpr const char16_t *valueCISDriverRegex = u"Cisco Information Server [0-9]+(\\.[0-9]+)*";
+inline constexpr const char16_t *valueCompositeDriverRegex = u"Composite [0-9]+(\\.[0-9]+)*";
 } // namespace CompositeConstants
 namespace GeminiConstants {
 inline constexpr const char16_t *attrGeminiExcelLocation = u"excel-location";
