@@ -393,7 +393,11 @@ RefCntPtr<TupleSource> DB2ODBCProtocol::EnumerateTablesViaSQL(const AttributeMap
 
 int DB2ODBCProtocol::GetIsolationLevelViaSQL()
 {
-    const RefCntPtr<TupleSource> rows = RunQuery(Probe(TString(u"VALUES CURRENT ISOLATION;")), {});
+    return IsolationLevelOf(RunQuery(Probe(TString(u"VALUES CURRENT ISOLATION;")), {}));
+}
+
+int DB2ODBCProtocol::IsolationLevelOf(const RefCntPtr<TupleSource> &rows)
+{
     if (!rows || !rows->HasMoreTuples()) {
         LogMessage(TLog::Warning, TString(u"DB2ODBCProtocol::GetIsolationLevelViaSQL : Query returned no tuples "));
         return 0;

@@ -80,6 +80,8 @@ public:
     RefCntPtr<TupleSource> EnumerateTables(const AttributeMap &attributes) override;
     int GetIsolationLevelViaSQL() override;
     virtual RefCntPtr<TupleSource> EnumerateTablesViaSQL(const AttributeMap &attributes);
+    // The level of the first row's text ("UR" 1, "CS" 2, "RR" 4, else 0); no row: 0, logged.
+    static int IsolationLevelOf(const RefCntPtr<TupleSource> &rows);
 
     static RefCntPtr<IProtocol> NewProtocol(const AttributeMap &attributes);
     // DRIVER (the frame's key), Database, Hostname, Port, Uid, Pwd, Protocol=TCPIP, then the extras.

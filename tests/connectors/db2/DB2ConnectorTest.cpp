@@ -310,4 +310,24 @@ TEST(DB2Connector, NoDriverIsAnErrorNamingTheClass)
     EXPECT_TRUE(parts.empty());
 }
 
+TEST(DB2Connector, TheIsolationReadBackTakesTheFirstRowsLevel)
+{
+    struct Case
+    {
+        std::vector<TString> rows;
+        int level;
+    };
+    const Case cases[] = {{{u"RS"}, 0}, {{u"ur"}, 1}, {{u"CS "}, 2}, {{u"RR", u"UR"}, 4}, {{}, 0}};
+    PlatformLog log;
+    for (const Case &entry : cases) {
+        MemoryTupleSource::Rows rows;
+        for (const TString &text : entry.rows)
+            rows.push_back(new Tuple({DataValue(GetBinaryCollation(), text)}));
+        const RefCntPtr<TupleSource> source(
+            new MemoryTupleSource({MetadataRecord(MetadataRecordClass::Column, u"LEVEL", 0, DT_STRING)}, rows));
+        EXPECT_EQ(DB2ODBCProtocol::IsolationLevelOf(source), entry.level);
+    }
+    EXPECT_EQ(log.LinesWith("DB2ODBCProtocol::GetIsolationLevelViaSQL : Query returned no tuples"), 1) << log.Text();
+}
+
 } // namespace db2connector
