@@ -345,8 +345,8 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
                 TString(wrapped), new Connect::DesktopConnectorProvider(TString(u"platform")));
 
         registrar->RegisterProviders(registry);
-        const std::vector<std::string> all = {"essbase", "firebird", "netezza",
-            TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
+        const std::vector<std::string> all = {"asterncluster", "bigsql", "composite", "db2", "essbase", "firebird",
+            "netezza", TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
             TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(), "salesforce",
             TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
             TString(RemoteDomainConstants::valueClassAttr).toUtf8()};

@@ -191,7 +191,8 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     Connect::RegisterProviderSteps(registry, true, m_steps.Get());
     EXPECT_EQ(registry.classes, AllStepClasses());
     EXPECT_EQ(registry.classes.back(), Utf8(SharepointListsConstants::valueClassAttr));
-    EXPECT_EQ(g_recordedMade, 48 - 6);
+    // Ten steps have makers of their own: the four wrapped classes and six connectors.
+    EXPECT_EQ(g_recordedMade, 48 - 10);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -280,8 +281,8 @@ TEST_F(ProviderSteps, WithoutThePlatformsEssbaseProviderTheRunStopsThereAsProvKe
     }
     const std::vector<std::string> all = AllStepClasses();
     EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 11));
-    // No provider after the step was made.
-    EXPECT_EQ(g_recordedMade, 11);
+    // No provider after the step was made; four of the steps before it have makers of their own.
+    EXPECT_EQ(g_recordedMade, 11 - 4);
     EXPECT_FALSE(registry.FindProvider(TString(EssbaseConstants::valueClassAttr)));
     EXPECT_FALSE(registry.FindProvider(TString(EXASolutionConstants::valueClassAttr)));
 }
@@ -295,7 +296,8 @@ TEST_F(ProviderSteps, AMakerThatCannotAllocatePassesTheFailureOnUnchangedKeeping
     registry.classes.clear();
     EXPECT_THROW(Connect::RegisterProviderSteps(registry, true, m_steps.Get()), std::bad_alloc);
     const std::vector<std::string> all = AllStepClasses();
-    EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 4));
+    // The fifth recorded maker is the eighth step: Aster nCluster, BigSQL and Composite have their own.
+    EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 7));
     EXPECT_EQ(g_recordedMade, 5);
 }
 
@@ -308,9 +310,10 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
     registry.classes.clear();
     Connect::RegisterProProviders(registry, true);
     EXPECT_EQ(registry.classes,
-        Classes({EssbaseConstants::valueClassAttr, FirebirdConstants::valueClassAttr, NetezzaConstants::valueClassAttr,
-            PostgreSQLConstants::valueClassAttr, ProgressOpenEdgeConstants::valueClassAttr,
-            SalesforceConstants::valueClassAttr}));
+        Classes({AsterNClusterConstants::valueClassAttr, BigSQLConstants::valueClassAttr,
+            CompositeConstants::valueClassAttr, DB2Constants::valueClassAttr, EssbaseConstants::valueClassAttr,
+            FirebirdConstants::valueClassAttr, NetezzaConstants::valueClassAttr, PostgreSQLConstants::valueClassAttr,
+            ProgressOpenEdgeConstants::valueClassAttr, SalesforceConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(
                   registry.FindProvider(TString(ProgressOpenEdgeConstants::valueClassAttr)).get()),
         nullptr);
