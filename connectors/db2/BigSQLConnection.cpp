@@ -7,6 +7,7 @@
 #include "platform/cordata/SQLMetadataRewriterPool.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/TupleSource.h"
 
 BigSQLConnection::BigSQLConnection(const AttributeMap &attributes) : DB2Connection(attributes)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectors/db2/DB2Connection.h"
+#include "platform/cordatamodel/ConnectorConstants.h"
 
 // The BigSQL connector: DB2's SQL and driver, its own dialect whatever the version, no platform
 // detection, and queries over only the test data set rewritten by the test-data-set rewriter.
