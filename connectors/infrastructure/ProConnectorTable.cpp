@@ -2,6 +2,10 @@
 #include "connectors/hive/HortonWorksConnection.h"
 #include "connectors/hive/MapRConnection.h"
 #include "connectors/hive/SparkConnection.h"
+#include "connectors/infrastructure/AsterNClusterProvider.h"
+#include "connectors/infrastructure/BigSQLProvider.h"
+#include "connectors/infrastructure/CompositeProvider.h"
+#include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
@@ -194,6 +198,42 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::RedShiftProvider>)
         .Validation(&RedShiftFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<RedShiftConnectionConfig>),
+    ProConnectorRow(CompositeConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<CompositeConnection>, &CompositeConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<CompositeProtocol>>,
+            &CompositeProtocol::NormalizeConnectionInfo, &CompositeProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&CompositeProtocol::EnumerateSupportedDrivers)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::CompositeProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<CompositeConnectionConfig>),
+    ProConnectorRow(DB2Constants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<DB2Connection>, &DB2Connection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<DB2ODBCProtocol>>,
+            &DB2ODBCProtocol::NormalizeConnectionInfo, &DB2ODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Keychain(&DB2Connection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::DB2Provider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<DB2ConnectionConfig>),
+    ProConnectorRow(AsterNClusterConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<AsterNClusterConnection>,
+            &AsterNClusterConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&AsterNClusterODBCProtocol::NewProtocol>,
+            &AsterNClusterODBCProtocol::NormalizeConnectionInfo, &AsterNClusterODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&AsterNClusterODBCProtocol::EnumerateSupportedDrivers)
+        .Keychain(&AsterNClusterConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::AsterNClusterProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<AsterNClusterConnectionConfig>),
+    ProConnectorRow(BigSQLConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<BigSQLConnection>, &BigSQLConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<BigSQLProtocol>>,
+            &BigSQLProtocol::NormalizeConnectionInfo, &BigSQLProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Keychain(&DB2Connection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::BigSQLProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<BigSQLConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

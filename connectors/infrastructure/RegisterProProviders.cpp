@@ -1,5 +1,9 @@
 #include "connectors/infrastructure/RegisterProProviders.h"
 
+#include "connectors/infrastructure/AsterNClusterProvider.h"
+#include "connectors/infrastructure/BigSQLProvider.h"
+#include "connectors/infrastructure/CompositeProvider.h"
+#include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/DelegatingProviders.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
@@ -40,16 +44,16 @@ RefCntPtr<Provider> MakeDelegatingProvider(RefCntPtr<Provider> platformProvider)
 
 // A connector that is compiled in names its provider with Make on its step.
 constexpr ProviderStep kProviderSteps[] = {
-    ProviderStep(AsterNClusterConstants::valueClassAttr),
+    ProviderStep(AsterNClusterConstants::valueClassAttr).Make(&MakeProvider<AsterNClusterProvider>),
     ProviderStep(AthenaConstants::valueClassAttr).OnlyWithOrInTestMode(FeatureIds::kAthenaProvider),
     ProviderStep(AuroraConstants::valueClassAttr).Make(&MakeProvider<AuroraProvider>),
     ProviderStep(AWSEMRConstants::valueClassAttr),
     ProviderStep(BigQueryConstants::valueClassAttr),
-    ProviderStep(BigSQLConstants::valueClassAttr),
-    ProviderStep(CompositeConstants::valueClassAttr),
+    ProviderStep(BigSQLConstants::valueClassAttr).Make(&MakeProvider<BigSQLProvider>),
+    ProviderStep(CompositeConstants::valueClassAttr).Make(&MakeProvider<CompositeProvider>),
     ProviderStep(CubeDenormConstants::valueClassAttr),
     ProviderStep(DataStaxConstants::valueClassAttr),
-    ProviderStep(DB2Constants::valueClassAttr),
+    ProviderStep(DB2Constants::valueClassAttr).Make(&MakeProvider<DB2Provider>),
     ProviderStep(DrillConstants::valueClassAttr).OnlyWithOrInTestMode(FeatureIds::kDrillProvider),
     ProviderStep(EssbaseConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<EssbaseProvider>),
     ProviderStep(EXASolutionConstants::valueClassAttr).Make(&MakeProvider<EXASolutionProvider>),

@@ -1,5 +1,6 @@
 #include "platform/corcore/ICUUtils.h"
 
+#include <unicode/locid.h>
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
 

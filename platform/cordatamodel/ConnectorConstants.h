@@ -25,6 +25,21 @@ inline constexpr const char16_t *valueClassAttr = u"textscan";
 namespace AsterNClusterConstants {
 inline constexpr const char16_t *valueClassAttr = u"asterncluster";
 inline constexpr const char16_t *valueDefaultPort = u"2406";
+// The driver family, tried in this order: a name beginning with a prefix is of its version.
+inline constexpr const char16_t *sDriverName = u"nCluster";
+inline const VersionNumber verDriver{4, 5, 0};
+inline constexpr const char16_t *s46DriverName = u"Aster ODBC Driver 4.6";
+inline const VersionNumber ver460Driver{4, 6, 0};
+inline constexpr const char16_t *s51DriverName = u"Aster ODBC Driver 5.1";
+inline const VersionNumber ver510Driver{5, 1, 0};
+inline constexpr const char16_t *s621DriverName = u"Aster ODBC Driver 6.2";
+inline const VersionNumber ver621Driver{6, 2, 1};
+inline const VersionNumber sVer460Release{4, 6, 0};
+// A driver version the server refused, skipped when the driver is located again.
+inline constexpr const char16_t *attrIncompatibleDriver = u"incompatible-driver";
+// The character set the located driver is expected to speak.
+inline constexpr const char16_t *attrExpectedCharset = u"expected-charset";
+inline constexpr const char16_t *valueCharsetUTF8 = u"UTF8";
 } // namespace AsterNClusterConstants
 namespace BigQueryConstants {
 inline constexpr const char16_t *valueClassAttr = u"bigquery";
@@ -46,6 +61,11 @@ inline constexpr const char16_t *valueClassAttr = u"db2";
 // The name the DB2 driver installs under; DB2 and BigSQL match installed drivers by it as a prefix.
 inline constexpr const char16_t *valueDriverName = u"IBM DB2 ODBC DRIVER";
 inline constexpr const char16_t *valueDefaultPort = u"50000";
+// Declared temporary tables live in this schema; its tables and the system schemas' stay hidden.
+inline constexpr const char16_t *valueSessionSchema = u"SESSION";
+inline constexpr const char16_t *valueSystemSchemaPrefix = u"SYS";
+inline const VersionNumber sVersion90{9, 0};
+inline const VersionNumber sVersion97{9, 7};
 } // namespace DB2Constants
 namespace DrillConstants {
 inline constexpr const char16_t *valueClassAttr = u"drill";
@@ -422,6 +442,9 @@ inline constexpr const char16_t *attrCatalog = u"catalog";
 inline constexpr const char16_t *valueNoCatalog = u"(none)";
 inline constexpr const char16_t *valueAuthKerberos = u"kerberos";
 inline constexpr const char16_t *valueAuthLDAP = u"ldap";
+// The installed driver names of the two driver families, matched anywhere in the name.
+inline constexpr const char16_t *valueCISDriverRegex = u"Cisco Information Server [0-9]+(\\.[0-9]+)*";
+inline constexpr const char16_t *valueCompositeDriverRegex = u"Composite [0-9]+(\\.[0-9]+)*";
 } // namespace CompositeConstants
 namespace GeminiConstants {
 inline constexpr const char16_t *attrGeminiExcelLocation = u"excel-location";
@@ -440,6 +463,9 @@ inline constexpr const char16_t *valueClassAttr = u"athena";
 namespace BigSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"bigsql";
 inline constexpr const char16_t *valueDefaultPort = u"32051";
+// The test data set: tables whose names begin with the prefix, without a schema.
+inline constexpr const char16_t *sTestV1TablePrefix = u"testv1_";
+inline constexpr const char16_t *sTestV1SchemaName = u"";
 } // namespace BigSQLConstants
 namespace CubeDenormConstants {
 inline constexpr const char16_t *valueClassAttr = u"cubedenorm";
