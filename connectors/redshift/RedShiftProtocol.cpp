@@ -320,14 +320,17 @@ bool RedShiftProtocol::SplitTriggerArguments(const TString &hex, int count, std:
     std::string bytes;
     if (count < 0 || !HexDecode(hex, bytes))
         return false;
+    // A row with fewer strings than its count is skipped whole: nothing of it is kept.
+    std::vector<TString> split;
     size_t start = 0;
     for (int i = 0; i < count; ++i) {
         const size_t end = bytes.find('\0', start);
         if (end == std::string::npos)
             return false;
-        arguments.push_back(TString::fromUtf8(bytes.substr(start, end - start)));
+        split.push_back(TString::fromUtf8(bytes.substr(start, end - start)));
         start = end + 1;
     }
+    arguments = std::move(split);
     return true;
 }
 

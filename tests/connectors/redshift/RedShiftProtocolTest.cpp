@@ -173,6 +173,7 @@ TEST(RedShiftProtocol, UndecodableTriggerArgumentsSkipTheRow)
     EXPECT_FALSE(RedShiftProtocol::SplitTriggerArguments(u"zz00", 1, arguments));
     // Fewer strings than the count says.
     EXPECT_FALSE(RedShiftProtocol::SplitTriggerArguments(RedShiftTriggerHex({"a", "b"}), 3, arguments));
+    EXPECT_TRUE(arguments.empty()) << "a short row kept its first strings";
     EXPECT_FALSE(RedShiftProtocol::SplitTriggerArguments(u"6162", 1, arguments));
     EXPECT_TRUE(arguments.empty());
     ASSERT_TRUE(RedShiftProtocol::SplitTriggerArguments(u"4142004300", 2, arguments));
