@@ -81,13 +81,7 @@ std::string TableDefinition(
 {
     if (ConnectionClassNamed(connectionClass) == "genericodbc")
         return CorTest::PostgresTableDefinition(table, driverKeys, withPassword);
-    const auto postgres = CorTest::PostgresFixture::Load();
-    return "<?xml version='1.0' encoding='utf-8' ?>\n<datasource name='" + table +
-        "' version='18.1'><connection class='postgres' server='" + postgres.host + "' port='" +
-        std::to_string(postgres.port) + "' database='" + postgres.database + "' username='" +
-        CorTest::XmlAttributeText(postgres.user) +
-        (withPassword ? "' password='" + CorTest::XmlAttributeText(postgres.password) : std::string()) +
-        "'><relation name='rows' table='[" + table + "]' type='table' /></connection></datasource>";
+    return CorTest::PostgresClassTableDefinition(table, withPassword);
 }
 
 std::string TableName(const TableShape &shape, long long rows)
