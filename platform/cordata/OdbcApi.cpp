@@ -108,6 +108,10 @@ public:
         return ::SQLTablesW(
             statement, catalog, catalogLength, schema, schemaLength, table, tableLength, tableType, tableTypeLength);
     }
+    SQLRETURN GetTypeInfoW(SQLHSTMT statement, SQLSMALLINT dataType) override
+    {
+        return ::SQLGetTypeInfoW(statement, dataType);
+    }
     SQLRETURN ColumnsW(SQLHSTMT statement, SQLWCHAR *catalog, SQLSMALLINT catalogLength, SQLWCHAR *schema,
         SQLSMALLINT schemaLength, SQLWCHAR *table, SQLSMALLINT tableLength, SQLWCHAR *column,
         SQLSMALLINT columnLength) override
@@ -171,6 +175,11 @@ Length CheckedLength(const std::u16string &text)
 }
 
 } // namespace
+
+SQLRETURN OdbcApi::GetTypeInfoW(SQLHSTMT, SQLSMALLINT)
+{
+    return SQL_ERROR;
+}
 
 OdbcApi &OdbcApi::DriverManager()
 {

@@ -63,6 +63,8 @@ public:
     // Safe from another thread while the statement runs.
     virtual SQLRETURN Cancel(SQLHSTMT statement) = 0;
 
+    // The driver's type list. Not pure: a fake that plays a driver answers as one without a list.
+    virtual SQLRETURN GetTypeInfoW(SQLHSTMT statement, SQLSMALLINT dataType);
     virtual SQLRETURN TablesW(SQLHSTMT statement, SQLWCHAR *catalog, SQLSMALLINT catalogLength, SQLWCHAR *schema,
         SQLSMALLINT schemaLength, SQLWCHAR *table, SQLSMALLINT tableLength, SQLWCHAR *tableType,
         SQLSMALLINT tableTypeLength) = 0;

@@ -202,6 +202,36 @@ const OdbcVersionDetails &OdbcConnection::GetVersionDetails()
     return *m_versionDetails;
 }
 
+bool OdbcConnection::UsesNarrowText()
+{
+    if (m_narrowText)
+        return *m_narrowText;
+    // Only a library without the wide calls is asked: some drivers run a statement on the server
+    // for their type list, and a driver with them converts text itself.
+    const std::optional<TString> library = TryGetInfoText(Api(), Handle(), SQL_DRIVER_NAME);
+    bool narrow = false;
+    if (library && OdbcDrivers::IsLoadedWithoutWideCalls(*library)) {
+        OdbcStatement probe(RefCntPtr<OdbcConnection>(this), false);
+        SQLWCHAR name[64];
+        SQLLEN length = 0;
+        if (SQL_SUCCEEDED(Api().GetTypeInfoW(probe.Handle(), SQL_ALL_TYPES)) &&
+            SQL_SUCCEEDED(Api().Fetch(probe.Handle())) &&
+            !SQL_SUCCEEDED(Api().GetData(probe.Handle(), 1, SQL_C_WCHAR, name, sizeof name, &length))) {
+            const std::vector<OdbcDiagRecord> records =
+                OdbcDiagnostics::Collect(Api(), SQL_HANDLE_STMT, probe.Handle());
+            narrow = std::any_of(records.begin(), records.end(),
+                [](const OdbcDiagRecord &record) { return record.sqlState == u"07006"; });
+        }
+        probe.Close();
+        if (narrow)
+            LogMessage(TLog::Information,
+                TString(u"OdbcConnection: the ODBC driver ") + *library +
+                    u" gives no UTF-16 text; text is read and sent as UTF-8.");
+    }
+    m_narrowText = narrow;
+    return narrow;
+}
+
 std::unique_ptr<OdbcStatement> OdbcConnection::NewStatement(const OdbcQueryOptions &options)
 {
     auto statement = std::make_unique<OdbcStatement>(RefCntPtr<OdbcConnection>(this), options.cancellable);

@@ -100,6 +100,11 @@ public:
     // can play an older or newer driver. An empty text removes the override.
     static void SetDriverVersionForTesting(const TString &driverName, const TString &versionText);
 
+    // True when the driver cannot give text as UTF-16 (SQL_C_WCHAR), so that text is read and
+    // sent as UTF-8 (SQL_C_CHAR): an ANSI-only driver refuses the wide C type with 07006. Asked of
+    // the driver once per link, and only of a driver library without the wide entry points.
+    bool UsesNarrowText();
+
     // Runs one statement. Rows come back as a tuple source fetched in blocks: those of the first
     // result set that has columns (a text of several statements may begin with some that have
     // none); a statement without any gives null. Failures: DataSourceExceptions typed by OdbcErrorMap
@@ -148,6 +153,7 @@ private:
     bool m_connected = false;
     std::vector<TString> m_secrets;
     std::optional<OdbcVersionDetails> m_versionDetails;
+    std::optional<bool> m_narrowText;
     // Guards the statement list and the running statement against Cancel from other threads.
     std::mutex m_statementsMutex;
     std::set<OdbcStatement *> m_statements;

@@ -9,6 +9,9 @@
 #include <array>
 #include <mutex>
 
+#include <dlfcn.h>
+#include <link.h>
+
 namespace {
 
 // Names and descriptions longer than this are not real registrations; the buffers grow to it.
@@ -232,6 +235,37 @@ void CheckConnectString(const OdbcEnvironment &environment, std::u16string_view 
     // The driver manager's own list: a test's listing never lets a string through.
     ODBCConnectString::CheckConnectString(
         connectString, NamesOf(DriverManagerDetails(environment)), EnumerateDataSources(environment));
+}
+
+bool IsLoadedWithoutWideCalls(const TString &libraryFileName)
+{
+    if (libraryFileName.empty() || libraryFileName.contains(u'/'))
+        return false;
+    struct Search
+    {
+        std::string fileName;
+        std::string path;
+    } search{libraryFileName.toUtf8(), {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, std::size_t, void *data) {
+            auto *found = static_cast<Search *>(data);
+            const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+            const std::size_t slash = path.rfind('/');
+            if (path.substr(slash == std::string_view::npos ? 0 : slash + 1) != found->fileName)
+                return 0;
+            found->path = path;
+            return 1;
+        },
+        &search);
+    if (search.path.empty())
+        return false;
+    // RTLD_NOLOAD only takes another reference to the library the driver manager loaded.
+    void *library = dlopen(search.path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!library)
+        return false;
+    const bool wide = dlsym(library, "SQLDriverConnectW") || dlsym(library, "SQLConnectW");
+    dlclose(library);
+    return !wide;
 }
 
 } // namespace OdbcDrivers

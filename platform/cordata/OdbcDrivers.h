@@ -85,4 +85,9 @@ TString FromListedBytes(const TString &listed);
 // CheckConnectString against this process's installed drivers and data sources).
 void CheckConnectString(const OdbcEnvironment &environment, std::u16string_view connectString);
 
+// True when a library of that file name (a driver's SQL_DRIVER_NAME) is loaded in this process
+// and lacks the wide entry points, so that the driver manager hands it narrow calls. False when no
+// such library is loaded (a scripted driver, another naming).
+bool IsLoadedWithoutWideCalls(const TString &libraryFileName);
+
 } // namespace OdbcDrivers

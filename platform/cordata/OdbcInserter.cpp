@@ -34,8 +34,10 @@ struct ParameterColumn
     std::vector<TString> texts;
 };
 
-ParameterColumn ParameterOf(const MetadataRecord &column)
+// Text-bound kinds go as UTF-16, or as UTF-8 to a driver that takes no UTF-16.
+ParameterColumn ParameterOf(const MetadataRecord &column, bool narrowText)
 {
+    const SQLSMALLINT textType = narrowText ? SQL_C_CHAR : SQL_C_WCHAR;
     ParameterColumn parameter;
     const auto set = [&parameter](ParameterKind kind, SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size,
                          SQLSMALLINT digits, SQLLEN bytes) {
@@ -48,12 +50,12 @@ ParameterColumn ParameterOf(const MetadataRecord &column)
     };
     const int32_t remote = column.GetRemoteType();
     if (remote == OLEDBType::DBTYPE_NUMERIC || remote == OLEDBType::DBTYPE_DECIMAL) {
-        set(ParameterKind::Decimal, SQL_C_WCHAR, SQL_NUMERIC, static_cast<SQLULEN>(std::max(column.GetPrecision(), 1)),
+        set(ParameterKind::Decimal, textType, SQL_NUMERIC, static_cast<SQLULEN>(std::max(column.GetPrecision(), 1)),
             static_cast<SQLSMALLINT>(std::max(column.GetScale(), 0)), 0);
         return parameter;
     }
     if (remote == OLEDBType::DBTYPE_DBTIME) {
-        set(ParameterKind::Time, SQL_C_WCHAR, SQL_TYPE_TIME, 15, 6, 0);
+        set(ParameterKind::Time, textType, SQL_TYPE_TIME, 15, 6, 0);
         return parameter;
     }
     switch (column.GetLocalType()) {
@@ -74,10 +76,21 @@ ParameterColumn ParameterOf(const MetadataRecord &column)
         break;
     case DT_STRING:
     case DT_UNKNOWN:
-        set(ParameterKind::Text, SQL_C_WCHAR, SQL_WVARCHAR, 0, 0, 0);
+        set(ParameterKind::Text, textType, narrowText ? SQL_VARCHAR : SQL_WVARCHAR, 0, 0, 0);
         break;
     }
     return parameter;
+}
+
+bool IsTextBound(const ParameterColumn &column)
+{
+    return column.cType == SQL_C_WCHAR || column.cType == SQL_C_CHAR;
+}
+
+// The bytes of a text of that many UTF-16 units as bound: a unit takes at most three UTF-8 bytes.
+std::size_t BoundTextBytes(const ParameterColumn &column, std::size_t units)
+{
+    return column.cType == SQL_C_CHAR ? units * 3 : units * sizeof(SQLWCHAR);
 }
 
 bool IsNumber(const DataValue &value)
@@ -183,6 +196,11 @@ SQLLEN WriteValue(const ParameterColumn &column, const MetadataRecord &record, s
     case ParameterKind::Text:
     case ParameterKind::Decimal:
     case ParameterKind::Time:
+        if (column.cType == SQL_C_CHAR) {
+            const std::string bytes = text.toUtf8();
+            std::memcpy(slot, bytes.data(), bytes.size());
+            return static_cast<SQLLEN>(bytes.size());
+        }
         std::memcpy(slot, text.data(), text.size() * sizeof(SQLWCHAR));
         return static_cast<SQLLEN>(text.size() * sizeof(SQLWCHAR));
     }
@@ -192,9 +210,9 @@ SQLLEN WriteValue(const ParameterColumn &column, const MetadataRecord &record, s
 // The bytes one row takes in each parameter array, once texts are as long as the longest.
 SQLLEN ElementBytes(const ParameterColumn &column, std::size_t longest)
 {
-    if (column.cType != SQL_C_WCHAR)
+    if (!IsTextBound(column))
         return column.elementBytes;
-    return static_cast<SQLLEN>((longest + 1) * sizeof(SQLWCHAR));
+    return static_cast<SQLLEN>(BoundTextBytes(column, longest + 1));
 }
 
 // The parameter array of one column for the rows of a batch, from the texts gathered with them;
@@ -204,9 +222,10 @@ void FillParameter(ParameterColumn &column, const MetadataRecord &record, const 
 {
     const std::size_t rowCount = rows.size();
     column.indicators.assign(rowCount, SQL_NULL_DATA);
-    if (column.cType == SQL_C_WCHAR) {
+    if (IsTextBound(column)) {
         if (column.kind == ParameterKind::Text)
-            column.columnSize = std::max<std::size_t>(longest, 1);
+            column.columnSize = column.cType == SQL_C_CHAR ? BoundTextBytes(column, std::max<std::size_t>(longest, 1))
+                                                           : std::max<std::size_t>(longest, 1);
         column.elementBytes = ElementBytes(column, std::max<std::size_t>(longest, 1));
     }
     column.data.assign(rowCount * static_cast<std::size_t>(column.elementBytes), 0);
@@ -261,7 +280,12 @@ OdbcInserter::OdbcInserter(RefCntPtr<OdbcConnection> connection, const TString &
 {
     m_statement->Prepare(insertStatement);
     for (const MetadataRecord &column : m_columns)
-        m_batch->columns.push_back(ParameterOf(column));
+        m_batch->columns.push_back(ParameterOf(column, false));
+    // The driver is asked only when a value goes as text.
+    if (std::any_of(m_batch->columns.begin(), m_batch->columns.end(), IsTextBound) && m_connection->UsesNarrowText()) {
+        for (std::size_t columnIndex = 0; columnIndex < m_columns.size(); ++columnIndex)
+            m_batch->columns[columnIndex] = ParameterOf(m_columns[columnIndex], true);
+    }
     m_batch->longest.assign(m_columns.size(), 1);
     m_statement->SetAttribute(SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN, u"column-wise parameters");
     if (m_batchRows > 1 && !m_statement->TrySetAttribute(SQL_ATTR_PARAMSET_SIZE, m_batchRows))
@@ -290,7 +314,7 @@ void OdbcInserter::AddTuple(RefCntPtr<Tuple> tuple)
     for (std::size_t columnIndex = 0; columnIndex < m_columns.size(); ++columnIndex) {
         const ParameterColumn &column = batch.columns[columnIndex];
         const DataValue &value = tuple->GetDataValue(columnIndex);
-        if (column.cType == SQL_C_WCHAR && !value.IsSpecial())
+        if (IsTextBound(column) && !value.IsSpecial())
             texts[columnIndex] = ParameterText(column, m_columns[columnIndex], row, value);
     }
     const auto longestWithRow = [&batch, &texts] {
@@ -305,7 +329,7 @@ void OdbcInserter::AddTuple(RefCntPtr<Tuple> tuple)
         longest = longestWithRow();
     }
     for (std::size_t columnIndex = 0; columnIndex < m_columns.size(); ++columnIndex) {
-        if (batch.columns[columnIndex].cType == SQL_C_WCHAR)
+        if (IsTextBound(batch.columns[columnIndex]))
             batch.columns[columnIndex].texts.push_back(std::move(texts[columnIndex]));
     }
     batch.longest = std::move(longest);

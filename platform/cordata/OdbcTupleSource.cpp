@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -57,7 +58,8 @@ struct ColumnReader
     std::int8_t scale = -1;
 };
 
-SQLSMALLINT CTypeOf(OdbcReadKind kind)
+// Text, booleans and times come as UTF-16, or as UTF-8 from a driver that gives no UTF-16.
+SQLSMALLINT CTypeOf(OdbcReadKind kind, bool narrowText)
 {
     switch (kind) {
     case OdbcReadKind::Integer:
@@ -75,7 +77,7 @@ SQLSMALLINT CTypeOf(OdbcReadKind kind)
     case OdbcReadKind::Boolean:
     case OdbcReadKind::Text:
     case OdbcReadKind::Time:
-        return SQL_C_WCHAR;
+        return narrowText ? SQL_C_CHAR : SQL_C_WCHAR;
     }
     return SQL_C_WCHAR;
 }
@@ -110,16 +112,17 @@ SQLLEN FixedBytesOf(OdbcReadKind kind)
 }
 
 // The buffer of one bound value; 0 when the column is read with SQLGetData.
-SQLLEN BoundBytesOf(const OdbcColumnDescription &column, const OdbcColumnType &type)
+SQLLEN BoundBytesOf(const OdbcColumnDescription &column, const OdbcColumnType &type, SQLSMALLINT cType)
 {
     if (type.isLong)
         return 0;
     const SQLULEN size = column.columnSize;
+    const SQLLEN unitBytes = cType == SQL_C_CHAR ? 1 : static_cast<SQLLEN>(sizeof(SQLWCHAR));
     switch (type.readKind) {
     case OdbcReadKind::Boolean:
-        return kBooleanTextUnits * sizeof(SQLWCHAR);
+        return kBooleanTextUnits * unitBytes;
     case OdbcReadKind::Time:
-        return kTimeTextUnits * sizeof(SQLWCHAR);
+        return kTimeTextUnits * unitBytes;
     case OdbcReadKind::Decimal:
         if (size == 0 || size > kMaxBoundDecimalDigits)
             return 0;
@@ -127,9 +130,11 @@ SQLLEN BoundBytesOf(const OdbcColumnDescription &column, const OdbcColumnType &t
     case OdbcReadKind::Binary:
         return size == 0 || size > kMaxBoundBytes ? 0 : static_cast<SQLLEN>(size);
     case OdbcReadKind::Text:
-        // A character may take two UTF-16 code units.
+        // A character may take two UTF-16 code units, or four UTF-8 bytes.
         if (size == 0 || size > kMaxBoundCharacters)
             return 0;
+        if (cType == SQL_C_CHAR)
+            return static_cast<SQLLEN>(4 * size + 1);
         return static_cast<SQLLEN>(2 * size + 1) * static_cast<SQLLEN>(sizeof(SQLWCHAR));
     default:
         return FixedBytesOf(type.readKind);
@@ -161,6 +166,14 @@ TString AsciiText(const unsigned char *bytes, std::size_t length)
 TString Utf16Text(const unsigned char *bytes, std::size_t length)
 {
     return TString(reinterpret_cast<const char16_t *>(bytes), length / sizeof(char16_t));
+}
+
+// A text value as the column was read: UTF-8 (an invalid sequence becomes U+FFFD) or UTF-16.
+TString ColumnText(const ColumnReader &column, const unsigned char *bytes, std::size_t length)
+{
+    if (column.cType == SQL_C_CHAR)
+        return TString(reinterpret_cast<const char *>(bytes), length);
+    return Utf16Text(bytes, length);
 }
 
 TString HexText(const unsigned char *bytes, std::size_t length)
@@ -195,7 +208,7 @@ typename Out::Result ReadDecimal(
     const char *begin = reinterpret_cast<const char *>(bytes);
     const char *end = begin + length;
     if (column.type.localType == DT_STRING)
-        return out.DecimalText(begin, length);
+        return out.NarrowText(begin, length);
     while (begin != end && IsBlank(*begin))
         ++begin;
     while (end != begin && IsBlank(end[-1]))
@@ -240,6 +253,8 @@ typename Out::Result ReadValue(
     case OdbcReadKind::Decimal:
         return ReadDecimal(column, columnIndex, bytes, length, out);
     case OdbcReadKind::Text:
+        if (column.cType == SQL_C_CHAR)
+            return out.NarrowText(reinterpret_cast<const char *>(bytes), length);
         return out.Utf16Text(reinterpret_cast<const char16_t *>(bytes), length / sizeof(char16_t));
     case OdbcReadKind::Date: {
         SQL_DATE_STRUCT date{};
@@ -300,7 +315,7 @@ struct DataValueOut
         decimal.SetDecimal(number, precision, scale);
         return decimal;
     }
-    static DataValue DecimalText(const char *text, std::size_t length)
+    static DataValue NarrowText(const char *text, std::size_t length)
     {
         return DataValue(GetUnknownCollation(), TString(text, length));
     }
@@ -334,10 +349,11 @@ struct SinkOut
     void Integer(std::int64_t number) { sink.Integer(column, number); }
     void Real(double number) { sink.Real(column, number); }
     void Decimal(double number, std::int8_t, std::int8_t) { sink.Real(column, number); }
-    void DecimalText(const char *text, std::size_t length)
+    // A decimal's text, or text of a driver that gives no UTF-16.
+    void NarrowText(const char *text, std::size_t length)
     {
-        // A driver's decimal text is ASCII; anything else takes the tuples' way through UTF-16,
-        // which makes an invalid sequence U+FFFD.
+        // ASCII goes as it is; anything else takes the tuples' way through UTF-16, which makes an
+        // invalid sequence U+FFFD.
         if (std::all_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
             return sink.Utf8Text(column, text, length);
         const TString decoded(text, length);
@@ -379,11 +395,11 @@ DataValue MakeValue(const ColumnReader &column, std::size_t columnIndex, const u
 {
     switch (column.type.readKind) {
     case OdbcReadKind::Boolean:
-        return BooleanValue(column, columnIndex, Utf16Text(bytes, length));
+        return BooleanValue(column, columnIndex, ColumnText(column, bytes, length));
     case OdbcReadKind::Binary:
         return DataValue(GetUnknownCollation(), HexText(bytes, length));
     case OdbcReadKind::Time:
-        return TimeValue(Utf16Text(bytes, length));
+        return TimeValue(ColumnText(column, bytes, length));
     default:
         break;
     }
@@ -541,12 +557,16 @@ OdbcTupleSource::Fetcher::Fetcher(
     : m_statement(std::move(statement))
 {
     m_columns.reserve(columns.size());
+    std::optional<bool> narrowText;
     for (OdbcColumnDescription &description : columns) {
         ColumnReader column;
         column.type = OdbcTypeMap::Map(description);
-        column.cType = CTypeOf(column.type.readKind);
+        const OdbcReadKind kind = column.type.readKind;
+        if (!narrowText && (kind == OdbcReadKind::Text || kind == OdbcReadKind::Boolean || kind == OdbcReadKind::Time))
+            narrowText = m_statement->Connection().UsesNarrowText();
+        column.cType = CTypeOf(kind, narrowText.value_or(false));
         column.terminatorBytes = TerminatorBytesOf(column.cType);
-        column.elementBytes = BoundBytesOf(description, column.type);
+        column.elementBytes = BoundBytesOf(description, column.type, column.cType);
         column.fixedBytes = FixedBytesOf(column.type.readKind);
         if (description.columnSize > 0 && description.columnSize < 128)
             column.precision = static_cast<std::int8_t>(description.columnSize);

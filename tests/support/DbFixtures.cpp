@@ -149,6 +149,7 @@ OdbcFixture OdbcFixture::Load()
     fixture.sysIniDir = facts.Get("sysini_dir");
     fixture.odbcinstIni = facts.Get("odbcinst_ini");
     fixture.postgresDriver = facts.Get("postgres_driver");
+    fixture.postgresAnsiDriver = facts.Get("postgres_ansi_driver");
     fixture.mariadbDriver = facts.Get("mariadb_driver");
     fixture.sqliteDriver = facts.Get("sqlite_driver");
     fixture.freetdsDriver = facts.Get("freetds_driver");

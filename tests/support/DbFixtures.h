@@ -105,6 +105,8 @@ struct OdbcFixture
     std::filesystem::path sysIniDir;
     std::filesystem::path odbcinstIni;
     std::string postgresDriver;
+    // psqlodbc's ANSI build, which gives no UTF-16 text.
+    std::string postgresAnsiDriver;
     std::string mariadbDriver;
     std::string sqliteDriver;
     std::string freetdsDriver;

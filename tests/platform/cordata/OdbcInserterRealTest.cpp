@@ -43,6 +43,11 @@ const InsertServer kInsertServers[] = {
         "CREATE TEMPORARY TABLE odbc_insert (id bigint, amount double precision, price numeric(20,4), "
         "label varchar(40), flag boolean, day date, stamp timestamp(6))",
         true, true, true},
+    // Text goes to psqlodbc's ANSI build as UTF-8 (SQL_C_CHAR): it takes no UTF-16.
+    {"PostgreSQLAnsi", [](const CorTest::TempDir &) { return Open(PostgresAnsiString()); },
+        "CREATE TEMPORARY TABLE odbc_insert (id bigint, amount double precision, price numeric(20,4), "
+        "label varchar(40), flag boolean, day date, stamp timestamp(6))",
+        true, true, true},
     {"MariaDB", [](const CorTest::TempDir &) { return Open(MariaDbString()); },
         "CREATE TEMPORARY TABLE odbc_insert (id bigint, amount double, price decimal(20,4), label varchar(40), "
         "flag bit(1), day date, stamp datetime(6)) DEFAULT CHARSET=utf8mb4",
@@ -135,7 +140,7 @@ TEST_P(OdbcProtocolInserter, InsertedRowsReadBackUnchanged)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, OdbcProtocolInserter, ::testing::Values(0, 1, 2),
+INSTANTIATE_TEST_SUITE_P(Servers, OdbcProtocolInserter, ::testing::Range<std::size_t>(0, std::size(kInsertServers)),
     [](const ::testing::TestParamInfo<std::size_t> &info) { return std::string(kInsertServers[info.param].name); });
 
 // The error value a driver's unreadable date becomes, and any other special kind, are no values:

@@ -55,6 +55,14 @@ inline TString PostgresString()
     return PostgresString(postgres.user, postgres.password);
 }
 
+// Through psqlodbc's ANSI build, which takes and gives text only as narrow characters.
+inline TString PostgresAnsiString()
+{
+    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
+    return ServerString(CorTest::OdbcFixture::Load().postgresAnsiDriver, postgres.host, postgres.port,
+        postgres.database, postgres.user, postgres.password, {u"BoolsAsChar", u"0"});
+}
+
 inline TString MariaDbString(const std::string &user, const std::string &password, int port = 0)
 {
     const CorTest::MariaDbFixture mariadb = CorTest::MariaDbFixture::Load();

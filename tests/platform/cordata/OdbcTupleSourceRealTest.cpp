@@ -66,7 +66,7 @@ DataValue TimeOfDay(int hour, int minute, int second, int microsecond)
 struct TypeCase
 {
     const char *declaration;
-    const char *literal;
+    std::string literal;
     std::int32_t remoteType;
     DataType localType;
     DataValue expected;
@@ -82,45 +82,84 @@ struct ServerCases
     std::vector<TypeCase> cases;
 };
 
+std::vector<TypeCase> PostgresCases()
+{
+    return {
+        {"smallint", "-32768", DBTYPE_I2, DT_INTEGER, Int(-32768)},
+        {"integer", "2147483647", DBTYPE_I4, DT_INTEGER, Int(2147483647)},
+        {"bigint", "9223372036854775807", DBTYPE_I8, DT_INTEGER, Int(std::numeric_limits<std::int64_t>::max())},
+        {"bigint", "-9223372036854775808", DBTYPE_I8, DT_INTEGER, Int(std::numeric_limits<std::int64_t>::min())},
+        {"numeric(20,4)", "1234567890123456.7891", DBTYPE_NUMERIC, DT_STRING, Text("1234567890123456.7891")},
+        {"numeric(30,0)", "-123456789012345678901234567890", DBTYPE_NUMERIC, DT_STRING,
+            Text("-123456789012345678901234567890")},
+        {"numeric(15,2)", "1234567890123.45", DBTYPE_NUMERIC, DT_REAL, Decimal(1234567890123.45, 15, 2)},
+        {"numeric(18,0)", "-999999999999999999", DBTYPE_NUMERIC, DT_INTEGER, Int(-999999999999999999)},
+        {"double precision", "0.1", DBTYPE_R8, DT_REAL, Real(0.1)},
+        {"double precision", "1.7976931348623157e308", DBTYPE_R8, DT_REAL, Real(1.7976931348623157e308)},
+        {"double precision", "'NaN'", DBTYPE_R8, DT_REAL, Real(std::nan(""))},
+        {"double precision", "'Infinity'", DBTYPE_R8, DT_REAL, Real(HUGE_VAL)},
+        {"double precision", "'-Infinity'", DBTYPE_R8, DT_REAL, Real(-HUGE_VAL)},
+        {"real", "1.5", DBTYPE_R4, DT_REAL, Real(1.5)},
+        {"varchar(8)", "'\xC3\xA9t\xC3\xA9\xE2\x9C\x93\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80'", DBTYPE_WSTR,
+            DT_STRING, Text("\xC3\xA9t\xC3\xA9\xE2\x9C\x93\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80")},
+        {"varchar(4)", "''", DBTYPE_WSTR, DT_STRING, Text("")},
+        {"char(4)", "'ab'", DBTYPE_WSTR, DT_STRING, Text("ab  ")},
+        {"date", "'2024-02-29'", DBTYPE_DBDATE, DT_DATE, Date(2024, 2, 29)},
+        {"timestamp(6)", "'2024-02-29 13:45:07.123456'", DBTYPE_DBTIMESTAMP, DT_DATETIME,
+            Stamp(2024, 2, 29, 13, 45, 7, 123456)},
+        {"time(6)", "'13:45:07.25'", DBTYPE_DBTIME, DT_DATETIME, TimeOfDay(13, 45, 7, 250000)},
+        {"boolean", "true", DBTYPE_BOOL, DT_BOOLEAN, Bool(true)},
+        {"boolean", "false", DBTYPE_BOOL, DT_BOOLEAN, Bool(false)},
+        // Long types from here on: the rest of the row is read with SQLGetData.
+        {"text", "'gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80 \xE4\xB8\xAD'", DBTYPE_WSTR, DT_STRING,
+            Text("gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80 \xE4\xB8\xAD")},
+        {"text", "''", DBTYPE_WSTR, DT_STRING, Text("")},
+        {"bytea", "'\\x0102ff'", DBTYPE_BYTES, DT_STRING, Text("0102ff")},
+        {"bigint", "42", DBTYPE_I8, DT_INTEGER, Int(42)},
+    };
+}
+
+// A quoted literal with its characters beyond ASCII made by the server (chr), since the driver
+// manager hands an ANSI driver statement text cut to single bytes.
+std::string ServerMadeLiteral(const std::string &literal)
+{
+    if (literal.size() < 2 || literal.front() != '\'' ||
+        std::all_of(literal.begin(), literal.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return literal;
+    const TString characters = TString::fromUtf8(literal.substr(1, literal.size() - 2));
+    std::string made = "(''";
+    for (std::size_t index = 0; index < characters.size(); ++index) {
+        char32_t character = characters[index];
+        if (character >= 0xD800 && character < 0xDC00 && index + 1 < characters.size())
+            character = 0x10000 + ((character - 0xD800) << 10) + (characters[++index] - 0xDC00);
+        if (character < 0x80)
+            made += std::string(" || '") + static_cast<char>(character) + "'";
+        else
+            made += " || chr(" + std::to_string(static_cast<unsigned long>(character)) + ")";
+    }
+    return made + ")";
+}
+
+// The ANSI driver describes text as narrow (SQL_VARCHAR, SQL_LONGVARCHAR) and gives it as bytes
+// of the server's encoding, UTF-8 here: the same values must come out.
+std::vector<TypeCase> PostgresAnsiCases()
+{
+    std::vector<TypeCase> cases = PostgresCases();
+    for (TypeCase &typeCase : cases) {
+        if (typeCase.remoteType == DBTYPE_WSTR)
+            typeCase.remoteType = DBTYPE_STR;
+        typeCase.literal = ServerMadeLiteral(typeCase.literal);
+    }
+    return cases;
+}
+
 std::vector<ServerCases> AllServers()
 {
     return {
         {"PostgreSQL", [](const CorTest::TempDir &) { return Open(PostgresString()); }, "CREATE TEMPORARY TABLE", "",
-            {
-                {"smallint", "-32768", DBTYPE_I2, DT_INTEGER, Int(-32768)},
-                {"integer", "2147483647", DBTYPE_I4, DT_INTEGER, Int(2147483647)},
-                {"bigint", "9223372036854775807", DBTYPE_I8, DT_INTEGER, Int(std::numeric_limits<std::int64_t>::max())},
-                {"bigint", "-9223372036854775808", DBTYPE_I8, DT_INTEGER,
-                    Int(std::numeric_limits<std::int64_t>::min())},
-                {"numeric(20,4)", "1234567890123456.7891", DBTYPE_NUMERIC, DT_STRING, Text("1234567890123456.7891")},
-                {"numeric(30,0)", "-123456789012345678901234567890", DBTYPE_NUMERIC, DT_STRING,
-                    Text("-123456789012345678901234567890")},
-                {"numeric(15,2)", "1234567890123.45", DBTYPE_NUMERIC, DT_REAL, Decimal(1234567890123.45, 15, 2)},
-                {"numeric(18,0)", "-999999999999999999", DBTYPE_NUMERIC, DT_INTEGER, Int(-999999999999999999)},
-                {"double precision", "0.1", DBTYPE_R8, DT_REAL, Real(0.1)},
-                {"double precision", "1.7976931348623157e308", DBTYPE_R8, DT_REAL, Real(1.7976931348623157e308)},
-                {"double precision", "'NaN'", DBTYPE_R8, DT_REAL, Real(std::nan(""))},
-                {"double precision", "'Infinity'", DBTYPE_R8, DT_REAL, Real(HUGE_VAL)},
-                {"double precision", "'-Infinity'", DBTYPE_R8, DT_REAL, Real(-HUGE_VAL)},
-                {"real", "1.5", DBTYPE_R4, DT_REAL, Real(1.5)},
-                {"varchar(8)", "'\xC3\xA9t\xC3\xA9\xE2\x9C\x93\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80'",
-                    DBTYPE_WSTR, DT_STRING,
-                    Text("\xC3\xA9t\xC3\xA9\xE2\x9C\x93\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80")},
-                {"varchar(4)", "''", DBTYPE_WSTR, DT_STRING, Text("")},
-                {"char(4)", "'ab'", DBTYPE_WSTR, DT_STRING, Text("ab  ")},
-                {"date", "'2024-02-29'", DBTYPE_DBDATE, DT_DATE, Date(2024, 2, 29)},
-                {"timestamp(6)", "'2024-02-29 13:45:07.123456'", DBTYPE_DBTIMESTAMP, DT_DATETIME,
-                    Stamp(2024, 2, 29, 13, 45, 7, 123456)},
-                {"time(6)", "'13:45:07.25'", DBTYPE_DBTIME, DT_DATETIME, TimeOfDay(13, 45, 7, 250000)},
-                {"boolean", "true", DBTYPE_BOOL, DT_BOOLEAN, Bool(true)},
-                {"boolean", "false", DBTYPE_BOOL, DT_BOOLEAN, Bool(false)},
-                // Long types from here on: the rest of the row is read with SQLGetData.
-                {"text", "'gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80 \xE4\xB8\xAD'", DBTYPE_WSTR, DT_STRING,
-                    Text("gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80 \xE4\xB8\xAD")},
-                {"text", "''", DBTYPE_WSTR, DT_STRING, Text("")},
-                {"bytea", "'\\x0102ff'", DBTYPE_BYTES, DT_STRING, Text("0102ff")},
-                {"bigint", "42", DBTYPE_I8, DT_INTEGER, Int(42)},
-            }},
+            PostgresCases()},
+        {"PostgreSQLAnsi", [](const CorTest::TempDir &) { return Open(PostgresAnsiString()); },
+            "CREATE TEMPORARY TABLE", "", PostgresAnsiCases()},
         {"MariaDB", [](const CorTest::TempDir &) { return Open(MariaDbString()); }, "CREATE TEMPORARY TABLE",
             " DEFAULT CHARSET=utf8mb4",
             {
@@ -219,7 +258,7 @@ TEST_P(OdbcProtocolTypes, RowsAndTypesAreExact)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, OdbcProtocolTypes, ::testing::Values(0, 1, 2),
+INSTANTIATE_TEST_SUITE_P(Servers, OdbcProtocolTypes, ::testing::Values(0, 1, 2, 3),
     [](const ::testing::TestParamInfo<std::size_t> &info) { return std::string(AllServers()[info.param].name); });
 
 } // namespace

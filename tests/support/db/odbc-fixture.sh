@@ -141,6 +141,7 @@ INI
         "sysini_dir=$state" \
         "odbcinst_ini=$state/odbcinst.ini" \
         "postgres_driver=PostgreSQL Unicode" \
+        "postgres_ansi_driver=PostgreSQL ANSI" \
         "mariadb_driver=MariaDB ODBC 3.1 Driver" \
         "sqlite_driver=SQLite3 ODBC Driver" \
         "freetds_driver=FreeTDS" \
