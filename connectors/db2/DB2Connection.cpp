@@ -91,19 +91,6 @@ DataValue DB2Connection::GetServerTime() const
     return ComputeServerTime(u"(SELECT COUNT(*) AS COL FROM SYSIBM.SYSTABLES) SERVERTIME");
 }
 
-DataValue DB2Connection::ComputeServerTime(const char16_t *fromClause) const
-{
-    MetadataRecord column = ProbeColumn(u"COL", 135, DT_DATETIME);
-    const RefCntPtr<TupleSource> rows =
-        GetProtocol()->RunQuery(Probe(TString(u"SELECT CURRENT_TIMESTAMP AS COL FROM ") + fromClause), {column});
-    while (rows && rows->HasMoreTuples()) {
-        const DataValue value = rows->NextTuple()->GetDataValue(0);
-        if (value.GetDataType() == DT_DATETIME && !value.IsSpecial())
-            return value;
-    }
-    return DataConnection::GetServerTime();
-}
-
 void DB2Connection::SetAllowableCustomizations()
 {
     ConnectorConnection::SetAllowableCustomizations();

@@ -53,7 +53,6 @@ protected:
     void RunConnectSteps(const ProtocolRef &protocol) override;
     void LoadDefaultCollation(const ProtocolRef &protocol, Collation &collation) override;
     // The server's CURRENT_TIMESTAMP over the from-clause; the client's clock when no time comes.
-    DataValue ComputeServerTime(const char16_t *fromClause) const override;
     // The index is named like a temporary table; the name asked for is not used.
     std::vector<FieldName> IndexTableImpl(const QualifiedName &table, const TString &indexName,
         const std::vector<MetadataRecord> &metadata, const std::vector<FieldName> &fields) override;

@@ -227,9 +227,22 @@ void SQLConnection::FormatQueryFunction(SQLQuery &, RefCntPtr<QueryFunction>, co
     RefuseSQLConnectionOperation(*this, u"formatting query functions");
 }
 
-DataValue SQLConnection::ComputeServerTime(const char16_t *) const
+DataValue SQLConnection::ComputeServerTime(const char16_t *fromClause) const
 {
-    return GetServerTime();
+    // Never GetServerTime: the classes whose GetServerTime names its from-clause call this.
+    const ProtocolRef &protocol = GetProtocol();
+    if (!fromClause || !protocol)
+        return DataConnection::GetServerTime();
+    MetadataRecord column(MetadataRecordClass::Column, TString(u"COL"), 135, DT_DATETIME);
+    column.SetOrdinal(0);
+    const RefCntPtr<TupleSource> rows = protocol->RunQuery(
+        RawQuery(TString(u"SELECT CURRENT_TIMESTAMP AS COL FROM ") + fromClause, false, false, false, true), {column});
+    while (rows && rows->HasMoreTuples()) {
+        const DataValue value = rows->NextTuple()->GetDataValue(0);
+        if (value.GetDataType() == DT_DATETIME && !value.IsSpecial())
+            return value;
+    }
+    return DataConnection::GetServerTime();
 }
 
 void SQLConnection::CreateTableImpl(const QualifiedName &, const LiteralQuery &, const std::vector<MetadataRecord> &)

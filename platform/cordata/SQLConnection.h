@@ -180,8 +180,9 @@ public:
         RefCntPtr<const QueryExpression> expression, bool forDisplay, RefCntPtr<ProtocolState> state) const;
     virtual void FormatQueryFunction(SQLQuery &query, RefCntPtr<QueryFunction> function,
         const QueryTableSpace &tableSpace, RefCntPtr<ProtocolState> state, const QualifiedName &name) const;
-    // The server's current time, with the class's query for it where it has one; the argument is
-    // that query's text where the class writes one in SQL. GetServerTime by default.
+    // The server's current time: by default "SELECT CURRENT_TIMESTAMP AS COL FROM <fromClause>",
+    // the first date-time it gives, else (no from-clause, no protocol, no such value) the
+    // platform's clock. Failures of the query pass through.
     virtual DataValue ComputeServerTime(const char16_t *sql) const;
     // A temporary table defined by the query, or by its columns alone; then rows into it. The
     // classes that make none refuse (type 5).

@@ -193,4 +193,20 @@ TEST_F(SQLServerConnectionScripted, AnExpectedProviderIsClearedAndSetsTheProvide
     }
 }
 
+// GetServerTime names its from-clause to the platform's query: it once asked GetServerTime back,
+// without end.
+TEST_F(SQLServerConnectionScripted, TheServerTimeIsOneQueryAndTheClockWhenItGivesNoTime)
+{
+    const RefCntPtr<SQLServerConnection> connection = Connected();
+    const DataValue time = connection->GetServerTime();
+    EXPECT_EQ(m_api.Executed(u"CURRENT_TIMESTAMP"), 1);
+    EXPECT_EQ(
+        m_api.LastWith(u"CURRENT_TIMESTAMP"), u"SELECT CURRENT_TIMESTAMP AS COL FROM (SELECT 1 AS COL) AS SERVERTIME");
+    EXPECT_EQ(time.GetDataType(), DT_DATETIME);
+    EXPECT_FALSE(time.IsSpecial());
+
+    m_api.failures = {{u"CURRENT_TIMESTAMP", {u"42000", 102, u"[CorTest] syntax"}}};
+    EXPECT_THROW(connection->GetServerTime(), DataSourceException);
+}
+
 } // namespace sqlserver_scripted
