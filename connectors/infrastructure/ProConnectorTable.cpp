@@ -7,19 +7,23 @@
 #include "connectors/infrastructure/CompositeProvider.h"
 #include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/HortonWorksProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/LayeredProviders.h"
+#include "connectors/infrastructure/MapRProvider.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/MySQLProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
+#include "connectors/infrastructure/PrestoProvider.h"
 #include "connectors/infrastructure/ProConnectorRow.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/ProviderFactories.h"
 #include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
+#include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "connectors/presto/PrestoConnection.h"
 #include "platform/cordata/ZombieProtocol.h"
@@ -130,25 +134,42 @@ constexpr ProConnectorRow kProConnectorRows[] = {
             &rowfactories::CreateConnection<HortonWorksConnection>, &HiveConnection::GetDialectForVersion, nullptr)
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<HortonWorksProtocol>>,
             &HortonWorksProtocol::NormalizeConnectionInfo, &HortonWorksProtocol::DetectDriverBitness,
-            &SQLODBCProtocol::MatchesConnectionAttr),
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Authentication(ProConnectorRow::AuthRequired::Yes)
+        .IntegratedAuth(HiveConstants::valueAuthKerberos)
+        .Parser(&HiveParser::ParseConnection)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::HortonWorksProvider>)
+        .Validation(&HortonWorksFormatter::ValidateConnectionImpl),
     ProConnectorRow(MapRConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<MapRConnection>, &HiveConnection::GetDialectForVersion, nullptr)
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<MapRProtocol>>,
             &MapRProtocol::NormalizeConnectionInfo, &MapRProtocol::DetectDriverBitness,
-            &SQLODBCProtocol::MatchesConnectionAttr),
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Authentication(ProConnectorRow::AuthRequired::Yes)
+        .IntegratedAuth(HiveConstants::valueAuthKerberos)
+        .Parser(&HiveParser::ParseConnection)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MapRProvider>)
+        .Validation(&MapRFormatter::ValidateConnectionImpl),
     // Presto only under its feature.
     ProConnectorRow(PrestoConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<PrestoConnection>, &PrestoConnection::GetDialectForVersion,
             nullptr, FeatureIds::kPrestoProvider)
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&PrestoDriverResolver::NewProtocol>,
             &PrestoProtocol::NormalizeConnectionInfo, &PrestoProtocol::DetectDriverBitness,
-            &SQLODBCProtocol::MatchesConnectionAttr, FeatureIds::kPrestoProvider),
+            &SQLODBCProtocol::MatchesConnectionAttr, FeatureIds::kPrestoProvider)
+        .Authentication(ProConnectorRow::AuthRequired::Yes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::PrestoProvider>)
+        .Validation(&PrestoFormatter::ValidateConnectionImpl),
     ProConnectorRow(SparkConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<SparkConnection>, &SparkConnection::GetDialectForVersion, nullptr)
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&SparkDriverResolver::NewProtocol>,
             &SparkProtocol::NormalizeConnectionInfo, &SparkProtocol::DetectDriverBitness,
-            &SQLODBCProtocol::MatchesConnectionAttr),
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Authentication(ProConnectorRow::AuthRequired::Yes)
+        .IntegratedAuth(SparkConstants::valueAuthKerberos)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SparkProvider>)
+        .Validation(&SparkFormatter::ValidateConnectionImpl),
     ProConnectorRow(SQLServerConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<SQLServerConnection>, &SQLServerConnection::GetDialectForVersion, nullptr)

@@ -6,14 +6,18 @@
 #include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/DelegatingProviders.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/HortonWorksProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
+#include "connectors/infrastructure/MapRProvider.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/MySQLProviders.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
+#include "connectors/infrastructure/PrestoProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
+#include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -64,14 +68,14 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(GreenplumConstants::valueClassAttr),
     ProviderStep(HanaConstants::valueClassAttr).Always(),
     ProviderStep(HiveConstants::valueClassAttr),
-    ProviderStep(HortonWorksConstants::valueClassAttr),
+    ProviderStep(HortonWorksConstants::valueClassAttr).Make(&MakeProvider<HortonWorksProvider>),
     ProviderStep(InformaticaConstants::valueClassAttr).Make(&MakeProvider<InformaticaProvider>),
     ProviderStep(KognitioConstants::valueClassAttr).Make(&MakeProvider<KognitioProvider>),
     ProviderStep(MariaDBConstants::valueClassAttr)
         .OnlyWith(FeatureIds::kMariaDBProvider)
         .Make(&MakeProvider<MariaDBProvider>),
     ProviderStep(MarkLogicConstants::valueClassAttr),
-    ProviderStep(MapRConstants::valueClassAttr),
+    ProviderStep(MapRConstants::valueClassAttr).Make(&MakeProvider<MapRProvider>),
     ProviderStep(MemSQLConstants::valueClassAttr).Make(&MakeProvider<MemSQLProvider>),
     ProviderStep(MonetDBConstants::valueClassAttr).Make(&MakeProvider<MonetDBProvider>),
     ProviderStep(OracleConstants::valueClassAttr),
@@ -79,13 +83,15 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(NetezzaConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<NetezzaProvider>),
     ProviderStep(ParAccelConstants::valueClassAttr),
     ProviderStep(PostgreSQLConstants::valueClassAttr).Make(&MakeProvider<PostgreSQLProvider>),
-    ProviderStep(PrestoConstants::valueClassAttr).OnlyWith(FeatureIds::kPrestoProvider),
+    ProviderStep(PrestoConstants::valueClassAttr)
+        .OnlyWith(FeatureIds::kPrestoProvider)
+        .Make(&MakeProvider<PrestoProvider>),
     ProviderStep(ProgressOpenEdgeConstants::valueClassAttr).Make(&MakeProvider<ProgressOpenEdgeProvider>),
     ProviderStep(RedShiftConstants::valueClassAttr).Make(&MakeProvider<RedShiftProvider>),
     ProviderStep(SalesforceConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<SalesforceProvider>),
     ProviderStep(SapBWConstants::valueClassAttr),
     ProviderStep(SnowflakeConstants::valueClassAttr),
-    ProviderStep(SparkConstants::valueClassAttr),
+    ProviderStep(SparkConstants::valueClassAttr).Make(&MakeProvider<SparkProvider>),
     ProviderStep(SplunkConstants::valueClassAttr).Make(&MakeProvider<SplunkProvider>),
     ProviderStep(SQLServerConstants::valueClassAttr).Make(&MakeProvider<SQLServerProvider>),
     ProviderStep(SybaseASEConstants::valueClassAttr),

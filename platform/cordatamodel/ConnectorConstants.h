@@ -264,6 +264,7 @@ inline constexpr const char16_t *valueDefaultPort = u"5000";
 } // namespace SybaseASEConstants
 namespace HortonWorksConstants {
 inline constexpr const char16_t *valueClassAttr = u"hortonworkshadoophive";
+inline constexpr const char16_t *valueDefaultPort = u"10000";
 inline constexpr const char16_t *optionDriverSupportsHiveServer2 = u"hortonworks-driver-supports-hiveserver2";
 inline constexpr const char16_t *valueDriverName = u"Hortonworks Hive ODBC Driver";
 // From this driver version on the driver speaks the newer Thrift transport settings.
@@ -351,6 +352,7 @@ inline constexpr const char16_t *valueClassAttr = u"googlecloudsql";
 } // namespace GoogleCloudSQLConstants
 namespace MapRConstants {
 inline constexpr const char16_t *valueClassAttr = u"maprhadoophive";
+inline constexpr const char16_t *valueDefaultPort = u"10000";
 inline constexpr const char16_t *optionDriverSupportsHiveServer2 = u"mapr-driver-supports-hiveserver2";
 inline constexpr const char16_t *valueDriver_1_2_Name = u"MapR Hive ODBC Connector";
 inline constexpr const char16_t *valueDriver_1_0_Name = u"Hive ODBC Connector";
@@ -363,6 +365,7 @@ inline constexpr const char16_t *sTestV1TablePrefix = u"testv1_";
 } // namespace MapRConstants
 namespace SparkConstants {
 inline constexpr const char16_t *valueClassAttr = u"spark";
+inline constexpr const char16_t *valueDefaultPort = u"10000";
 inline constexpr const char16_t *valueAuthNone = u"none";
 inline constexpr const char16_t *valueAuthKerberos = u"kerberos";
 inline constexpr const char16_t *valueAuthUserName = u"username";
@@ -398,6 +401,7 @@ inline constexpr const char16_t *sTestV1TablePrefix = u"testv1_";
 } // namespace SparkConstants
 namespace PrestoConstants {
 inline constexpr const char16_t *valueClassAttr = u"presto";
+inline constexpr const char16_t *valueDefaultPort = u"8080";
 inline constexpr const char16_t *valueAuthUserName = u"username";
 // A driver is a candidate when its name holds this.
 inline constexpr const char16_t *valueDriverNameFragment = u"Presto ODBC Driver";

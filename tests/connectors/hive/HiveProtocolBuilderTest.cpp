@@ -183,6 +183,34 @@ TEST_F(HiveProtocolBuilderRules, DelegationNamesTheViewerWithoutItsDomain)
     EXPECT_EQ(lower[Attrs::attrImpersonateUser].toUtf8(), "Viewer");
 }
 
+TEST_F(HiveProtocolBuilderRules, WithoutAnImpersonateUserTheViewingUserIsDelegated)
+{
+    ImpersonateEveryConnection();
+    struct Case
+    {
+        const char *name;
+        std::initializer_list<std::pair<const char16_t *, const char16_t *>> users;
+        const char *delegated;
+    };
+    const Case cases[] = {
+        {"the viewer before the server's user",
+            {{Attrs::attrServerViewerId, u"CORP\\Ann"}, {Attrs::attrServerUserId, u"bob"}}, "Ann"},
+        {"the server's user without a viewer", {{Attrs::attrServerUserId, u"bob"}}, "bob"},
+        {"a set impersonate user stays", {{Attrs::attrImpersonateUser, u"carl"}, {Attrs::attrServerViewerId, u"Ann"}},
+            "carl"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        AttributeMap attributes = Base({{Attrs::attrConnectionType, u"2"}, {Attrs::attrAuthType, u"username"},
+            {Attrs::attrWorkgroupAuthMode, DataConnectionAuthentication::valueAuthModeDBImpersonate}});
+        for (const auto &[key, value] : row.users)
+            attributes[key] = value;
+        const std::string text = Build(Form::HiveServer2, attributes, *Resolver());
+        EXPECT_NE(text.find(std::string(";DelegationUID=") + row.delegated + ";"), std::string::npos) << text;
+        EXPECT_EQ(attributes[Attrs::attrImpersonateUser].toUtf8(), row.delegated);
+    }
+}
+
 TEST_F(HiveProtocolBuilderRules, KerberosOnBehalfOfTheViewerWritesNoDelegationAndNoServerNone)
 {
     AttributeMap kerberos = Base({{Attrs::attrAuthType, u"kerberos"},

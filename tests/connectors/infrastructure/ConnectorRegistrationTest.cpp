@@ -1,11 +1,15 @@
 // The registration object: what each class has in each per-class registry after a platform
 // registration run, with the guards of its rows, a run that a registry ends, and the providers it
 // enters by the layered feature.
+#include "connectors/infrastructure/HortonWorksProvider.h"
 #include "connectors/infrastructure/LayeredProviders.h"
+#include "connectors/infrastructure/MapRProvider.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
+#include "connectors/infrastructure/PrestoProvider.h"
 #include "connectors/infrastructure/ProConnectorRow.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
+#include "connectors/infrastructure/SparkProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LogImpl.h"
@@ -40,6 +44,10 @@ const TString kAnalysisKey(AnalysisServicesConstants::valueClassAttr);
 const TString kZombieKey(ZombieProtocol::valueClassAttr);
 const TString kLayeredKey(SQLLayeredConstants::valueClassAttr);
 const TString kRowKey(u"registration-test-row");
+const TString kHortonWorksKey(HortonWorksConstants::valueClassAttr);
+const TString kMapRKey(MapRConstants::valueClassAttr);
+const TString kPrestoKey(PrestoConstants::valueClassAttr);
+const TString kSparkKey(SparkConstants::valueClassAttr);
 
 template<typename Value>
 void AddFunction(Entries &entries, const char *registry, const std::optional<Value> &found)
@@ -186,7 +194,8 @@ protected:
     }
     static void Forget()
     {
-        for (const TString &key : {kOpenEdgeKey, kAnalysisKey, kZombieKey, kLayeredKey, kRowKey})
+        for (const TString &key : {kOpenEdgeKey, kAnalysisKey, kZombieKey, kLayeredKey, kRowKey, kHortonWorksKey,
+                 kMapRKey, kPrestoKey, kSparkKey})
             RegisterDataSources::ForgetClassForTesting(key);
     }
     // One platform registration run with the program's registrar installed.
@@ -222,6 +231,74 @@ TEST_F(ConnectorRegistration, EachClassHasItsPhasesEntriesInAndOutOfTestModeAndA
         RunRegistration();
         EXPECT_EQ(AllEntries(), first);
         EXPECT_EQ(RegisterProDataServer::GetRegistrationCount(), before + 2);
+    }
+}
+
+// A Hive-family class's entries: the functions its provider hands out but for the protocol
+// constructor, which is the registration's own, and the family's sign-in facts.
+Entries ExpectedHiveFamily(
+    const Connect::Provider &provider, const std::string &protocolConstructor, const char16_t *integrated, bool parser)
+{
+    Entries entries = {{"known", "yes"},
+        {"implementation",
+            Functions({FunctionText(provider.GetDataConnectionConstructor()),
+                FunctionText(provider.GetSimpleDialectFunc()), "none"})},
+        {"protocol",
+            Functions({protocolConstructor, FunctionText(provider.GetConnectionNormalizer()),
+                FunctionText(provider.GetBitnessDetector()), FunctionText(&SQLODBCProtocol::MatchesConnectionAttr)})},
+        {"auth required", "yes"}, {"properties", FunctionText(provider.GetDataPropertyFormatter())},
+        {"table name", FunctionText(provider.GetTableNameFormatter())},
+        {"files", FunctionText(provider.GetConnectionGetFiles())},
+        {"element", FunctionText(provider.GetConnectionFormatter())},
+        {"resolve", FunctionText(provider.GetResolveConnectionFunc())},
+        {"normalise", FunctionText(provider.GetNormaliseConnectionFunc())},
+        {"validation", FunctionText(provider.GetConnectionValidator())}};
+    if (integrated)
+        entries["integrated"] = TString(integrated).toUtf8();
+    if (parser)
+        entries["parser"] = FunctionText(&HiveParser::ParseConnection);
+    if (const auto factory = provider.GetConnectionConfigFactory()) {
+        const auto *target = factory.target<ProConnectorRow::ConfigFactory>();
+        entries["configuration"] = target ? FunctionText(*target) : "not a function";
+    }
+    return entries;
+}
+
+TEST_F(ConnectorRegistration, TheHiveFamilyClassesHaveTheirEntriesAndPrestosFeatureKeepsOnlyItsUnguardedOnes)
+{
+    const Connect::HortonWorksProvider hortonWorks;
+    const Connect::MapRProvider mapR;
+    const Connect::PrestoProvider presto;
+    const Connect::SparkProvider spark;
+    for (const bool prestoOn : {false, true}) {
+        SCOPED_TRACE(prestoOn ? "Presto on" : "Presto off");
+        Forget();
+        if (prestoOn)
+            FeatureFlags::GetMutable().Enable(FeatureIds::kPrestoProvider);
+        else
+            FeatureFlags::GetMutable().Disable(FeatureIds::kPrestoProvider);
+        RunRegistration();
+
+        EXPECT_EQ(EntriesOf(kHortonWorksKey),
+            ExpectedHiveFamily(hortonWorks, FunctionText(hortonWorks.GetProtocolConstructor()),
+                HiveConstants::valueAuthKerberos, true));
+        EXPECT_EQ(EntriesOf(kMapRKey),
+            ExpectedHiveFamily(
+                mapR, FunctionText(mapR.GetProtocolConstructor()), HiveConstants::valueAuthKerberos, true));
+        // The candidate drivers are tried in turn by the class's constructor, not the provider's.
+        EXPECT_EQ(EntriesOf(kSparkKey),
+            ExpectedHiveFamily(spark,
+                FunctionText(&Connect::factories::ConstructProtocolWith<&SparkDriverResolver::NewProtocol>),
+                SparkConstants::valueAuthKerberos, false));
+        Entries expectedPresto = ExpectedHiveFamily(presto,
+            FunctionText(&Connect::factories::ConstructProtocolWith<&PrestoDriverResolver::NewProtocol>), nullptr,
+            false);
+        if (!prestoOn) {
+            for (const char *guarded : {"known", "implementation", "protocol", "properties", "table name", "files",
+                     "element", "resolve", "normalise"})
+                expectedPresto.erase(guarded);
+        }
+        EXPECT_EQ(EntriesOf(kPrestoKey), expectedPresto);
     }
 }
 
@@ -347,11 +424,12 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
         registrar->RegisterProviders(registry);
         const std::vector<std::string> all = {"asterncluster", "aurora", "bigsql", "composite", "db2", "essbase",
             TString(EXASolutionConstants::valueClassAttr).toUtf8(), "firebird", "googlecloudsql",
-            TString(InformaticaConstants::valueClassAttr).toUtf8(), TString(KognitioConstants::valueClassAttr).toUtf8(),
-            "memsql", TString(MonetDBConstants::valueClassAttr).toUtf8(), "mysql", "netezza",
+            kHortonWorksKey.toUtf8(), TString(InformaticaConstants::valueClassAttr).toUtf8(),
+            TString(KognitioConstants::valueClassAttr).toUtf8(), kMapRKey.toUtf8(), "memsql",
+            TString(MonetDBConstants::valueClassAttr).toUtf8(), "mysql", "netezza",
             TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
             TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(),
-            TString(RedShiftConstants::valueClassAttr).toUtf8(), "salesforce",
+            TString(RedShiftConstants::valueClassAttr).toUtf8(), "salesforce", kSparkKey.toUtf8(),
             TString(SplunkConstants::valueClassAttr).toUtf8(), TString(SQLServerConstants::valueClassAttr).toUtf8(),
             TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
             TString(RemoteDomainConstants::valueClassAttr).toUtf8()};

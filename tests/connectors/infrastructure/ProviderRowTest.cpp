@@ -2,13 +2,17 @@
 // every connector's row as the table gives it.
 #include "connectors/infrastructure/AuthOptions.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/HortonWorksProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
+#include "connectors/infrastructure/MapRProvider.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
+#include "connectors/infrastructure/PrestoProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
+#include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -19,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace provider_row_test {
@@ -291,6 +296,21 @@ Answers FramedConnectorAnswers(
     };
 }
 
+// A Hive-family connector: the framed answers with its sign-in options, their integrated value and
+// the family's parser where it has one; no driver list and no keychain extractor of its own.
+template<class Connection, class Protocol, class Formatter>
+Answers HiveFamilyAnswers(StringId nameId, const char *code, const char16_t *port, std::string parser,
+    std::size_t authOptions, std::string integrated)
+{
+    Answers answers = FramedConnectorAnswers<Connection, Protocol, Formatter>(nameId, code, port, "none", "none");
+    // Until the family's configurations are wired in.
+    answers["GetConnectionConfigFactory"] = "none";
+    answers["GetParserFunc"] = parser;
+    answers["GetSupportedAuthOptions"] = std::to_string(authOptions);
+    answers["IntegratedAuthAttr"] = integrated;
+    return answers;
+}
+
 std::vector<ConnectorRowCase> ConnectorRowCases()
 {
     return {
@@ -428,6 +448,19 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
         {"Splunk", new Connect::SplunkProvider(),
             FramedConnectorAnswers<SplunkConnection, SplunkProtocol, SplunkFormatter>(
                 828397259, "SPLNK", SplunkConstants::valueDefaultPort, "none", "none")},
+        {"HortonWorks", new Connect::HortonWorksProvider(),
+            HiveFamilyAnswers<HortonWorksConnection, HortonWorksProtocol, HortonWorksFormatter>(1233173127, "HRTN",
+                HortonWorksConstants::valueDefaultPort, FunctionText(&HiveParser::ParseConnection), 9, "kerberos")},
+        {"MapR", new Connect::MapRProvider(),
+            HiveFamilyAnswers<MapRConnection, MapRProtocol, MapRFormatter>(1991513701, "MAPR",
+                MapRConstants::valueDefaultPort, FunctionText(&HiveParser::ParseConnection), 9, "kerberos")},
+        // Its factory builds with the current driver; the class registration's tries each one.
+        {"Presto", new Connect::PrestoProvider(),
+            HiveFamilyAnswers<PrestoConnection, PrestoProtocol, PrestoFormatter>(
+                1713691641, "PRESTO", PrestoConstants::valueDefaultPort, "none", 1, "")},
+        {"Spark", new Connect::SparkProvider(),
+            HiveFamilyAnswers<SparkConnection, SparkProtocol, SparkFormatter>(
+                400838066, "SPARK", SparkConstants::valueDefaultPort, "none", 9, "kerberos")},
         {"RedShift", new Connect::RedShiftProvider(),
             {
                 {"CanInstantiateProtocol", "yes"},
@@ -555,6 +588,31 @@ TEST(ProviderRows, EachConnectorAnswersItsRowOfTheTable)
         ExpectAnswers(*row.provider, row.answers);
         EXPECT_EQ(row.provider->Describe(TString()).toUtf8().find("[["), std::string::npos);
     }
+}
+
+TEST(ProviderRows, TheHiveFamilyProvidersOwnTheirSignInMapsAndLookTheirOptionsUp)
+{
+    using namespace AuthenticationEnums;
+    const RefCntPtr<Connect::Provider> hortonWorks = new Connect::HortonWorksProvider();
+    const RefCntPtr<Connect::Provider> mapR = new Connect::MapRProvider();
+    const RefCntPtr<Connect::Provider> presto = new Connect::PrestoProvider();
+    const RefCntPtr<Connect::Provider> spark = new Connect::SparkProvider();
+    for (const RefCntPtr<Connect::Provider> &provider : {hortonWorks, mapR, spark}) {
+        SCOPED_TRACE(provider->Describe(TString()).toUtf8());
+        EXPECT_EQ(provider->GetAuthOption(provider->IntegratedAuthAttr()), AuthKerberos);
+        EXPECT_EQ(provider->GetAuthAttribute(AuthKerberos), provider->IntegratedAuthAttr());
+        EXPECT_EQ(provider->GetAuthAttribute(AuthHTTPS), u"https");
+        EXPECT_EQ(provider->GetAuthOption(TString(u"username-password")), AuthUserNamePassword);
+        EXPECT_EQ(provider->GetSupportedAuthOptions().at(AuthKerberos).second, LookupTStr(772903810));
+    }
+    EXPECT_EQ(presto->GetAuthOption(TString(u"username")), AuthUserName);
+    EXPECT_EQ(presto->GetAuthOption(TString(u"kerberos")), 0);
+    EXPECT_EQ(presto->GetAuthAttribute(AuthKerberos), u"");
+    // Equal contents, one map per class.
+    const std::set<const AuthOptionMap *> maps = {&hortonWorks->GetSupportedAuthOptions(),
+        &mapR->GetSupportedAuthOptions(), &presto->GetSupportedAuthOptions(), &spark->GetSupportedAuthOptions()};
+    EXPECT_EQ(maps.size(), 4u);
+    EXPECT_EQ(hortonWorks->GetSupportedAuthOptions(), mapR->GetSupportedAuthOptions());
 }
 
 TEST(ProviderRows, ProgressOpenEdgeHasItsNameAndMakesItsClassesUnconnected)

@@ -2,8 +2,12 @@
 // flags and in test mode, in which order, what a missing platform provider or a failing maker
 // leaves, and the class names the steps register under.
 #include "connectors/infrastructure/DelegatingProviders.h"
+#include "connectors/infrastructure/HortonWorksProvider.h"
+#include "connectors/infrastructure/MapRProvider.h"
+#include "connectors/infrastructure/PrestoProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/RegisterProProviders.h"
+#include "connectors/infrastructure/SparkProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -193,8 +197,9 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     EXPECT_EQ(registry.classes.back(), Utf8(SharepointListsConstants::valueClassAttr));
     // Every step but those whose makers are the connectors' own (PostgreSQL, Progress OpenEdge,
     // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server, RedShift, DB2, BigSQL,
-    // Aster nCluster, Composite, the MySQL family's five) and the four that wrap.
-    EXPECT_EQ(g_recordedMade, 48 - 22);
+    // Aster nCluster, Composite, the MySQL family's five, HortonWorks, MapR, Presto, Spark) and the
+    // four that wrap.
+    EXPECT_EQ(g_recordedMade, 48 - 26);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -316,14 +321,28 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
         Classes({AsterNClusterConstants::valueClassAttr, AuroraConstants::valueClassAttr,
             BigSQLConstants::valueClassAttr, CompositeConstants::valueClassAttr, DB2Constants::valueClassAttr,
             EssbaseConstants::valueClassAttr, EXASolutionConstants::valueClassAttr, FirebirdConstants::valueClassAttr,
-            GoogleCloudSQLConstants::valueClassAttr, InformaticaConstants::valueClassAttr,
-            KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr, MemSQLConstants::valueClassAttr,
-            MonetDBConstants::valueClassAttr, MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr,
-            PostgreSQLConstants::valueClassAttr, ProgressOpenEdgeConstants::valueClassAttr,
-            RedShiftConstants::valueClassAttr, SalesforceConstants::valueClassAttr, SplunkConstants::valueClassAttr,
-            SQLServerConstants::valueClassAttr}));
+            GoogleCloudSQLConstants::valueClassAttr, HortonWorksConstants::valueClassAttr,
+            InformaticaConstants::valueClassAttr, KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr,
+            MapRConstants::valueClassAttr, MemSQLConstants::valueClassAttr, MonetDBConstants::valueClassAttr,
+            MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr, PostgreSQLConstants::valueClassAttr,
+            PrestoConstants::valueClassAttr, ProgressOpenEdgeConstants::valueClassAttr,
+            RedShiftConstants::valueClassAttr, SalesforceConstants::valueClassAttr, SparkConstants::valueClassAttr,
+            SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(
                   registry.FindProvider(TString(ProgressOpenEdgeConstants::valueClassAttr)).get()),
+        nullptr);
+    // Each Hive-family step makes its own connector's provider.
+    EXPECT_NE(dynamic_cast<Connect::HortonWorksProvider *>(
+                  registry.FindProvider(TString(HortonWorksConstants::valueClassAttr)).get()),
+        nullptr);
+    EXPECT_NE(
+        dynamic_cast<Connect::MapRProvider *>(registry.FindProvider(TString(MapRConstants::valueClassAttr)).get()),
+        nullptr);
+    EXPECT_NE(
+        dynamic_cast<Connect::PrestoProvider *>(registry.FindProvider(TString(PrestoConstants::valueClassAttr)).get()),
+        nullptr);
+    EXPECT_NE(
+        dynamic_cast<Connect::SparkProvider *>(registry.FindProvider(TString(SparkConstants::valueClassAttr)).get()),
         nullptr);
     EXPECT_FALSE(registry.FindProvider(TString(u"no-such-class")));
     EXPECT_FALSE(registry.FindProvider(TString()));
