@@ -88,9 +88,12 @@ Options ParseOptions(int argc, char **argv)
             options.iterations = std::stoi(value);
         else if (argument == "--pushed-rows")
             options.pushed.rows = std::stoll(value);
-        else if (argument == "--class")
+        else if (argument == "--class") {
             options.pushed.connectionClass = BenchSupport::ConnectionClassNamed(value);
-        else if (argument == "--pushed-iterations")
+            // Its tables and reference rows are PostgreSQL's.
+            if (BenchSupport::ReadsMariaDb(options.pushed.connectionClass))
+                throw std::runtime_error("class " + value + " reads MariaDB; this benchmark reads PostgreSQL");
+        } else if (argument == "--pushed-iterations")
             options.pushed.iterations = std::stoi(value);
         else
             throw std::runtime_error("unknown option " + argument);
