@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace BenchSupport {
@@ -68,20 +69,46 @@ const TableShape &ShapeNamed(const std::string &name)
 
 const std::string &ConnectionClassNamed(const std::string &name)
 {
-    static const std::string kClasses[] = {"genericodbc", "postgres"};
+    static const std::string kClasses[] = {"genericodbc", "postgres", "mariadb-genericodbc", "mysql"};
     for (const std::string &connectionClass : kClasses) {
         if (name == connectionClass)
             return connectionClass;
     }
-    throw std::runtime_error("no connection class " + name + " (genericodbc or postgres)");
+    throw std::runtime_error("no connection class " + name + " (genericodbc, postgres, mariadb-genericodbc or mysql)");
+}
+
+bool ReadsMariaDb(const std::string &connectionClass)
+{
+    return connectionClass == "mariadb-genericodbc" || connectionClass == "mysql";
 }
 
 std::string TableDefinition(
     const std::string &connectionClass, const std::string &table, const std::string &driverKeys, bool withPassword)
 {
-    if (ConnectionClassNamed(connectionClass) == "genericodbc")
+    const std::string &named = ConnectionClassNamed(connectionClass);
+    if (named == "genericodbc")
         return CorTest::PostgresTableDefinition(table, driverKeys, withPassword);
-    return CorTest::PostgresClassTableDefinition(table, withPassword);
+    if (named == "postgres")
+        return CorTest::PostgresClassTableDefinition(table, withPassword);
+    const CorTest::MariaDbFixture mariadb = CorTest::MariaDbFixture::Load();
+    const std::string login = "server='" + mariadb.host + "' port='" + std::to_string(mariadb.port) + "' database='" +
+        mariadb.database + "' username='" + CorTest::XmlAttributeText(mariadb.user) +
+        (withPassword ? "' password='" + CorTest::XmlAttributeText(mariadb.password) : std::string()) + "'";
+    if (named == "mysql")
+        return CorTest::TableDefinition(table, "<connection class='mysql' " + login + ">");
+    return CorTest::TableDefinition(table,
+        "<connection class='genericodbc' odbc-driver='" +
+            CorTest::XmlAttributeText(CorTest::OdbcFixture::Load().mariadbDriver) + "' " + login +
+            " odbc-connect-string-extras='CHARSET=utf8mb4'>");
+}
+
+void PlayMySQLDriverWhenNeeded(const std::string &connectionClass)
+{
+    if (connectionClass != "mysql")
+        return;
+    const std::string library = CorTest::OdbcFixture::Load().LibraryPath("mariadb");
+    OdbcConnection::SetDriverVersionForTesting(
+        TString::fromUtf8(std::filesystem::path(library).filename().string()), u"08.00.0033");
 }
 
 std::string TableName(const TableShape &shape, long long rows)
@@ -114,11 +141,12 @@ void CreateTable(OdbcConnection &connection, const TableShape &shape, long long 
     connection.ExecuteCommand(TString::fromUtf8("ANALYZE " + name));
 }
 
-void RunFixtureScript(const std::string &fixture, const std::string &action, const std::string &folder)
+void RunFixtureScript(
+    const std::string &fixture, const std::string &action, const std::string &folder, const std::string &extra)
 {
     const std::string command = "bash " +
         ShellQuote(CorTest::FromProgramFolder(COR_FIXTURE_SCRIPTS) + "/" + fixture + "-fixture.sh") + " " + action +
-        " " + ShellQuote(folder) + " >&2";
+        " " + ShellQuote(folder) + (extra.empty() ? std::string() : " " + ShellQuote(extra)) + " >&2";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("the " + fixture + " fixture did not " + action);
 }
@@ -126,7 +154,10 @@ void RunFixtureScript(const std::string &fixture, const std::string &action, con
 OwnFixtures::OwnFixtures(const std::string &folder, bool mariadb) : m_folder(folder), m_mariadb(mariadb)
 {
     {
-        RunFixtureScript("odbc", "start", m_folder);
+        // The MySQL class finds the MariaDB driver under a MySQL name.
+        const std::string requests = m_folder + "/odbc-driver-requests.txt";
+        std::ofstream(requests) << "MySQL ODBC 8.0 Unicode Driver=mariadb\n";
+        RunFixtureScript("odbc", "start", m_folder, requests);
         RunFixtureScript("postgres", "start", m_folder);
         if (m_mariadb)
             RunFixtureScript("mariadb", "start", m_folder);

@@ -34,16 +34,26 @@ std::string SelectText(const TableShape &shape, long long rows);
 void CreateTable(OdbcConnection &connection, const TableShape &shape, long long rows, bool mariadb);
 
 // The connection classes a benchmark reads through: "genericodbc" (the fixture's PostgreSQL driver
-// named, the driver keys as the connection's extras) or "postgres" (the PostgreSQL class, which
-// writes its own driver keys); another name throws.
+// named, the driver keys as the connection's extras), "postgres" (the PostgreSQL class, which
+// writes its own driver keys), and on the MariaDB fixture "mariadb-genericodbc" (the generic class
+// over the MariaDB driver) and "mysql" (the MySQL class over the same driver under a MySQL name,
+// playing a MySQL driver of 8.0); another name throws.
 const std::string &ConnectionClassNamed(const std::string &name);
-// A definition reading one table of the PostgreSQL fixture through the class, with the fixture's
-// user and, when asked, its password (else the stored one must reach it).
+// The class reads the MariaDB fixture.
+bool ReadsMariaDb(const std::string &connectionClass);
+// A definition reading one table of the class's fixture through the class, with the fixture's
+// user and, when asked, its password (else the stored one must reach it); the driver keys go to
+// the PostgreSQL driver only.
 std::string TableDefinition(
     const std::string &connectionClass, const std::string &table, const std::string &driverKeys, bool withPassword);
+// For the MySQL class: the MariaDB driver answers as a MySQL driver of 8.0 in this process (the
+// driver's own 3.1 is refused).
+void PlayMySQLDriverWhenNeeded(const std::string &connectionClass);
 
-// Runs tests/support/db/<fixture>-fixture.sh with the action and folder; a failure throws.
-void RunFixtureScript(const std::string &fixture, const std::string &action, const std::string &folder);
+// Runs tests/support/db/<fixture>-fixture.sh with the action, folder and, when given, one more
+// argument; a failure throws.
+void RunFixtureScript(const std::string &fixture, const std::string &action, const std::string &folder,
+    const std::string &extra = std::string());
 
 // Fixtures this program started, stopped again at the end.
 class OwnFixtures

@@ -13,8 +13,11 @@
 //
 // Run (after building):
 //   build/bench/extract_refresh_bench [--rows 1000000] [--shape narrow|wide] [--pairs 5]
-//       [--block-rows 2048] [--class genericodbc|postgres]
-//       starts the PostgreSQL and ODBC fixtures (tests/support/db) in a temporary folder;
+//       [--block-rows 2048] [--class genericodbc|postgres|mariadb-genericodbc|mysql]
+//       starts the PostgreSQL and ODBC fixtures (tests/support/db) in a temporary folder, and the
+//       MariaDB one for the two classes that read it (the generic class over the MariaDB driver,
+//       and the MySQL class over the same driver under a MySQL name playing 8.0: their results are
+//       read whole, as the driver cannot stream);
 //   build/bench/extract_refresh_bench --fixture-dir <folder>
 //       uses fixtures already started there;
 //   --wrap '<command>' starts each measured child through the command (its words split at
@@ -256,10 +259,14 @@ int RunRefresh(const Options &options)
     const auto proxy = std::make_shared<RemoteAgentProxy>(handler, nullptr);
     proxy->RegisterAgent(saml->GetConnection()->GetClientLoginInformation(), TString(u"UTC"));
     proxy->AddDataSource(TString::fromUtf8(kUri));
-    const auto postgres = CorTest::PostgresFixture::Load();
+    const bool mariadb = BenchSupport::ReadsMariaDb(options.connectionClass);
+    const std::string user = mariadb ? CorTest::MariaDbFixture::Load().user : CorTest::PostgresFixture::Load().user;
+    const std::string password =
+        mariadb ? CorTest::MariaDbFixture::Load().password : CorTest::PostgresFixture::Load().password;
     storage->SaveDataSourceCredentials(TString::fromUtf8(kUri),
-        UserCredentials::MakeUnique(SecureString::MakeFromCopy(TString::fromUtf8(postgres.user)),
-            SecureString::MakeFromCopy(TString::fromUtf8(postgres.password))));
+        UserCredentials::MakeUnique(SecureString::MakeFromCopy(TString::fromUtf8(user)),
+            SecureString::MakeFromCopy(TString::fromUtf8(password))));
+    BenchSupport::PlayMySQLDriverWhenNeeded(options.connectionClass);
     DataSourceHandler dataSources(nullptr, handler, proxy, nullptr);
     dataSources.DownloadDataSources();
     TimedExtractAction action(options.blockRows);
@@ -290,7 +297,9 @@ int RunRefresh(const Options &options)
 
 int RunBare(const Options &options)
 {
-    const std::string connect = OdbcRealServers::PostgresString().toUtf8() + ";" + kDriverKeys;
+    const std::string connect = BenchSupport::ReadsMariaDb(options.connectionClass)
+        ? OdbcRealServers::MariaDbString().toUtf8()
+        : OdbcRealServers::PostgresString().toUtf8() + ";" + kDriverKeys;
     const double cpuBefore = BenchSupport::ProcessCpuSeconds();
     const auto started = std::chrono::steady_clock::now();
     const auto result = BenchSupport::BareOdbcFetch(
@@ -433,15 +442,23 @@ std::string RowsNote(long long blockRows, std::size_t rowset)
 int Run(Options options)
 {
     std::unique_ptr<BenchSupport::OwnFixtures> own;
-    const std::string folder = BenchSupport::UseFixtures(options.fixtureDir, false, own);
+    const bool mariadb = BenchSupport::ReadsMariaDb(options.connectionClass);
+    const std::string folder = BenchSupport::UseFixtures(options.fixtureDir, mariadb, own);
     options.work = folder;
     const BenchSupport::TableShape &shape = Shape(options);
-    BenchSupport::CreateTable(*OdbcRealServers::Open(OdbcRealServers::PostgresString()), shape, options.rows, false);
-    std::printf("PostgreSQL %s, %lld rows of %s; rowset %zu rows (the refresh's fewer where %zu KiB would not hold "
+    const auto server = [mariadb] {
+        return OdbcRealServers::Open(mariadb ? OdbcRealServers::MariaDbString() : OdbcRealServers::PostgresString());
+    };
+    BenchSupport::CreateTable(*server(), shape, options.rows, mariadb);
+    // The MariaDB driver holds the whole result in memory: neither side streams there.
+    std::printf("%s %s, %lld rows of %s; rowset %zu rows (the refresh's fewer where %zu KiB would not hold "
                 "them); %s; the refresh through class %s; %s build; load average %s\n",
-        CorTest::PostgresFixture::Load().serverVersion.c_str(), options.rows, shape.description, options.blockRows,
-        ExtractWriter::kBlockBytes / 1024, kDriverKeys, options.connectionClass.c_str(), COR_BUILD_TYPE,
-        LoadAverage().c_str());
+        mariadb ? "MariaDB" : "PostgreSQL",
+        (mariadb ? CorTest::MariaDbFixture::Load().serverVersion : CorTest::PostgresFixture::Load().serverVersion)
+            .c_str(),
+        options.rows, shape.description, options.blockRows, ExtractWriter::kBlockBytes / 1024,
+        mariadb ? "whole result (the driver cannot stream)" : kDriverKeys, options.connectionClass.c_str(),
+        COR_BUILD_TYPE, LoadAverage().c_str());
     std::printf(
         "pair  bare: s     CPU s  RSS MB | refresh: s  ratio  before  connect  fetch+write  upload  after  CPU s  "
         "RSS MB | fetching CPU/wait s  writer CPU/wait s | stand-in CPU s\n");
@@ -515,8 +532,8 @@ int Run(Options options)
         MedianOf(pairs, [](const Pair &pair) { return pair.refresh.stepCpu / pair.bare.stepCpu; }));
     std::printf("peak RSS: bare %.1f MB, refresh %.1f MB (largest of the pairs)\n", Megabytes(barePeak),
         Megabytes(refreshPeak));
-    OdbcRealServers::Open(OdbcRealServers::PostgresString())
-        ->ExecuteCommand(OdbcRealServers::Utf8("DROP TABLE IF EXISTS " + BenchSupport::TableName(shape, options.rows)));
+    server()->ExecuteCommand(
+        OdbcRealServers::Utf8("DROP TABLE IF EXISTS " + BenchSupport::TableName(shape, options.rows)));
     return 0;
 }
 

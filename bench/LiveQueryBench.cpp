@@ -17,8 +17,10 @@
 //
 // Run (after building):
 //   build/bench/live_query_bench [--rows 1000] [--iterations 300] [--pushed-rows 1000000]
-//       [--pushed-iterations 20] [--class genericodbc|postgres]
-//       starts the PostgreSQL and ODBC fixtures (tests/support/db) in a temporary folder;
+//       [--pushed-iterations 20] [--class genericodbc|postgres|mariadb-genericodbc|mysql]
+//       starts the PostgreSQL and ODBC fixtures (tests/support/db) in a temporary folder, and the
+//       MariaDB one for the two classes that read it (the round trips only: the pushed queries'
+//       reference is psql; the driver reads every result whole);
 //   build/bench/live_query_bench --fixture-dir <folder>
 //       uses fixtures already started there.
 // Prints the median and the 99th percentile of both and the difference of the medians.
@@ -104,6 +106,13 @@ Options ParseOptions(int argc, char **argv)
 std::string BareKeys(const std::string &connectionClass)
 {
     return connectionClass == "postgres" ? ";LFConversion=0;UseDeclareFetch=1;Fetch=2048" : "";
+}
+
+// The class's server: PostgreSQL, or MariaDB for the classes that read it.
+TString ServerString(const std::string &connectionClass)
+{
+    return BenchSupport::ReadsMariaDb(connectionClass) ? OdbcRealServers::MariaDbString()
+                                                       : OdbcRealServers::PostgresString();
 }
 
 std::string SelectText()
@@ -203,16 +212,28 @@ double Percentile(std::vector<double> values, double fraction)
 
 int Run(const Options &options, int argc, char **argv)
 {
+    const std::string &connectionClass = options.pushed.connectionClass;
+    const bool mariadb = BenchSupport::ReadsMariaDb(connectionClass);
     std::unique_ptr<BenchSupport::OwnFixtures> own;
-    BenchSupport::UseFixtures(options.fixtureDir, false, own);
+    BenchSupport::UseFixtures(options.fixtureDir, mariadb, own);
     {
-        auto connection = OdbcRealServers::Open(OdbcRealServers::PostgresString());
+        auto connection = OdbcRealServers::Open(ServerString(connectionClass));
         connection->ExecuteCommand(OdbcRealServers::Utf8(std::string("DROP TABLE IF EXISTS ") + kTable));
-        connection->ExecuteCommand(OdbcRealServers::Utf8(std::string("CREATE TABLE ") + kTable +
-            " AS SELECT g::bigint AS id, g * 0.5::float8 AS amount, CAST('label ' || g AS varchar(24)) AS label, "
-            "timestamp '2024-01-01' + g * interval '1 second' AS created FROM generate_series(1, " +
-            std::to_string(options.rows) + ") g"));
+        if (mariadb) {
+            connection->ExecuteCommand(OdbcRealServers::Utf8(std::string("CREATE TABLE ") + kTable +
+                " (id BIGINT, amount DOUBLE, label VARCHAR(24), created DATETIME)"));
+            connection->ExecuteCommand(OdbcRealServers::Utf8(std::string("INSERT INTO ") + kTable +
+                " SELECT seq, seq * 0.5, CONCAT('label ', seq), CAST('2024-01-01' AS DATETIME) + INTERVAL seq "
+                "SECOND FROM seq_1_to_" +
+                std::to_string(options.rows)));
+        } else {
+            connection->ExecuteCommand(OdbcRealServers::Utf8(std::string("CREATE TABLE ") + kTable +
+                " AS SELECT g::bigint AS id, g * 0.5::float8 AS amount, CAST('label ' || g AS varchar(24)) AS "
+                "label, timestamp '2024-01-01' + g * interval '1 second' AS created FROM generate_series(1, " +
+                std::to_string(options.rows) + ") g"));
+        }
     }
+    BenchSupport::PlayMySQLDriverWhenNeeded(connectionClass);
 
     // As the program starts: the connectors' classes join the platform's registration.
     RegisterProDataServer::Install();
@@ -259,8 +280,7 @@ int Run(const Options &options, int argc, char **argv)
         const std::string sessionId =
             created.payload.substr(sessionAt + 12, created.payload.find('\'', sessionAt + 12) - sessionAt - 12);
 
-        BenchSupport::BareOdbcLink link(
-            OdbcRealServers::PostgresString().toUtf8() + BareKeys(options.pushed.connectionClass));
+        BenchSupport::BareOdbcLink link(ServerString(connectionClass).toUtf8() + BareKeys(connectionClass));
         for (int iteration = -options.warmUp; iteration < options.iterations; ++iteration) {
             const std::string id = "r-" + std::to_string(iteration + options.warmUp);
             const double liveMs = RoundTrip(push,
@@ -305,17 +325,19 @@ int Run(const Options &options, int argc, char **argv)
         proxy.reset();
     }
     IDataServer::ShutdownInstance();
-    {
-        auto connection = OdbcRealServers::Open(OdbcRealServers::PostgresString());
-        connection->ExecuteCommand(OdbcRealServers::Utf8(std::string("DROP TABLE IF EXISTS ") + kTable));
-    }
+    OdbcRealServers::Open(ServerString(connectionClass))
+        ->ExecuteCommand(OdbcRealServers::Utf8(std::string("DROP TABLE IF EXISTS ") + kTable));
 
     const double liveMedian = Percentile(live, 0.5);
     const double bareMedian = Percentile(bare, 0.5);
-    std::printf("PostgreSQL %s, %lld rows of bigint, float8, varchar(24), timestamp; %d round trips; %s; the session "
+    // The MariaDB driver reads every result whole.
+    std::printf("%s %s, %lld rows of bigint, float8, varchar(24), timestamp; %d round trips; %s; the session "
                 "through class %s; the bare query with %s%s\n",
-        CorTest::PostgresFixture::Load().serverVersion.c_str(), options.rows, options.iterations, kDriverKeys,
-        options.pushed.connectionClass.c_str(), kDriverKeys, BareKeys(options.pushed.connectionClass).c_str());
+        mariadb ? "MariaDB" : "PostgreSQL",
+        (mariadb ? CorTest::MariaDbFixture::Load().serverVersion : CorTest::PostgresFixture::Load().serverVersion)
+            .c_str(),
+        options.rows, options.iterations, mariadb ? "whole result (the driver cannot stream)" : kDriverKeys,
+        connectionClass.c_str(), mariadb ? "CHARSET=utf8mb4" : kDriverKeys, BareKeys(connectionClass).c_str());
     std::printf(
         "  results.dat round trip (stand-in, push channel, proxy, data server)  median %7.3f ms  p99 %7.3f ms\n",
         liveMedian, Percentile(live, 0.99));
@@ -327,7 +349,8 @@ int Run(const Options &options, int argc, char **argv)
         bareMedian, Percentile(bare, 0.99));
     std::printf(
         "  live query above the bare query (medians)                             %7.3f ms\n", liveMedian - bareMedian);
-    if (options.pushed.rows > 0)
+    // The pushed queries' reference is psql's.
+    if (options.pushed.rows > 0 && !mariadb)
         PushedQueries::Run(options.pushed);
     return 0;
 }

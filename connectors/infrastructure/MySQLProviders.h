@@ -22,7 +22,7 @@ inline constexpr const char16_t *kDefaultPort = u"3306";
 
 } // namespace mysqlfamily
 
-using MySQLProviderBase = ProviderImpl<1317404441, DSConnectionConfig::ConnectionTypeServer, MySQLConnection,
+using MySQLProviderBase = ProviderImpl<110913119, DSConnectionConfig::ConnectionTypeServer, MySQLConnection,
     impl::Empty, MySQLODBCProtocol, MySQLFormatter, impl::Empty>;
 
 template<>
@@ -32,27 +32,28 @@ struct ProviderRowOf<MySQLProviderBase>
         ProviderRow(u"MYSQL")
             .DefaultPort(mysqlfamily::kDefaultPort)
             .FullDialect(&MySQLConnection::GetFullDialect)
+            .DriverList(&MySQLODBCProtocol::EnumerateSupportedDrivers)
             .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
             .Database(&mysqlfamily::CreateDatabase, &MySQLODBCProtocol::DropDatabase)
-            .ProtocolConstructor(&factories::ConstructProtocolWith<&MySQLODBCProtocol::NewProtocol>);
+            .ProtocolConstructor(&factories::ConstructProtocolWith<&MySQLODBCProtocol::NewProtocol>)
+            .ExtractValidation(&MySQLFormatter::ValidateExtractFile);
 };
 
 class MySQLProvider final : public MySQLProviderBase
 { };
 
-using MariaDBProviderBase = ProviderImpl<1891007968, DSConnectionConfig::ConnectionTypeServer, MariaDBConnection,
+using MariaDBProviderBase = ProviderImpl<1313690876, DSConnectionConfig::ConnectionTypeServer, MariaDBConnection,
     impl::Empty, MariaDBProtocol, MariaDBFormatter, impl::Empty>;
 
 template<>
 struct ProviderRowOf<MariaDBProviderBase>
 {
     static constexpr ProviderRow kRow =
-        ProviderRow(u"MARIA")
+        ProviderRow(u"MARIADB")
             .DefaultPort(mysqlfamily::kDefaultPort)
             .DriverList(&MySQLFamily::EnumerateSupportedDrivers)
             .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
-            .Database(&mysqlfamily::CreateDatabase, &MySQLBaseODBCProtocol::DropDatabase)
-            .ProtocolConstructor(&factories::ConstructProtocolWith<&MariaDBProtocol::NewProtocol>);
+            .Database(&mysqlfamily::CreateDatabase, &MySQLBaseODBCProtocol::DropDatabase);
 };
 
 class MariaDBProvider final : public MariaDBProviderBase
@@ -65,47 +66,49 @@ using MySQLFamilyProviderBase = ProviderImpl<nameId, DSConnectionConfig::Connect
 
 namespace mysqlfamily {
 
-// The row of a connector that connects once: its port, the drivers after 3.51, the family's
-// keychain extractor, its own protocol's constructor, and the family's database functions unless
-// it has none.
-template<typename Protocol>
+// The row of a connector that connects once (its protocol made by the template's factory): its
+// port, the drivers after 3.51, the family's keychain extractor, and the family's database
+// functions unless it has none.
 constexpr ProviderRow FamilyRow(const char16_t *shortCode, bool withDatabase)
 {
     const ProviderRow row = ProviderRow(shortCode)
                                 .DefaultPort(kDefaultPort)
                                 .DriverList(&MySQLFamily::EnumerateSupportedDrivers)
-                                .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
-                                .ProtocolConstructor(&factories::ConstructProtocolWith<&Protocol::NewProtocol>);
+                                .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes);
     return withDatabase ? row.Database(&CreateDatabase, &MySQLBaseODBCProtocol::DropDatabase) : row;
 }
 
 } // namespace mysqlfamily
 
-using AuroraProviderBase = MySQLFamilyProviderBase<1976733318, AuroraConnection, AuroraODBCProtocol, AuroraFormatter>;
+using AuroraProviderBase = MySQLFamilyProviderBase<2027567753, AuroraConnection, AuroraODBCProtocol, AuroraFormatter>;
 template<>
 struct ProviderRowOf<AuroraProviderBase>
 {
-    static constexpr ProviderRow kRow = mysqlfamily::FamilyRow<AuroraODBCProtocol>(u"AURORA", true);
+    static constexpr ProviderRow kRow = mysqlfamily::FamilyRow(u"AURORA", true);
 };
 class AuroraProvider final : public AuroraProviderBase
 { };
 
-using MemSQLProviderBase = MySQLFamilyProviderBase<502076129, MemSQLConnection, MemSQLODBCProtocol, MemSQLFormatter>;
+using MemSQLProviderBase = MySQLFamilyProviderBase<1864691109, MemSQLConnection, MemSQLODBCProtocol, MemSQLFormatter>;
 template<>
 struct ProviderRowOf<MemSQLProviderBase>
 {
-    static constexpr ProviderRow kRow = mysqlfamily::FamilyRow<MemSQLODBCProtocol>(u"MEMSQL", true);
+    static constexpr ProviderRow kRow = mysqlfamily::FamilyRow(u"MEMSQL", true);
 };
 class MemSQLProvider final : public MemSQLProviderBase
 { };
 
-// No database functions: Google's instances are made in its console.
-using GoogleCloudSQLProviderBase =
-    MySQLFamilyProviderBase<1747869035, GoogleCloudSQLConnection, GoogleCloudSQLODBCProtocol, GoogleCloudSQLFormatter>;
+// A cloud connection without database functions (Google's instances are made in its console),
+// one dialect whatever the version, and no tabbed sign-in.
+using GoogleCloudSQLProviderBase = ProviderImpl<1620046050, DSConnectionConfig::ConnectionTypeWeb,
+    GoogleCloudSQLConnection, impl::Empty, GoogleCloudSQLODBCProtocol, GoogleCloudSQLFormatter, impl::Empty>;
 template<>
 struct ProviderRowOf<GoogleCloudSQLProviderBase>
 {
-    static constexpr ProviderRow kRow = mysqlfamily::FamilyRow<GoogleCloudSQLODBCProtocol>(u"GCSQL", false);
+    static constexpr ProviderRow kRow = mysqlfamily::FamilyRow(u"GOOGCS", false)
+                                            .FullDialect(&GoogleCloudSQLConnection::GetFullDialect)
+                                            .DatabaseOperation(nullptr)
+                                            .TabbedAuthDialog(false);
 };
 class GoogleCloudSQLProvider final : public GoogleCloudSQLProviderBase
 { };

@@ -36,6 +36,8 @@ constexpr int kCreateTempTables = 14;
 constexpr int kTempTablesInQueries = 22;
 constexpr int kWideString = 130;
 constexpr int kBigIntRemoteType = 20;
+constexpr int kCustomSQLOptimization = 68;
+constexpr int kServerPlansDerivedTables = 75;
 
 const TString kStaleProbe(u"SELECT CONNECTION_ID()");
 
@@ -91,21 +93,44 @@ const TString kPairSeparator(u"__:__");
 
 } // namespace
 
-// Marks the string columns of table relations that the database lists as ENUM columns.
+// Marks the string columns of table relations that the database lists as ENUM columns, and reads
+// custom SQL as a subquery first: custom SQL that cannot be a derived table (two columns of one
+// name, for example) switches the connection's custom SQL optimisation off until it reconnects.
 class MySQLBaseConnection::MySQLBaseMetadataReader : public SQLConnection::MetadataRelationReader
 {
 public:
-    MySQLBaseMetadataReader(const MySQLBaseConnection &connection, std::vector<MetadataRecord> &records)
+    MySQLBaseMetadataReader(MySQLBaseConnection &connection, std::vector<MetadataRecord> &records)
         : MetadataRelationReader(connection, records), m_mysql(connection)
     { }
 
     void DiscoverEnumColumns();
+    void VisitSQLSubqueryRelation(const SQLSubqueryRelation &relation) override;
     void VisitSQLTableRelation(const SQLTableRelation &relation) override;
 
 private:
-    const MySQLBaseConnection &m_mysql;
+    MySQLBaseConnection &m_mysql;
     std::set<QualifiedName> m_enumColumns;
 };
+
+void MySQLBaseConnection::MySQLBaseMetadataReader::VisitSQLSubqueryRelation(const SQLSubqueryRelation &relation)
+{
+    if (relation.GetSubquery()) {
+        MetadataRelationReader::VisitSQLSubqueryRelation(relation);
+        return;
+    }
+    try {
+        RefCntPtr<SQLSubquery> subquery(new SQLSubquery(QualifiedName::ParseUnquoted(relation.GetName()),
+            new SQLSubqueryRelation(
+                relation.GetConnectionName(), relation.GetSQL(), relation.GetAttributes(), relation.GetColumns())));
+        subquery->m_costWeight = m_mysql.HasCapability(kServerPlansDerivedTables) ? 0.0 : 1.0;
+        subquery->m_optimizationLevel = m_mysql.HasCapability(kCustomSQLOptimization) ? 4 : 1;
+        MetadataRelationReader::VisitSQLSubqueryRelation(SQLSubqueryRelation(subquery, {}, {}));
+    } catch (const CorvaneException &) {
+        m_mysql.SetCapability(kCustomSQLOptimization, false);
+        LogMessage(TLog::Information, TString(u"Disabling custom SQL optimization for MySQLBase."));
+        MetadataRelationReader::VisitSQLSubqueryRelation(relation);
+    }
+}
 
 void MySQLBaseConnection::MySQLBaseMetadataReader::DiscoverEnumColumns()
 {
@@ -469,7 +494,8 @@ void MySQLBaseConnection::CreateTableImpl(const QualifiedName &name, const std::
 
 void MySQLBaseConnection::ReadMetadata(std::vector<MetadataRecord> &records) const
 {
-    MySQLBaseMetadataReader reader(*this, records);
+    // Reading may switch the connection's custom SQL optimisation off.
+    MySQLBaseMetadataReader reader(const_cast<MySQLBaseConnection &>(*this), records);
     if (GetServerVersion() >= MySQLConstants::sVersion50) {
         try {
             reader.DiscoverEnumColumns();

@@ -41,6 +41,8 @@ public:
     // the local 8-bit code page keeps.
     TString MangleIdentifier(const TString &name) const override;
     TString FormatNULL(DataType type) const override;
+    // The server sorts NULL below every value: first ascending, last descending.
+    bool OrderByPutsNullsFirst() const override { return true; }
     TString FormatTrueFalse(bool value) const override;
     TString FormatSetIsolationLevel(IsolationLevel level) const override;
     DataValueFormatter *MakeDataValueFormatter() const override;

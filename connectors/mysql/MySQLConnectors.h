@@ -77,6 +77,11 @@ public:
     MySQLFamilyConnection(const MySQLFamilyConnection &other) = default;
 
     static const BaseDialect *GetDialectForVersion(const VersionNumber &) { return Dialect::Singleton(); }
+    // The same dialect whatever the attributes and versions.
+    static const BaseDialect *GetFullDialect(const AttributeMap &, const VersionNumber &, const VersionNumber *)
+    {
+        return Dialect::Singleton();
+    }
 
 protected:
     RefCntPtr<DataConnection> CloneImpl() const override { return new MySQLFamilyConnection(*this); }

@@ -19,6 +19,8 @@ public:
 
 protected:
     void SetResult(RefCntPtr<SQLRelation> result) { m_result = std::move(result); }
+    // The subquery over a copy of its relation made by this cloner.
+    RefCntPtr<SQLSubquery> CloneSubquery(const SQLSubquery &subquery);
 
 private:
     RefCntPtr<SQLRelation> m_result;

@@ -133,10 +133,30 @@ void SQLConnection::MetadataRelationReader::VisitSQLJoinRelation(const SQLJoinRe
 
 void SQLConnection::MetadataRelationReader::VisitSQLSubqueryRelation(const SQLSubqueryRelation &relation)
 {
+    if (const RefCntPtr<SQLSubquery> &subquery = relation.GetSubquery()) {
+        ReadSubquery(*subquery);
+        return;
+    }
     std::vector<MetadataRecord> columns;
     m_connection.GetReadingConnection(relation).GetOpenProtocol().ReadMetadata(
         RawQuery(relation.GetSQL(), QC_DATA, false, false, false, true), columns);
     AddColumns(relation, std::move(columns));
+}
+
+void SQLConnection::MetadataRelationReader::ReadSubquery(const SQLSubquery &subquery)
+{
+    const auto *query = dynamic_cast<const SQLSubqueryRelation *>(subquery.GetFrom().get());
+    if (!query || query->GetSubquery())
+        throw DataSourceException(TString(u"Only a query of the connection's own SQL is read as a subquery."),
+            DataSourceExceptionTypes::kGeneral);
+    const SQLConnection &reading = m_connection.GetReadingConnection(*query);
+    const SQLDialect &dialect = *reading.GetDialect();
+    const TString from = dialect.FormatFromClause(u"(" + query->GetSQL() + u")", subquery.GetName().GetLeafValue());
+    const TString statement = dialect.FormatSelect(
+        u"*", from.c_str(), nullptr, nullptr, nullptr, nullptr, SQL::SelectTop::kNoLimit, ST_RECORDS);
+    std::vector<MetadataRecord> columns;
+    reading.GetOpenProtocol().ReadMetadata(RawQuery(statement, QC_DATA, false, false, false, true), columns);
+    AddColumns(*query, std::move(columns));
 }
 
 void SQLConnection::MetadataRelationReader::VisitSQLTableRelation(const SQLTableRelation &relation)

@@ -137,6 +137,9 @@ public:
         void VisitSQLTableRelation(const SQLTableRelation &relation) override;
 
     protected:
+        // The columns of SELECT * FROM (<query>) <name>, under the query's name; only a query of
+        // the connection's SQL is read so (DataSourceException otherwise).
+        void ReadSubquery(const SQLSubquery &subquery);
         // Names the relation's columns and appends them.
         void AddColumns(const SQLRelation &relation, std::vector<MetadataRecord> columns);
         // Reads the records the attributes ask for through the protocol, or, when it is null, the

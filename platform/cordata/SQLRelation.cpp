@@ -66,6 +66,19 @@ SQLSubqueryRelation::SQLSubqueryRelation(
     : SQLRelation(connectionName, attributes, columns), m_sql(sql)
 { }
 
+SQLSubquery::SQLSubquery(const QualifiedName &name, RefCntPtr<SQLRelation> from) : m_name(name), m_from(std::move(from))
+{
+    COR_CHECK(m_from);
+}
+
+SQLSubqueryRelation::SQLSubqueryRelation(
+    RefCntPtr<SQLSubquery> subquery, const AttributeMap &attributes, const Columns &columns)
+    : SQLRelation(subquery ? subquery->GetFrom()->GetConnectionName() : TString(), attributes, columns)
+    , m_subquery(std::move(subquery))
+{
+    COR_CHECK(m_subquery);
+}
+
 SQLJoinRelation::SQLJoinRelation(
     const TString &joinType, std::vector<RefCntPtr<SQLRelation>> children, const AttributeMap &attributes)
     : SQLRelation(TString(), attributes, Columns()), m_joinType(joinType), m_children(std::move(children))
@@ -79,8 +92,20 @@ void RelationCloner::VisitSQLJoinRelation(const SQLJoinRelation &relation)
     SetResult(new SQLJoinRelation(relation.GetJoinType(), std::move(children), relation.GetAttributes()));
 }
 
+RefCntPtr<SQLSubquery> RelationCloner::CloneSubquery(const SQLSubquery &subquery)
+{
+    RefCntPtr<SQLSubquery> copy(new SQLSubquery(subquery.GetName(), Clone(subquery.GetFrom())));
+    copy->m_costWeight = subquery.m_costWeight;
+    copy->m_optimizationLevel = subquery.m_optimizationLevel;
+    return copy;
+}
+
 void RelationCloner::VisitSQLSubqueryRelation(const SQLSubqueryRelation &relation)
 {
+    if (const RefCntPtr<SQLSubquery> &subquery = relation.GetSubquery()) {
+        SetResult(new SQLSubqueryRelation(CloneSubquery(*subquery), relation.GetAttributes(), relation.GetColumns()));
+        return;
+    }
     SetResult(new SQLSubqueryRelation(
         relation.GetConnectionName(), relation.GetSQL(), relation.GetAttributes(), relation.GetColumns()));
 }
@@ -118,6 +143,11 @@ AttributeMap ConnectionRelationCloner::Rehomed(const AttributeMap &attributes) c
 
 void ConnectionRelationCloner::VisitSQLSubqueryRelation(const SQLSubqueryRelation &relation)
 {
+    if (const RefCntPtr<SQLSubquery> &subquery = relation.GetSubquery()) {
+        SetResult(new SQLSubqueryRelation(
+            CloneSubquery(*subquery), Rehomed(relation.GetAttributes()), relation.GetColumns()));
+        return;
+    }
     SetResult(new SQLSubqueryRelation(
         m_connectionName, relation.GetSQL(), Rehomed(relation.GetAttributes()), relation.GetColumns()));
 }

@@ -81,18 +81,45 @@ private:
     std::vector<AttributeMap> m_columnAttributes;
 };
 
-// A query written in the connection's SQL, read as a table.
+// A relation read as a derived table under a name: SELECT * FROM (<query>) <name>. Only a query of
+// the connection's own SQL is read so.
+class SQLSubquery : public RefCntObject
+{
+public:
+    SQLSubquery(const QualifiedName &name, RefCntPtr<SQLRelation> from);
+
+    const QualifiedName &GetName() const { return m_name; }
+    const RefCntPtr<SQLRelation> &GetFrom() const { return m_from; }
+
+    // How far queries over the subquery may be rewritten: a cost weight (0.0 where the server
+    // plans the derived table itself) and the level of custom SQL optimisation (4 where the
+    // connection optimises custom SQL, 1 where it does not).
+    double m_costWeight = 1.0;
+    int m_optimizationLevel = 1;
+
+private:
+    QualifiedName m_name;
+    RefCntPtr<SQLRelation> m_from;
+};
+
+// A query written in the connection's SQL, read as a table; or, built by a reader for one visit,
+// a subquery over such a query (its SQL is then empty).
 class SQLSubqueryRelation : public SQLRelation
 {
 public:
     SQLSubqueryRelation(
         const TString &connectionName, const TString &sql, const AttributeMap &attributes, const Columns &columns);
+    // Read through the connection of the subquery's relation.
+    SQLSubqueryRelation(RefCntPtr<SQLSubquery> subquery, const AttributeMap &attributes, const Columns &columns);
     void Accept(SQLRelationVisitor &visitor) const override { visitor.VisitSQLSubqueryRelation(*this); }
 
     const TString &GetSQL() const { return m_sql; }
+    // Null for a query.
+    const RefCntPtr<SQLSubquery> &GetSubquery() const { return m_subquery; }
 
 private:
     TString m_sql;
+    RefCntPtr<SQLSubquery> m_subquery;
 };
 
 // A join of relations (its join kind as the definition writes it, "inner" for example).

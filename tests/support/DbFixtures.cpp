@@ -137,6 +137,10 @@ MariaDbFixture MariaDbFixture::Load()
     fixture.password = facts.Get("password");
     fixture.readerUser = facts.Get("reader_user");
     fixture.readerPassword = facts.Get("reader_password");
+    fixture.tlsUser = facts.Get("tls_user");
+    fixture.tlsPassword = facts.Get("tls_password");
+    fixture.caFile = facts.Get("ca_file");
+    fixture.wrongCaFile = facts.Get("wrong_ca_file");
     fixture.generalLogTable = facts.Get("general_log_table");
     fixture.serverVersion = facts.Get("server_version");
     return fixture;

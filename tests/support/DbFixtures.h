@@ -92,6 +92,12 @@ struct MariaDbFixture
     // SELECT on the test database only.
     std::string readerUser;
     std::string readerPassword;
+    // May log in over TLS only; SELECT on the test database.
+    std::string tlsUser;
+    std::string tlsPassword;
+    // The CA of the server's certificate, and a CA of the same name that did not sign it.
+    std::string caFile;
+    std::string wrongCaFile;
     // The general log, as a table ("mysql.general_log").
     std::string generalLogTable;
     std::string serverVersion;

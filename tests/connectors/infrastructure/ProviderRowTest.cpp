@@ -7,6 +7,7 @@
 #include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/MapRProvider.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
+#include "connectors/infrastructure/MySQLProviders.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/PrestoProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
@@ -311,6 +312,46 @@ Answers HiveFamilyAnswers(StringId nameId, const char *code, const char16_t *por
     return answers;
 }
 
+// A MySQL-family connector: the frame's answers on port 3306 with the family's keychain extractor,
+// and the family's database functions where the connector has them.
+template<class Connection, class Protocol, class Formatter>
+Answers MySQLFamilyAnswers(StringId nameId, const char *code, std::string driverList, bool withDatabase)
+{
+    Answers answers = FramedConnectorAnswers<Connection, Protocol, Formatter>(nameId, code, u"3306",
+        std::move(driverList), FunctionText(&MySQLBaseConnection::ExtractUnknownKeychainAttributes));
+    // Their configuration classes are not in the catalogue yet.
+    answers["GetConnectionConfigFactory"] = "none";
+    if (withDatabase) {
+        answers["GetDatabaseConstructor"] = FunctionText(&Connect::mysqlfamily::CreateDatabase);
+        answers["GetDatabaseDestructor"] = FunctionText(&MySQLBaseODBCProtocol::DropDatabase);
+    }
+    return answers;
+}
+
+Answers MySQLAnswers()
+{
+    Answers answers = MySQLFamilyAnswers<MySQLConnection, MySQLODBCProtocol, MySQLFormatter>(
+        110913119, "MYSQL", FunctionText(&MySQLODBCProtocol::EnumerateSupportedDrivers), true);
+    answers["GetFullDialectFunc"] = FunctionText(&MySQLConnection::GetFullDialect);
+    answers["GetProtocolConstructor"] =
+        FunctionText(&Connect::factories::ConstructProtocolWith<&MySQLODBCProtocol::NewProtocol>);
+    answers["GetExtractValidator"] = FunctionText(&MySQLFormatter::ValidateExtractFile);
+    answers["GetDatabaseDestructor"] = FunctionText(&MySQLODBCProtocol::DropDatabase);
+    return answers;
+}
+
+// Google's instances are made in its console: no database functions; a cloud connection.
+Answers GoogleCloudSQLAnswers()
+{
+    Answers answers = MySQLFamilyAnswers<GoogleCloudSQLConnection, GoogleCloudSQLODBCProtocol, GoogleCloudSQLFormatter>(
+        1620046050, "GOOGCS", FunctionText(&MySQLFamily::EnumerateSupportedDrivers), false);
+    answers["GetConnectionType"] = "3";
+    answers["GetFullDialectFunc"] = FunctionText(&GoogleCloudSQLConnection::GetFullDialect);
+    answers["GetDatabaseOperator"] = "none";
+    answers["SupportsTabbedAuthDialog"] = "no";
+    return answers;
+}
+
 std::vector<ConnectorRowCase> ConnectorRowCases()
 {
     return {
@@ -461,6 +502,17 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
         {"Spark", new Connect::SparkProvider(),
             HiveFamilyAnswers<SparkConnection, SparkProtocol, SparkFormatter>(
                 400838066, "SPARK", SparkConstants::valueDefaultPort, "none", 9, "kerberos")},
+        {"MySQL", new Connect::MySQLProvider(), MySQLAnswers()},
+        {"MariaDB", new Connect::MariaDBProvider(),
+            MySQLFamilyAnswers<MariaDBConnection, MariaDBProtocol, MariaDBFormatter>(
+                1313690876, "MARIADB", FunctionText(&MySQLFamily::EnumerateSupportedDrivers), true)},
+        {"Aurora", new Connect::AuroraProvider(),
+            MySQLFamilyAnswers<AuroraConnection, AuroraODBCProtocol, AuroraFormatter>(
+                2027567753, "AURORA", FunctionText(&MySQLFamily::EnumerateSupportedDrivers), true)},
+        {"MemSQL", new Connect::MemSQLProvider(),
+            MySQLFamilyAnswers<MemSQLConnection, MemSQLODBCProtocol, MemSQLFormatter>(
+                1864691109, "MEMSQL", FunctionText(&MySQLFamily::EnumerateSupportedDrivers), true)},
+        {"Google Cloud SQL", new Connect::GoogleCloudSQLProvider(), GoogleCloudSQLAnswers()},
         {"RedShift", new Connect::RedShiftProvider(),
             {
                 {"CanInstantiateProtocol", "yes"},

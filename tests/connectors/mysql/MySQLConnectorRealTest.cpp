@@ -117,6 +117,20 @@ public:
     }
 };
 
+// The server answers no row to CONNECTION_ID().
+class NoConnectionIdProtocol : public MariaDBProtocol
+{
+public:
+    using MariaDBProtocol::MariaDBProtocol;
+    RefCntPtr<TupleSource> RunQueryImpl(const RawQuery &query, const std::vector<MetadataRecord> &columns) override
+    {
+        if (query.GetQueryString() != u"SELECT CONNECTION_ID()")
+            return MariaDBProtocol::RunQueryImpl(query, columns);
+        return MariaDBProtocol::RunQueryImpl(
+            RawQuery(TString(u"SELECT CONNECTION_ID() FROM DUAL WHERE 1 = 0"), false, false, false, true), columns);
+    }
+};
+
 class MySQLConnectorReal : public ::testing::Test
 {
 protected:
@@ -292,6 +306,69 @@ TEST_F(MySQLConnectorReal, TheCleanUpDropsOnlyThisSessionsLeftovers)
         << m_log.Text();
 }
 
+TEST_F(MySQLConnectorReal, WithoutAConnectionIdTheSessionIsUnnamedAndNothingIsCleanedUp)
+{
+    MySQLConnection connection(MariaAttributes());
+    connection.Connect(false);
+    IProtocol &admin = connection.GetOpenProtocol();
+    const TString leftover = admin.GetBaseDialect()->MangleIdentifier(TString(u"#Corvane_")) + u"7_x";
+    Execute(admin, TString(u"CREATE TABLE `") + leftover + u"` (a INT)");
+
+    NoConnectionIdProtocol protocol(MariaAttributes(MariaDBConstants::valueClassAttr));
+    EXPECT_EQ(FirstValue(protocol, u"SELECT 1"), TString(u"1"));
+    EXPECT_TRUE(protocol.GetConnectionId().empty());
+    EXPECT_FALSE(protocol.GetGUIDPrefix().startsWith(u"sid_")) << protocol.GetGUIDPrefix().toUtf8();
+    EXPECT_EQ(m_log.LinesWith("MySQLBaseODBCProtocol::InitSession: Unable to determine the session ID."), 1)
+        << m_log.Text();
+    EXPECT_EQ(m_log.LinesWith("Removing temp table"), 0) << m_log.Text();
+    const auto left = Rows(admin,
+        TString(u"SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() AND table_name = ") +
+            connection.GetDialect()->QuoteStringLiteral(leftover));
+    Execute(admin, TString(u"DROP TABLE `") + leftover + u"`");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0][0], TString(u"1")) << "another session's table was dropped";
+}
+
+TEST_F(MySQLConnectorReal, ACollationWithoutACharacterSetHasTheEmptyText)
+{
+    MySQLConnection connection(MariaAttributes());
+    connection.Connect(false);
+    // MariaDB's collations of every character set (uca1400_…) list no character set of their own.
+    const auto unbound = Rows(connection.GetOpenProtocol(),
+        TString(u"SELECT collation_name FROM information_schema.collations WHERE character_set_name IS NULL"));
+    ASSERT_FALSE(unbound.empty()) << "the server lists no collation without a character set";
+    const MySQLBaseConnection::Collations &collations = connection.GetCollations();
+    for (const auto &row : unbound) {
+        const auto found = std::find_if(collations.begin(), collations.end(),
+            [&row](const std::pair<TString, TString> &entry) { return entry.first == row.at(0); });
+        ASSERT_NE(found, collations.end()) << row.at(0).toUtf8();
+        EXPECT_TRUE(found->second.empty()) << row.at(0).toUtf8() << " " << found->second.toUtf8();
+    }
+}
+
+TEST_F(MySQLConnectorReal, AVerifiedTLSConnectionTakesOnlyTheServersCA)
+{
+    const auto connect = [this](const std::string &ca) {
+        AttributeMap attributes = MariaAttributes(MySQLConstants::valueClassAttr, m_maria.tlsUser, m_maria.tlsPassword);
+        attributes[DataConnectionAttrs::attrSSLMode] = DataConnectionAttrs::valueSSLVerify;
+        attributes[DataConnectionAttrs::attrSSLCert] = FromUtf8(ca);
+        return MySQLODBCProtocol::NewProtocol(attributes);
+    };
+    const RefCntPtr<IProtocol> verified = connect(m_maria.caFile);
+    ASSERT_TRUE(verified);
+    const auto cipher = Rows(*verified, u"SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+    ASSERT_EQ(cipher.size(), 1u);
+    EXPECT_FALSE(cipher[0].at(1).empty()) << "the session is not encrypted";
+
+    try {
+        connect(m_maria.wrongCaFile);
+        ADD_FAILURE() << "a CA that did not sign the server's certificate was accepted";
+    } catch (const DataSourceException &failure) {
+        EXPECT_NE(failure.GetConcatenatedMessages().toUtf8().find("certificate"), std::string::npos)
+            << failure.GetConcatenatedMessages().toUtf8();
+    }
+}
+
 TEST_F(MySQLConnectorReal, ForeignKeysComeOnceEachFromTheInformationSchema)
 {
     MySQLConnection connection(MariaAttributes());
@@ -437,6 +514,47 @@ TEST_F(MySQLConnectorReal, EnumColumnsAreCastAndUnsignedBigIntegersReadAsReals)
     EXPECT_TRUE(columns[u"e"].GetCastToLocalType());
     EXPECT_EQ(m_log.LinesWith(" enum columns in schema"), 1) << m_log.Text();
     Execute(protocol, u"DROP TABLE cor_meta");
+}
+
+TEST_F(MySQLConnectorReal, CustomSQLIsReadAsASubqueryAndOneThatCannotBeSwitchesItsOptimizationOff)
+{
+    MySQLConnection connection(MariaAttributes());
+    connection.Connect(false);
+    IProtocol &protocol = connection.GetOpenProtocol();
+    const TString id = FirstValue(protocol, u"SELECT CONNECTION_ID()");
+    Execute(protocol, u"DROP TABLE IF EXISTS cor_custom");
+    Execute(protocol, u"CREATE TABLE cor_custom (id INT, e ENUM('a','b'))");
+    const auto read = [&connection](const char16_t *sql) {
+        connection.SetRelation(new SQLSubqueryRelation(
+            TString(u"mysql"), TString(sql), AttributeMap{{DataConnectionAttrs::attrName, u"q"}}, {}));
+        std::vector<MetadataRecord> records;
+        connection.ReadMetadata(records);
+        std::vector<std::string> names;
+        for (const MetadataRecord &record : records) {
+            EXPECT_EQ(record.GetParentName(), QualifiedName({TString(u"q")}));
+            EXPECT_FALSE(record.GetCastToLocalType()) << "custom SQL marks no enum";
+            names.push_back(record.GetLocalName().GetFullValue().toUtf8());
+        }
+        return names;
+    };
+
+    ASSERT_TRUE(connection.HasCapability(68));
+    EXPECT_EQ(read(u"SELECT id, e FROM cor_custom"), (std::vector<std::string>{"[id]", "[e]"}));
+    EXPECT_EQ(CountWith(LoggedStatements(protocol, id), "FROM (SELECT id, e FROM cor_custom) `q`"), 1)
+        << ::testing::PrintToString(LoggedStatements(protocol, id));
+    EXPECT_TRUE(connection.HasCapability(68));
+    EXPECT_EQ(m_log.LinesWith("Disabling custom SQL optimization for MySQLBase."), 0) << m_log.Text();
+
+    // A derived table may not have two columns of one name: the query is read as it stands.
+    EXPECT_EQ(read(u"SELECT id, id FROM cor_custom"), (std::vector<std::string>{"[id]", "[id (q)]"}));
+    EXPECT_FALSE(connection.HasCapability(68));
+    EXPECT_EQ(m_log.LinesWith("Disabling custom SQL optimization for MySQLBase."), 1) << m_log.Text();
+
+    // The next connect optimises custom SQL again.
+    connection.Disconnect();
+    connection.Connect(false);
+    EXPECT_TRUE(connection.HasCapability(68));
+    Execute(connection.GetOpenProtocol(), u"DROP TABLE cor_custom");
 }
 
 TEST_F(MySQLConnectorReal, ADriverNamedByAttributeMustBeAnInstalledName)

@@ -5,6 +5,7 @@
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/XMLFormatter.h"
 #include "platform/cordata/FederatedSQLConnection.h"
+#include "platform/cordata/RelationCloner.h"
 #include "platform/cordata/SQLConnection.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/platform/corquery/DataSourceErrorExpectation.h"
@@ -45,6 +46,14 @@ std::string Shape(const SQLRelation &relation)
         }
         void VisitSQLSubqueryRelation(const SQLSubqueryRelation &query) override
         {
+            if (const RefCntPtr<SQLSubquery> &subquery = query.GetSubquery()) {
+                text += "subquery:" + subquery->GetName().GetFullValue().toUtf8() + "@" +
+                    query.GetConnectionName().toUtf8() + "," + std::to_string(subquery->m_costWeight) + "," +
+                    std::to_string(subquery->m_optimizationLevel) + "(";
+                subquery->GetFrom()->Accept(*this);
+                text += ")";
+                return;
+            }
             text += "query:" + query.GetName().toUtf8() + "@" + query.GetConnectionName().toUtf8() + "=" +
                 query.GetSQL().toUtf8() + Columns(query) + ";";
         }
@@ -83,6 +92,26 @@ TEST(SqlRelation, TablesQueriesAndJoinsReadAndWriteBackAlike)
     const std::string written = Write(*relation);
     EXPECT_EQ(Shape(*Build(written)), shape) << written;
     EXPECT_EQ(Write(*Build(written)), written);
+}
+
+TEST(SqlRelation, ASubqueryIsClonedOverACopyOfItsQueryAndRehomedWithIt)
+{
+    RefCntPtr<SQLSubquery> subquery(new SQLSubquery(QualifiedName::ParseUnquoted(TString(u"q")),
+        Build("<relation type='text' name='q' connection='lite'>SELECT 1</relation>")));
+    subquery->m_costWeight = 0.0;
+    subquery->m_optimizationLevel = 4;
+    const RefCntPtr<SQLRelation> relation(new SQLSubqueryRelation(subquery, {}, {}));
+    EXPECT_EQ(relation->GetConnectionName(), TString(u"lite"));
+    EXPECT_EQ(Shape(*relation), "subquery:[q]@lite,0.000000,4(query:q@lite=SELECT 1;)");
+
+    const RefCntPtr<SQLRelation> copy = RelationCloner().Clone(relation);
+    EXPECT_EQ(Shape(*copy), Shape(*relation));
+    const auto &copied = dynamic_cast<const SQLSubqueryRelation &>(*copy);
+    EXPECT_NE(copied.GetSubquery().get(), subquery.get());
+    EXPECT_NE(copied.GetSubquery()->GetFrom().get(), subquery->GetFrom().get());
+
+    EXPECT_EQ(Shape(*ConnectionRelationCloner::Clone(TString(u"pg"), relation)),
+        "subquery:[q]@pg,0.000000,4(query:q@pg=SELECT 1;)");
 }
 
 TEST(SqlRelation, TheTableNameGivenReplacesTheAttributesName)
@@ -124,6 +153,11 @@ TEST(SqlRelation, ReadMetadataWithoutARelationOrProtocolIsRefused)
     ExpectDataSourceError([&] { connection.ReadMetadata(records); }, 4, u"reads no relation");
     connection.SetRelation(Build("<relation type='table' name='t' table='[t]'/>"));
     ExpectDataSourceError([&] { connection.ReadMetadata(records); }, 4, u"is not open");
+    // Only custom SQL is read as a derived table.
+    connection.SetRelation(new SQLSubqueryRelation(new SQLSubquery(QualifiedName::ParseUnquoted(TString(u"t")),
+                                                       Build("<relation type='table' name='t' table='[t]'/>")),
+        {}, {}));
+    ExpectDataSourceError([&] { connection.ReadMetadata(records); }, 4, u"is read as a subquery");
 }
 
 TEST(SqlRelation, AFederatedRelationNamingNoLeafIsRefusedNamingTheConnection)

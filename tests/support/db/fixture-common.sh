@@ -111,3 +111,29 @@ fixture_abandon()
     fixture_remove_root "$root"
     fixture_fail "$message"
 }
+
+# A CA (ca.pem), a second CA of the same name but another key (wrong-ca.pem, the one a certificate
+# check must refuse) and a server certificate the CA signed for the loopback address and localhost
+# (server.pem, server.key), new in the folder; the CAs' keys are removed once they signed. Fails
+# (status 1) with openssl's messages in <folder>/openssl.log.
+fixture_make_tls_certs()
+{
+    local folder=$1 label=$2
+    command -v openssl >/dev/null || { echo "openssl is not installed" >"$folder/openssl.log"; return 1; }
+    local name
+    for name in ca wrong-ca; do
+        openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+            -subj "/CN=CorTest $label CA" -keyout "$folder/$name.key" -out "$folder/$name.pem" \
+            -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+            2>>"$folder/openssl.log" || return 1
+    done
+    openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=127.0.0.1" \
+        -keyout "$folder/server.key" -out "$folder/server.csr" 2>>"$folder/openssl.log" || return 1
+    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n' >"$folder/server.ext"
+    openssl x509 -req -in "$folder/server.csr" -CA "$folder/ca.pem" -CAkey "$folder/ca.key" -set_serial 1 \
+        -days 2 -extfile "$folder/server.ext" -out "$folder/server.pem" 2>>"$folder/openssl.log" || return 1
+    # Nothing signs with the CAs' keys after this.
+    rm -f "$folder/ca.key" "$folder/wrong-ca.key" "$folder/server.csr"
+    chmod 644 "$folder/ca.pem" "$folder/wrong-ca.pem" "$folder/server.pem"
+    chmod 600 "$folder/server.key"
+}

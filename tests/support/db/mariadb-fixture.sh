@@ -2,7 +2,9 @@
 # Starts (start) or stops (stop) the MariaDB 10.11 server that the real-database tests share.
 # Usage: mariadb-fixture.sh start|stop <state folder>
 # The server runs from a fresh temporary folder on 127.0.0.1 and a free port, as the mysql user
-# when this runs as root, with the general log written to the mysql.general_log table.
+# when this runs as root, with the general log written to the mysql.general_log table. It speaks
+# TLS too, with a CA made here for every start (and a wrong CA of the same name), and has a user
+# that must use TLS.
 # Connection facts go to <state folder>/mariadb.facts.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -67,6 +69,15 @@ start_server()
     fi
     cd "$root"
     local socket="$root/mariadbd.sock"
+    # TLS beside plain connections; the TLS user must use it.
+    local certs="$root/certs"
+    mkdir "$certs"
+    if ! fixture_make_tls_certs "$certs" MariaDB; then
+        fixture_abandon "$root" "$certs/openssl.log" "making the certificates failed"
+    fi
+    if [ "$(id -u)" -eq 0 ]; then
+        chown -R mysql: "$certs"
+    fi
 
     if ! mariadb-install-db --no-defaults --datadir="$root/data" --auth-root-authentication-method=normal \
         --skip-test-db --skip-name-resolve "${server_user[@]}" >"$root/install.log" 2>&1; then
@@ -81,6 +92,7 @@ start_server()
             --socket="$socket" --port="$port" --bind-address=127.0.0.1 --pid-file="$root/mariadbd.pid" \
             --log-error="$root/error.log" --general-log=1 --log-output=TABLE --skip-name-resolve \
             --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
+            --ssl-ca="$certs/ca.pem" --ssl-cert="$certs/server.pem" --ssl-key="$certs/server.key" \
             --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=0 --max-connections=200 \
             </dev/null >"$root/stdout.log" 2>&1 &
         pid=$!
@@ -93,15 +105,18 @@ start_server()
     done
     [ -n "$started" ] || fixture_abandon "$root" "$root/error.log" "the MariaDB server did not start"
 
-    local password reader_password
+    local password reader_password tls_password
     password=$(fixture_random_secret "ma-")
     reader_password=$(fixture_random_secret "mar-")
+    tls_password=$(fixture_random_secret "mat-")
     if ! mariadb --no-defaults --protocol=socket --socket="$socket" -uroot >"$root/setup.log" 2>&1 <<SQL; then
 CREATE DATABASE cor_test CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
 CREATE USER 'cor_user'@'%' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON *.* TO 'cor_user'@'%';
 CREATE USER 'cor_reader'@'%' IDENTIFIED BY '$reader_password';
 GRANT SELECT ON cor_test.* TO 'cor_reader'@'%';
+CREATE USER 'cor_tls'@'%' IDENTIFIED BY '$tls_password' REQUIRE SSL;
+GRANT SELECT ON cor_test.* TO 'cor_tls'@'%';
 FLUSH PRIVILEGES;
 SQL
         kill -9 "$pid" 2>/dev/null || true
@@ -121,6 +136,10 @@ SQL
         "password=$password" \
         "reader_user=cor_reader" \
         "reader_password=$reader_password" \
+        "tls_user=cor_tls" \
+        "tls_password=$tls_password" \
+        "ca_file=$certs/ca.pem" \
+        "wrong_ca_file=$certs/wrong-ca.pem" \
         "general_log_table=mysql.general_log" \
         "server_version=$version" \
         "pid=$pid" \

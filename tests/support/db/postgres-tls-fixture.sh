@@ -23,15 +23,6 @@ stop_server()
     postgres_stop "$facts"
 }
 
-# A self-signed CA: <name>.pem and <name>.key in the folder.
-make_ca()
-{
-    local folder=$1 name=$2
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
-        -subj "/CN=CorTest PostgreSQL CA" -keyout "$folder/$name.key" -out "$folder/$name.pem" \
-        -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>>"$folder/openssl.log"
-}
-
 start_server()
 {
     stop_server
@@ -44,18 +35,9 @@ start_server()
     mkdir "$certs"
 
     # The server's certificate names the loopback address and localhost, as verify-full checks.
-    if ! { make_ca "$certs" ca && make_ca "$certs" wrong-ca &&
-        openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=127.0.0.1" \
-            -keyout "$certs/server.key" -out "$certs/server.csr" 2>>"$certs/openssl.log" &&
-        printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n' >"$certs/server.ext" &&
-        openssl x509 -req -in "$certs/server.csr" -CA "$certs/ca.pem" -CAkey "$certs/ca.key" -set_serial 1 \
-            -days 2 -extfile "$certs/server.ext" -out "$certs/server.pem" 2>>"$certs/openssl.log"; }; then
+    if ! fixture_make_tls_certs "$certs" PostgreSQL; then
         fixture_abandon "$root" "$certs/openssl.log" "making the certificates failed"
     fi
-    # Nothing signs with the CAs' keys after this.
-    rm -f "$certs/ca.key" "$certs/wrong-ca.key" "$certs/server.csr"
-    chmod 644 "$certs/ca.pem" "$certs/wrong-ca.pem" "$certs/server.pem"
-    chmod 600 "$certs/server.key"
     if [ "$(id -u)" -eq 0 ]; then
         chown -R postgres: "$root"
     fi

@@ -29,6 +29,7 @@
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/cordata/BinaryTupleReader.h"
+#include "platform/cordata/OdbcConnection.h"
 #include "platform/cordata/ProtocolPool.h"
 #include "platform/cormixins/RegisterDataSources.h"
 #include "platform/corquery/LogicalQuery.h"
@@ -266,6 +267,49 @@ protected:
     bool WaitForSignals(size_t count)
     {
         return WaitUntil([&] { return signals.size() >= count; });
+    }
+
+    // A definition of a connector's class published, the program's data server installed with
+    // the connectors registered as start-up registers them (the set-up's test data server
+    // registered the platform's classes alone), and a session of wire format 3 over it: its id.
+    std::string StartClassSession(const std::string &uri, const std::string &name, const std::string &definition)
+    {
+        RegisterProDataServer::Install();
+        RegisterDesktopDataSources().Execute();
+        TestLayeredProtocol::RegisterRealProtocol();
+        CorStandin::PublishedDataSource published;
+        published.siteUri = site;
+        published.uri = uri;
+        published.name = name;
+        published.definition = definition;
+        environment.Standin().Model().AddDataSource(published);
+        VizoRuze::InProcessDataServer::Install();
+        StartLiveQueries();
+        Send("create-1",
+            R"({"dispatch-action":"create.xml",":id":"","dbname":")" + uri +
+                R"(","dataserver-version":"1.2","wire-format":"3"})");
+        const Answer created = WaitForAnswer("create-1");
+        DOM document;
+        EXPECT_TRUE(document.SetFromXMLString(created.responseXml));
+        const DOMElement *result = document.GetElement(TString(u"result"));
+        EXPECT_NE(result, nullptr) << created.responseXml.toUtf8();
+        return result ? result->GetAttribute(TString(u"session-id")).toUtf8() : std::string();
+    }
+
+    // The rows whose id is not 1, the three of the highest ids, as a layered query document.
+    static std::string FilteredTopNDocument()
+    {
+        using namespace LogicalQuery;
+        const auto column = [](const char16_t *name) -> QueryExpressionRef {
+            return new IdentifierQueryExpression(FieldName::ParseUnquoted(TString(name)));
+        };
+        const LogicalOpRef served =
+            std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"sqlproxy")));
+        const LogicalOpRef filtered = std::make_shared<SelectLogicalOp>(served,
+            new FunctionCallQueryExpression(
+                TString(u"<>"), {column(u"id"), new LiteralQueryExpression(DataValue(int64_t(1)))}));
+        const LogicalOpRef query = std::make_shared<TopNLogicalOp>(filtered, 3, QueryOrderBys{{column(u"id"), false}});
+        return CorTest::LayeredDocument(::LogicalQuery::LogicalQuery(query)).toUtf8();
     }
 
     // Creates a session over the published data source and answers its id.
@@ -701,40 +745,9 @@ TEST_F(LiveQueryProxyTest, RealServerErrorTextWithQuotesAndALineBreakSurvivesThe
 // the rows are psql's.
 TEST_F(LiveQueryProxyTest, APostgreSQLClassSourcePushesItsFilterAndTopNAndServesPsqlsRows)
 {
-    using namespace LogicalQuery;
-    // As start-up registers: the program's connectors join the platform's classes (the test data
-    // server of the set-up registered the platform's alone).
-    RegisterProDataServer::Install();
-    RegisterDesktopDataSources().Execute();
-    TestLayeredProtocol::RegisterRealProtocol();
-    CorStandin::PublishedDataSource published;
-    published.siteUri = site;
-    published.uri = "live-pg";
-    published.name = "Live PostgreSQL";
-    published.definition = CorTest::PostgresClassTableDefinition(kTable);
-    environment.Standin().Model().AddDataSource(published);
-    VizoRuze::InProcessDataServer::Install();
-    StartLiveQueries();
-
-    Send("create-1",
-        R"({"dispatch-action":"create.xml",":id":"","dbname":"live-pg","dataserver-version":"1.2",)"
-        R"("wire-format":"3"})");
-    const Answer created = WaitForAnswer("create-1");
-    DOM createdDocument;
-    ASSERT_TRUE(createdDocument.SetFromXMLString(created.responseXml));
-    const DOMElement *createdResult = createdDocument.GetElement(TString(u"result"));
-    ASSERT_NE(createdResult, nullptr) << created.responseXml.toUtf8();
-    const std::string sessionId = createdResult->GetAttribute(TString(u"session-id")).toUtf8();
-
-    const auto column = [](const char16_t *name) -> QueryExpressionRef {
-        return new IdentifierQueryExpression(FieldName::ParseUnquoted(TString(name)));
-    };
-    const LogicalOpRef served = std::make_shared<RelationLogicalOp>(QualifiedName::ParseUnquoted(TString(u"sqlproxy")));
-    const LogicalOpRef filtered = std::make_shared<SelectLogicalOp>(served,
-        new FunctionCallQueryExpression(
-            TString(u"<>"), {column(u"id"), new LiteralQueryExpression(DataValue(int64_t(1)))}));
-    const LogicalOpRef query = std::make_shared<TopNLogicalOp>(filtered, 3, QueryOrderBys{{column(u"id"), false}});
-    const std::string document = CorTest::LayeredDocument(::LogicalQuery::LogicalQuery(query)).toUtf8();
+    const std::string sessionId =
+        StartClassSession("live-pg", "Live PostgreSQL", CorTest::PostgresClassTableDefinition(kTable));
+    const std::string document = FilteredTopNDocument();
 
     const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
     const std::uintmax_t logStart = postgres.StatementLogSize();
@@ -753,4 +766,52 @@ TEST_F(LiveQueryProxyTest, APostgreSQLClassSourcePushesItsFilterAndTopNAndServes
     Send("delete-1", R"({"dispatch-action":"delete.xml","dbname":"live-pg","session-id":")" + sessionId + R"("})");
     WaitForAnswer("delete-1");
     EXPECT_EQ(proxy->GetOpenDefinitionCount(), 0u);
+}
+
+// The same over the MySQL class on the MariaDB fixture, through the MariaDB driver under a MySQL
+// name playing a MySQL driver of 8.0: the filter and the top n reach the server as SQL, and the
+// rows are those the driver reads for the same query.
+TEST_F(LiveQueryProxyTest, AMySQLClassSourcePushesItsFilterAndTopNAndServesTheServersRows)
+{
+    const CorTest::MariaDbFixture mariadb = CorTest::MariaDbFixture::Load();
+    auto maria = OdbcRealServers::Open(OdbcRealServers::MariaDbString());
+    maria->ExecuteCommand(OdbcRealServers::Utf8(std::string("DROP TABLE IF EXISTS ") + kTable));
+    maria->ExecuteCommand(OdbcRealServers::Utf8(std::string("CREATE TABLE ") + kTable +
+        " (id bigint, label varchar(24) CHARACTER SET utf8mb4, amount double, at datetime(6))"));
+    maria->ExecuteCommand(OdbcRealServers::Utf8(std::string("INSERT INTO ") + kTable +
+        " VALUES (1, 'one', 0.5, '2024-02-29 12:34:56.789012'), (2, NULL, -1e300, NULL), "
+        "(9223372036854775807, 'drei \xe2\x9c\x93 \xf0\x9d\x84\x9e', NULL, '1970-01-01 00:00:00'), "
+        "(-9223372036854775808, '', 2.5, '2099-12-31 23:59:59')"));
+    const TString library = TString::fromUtf8(
+        std::filesystem::path(CorTest::OdbcFixture::Load().LibraryPath("mariadb")).filename().string());
+    OdbcConnection::SetDriverVersionForTesting(library, u"08.00.0033");
+
+    const std::string sessionId = StartClassSession("live-mysql", "Live MySQL",
+        CorTest::TableDefinition(kTable,
+            "<connection class='mysql' server='" + mariadb.host + "' port='" + std::to_string(mariadb.port) +
+                "' database='" + mariadb.database + "' username='" + CorTest::XmlAttributeText(mariadb.user) +
+                "' password='" + CorTest::XmlAttributeText(mariadb.password) + "'>"));
+    const std::string document = FilteredTopNDocument();
+
+    const std::vector<RefCntPtr<Tuple>> rows = PrepareAndFetch("live-mysql", sessionId, document, 4);
+    OdbcConnection::SetDriverVersionForTesting(library, TString());
+    // The server ran the filter and the limit; the look-ups, logged too, are left out.
+    const auto logged = [&](const std::string &pattern) {
+        return RowsAsText(OdbcRealServers::ReadAll(maria->Execute(OdbcRealServers::Utf8(
+            "SELECT CAST(argument AS CHAR) FROM " + mariadb.generalLogTable + " WHERE CAST(argument AS CHAR) LIKE '" +
+            pattern + "' AND CAST(argument AS CHAR) NOT LIKE '%general_log%'"))));
+    };
+    EXPECT_FALSE(logged(std::string("%") + kTable + "%<> 1)%LIMIT 3%").empty())
+        << ::testing::PrintToString(logged(std::string("%") + kTable + "%"));
+    const auto direct = RowsAsText(OdbcRealServers::ReadAll(maria->Execute(OdbcRealServers::Utf8(
+        std::string("SELECT id, label, amount, at FROM ") + kTable + " WHERE id <> 1 ORDER BY id DESC LIMIT 3"))));
+    EXPECT_EQ(RowsAsText(rows), direct);
+    EXPECT_EQ(direct.size(), 3u);
+
+    EXPECT_EQ(environment.Log().Text().find(mariadb.password), std::string::npos);
+
+    Send("delete-1", R"({"dispatch-action":"delete.xml","dbname":"live-mysql","session-id":")" + sessionId + R"("})");
+    WaitForAnswer("delete-1");
+    EXPECT_EQ(proxy->GetOpenDefinitionCount(), 0u);
+    maria->ExecuteCommand(OdbcRealServers::Utf8(std::string("DROP TABLE ") + kTable));
 }
