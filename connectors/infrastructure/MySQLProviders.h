@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectors/infrastructure/ConnectionConfigs.h"
 #include "connectors/infrastructure/ConnectionFormatters.h"
 #include "connectors/infrastructure/ProviderFactories.h"
 #include "connectors/infrastructure/ProviderImpl.h"
@@ -18,12 +19,12 @@ inline void CreateDatabase(const AttributeMap &attributes, const Collation &)
     MySQLBaseODBCProtocol::CreateDatabase(attributes);
 }
 
-inline constexpr const char16_t *kDefaultPort = u"3306";
+inline constexpr const char16_t *kDefaultPort = MySQLConstants::valueDefaultPort;
 
 } // namespace mysqlfamily
 
 using MySQLProviderBase = ProviderImpl<1317404441, DSConnectionConfig::ConnectionTypeServer, MySQLConnection,
-    impl::Empty, MySQLODBCProtocol, MySQLFormatter, impl::Empty>;
+    MySQLConnectionConfig, MySQLODBCProtocol, MySQLFormatter, impl::Empty>;
 
 template<>
 struct ProviderRowOf<MySQLProviderBase>
@@ -41,7 +42,7 @@ class MySQLProvider final : public MySQLProviderBase
 { };
 
 using MariaDBProviderBase = ProviderImpl<1891007968, DSConnectionConfig::ConnectionTypeServer, MariaDBConnection,
-    impl::Empty, MariaDBProtocol, MariaDBFormatter, impl::Empty>;
+    MariaDBConnectionConfig, MariaDBProtocol, MariaDBFormatter, impl::Empty>;
 
 template<>
 struct ProviderRowOf<MariaDBProviderBase>
@@ -59,8 +60,8 @@ class MariaDBProvider final : public MariaDBProviderBase
 { };
 
 // The three connectors of one dialect that connect once, with the drivers after 3.51.
-template<uint32_t nameId, typename Connection, typename Protocol, typename Formatter>
-using MySQLFamilyProviderBase = ProviderImpl<nameId, DSConnectionConfig::ConnectionTypeServer, Connection, impl::Empty,
+template<uint32_t nameId, typename Connection, typename Config, typename Protocol, typename Formatter>
+using MySQLFamilyProviderBase = ProviderImpl<nameId, DSConnectionConfig::ConnectionTypeServer, Connection, Config,
     Protocol, Formatter, impl::Empty>;
 
 namespace mysqlfamily {
@@ -81,7 +82,8 @@ constexpr ProviderRow FamilyRow(const char16_t *shortCode, bool withDatabase)
 
 } // namespace mysqlfamily
 
-using AuroraProviderBase = MySQLFamilyProviderBase<1976733318, AuroraConnection, AuroraODBCProtocol, AuroraFormatter>;
+using AuroraProviderBase =
+    MySQLFamilyProviderBase<1976733318, AuroraConnection, AuroraConnectionConfig, AuroraODBCProtocol, AuroraFormatter>;
 template<>
 struct ProviderRowOf<AuroraProviderBase>
 {
@@ -90,7 +92,8 @@ struct ProviderRowOf<AuroraProviderBase>
 class AuroraProvider final : public AuroraProviderBase
 { };
 
-using MemSQLProviderBase = MySQLFamilyProviderBase<502076129, MemSQLConnection, MemSQLODBCProtocol, MemSQLFormatter>;
+using MemSQLProviderBase =
+    MySQLFamilyProviderBase<502076129, MemSQLConnection, MemSQLConnectionConfig, MemSQLODBCProtocol, MemSQLFormatter>;
 template<>
 struct ProviderRowOf<MemSQLProviderBase>
 {
@@ -100,8 +103,8 @@ class MemSQLProvider final : public MemSQLProviderBase
 { };
 
 // No database functions: Google's instances are made in its console.
-using GoogleCloudSQLProviderBase =
-    MySQLFamilyProviderBase<1747869035, GoogleCloudSQLConnection, GoogleCloudSQLODBCProtocol, GoogleCloudSQLFormatter>;
+using GoogleCloudSQLProviderBase = MySQLFamilyProviderBase<1747869035, GoogleCloudSQLConnection,
+    GoogleCloudSQLConnectionConfig, GoogleCloudSQLODBCProtocol, GoogleCloudSQLFormatter>;
 template<>
 struct ProviderRowOf<GoogleCloudSQLProviderBase>
 {

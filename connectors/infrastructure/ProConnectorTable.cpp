@@ -34,7 +34,7 @@ namespace {
 namespace rowfactories = Connect::factories;
 
 // A MySQL-family connector of one dialect that connects once.
-template<typename Connection, typename Protocol, typename Provider>
+template<typename Connection, typename Protocol, typename Provider, typename Config>
 constexpr ProConnectorRow MySQLFamilyRow(const char16_t *className, bool withDatabase)
 {
     const ProConnectorRow row =
@@ -45,7 +45,8 @@ constexpr ProConnectorRow MySQLFamilyRow(const char16_t *className, bool withDat
                 &SQLODBCProtocol::MatchesConnectionAttr)
             .DriverList(&MySQLFamily::EnumerateSupportedDrivers)
             .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
-            .Formatters(&RegisterProDataServer::RegisterClassFormatters<Provider>);
+            .Formatters(&RegisterProDataServer::RegisterClassFormatters<Provider>)
+            .Configuration(&rowfactories::CreateConnectionConfig<Config>);
     return withDatabase ? row.Database(&Connect::mysqlfamily::CreateDatabase, &MySQLBaseODBCProtocol::DropDatabase,
                               &ProtocolBase::ConfigureDatabase)
                         : row;
@@ -130,25 +131,29 @@ constexpr ProConnectorRow kProConnectorRows[] = {
             &rowfactories::CreateConnection<HortonWorksConnection>, &HiveConnection::GetDialectForVersion, nullptr)
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<HortonWorksProtocol>>,
             &HortonWorksProtocol::NormalizeConnectionInfo, &HortonWorksProtocol::DetectDriverBitness,
-            &SQLODBCProtocol::MatchesConnectionAttr),
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Configuration(&rowfactories::CreateConnectionConfig<HortonWorksConnectionConfig>),
     ProConnectorRow(MapRConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<MapRConnection>, &HiveConnection::GetDialectForVersion, nullptr)
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<MapRProtocol>>,
             &MapRProtocol::NormalizeConnectionInfo, &MapRProtocol::DetectDriverBitness,
-            &SQLODBCProtocol::MatchesConnectionAttr),
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Configuration(&rowfactories::CreateConnectionConfig<MapRConnectionConfig>),
     // Presto only under its feature.
     ProConnectorRow(PrestoConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<PrestoConnection>, &PrestoConnection::GetDialectForVersion,
             nullptr, FeatureIds::kPrestoProvider)
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&PrestoDriverResolver::NewProtocol>,
             &PrestoProtocol::NormalizeConnectionInfo, &PrestoProtocol::DetectDriverBitness,
-            &SQLODBCProtocol::MatchesConnectionAttr, FeatureIds::kPrestoProvider),
+            &SQLODBCProtocol::MatchesConnectionAttr, FeatureIds::kPrestoProvider)
+        .Configuration(&rowfactories::CreateConnectionConfig<PrestoConnectionConfig>),
     ProConnectorRow(SparkConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<SparkConnection>, &SparkConnection::GetDialectForVersion, nullptr)
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&SparkDriverResolver::NewProtocol>,
             &SparkProtocol::NormalizeConnectionInfo, &SparkProtocol::DetectDriverBitness,
-            &SQLODBCProtocol::MatchesConnectionAttr),
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Configuration(&rowfactories::CreateConnectionConfig<SparkConnectionConfig>),
     ProConnectorRow(SQLServerConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<SQLServerConnection>, &SQLServerConnection::GetDialectForVersion, nullptr)
@@ -170,7 +175,8 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
         .Database(
             &Connect::mysqlfamily::CreateDatabase, &MySQLODBCProtocol::DropDatabase, &ProtocolBase::ConfigureDatabase)
-        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MySQLProvider>),
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MySQLProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<MySQLConnectionConfig>),
     ProConnectorRow(MariaDBConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<MariaDBConnection>, &MariaDBConnection::GetDialectForVersion,
             nullptr, FeatureIds::kMariaDBProvider)
@@ -181,13 +187,14 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
         .Database(&Connect::mysqlfamily::CreateDatabase, &MySQLBaseODBCProtocol::DropDatabase,
             &ProtocolBase::ConfigureDatabase)
-        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MariaDBProvider>),
-    MySQLFamilyRow<AuroraConnection, AuroraODBCProtocol, Connect::AuroraProvider>(
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MariaDBProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<MariaDBConnectionConfig>),
+    MySQLFamilyRow<AuroraConnection, AuroraODBCProtocol, Connect::AuroraProvider, AuroraConnectionConfig>(
         AuroraConstants::valueClassAttr, true),
-    MySQLFamilyRow<MemSQLConnection, MemSQLODBCProtocol, Connect::MemSQLProvider>(
+    MySQLFamilyRow<MemSQLConnection, MemSQLODBCProtocol, Connect::MemSQLProvider, MemSQLConnectionConfig>(
         MemSQLConstants::valueClassAttr, true),
-    MySQLFamilyRow<GoogleCloudSQLConnection, GoogleCloudSQLODBCProtocol, Connect::GoogleCloudSQLProvider>(
-        GoogleCloudSQLConstants::valueClassAttr, false),
+    MySQLFamilyRow<GoogleCloudSQLConnection, GoogleCloudSQLODBCProtocol, Connect::GoogleCloudSQLProvider,
+        GoogleCloudSQLConnectionConfig>(GoogleCloudSQLConstants::valueClassAttr, false),
     ProConnectorRow(RedShiftConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<RedShiftConnection>, &RedShiftConnection::GetDialectForVersion, nullptr)
