@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cordata/DataSource.h"
 #include "platform/cordata/RelationalDSConnectionConfig.h"
 
 #include <memory>

@@ -7,6 +7,8 @@
 #include "connectors/infrastructure/CompositeConnectionConfig.h"
 #include "connectors/infrastructure/ConnectionConfigs.h"
 #include "connectors/infrastructure/HanaConnectionConfig.h"
+#include "connectors/infrastructure/MySQLProviders.h"
+#include "connectors/infrastructure/ProConnectorRow.h"
 #include "connectors/infrastructure/ProviderFactories.h"
 #include "connectors/infrastructure/SnowflakeConnectionConfig.h"
 #include "connectors/infrastructure/SplunkConnectionConfig.h"
@@ -615,6 +617,58 @@ TEST(ConnectionConfigTable, SharePointListsReconnectsOnlyWithUserNameAndPassword
             MadeWith(Make<SharepointListsConnectionConfig>, {{entry.key, entry.value}});
         EXPECT_EQ(config->GetReconnectAuthMode(), entry.mode);
         EXPECT_EQ(config->GetReconnectAuthParams(), entry.mode == 1 ? baseParams : AttributeMap());
+    }
+}
+
+// The class's catalogue row.
+const ProConnectorRow *CatalogueRow(const char16_t *className)
+{
+    const ProConnectorRows rows = GetProConnectorRows();
+    for (std::size_t rowIndex = 0; rowIndex < rows.count; ++rowIndex) {
+        if (TString(rows.rows[rowIndex].key) == className)
+            return &rows.rows[rowIndex];
+    }
+    return nullptr;
+}
+
+TEST(ConnectionConfigTable, TheFamiliesCatalogueRowsAndProvidersMakeTheirOwnClassesConfigurations)
+{
+    const struct
+    {
+        const char16_t *className;
+        bool onHiveBase;
+    } rows[] = {{HortonWorksConstants::valueClassAttr, true}, {MapRConstants::valueClassAttr, true},
+        {PrestoConstants::valueClassAttr, true}, {SparkConstants::valueClassAttr, true},
+        {MySQLConstants::valueClassAttr, false}, {MariaDBConstants::valueClassAttr, false},
+        {AuroraConstants::valueClassAttr, false}, {MemSQLConstants::valueClassAttr, false},
+        {GoogleCloudSQLConstants::valueClassAttr, false}};
+    for (const auto &entry : rows) {
+        SCOPED_TRACE(TString(entry.className).toUtf8());
+        const ProConnectorRow *row = CatalogueRow(entry.className);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->configFactory, nullptr);
+        const RefCntPtr<DSConnectionConfig> config = row->configFactory(nullptr, nullptr, TString(u"leaf"));
+        EXPECT_EQ(config->GetConnectionClass(), TString(entry.className));
+        EXPECT_EQ(dynamic_cast<HiveConnectionConfig *>(config.get()) != nullptr, entry.onHiveBase);
+        EXPECT_EQ(dynamic_cast<MySQLBaseConnectionConfig *>(config.get()) != nullptr, !entry.onHiveBase);
+    }
+
+    const struct
+    {
+        RefCntPtr<Connect::Provider> provider;
+        const char16_t *className;
+    } providers[] = {{new Connect::MySQLProvider(), MySQLConstants::valueClassAttr},
+        {new Connect::MariaDBProvider(), MariaDBConstants::valueClassAttr},
+        {new Connect::AuroraProvider(), AuroraConstants::valueClassAttr},
+        {new Connect::MemSQLProvider(), MemSQLConstants::valueClassAttr},
+        {new Connect::GoogleCloudSQLProvider(), GoogleCloudSQLConstants::valueClassAttr}};
+    for (const auto &entry : providers) {
+        SCOPED_TRACE(TString(entry.className).toUtf8());
+        const auto factory = entry.provider->GetConnectionConfigFactory();
+        ASSERT_TRUE(factory);
+        const RefCntPtr<DSConnectionConfig> config = factory(nullptr, nullptr, TString(u"leaf"));
+        EXPECT_EQ(config->GetConnectionClass(), TString(entry.className));
+        EXPECT_NE(dynamic_cast<MySQLBaseConnectionConfig *>(config.get()), nullptr);
     }
 }
 
