@@ -1,10 +1,10 @@
 #pragma once
 
 #include "fuzz/FuzzTarget.h"
-#include "platform/corcore/FeatureFlags.h"
 #include "platform/cordata/AttributeMap.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordatamodel/DatabaseVariables.h"
+#include "tests/support/ScopedFeature.h"
 
 // What the connection element targets check of an element a formatter wrote from a connection
 // that was read.
@@ -33,25 +33,6 @@ inline TString WrittenVariablesText(const DBVariablesRef &variables)
     return variables && variables->GetVariableCount() != 0 ? VariablesText(variables) : TString();
 }
 
-// A feature turned on or off for one target run, and back as it was after.
-class ScopedFeature
-{
-public:
-    ScopedFeature(FeatureId id, bool on) : m_id(id), m_was(FeatureFlags::Get().IsOn(id)) { Set(on); }
-    ~ScopedFeature() { Set(m_was); }
-    ScopedFeature(const ScopedFeature &) = delete;
-    ScopedFeature &operator=(const ScopedFeature &) = delete;
-    void Set(bool on)
-    {
-        if (on)
-            FeatureFlags::GetMutable().Enable(m_id);
-        else
-            FeatureFlags::GetMutable().Disable(m_id);
-    }
-
-private:
-    FeatureId m_id;
-    bool m_was;
-};
+using ScopedFeature = CorTest::ScopedFeature;
 
 } // namespace CorFuzz

@@ -19,6 +19,8 @@ enum class ConfigAnswer : std::size_t {
     ShowDBBrowseButton,
     ShowServicePrompt,
     ServiceNameOptional,
+    ShowDBWHNamePrompt,
+    ShowConnectionPrompt,
     ShowUncommittedDataCheckbox,
     ShowSSLCheckbox,
     ShowImportSSLCertLabel,
@@ -76,9 +78,12 @@ struct ConnectionConfigRow : SignInColumns<ConnectionConfigRow>
     std::uint32_t serverPrompt = 0;
     std::uint32_t dbNamePrompt = 0;
     std::uint32_t servicePrompt = 0;
+    std::uint32_t dbwhNamePrompt = 0;
     std::uint32_t standardConnectionPlaceholder = 0;
     // The ConnectionTypeLabel property: the connector's display name.
     std::uint32_t label = 0;
+    // The ConnectionTypeLabel operation, for a class whose dialog asks it directly.
+    std::uint32_t typeLabel = 0;
     impl::Stated<bool> crossDatabaseJoin;
     std::array<ConfigPropertyText, kMaxProperties> properties{};
     std::size_t propertyCount = 0;
@@ -135,6 +140,10 @@ struct ConnectionConfigRow : SignInColumns<ConnectionConfigRow>
     {
         return impl::WithColumn<&ConnectionConfigRow::servicePrompt>(*this, stringId);
     }
+    constexpr ConnectionConfigRow DBWHNamePrompt(std::uint32_t stringId) const
+    {
+        return impl::WithColumn<&ConnectionConfigRow::dbwhNamePrompt>(*this, stringId);
+    }
     constexpr ConnectionConfigRow StandardConnectionPlaceholder(std::uint32_t stringId) const
     {
         return impl::WithColumn<&ConnectionConfigRow::standardConnectionPlaceholder>(*this, stringId);
@@ -142,6 +151,10 @@ struct ConnectionConfigRow : SignInColumns<ConnectionConfigRow>
     constexpr ConnectionConfigRow Label(std::uint32_t stringId) const
     {
         return impl::WithColumn<&ConnectionConfigRow::label>(*this, stringId);
+    }
+    constexpr ConnectionConfigRow TypeLabel(std::uint32_t stringId) const
+    {
+        return impl::WithColumn<&ConnectionConfigRow::typeLabel>(*this, stringId);
     }
     constexpr ConnectionConfigRow CrossDatabaseJoin(bool allowed) const
     {

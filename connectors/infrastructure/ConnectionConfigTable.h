@@ -51,6 +51,8 @@ constexpr ConfigAnswer kShowPort = ConfigAnswer::ShowPortPrompt;
 constexpr ConfigAnswer kShowDBName = ConfigAnswer::ShowDBNamePrompt;
 constexpr ConfigAnswer kShowDBBrowse = ConfigAnswer::ShowDBBrowseButton;
 constexpr ConfigAnswer kShowService = ConfigAnswer::ShowServicePrompt;
+constexpr ConfigAnswer kShowDBWHName = ConfigAnswer::ShowDBWHNamePrompt;
+constexpr ConfigAnswer kShowConnection = ConfigAnswer::ShowConnectionPrompt;
 constexpr ConfigAnswer kServiceOptional = ConfigAnswer::ServiceNameOptional;
 constexpr ConfigAnswer kShowSSL = ConfigAnswer::ShowSSLCheckbox;
 constexpr ConfigAnswer kShowImportSSLCert = ConfigAnswer::ShowImportSSLCertLabel;
@@ -67,6 +69,29 @@ inline constexpr ConnectionConfigRow kAsterNCluster = ConnectionConfigRow(AsterN
                                                           .Answers({Yes(kShowPort), Yes(kShowDBName)})
                                                           .Label(1044683182)
                                                           .CrossDatabaseJoin(false);
+
+// The Hive-family rows are on HiveConnectionConfig (schemas without databases, the Hive port, its
+// sign-in and SSL answers), the MySQL-family rows on MySQLBaseConnectionConfig (the MySQL port and
+// SSL answers, no joins across databases); a row that keeps its base's type sets none again.
+inline constexpr ConnectionConfigRow kAWSEMR = ConnectionConfigRow(AWSEMRConstants::valueClassAttr)
+                                                   .Port(AWSEMRConstants::valueDefaultPort)
+                                                   .Answers({No(kShowDBName)})
+                                                   .Label(1483023837);
+
+// Athena reads databases and schemas of its catalogue; its type stays the base's.
+inline constexpr ConnectionConfigRow kAthena = ConnectionConfigRow(AthenaConstants::valueClassAttr)
+                                                   .KeepsBaseType()
+                                                   .Structure({Databases(true), Schemas(true)})
+                                                   .DBWHNamePrompt(1384163396)
+                                                   .Port(AthenaConstants::valueDefaultPort)
+                                                   .Answers({Yes(kShowPort), Yes(kShowDBWHName)})
+                                                   .Label(802192736)
+                                                   .CrossDatabaseJoin(true);
+
+inline constexpr ConnectionConfigRow kAurora = ConnectionConfigRow(AuroraConstants::valueClassAttr)
+                                                   .KeepsBaseType()
+                                                   .Port(AuroraConstants::valueDefaultPort)
+                                                   .Label(2027567753);
 
 // The project is the database, the dataset the schema and the billing project the warehouse; the
 // user may type a project or dataset the lists do not hold.
@@ -86,6 +111,10 @@ inline constexpr ConnectionConfigRow kBigSQL = ConnectionConfigRow(BigSQLConstan
                                                    .Answers({Yes(kShowPort), Yes(kShowDBName)})
                                                    .Label(1072129900)
                                                    .CrossDatabaseJoin(false);
+
+// The Hive connector's configuration.
+inline constexpr ConnectionConfigRow kCloudera =
+    ConnectionConfigRow(HiveConstants::valueClassAttr).Label(785740815).CrossDatabaseJoin(true);
 
 inline constexpr ConnectionConfigRow kComposite =
     ConnectionConfigRow(CompositeConstants::valueClassAttr)
@@ -119,6 +148,19 @@ inline constexpr ConnectionConfigRow kDataStax = ConnectionConfigRow(DataStaxCon
                                                      .Answers({Yes(kShowPort)})
                                                      .Label(469226323);
 
+// A Drillbit directly or the cluster through ZooKeeper (its own answers); the cluster's id is the
+// service.
+inline constexpr ConnectionConfigRow kDrill = ConnectionConfigRow(DrillConstants::valueClassAttr)
+                                                  .Structure({Databases(false), Schemas(true)})
+                                                  .AuthMode(7)
+                                                  .AuthOptions({8, 12})
+                                                  .DefaultAuthOption(8)
+                                                  .ServicePrompt(2120532638)
+                                                  .Port(u"31010")
+                                                  .Answers({Yes(kShowPort), Yes(kShowService), Yes(kShowConnection)})
+                                                  .Label(922922914)
+                                                  .CrossDatabaseJoin(true);
+
 inline constexpr ConnectionConfigRow kEXASolution = ConnectionConfigRow(EXASolutionConstants::valueClassAttr)
                                                         .Structure({Schemas(true), Databases(false)})
                                                         .Port(EXASolutionConstants::valueDefaultPort)
@@ -131,6 +173,11 @@ inline constexpr ConnectionConfigRow kFirebird = ConnectionConfigRow(FirebirdCon
                                                      .Port(FirebirdConstants::valueDefaultPort)
                                                      .Answers({Yes(kShowPort), Yes(kShowDBName), Yes(kShowDBBrowse)})
                                                      .Label(2108743943);
+
+inline constexpr ConnectionConfigRow kGoogleCloudSQL = ConnectionConfigRow(GoogleCloudSQLConstants::valueClassAttr)
+                                                           .KeepsBaseType()
+                                                           .Port(GoogleCloudSQLConstants::valueDefaultPort)
+                                                           .Label(1620046050);
 
 inline constexpr ConnectionConfigRow kGreenplum = ConnectionConfigRow(GreenplumConstants::valueClassAttr)
                                                       .Structure({PreConnectDatabase(true)})
@@ -148,6 +195,11 @@ inline constexpr ConnectionConfigRow kHana = ConnectionConfigRow(HanaConstants::
                                                  .Answers({Yes(kShowPort), Yes(kShowSSL), No(kShowImportSSLCert)})
                                                  .CrossDatabaseJoin(true)
                                                  .Label(1889960138);
+
+// Its SSL check box stands whatever the Hive feature.
+inline constexpr ConnectionConfigRow kHortonWorks = ConnectionConfigRow(HortonWorksConstants::valueClassAttr)
+                                                        .Answers({Yes(kShowSSL), Yes(kShowImportSSLCert)})
+                                                        .Label(1233173127);
 
 inline constexpr ConnectionConfigRow kInformatica = ConnectionConfigRow(InformaticaConstants::valueClassAttr)
                                                         .Structure({Schemas(true), Databases(false)})
@@ -169,11 +221,23 @@ inline constexpr ConnectionConfigRow kKognitio =
         .Label(1703872503)
         .CrossDatabaseJoin(true);
 
+inline constexpr ConnectionConfigRow kMapR = ConnectionConfigRow(MapRConstants::valueClassAttr).Label(1991513701);
+
+inline constexpr ConnectionConfigRow kMariaDB = ConnectionConfigRow(MariaDBConstants::valueClassAttr)
+                                                    .KeepsBaseType()
+                                                    .Port(MariaDBConstants::valueDefaultPort)
+                                                    .Label(1313690876);
+
 inline constexpr ConnectionConfigRow kMarkLogic = ConnectionConfigRow(MarkLogicConstants::valueClassAttr)
                                                       .Structure({Schemas(true), Databases(false)})
                                                       .Port(MarkLogicConstants::valueDefaultPort)
                                                       .Answers({Yes(kShowPort)})
                                                       .Label(1612327718);
+
+inline constexpr ConnectionConfigRow kMemSQL = ConnectionConfigRow(MemSQLConstants::valueClassAttr)
+                                                   .KeepsBaseType()
+                                                   .Port(MemSQLConstants::valueDefaultPort)
+                                                   .Label(1864691109);
 
 inline constexpr ConnectionConfigRow kMonetDB =
     ConnectionConfigRow(MonetDBConstants::valueClassAttr)
@@ -182,6 +246,12 @@ inline constexpr ConnectionConfigRow kMonetDB =
         .Answers({Yes(kShowPort), Yes(kShowDBName), Yes(kHasPreConnectDatabase)})
         .Label(1070720588)
         .CrossDatabaseJoin(false);
+
+// The type and the database dropped after a failed connect again, as its base does.
+inline constexpr ConnectionConfigRow kMySQL = ConnectionConfigRow(MySQLConstants::valueClassAttr)
+                                                  .RemovableFailedAttribute(DataConnectionAttrs::attrDatabase)
+                                                  .Label(110913119)
+                                                  .CrossDatabaseJoin(false);
 
 inline constexpr ConnectionConfigRow kNetezza = ConnectionConfigRow(NetezzaConstants::valueClassAttr)
                                                     .Structure({PreConnectDatabase(true)})
@@ -216,6 +286,18 @@ inline constexpr ConnectionConfigRow kPostgreSQL = ConnectionConfigRow(PostgreSQ
                                                        .DefaultAuthOption(12)
                                                        .Label(507705223)
                                                        .CrossDatabaseJoin(false);
+
+// Presto asks for its catalogue as the database and never signs in again on its own; a user name
+// alone still hides the password (its base's parameters).
+inline constexpr ConnectionConfigRow kPresto = ConnectionConfigRow(PrestoConstants::valueClassAttr)
+                                                   .KeepsBaseType()
+                                                   .AuthMode(3)
+                                                   .ReconnectMode(0)
+                                                   .DBNamePrompt(1919954644)
+                                                   .Port(PrestoConstants::valueDefaultPort)
+                                                   .Answers({Yes(kShowDBName), No(kShowDBBrowse)})
+                                                   .Label(1713691641)
+                                                   .CrossDatabaseJoin(true);
 
 inline constexpr ConnectionConfigRow kSQLServer =
     ConnectionConfigRow(SQLServerConstants::valueClassAttr)
@@ -253,6 +335,17 @@ inline constexpr ConnectionConfigRow kSalesforce =
         .Label(193079436)
         .Properties({{JoinDescription::DatabaseHeaderLabel, 1577911848}});
 
+// A site's lists: neither databases nor schemas; the dialog asks the site's address. Its reconnect
+// follows the sign-in (its own answers).
+inline constexpr ConnectionConfigRow kSharepointLists = ConnectionConfigRow(SharepointListsConstants::valueClassAttr)
+                                                            .Structure({Databases(false), Schemas(false)})
+                                                            .TypeLabel(228877368)
+                                                            .ServerPrompt(184501846)
+                                                            .DefaultServerName(u"http://")
+                                                            .AuthMode(10)
+                                                            .AuthOptions({8, 10, 12, 21, 22})
+                                                            .DefaultAuthOption(12);
+
 inline constexpr ConnectionConfigRow kSnowflake =
     ConnectionConfigRow(SnowflakeConstants::valueClassAttr)
         .Structure({PreConnectDatabase(true), Databases(true), Schemas(true), Warehouses(true)})
@@ -261,6 +354,10 @@ inline constexpr ConnectionConfigRow kSnowflake =
             Yes(kSchemaOptional), Yes(kHasSchemas)})
         .Label(1831764079)
         .CrossDatabaseJoin(true);
+
+// No SSL check box, whatever the Hive feature.
+inline constexpr ConnectionConfigRow kSpark =
+    ConnectionConfigRow(SparkConstants::valueClassAttr).KeepsBaseType().Answers({No(kShowSSL)}).Label(400838066);
 
 // The saved searches are the standard connections; the type is set before the flags, which is the
 // same state as the other way round.

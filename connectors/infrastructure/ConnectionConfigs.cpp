@@ -381,3 +381,41 @@ AttributeMap SQLServerConnectionConfig::GetReconnectAuthParams() const
         return AttributeMap();
     return TableConnectionConfig::GetReconnectAuthParams();
 }
+
+namespace {
+
+constexpr const char16_t *kDrillBasicAuthentication = u"Basic Authentication";
+
+bool SignsInWithUsernamePassword(const DSConnectionConfig &config)
+{
+    return config.GetConnectionAttribute(DataConnectionAttrs::attrAuthType) ==
+        SharepointListsConstants::valueAuthUsernamePassword;
+}
+
+} // namespace
+
+AuthenticationEnums::ReconnectMode DrillConnectionConfig::GetReconnectAuthMode() const
+{
+    return AuthenticationEnums::ReconnectMode(
+        GetConnectionAttribute(DataConnectionAttrs::attrAuthentication) == kDrillBasicAuthentication ? 1 : 0);
+}
+
+std::vector<RelationalDSConnectionConfigElements::ConnectionSettingsOption>
+DrillConnectionConfig::GetConnectionOptions() const
+{
+    // The values are the connection types the connection string tells apart.
+    return {{TString(u"Direct"), TString(u"Direct"), LookupTStr(1999974405), true, false},
+        {TString(u"ZooKeeper"), TString(u"ZooKeeper"), LookupTStr(1242764389), false, true}};
+}
+
+AuthenticationEnums::ReconnectMode SharepointListsConnectionConfig::GetReconnectAuthMode() const
+{
+    return AuthenticationEnums::ReconnectMode(SignsInWithUsernamePassword(*this) ? 1 : 0);
+}
+
+AttributeMap SharepointListsConnectionConfig::GetReconnectAuthParams() const
+{
+    if (GetReconnectAuthMode() != 1)
+        return AttributeMap();
+    return TableConnectionConfig::GetReconnectAuthParams();
+}

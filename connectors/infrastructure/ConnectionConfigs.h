@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectors/infrastructure/ConnectionConfigBases.h"
 #include "connectors/infrastructure/ConnectionConfigTable.h"
 #include "connectors/infrastructure/TableConnectionConfig.h"
 #include "connectors/infrastructure/TableCubeConnectionConfig.h"
@@ -104,6 +105,12 @@ public:
     using TableConnectionConfig::TableConnectionConfig;
 };
 
+class AthenaConnectionConfig final : public Connect::TableConnectionConfig<Connect::configrows::kAthena>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+};
+
 class BigSQLConnectionConfig final : public Connect::TableConnectionConfig<Connect::configrows::kBigSQL>
 {
 public:
@@ -120,6 +127,16 @@ class DataStaxConnectionConfig final : public Connect::TableConnectionConfig<Con
 {
 public:
     using TableConnectionConfig::TableConnectionConfig;
+};
+
+// Basic authentication asks for the credentials again on reconnect; the dialog offers the two ways
+// of reaching Drill its connection string knows.
+class DrillConnectionConfig final : public Connect::TableConnectionConfig<Connect::configrows::kDrill>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+    AuthenticationEnums::ReconnectMode GetReconnectAuthMode() const override;
+    std::vector<RelationalDSConnectionConfigElements::ConnectionSettingsOption> GetConnectionOptions() const override;
 };
 
 class EXASolutionConnectionConfig final : public Connect::TableConnectionConfig<Connect::configrows::kEXASolution>
@@ -251,6 +268,17 @@ private:
     bool m_oauthEnabled = false;
 };
 
+// Only a user name and password sign-in reconnects, with the base's parameters; every other one
+// hands none.
+class SharepointListsConnectionConfig final
+    : public Connect::TableConnectionConfig<Connect::configrows::kSharepointLists>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+    AuthenticationEnums::ReconnectMode GetReconnectAuthMode() const override;
+    AttributeMap GetReconnectAuthParams() const override;
+};
+
 class SybaseASEConnectionConfig final : public Connect::TableConnectionConfig<Connect::configrows::kSybaseASE>
 {
 public:
@@ -270,6 +298,85 @@ public:
 };
 
 class VerticaConnectionConfig final : public Connect::TableConnectionConfig<Connect::configrows::kVertica>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+};
+
+// The Hive family's configurations.
+class AWSEMRConnectionConfig final
+    : public Connect::TableConnectionConfig<Connect::configrows::kAWSEMR, HiveConnectionConfig>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+};
+
+class ClouderaConnectionConfig final
+    : public Connect::TableConnectionConfig<Connect::configrows::kCloudera, HiveConnectionConfig>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+};
+
+class HortonWorksConnectionConfig final
+    : public Connect::TableConnectionConfig<Connect::configrows::kHortonWorks, HiveConnectionConfig>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+};
+
+class MapRConnectionConfig final
+    : public Connect::TableConnectionConfig<Connect::configrows::kMapR, HiveConnectionConfig>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+};
+
+class PrestoConnectionConfig final
+    : public Connect::TableConnectionConfig<Connect::configrows::kPresto, HiveConnectionConfig>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+};
+
+class SparkConnectionConfig final
+    : public Connect::TableConnectionConfig<Connect::configrows::kSpark, HiveConnectionConfig>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+};
+
+// The MySQL family's configurations.
+class AuroraConnectionConfig final
+    : public Connect::TableConnectionConfig<Connect::configrows::kAurora, MySQLBaseConnectionConfig>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+};
+
+class GoogleCloudSQLConnectionConfig final
+    : public Connect::TableConnectionConfig<Connect::configrows::kGoogleCloudSQL, MySQLBaseConnectionConfig>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+};
+
+class MariaDBConnectionConfig final
+    : public Connect::TableConnectionConfig<Connect::configrows::kMariaDB, MySQLBaseConnectionConfig>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+};
+
+class MemSQLConnectionConfig final
+    : public Connect::TableConnectionConfig<Connect::configrows::kMemSQL, MySQLBaseConnectionConfig>
+{
+public:
+    using TableConnectionConfig::TableConnectionConfig;
+};
+
+class MySQLConnectionConfig final
+    : public Connect::TableConnectionConfig<Connect::configrows::kMySQL, MySQLBaseConnectionConfig>
 {
 public:
     using TableConnectionConfig::TableConnectionConfig;

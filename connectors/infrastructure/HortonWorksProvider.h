@@ -2,6 +2,7 @@
 
 #include "connectors/hive/HortonWorksConnection.h"
 #include "connectors/infrastructure/AuthOptions.h"
+#include "connectors/infrastructure/ConnectionConfigs.h"
 #include "connectors/infrastructure/ConnectionFormatters.h"
 #include "connectors/infrastructure/ConnectionParsers.h"
 #include "connectors/infrastructure/ProviderImpl.h"
@@ -9,7 +10,7 @@
 namespace Connect {
 
 using HortonWorksProviderBase = ProviderImpl<1233173127, DSConnectionConfig::ConnectionTypeServer,
-    HortonWorksConnection, impl::Empty, HortonWorksProtocol, HortonWorksFormatter, HiveParser>;
+    HortonWorksConnection, HortonWorksConnectionConfig, HortonWorksProtocol, HortonWorksFormatter, HiveParser>;
 
 template<>
 struct ProviderRowOf<HortonWorksProviderBase>

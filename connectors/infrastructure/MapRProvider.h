@@ -2,14 +2,15 @@
 
 #include "connectors/hive/MapRConnection.h"
 #include "connectors/infrastructure/AuthOptions.h"
+#include "connectors/infrastructure/ConnectionConfigs.h"
 #include "connectors/infrastructure/ConnectionFormatters.h"
 #include "connectors/infrastructure/ConnectionParsers.h"
 #include "connectors/infrastructure/ProviderImpl.h"
 
 namespace Connect {
 
-using MapRProviderBase = ProviderImpl<1991513701, DSConnectionConfig::ConnectionTypeServer, MapRConnection, impl::Empty,
-    MapRProtocol, MapRFormatter, HiveParser>;
+using MapRProviderBase = ProviderImpl<1991513701, DSConnectionConfig::ConnectionTypeServer, MapRConnection,
+    MapRConnectionConfig, MapRProtocol, MapRFormatter, HiveParser>;
 
 template<>
 struct ProviderRowOf<MapRProviderBase>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connectors/infrastructure/ConnectionConfigs.h"
 #include "connectors/infrastructure/ConnectionFormatters.h"
 #include "connectors/infrastructure/ProviderFactories.h"
 #include "connectors/infrastructure/ProviderImpl.h"
@@ -18,12 +19,12 @@ inline void CreateDatabase(const AttributeMap &attributes, const Collation &)
     MySQLBaseODBCProtocol::CreateDatabase(attributes);
 }
 
-inline constexpr const char16_t *kDefaultPort = u"3306";
+inline constexpr const char16_t *kDefaultPort = MySQLConstants::valueDefaultPort;
 
 } // namespace mysqlfamily
 
 using MySQLProviderBase = ProviderImpl<110913119, DSConnectionConfig::ConnectionTypeServer, MySQLConnection,
-    impl::Empty, MySQLODBCProtocol, MySQLFormatter, impl::Empty>;
+    MySQLConnectionConfig, MySQLODBCProtocol, MySQLFormatter, impl::Empty>;
 
 template<>
 struct ProviderRowOf<MySQLProviderBase>
@@ -43,7 +44,7 @@ class MySQLProvider final : public MySQLProviderBase
 { };
 
 using MariaDBProviderBase = ProviderImpl<1313690876, DSConnectionConfig::ConnectionTypeServer, MariaDBConnection,
-    impl::Empty, MariaDBProtocol, MariaDBFormatter, impl::Empty>;
+    MariaDBConnectionConfig, MariaDBProtocol, MariaDBFormatter, impl::Empty>;
 
 template<>
 struct ProviderRowOf<MariaDBProviderBase>
@@ -60,8 +61,8 @@ class MariaDBProvider final : public MariaDBProviderBase
 { };
 
 // The three connectors of one dialect that connect once, with the drivers after 3.51.
-template<uint32_t nameId, typename Connection, typename Protocol, typename Formatter>
-using MySQLFamilyProviderBase = ProviderImpl<nameId, DSConnectionConfig::ConnectionTypeServer, Connection, impl::Empty,
+template<uint32_t nameId, typename Connection, typename Config, typename Protocol, typename Formatter>
+using MySQLFamilyProviderBase = ProviderImpl<nameId, DSConnectionConfig::ConnectionTypeServer, Connection, Config,
     Protocol, Formatter, impl::Empty>;
 
 namespace mysqlfamily {
@@ -80,7 +81,8 @@ constexpr ProviderRow FamilyRow(const char16_t *shortCode, bool withDatabase)
 
 } // namespace mysqlfamily
 
-using AuroraProviderBase = MySQLFamilyProviderBase<2027567753, AuroraConnection, AuroraODBCProtocol, AuroraFormatter>;
+using AuroraProviderBase =
+    MySQLFamilyProviderBase<2027567753, AuroraConnection, AuroraConnectionConfig, AuroraODBCProtocol, AuroraFormatter>;
 template<>
 struct ProviderRowOf<AuroraProviderBase>
 {
@@ -89,7 +91,8 @@ struct ProviderRowOf<AuroraProviderBase>
 class AuroraProvider final : public AuroraProviderBase
 { };
 
-using MemSQLProviderBase = MySQLFamilyProviderBase<1864691109, MemSQLConnection, MemSQLODBCProtocol, MemSQLFormatter>;
+using MemSQLProviderBase =
+    MySQLFamilyProviderBase<1864691109, MemSQLConnection, MemSQLConnectionConfig, MemSQLODBCProtocol, MemSQLFormatter>;
 template<>
 struct ProviderRowOf<MemSQLProviderBase>
 {
@@ -100,8 +103,9 @@ class MemSQLProvider final : public MemSQLProviderBase
 
 // A cloud connection without database functions (Google's instances are made in its console),
 // one dialect whatever the version, and no tabbed sign-in.
-using GoogleCloudSQLProviderBase = ProviderImpl<1620046050, DSConnectionConfig::ConnectionTypeWeb,
-    GoogleCloudSQLConnection, impl::Empty, GoogleCloudSQLODBCProtocol, GoogleCloudSQLFormatter, impl::Empty>;
+using GoogleCloudSQLProviderBase =
+    ProviderImpl<1620046050, DSConnectionConfig::ConnectionTypeWeb, GoogleCloudSQLConnection,
+        GoogleCloudSQLConnectionConfig, GoogleCloudSQLODBCProtocol, GoogleCloudSQLFormatter, impl::Empty>;
 template<>
 struct ProviderRowOf<GoogleCloudSQLProviderBase>
 {

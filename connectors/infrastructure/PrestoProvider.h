@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectors/infrastructure/AuthOptions.h"
+#include "connectors/infrastructure/ConnectionConfigs.h"
 #include "connectors/infrastructure/ConnectionFormatters.h"
 #include "connectors/infrastructure/ProviderImpl.h"
 #include "connectors/presto/PrestoConnection.h"
@@ -10,7 +11,7 @@ namespace Connect {
 // Its protocol factory builds with the resolver's current driver; the class registration's tries
 // every candidate (PrestoDriverResolver::NewProtocol).
 using PrestoProviderBase = ProviderImpl<1713691641, DSConnectionConfig::ConnectionTypeServer, PrestoConnection,
-    impl::Empty, PrestoProtocol, PrestoFormatter, impl::Empty>;
+    PrestoConnectionConfig, PrestoProtocol, PrestoFormatter, impl::Empty>;
 
 template<>
 struct ProviderRowOf<PrestoProviderBase>

@@ -38,7 +38,7 @@ namespace {
 namespace rowfactories = Connect::factories;
 
 // A MySQL-family connector of one dialect that connects once.
-template<typename Connection, typename Protocol, typename Provider>
+template<typename Connection, typename Protocol, typename Provider, typename Config>
 constexpr ProConnectorRow MySQLFamilyRow(const char16_t *className, bool withDatabase)
 {
     const ProConnectorRow row =
@@ -49,7 +49,8 @@ constexpr ProConnectorRow MySQLFamilyRow(const char16_t *className, bool withDat
                 &SQLODBCProtocol::MatchesConnectionAttr)
             .DriverList(&MySQLFamily::EnumerateSupportedDrivers)
             .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
-            .Formatters(&RegisterProDataServer::RegisterClassFormatters<Provider>);
+            .Formatters(&RegisterProDataServer::RegisterClassFormatters<Provider>)
+            .Configuration(&rowfactories::CreateConnectionConfig<Config>);
     return withDatabase ? row.Database(&Connect::mysqlfamily::CreateDatabase, &MySQLBaseODBCProtocol::DropDatabase,
                               &ProtocolBase::ConfigureDatabase)
                         : row;
@@ -139,7 +140,8 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .IntegratedAuth(HiveConstants::valueAuthKerberos)
         .Parser(&HiveParser::ParseConnection)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::HortonWorksProvider>)
-        .Validation(&HortonWorksFormatter::ValidateConnectionImpl),
+        .Validation(&HortonWorksFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<HortonWorksConnectionConfig>),
     ProConnectorRow(MapRConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<MapRConnection>, &HiveConnection::GetDialectForVersion, nullptr)
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<MapRProtocol>>,
@@ -149,7 +151,8 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .IntegratedAuth(HiveConstants::valueAuthKerberos)
         .Parser(&HiveParser::ParseConnection)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MapRProvider>)
-        .Validation(&MapRFormatter::ValidateConnectionImpl),
+        .Validation(&MapRFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<MapRConnectionConfig>),
     // Presto only under its feature.
     ProConnectorRow(PrestoConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<PrestoConnection>, &PrestoConnection::GetDialectForVersion,
@@ -159,7 +162,8 @@ constexpr ProConnectorRow kProConnectorRows[] = {
             &SQLODBCProtocol::MatchesConnectionAttr, FeatureIds::kPrestoProvider)
         .Authentication(ProConnectorRow::AuthRequired::Yes)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::PrestoProvider>)
-        .Validation(&PrestoFormatter::ValidateConnectionImpl),
+        .Validation(&PrestoFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<PrestoConnectionConfig>),
     ProConnectorRow(SparkConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<SparkConnection>, &SparkConnection::GetDialectForVersion, nullptr)
@@ -169,7 +173,8 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Authentication(ProConnectorRow::AuthRequired::Yes)
         .IntegratedAuth(SparkConstants::valueAuthKerberos)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SparkProvider>)
-        .Validation(&SparkFormatter::ValidateConnectionImpl),
+        .Validation(&SparkFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<SparkConnectionConfig>),
     ProConnectorRow(SQLServerConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<SQLServerConnection>, &SQLServerConnection::GetDialectForVersion, nullptr)
@@ -191,7 +196,8 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
         .Database(
             &Connect::mysqlfamily::CreateDatabase, &MySQLODBCProtocol::DropDatabase, &ProtocolBase::ConfigureDatabase)
-        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MySQLProvider>),
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MySQLProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<MySQLConnectionConfig>),
     ProConnectorRow(MariaDBConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<MariaDBConnection>, &MariaDBConnection::GetDialectForVersion,
             nullptr, FeatureIds::kMariaDBProvider)
@@ -202,13 +208,14 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Keychain(&MySQLBaseConnection::ExtractUnknownKeychainAttributes)
         .Database(&Connect::mysqlfamily::CreateDatabase, &MySQLBaseODBCProtocol::DropDatabase,
             &ProtocolBase::ConfigureDatabase)
-        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MariaDBProvider>),
-    MySQLFamilyRow<AuroraConnection, AuroraODBCProtocol, Connect::AuroraProvider>(
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MariaDBProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<MariaDBConnectionConfig>),
+    MySQLFamilyRow<AuroraConnection, AuroraODBCProtocol, Connect::AuroraProvider, AuroraConnectionConfig>(
         AuroraConstants::valueClassAttr, true),
-    MySQLFamilyRow<MemSQLConnection, MemSQLODBCProtocol, Connect::MemSQLProvider>(
+    MySQLFamilyRow<MemSQLConnection, MemSQLODBCProtocol, Connect::MemSQLProvider, MemSQLConnectionConfig>(
         MemSQLConstants::valueClassAttr, true),
-    MySQLFamilyRow<GoogleCloudSQLConnection, GoogleCloudSQLODBCProtocol, Connect::GoogleCloudSQLProvider>(
-        GoogleCloudSQLConstants::valueClassAttr, false),
+    MySQLFamilyRow<GoogleCloudSQLConnection, GoogleCloudSQLODBCProtocol, Connect::GoogleCloudSQLProvider,
+        GoogleCloudSQLConnectionConfig>(GoogleCloudSQLConstants::valueClassAttr, false),
     ProConnectorRow(RedShiftConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<RedShiftConnection>, &RedShiftConnection::GetDialectForVersion, nullptr)

@@ -21,7 +21,7 @@ namespace Connect {
 template<typename Row>
 struct SignInColumns
 {
-    static constexpr std::size_t kMaxAuthOptions = 4;
+    static constexpr std::size_t kMaxAuthOptions = 6;
 
     impl::Stated<int> authMode;
     bool authOptionsStated = false;

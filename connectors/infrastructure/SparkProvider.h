@@ -2,6 +2,7 @@
 
 #include "connectors/hive/SparkConnection.h"
 #include "connectors/infrastructure/AuthOptions.h"
+#include "connectors/infrastructure/ConnectionConfigs.h"
 #include "connectors/infrastructure/ConnectionFormatters.h"
 #include "connectors/infrastructure/ProviderImpl.h"
 
@@ -10,7 +11,7 @@ namespace Connect {
 // Its protocol factory builds with the resolver's current driver; the class registration's tries
 // every candidate (SparkDriverResolver::NewProtocol).
 using SparkProviderBase = ProviderImpl<400838066, DSConnectionConfig::ConnectionTypeServer, SparkConnection,
-    impl::Empty, SparkProtocol, SparkFormatter, impl::Empty>;
+    SparkConnectionConfig, SparkProtocol, SparkFormatter, impl::Empty>;
 
 template<>
 struct ProviderRowOf<SparkProviderBase>

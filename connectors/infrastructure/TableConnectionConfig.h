@@ -36,6 +36,8 @@ public:
     TString GetServerPrompt() const override { return TextOr(row.serverPrompt, Base::GetServerPrompt()); }
     TString GetDBNamePrompt() const override { return TextOr(row.dbNamePrompt, Base::GetDBNamePrompt()); }
     TString GetServicePrompt() const override { return TextOr(row.servicePrompt, Base::GetServicePrompt()); }
+    TString GetDBWHNamePrompt() const override { return TextOr(row.dbwhNamePrompt, Base::GetDBWHNamePrompt()); }
+    TString ConnectionTypeLabel() const override { return TextOr(row.typeLabel, Base::ConnectionTypeLabel()); }
     TString GetDefaultServerName() const override
     {
         return row.defaultServerName.stated ? TString(row.defaultServerName.answer) : Base::GetDefaultServerName();
@@ -68,6 +70,14 @@ public:
     bool ServiceNameOptional() const override
     {
         return row.Answer(ConfigAnswer::ServiceNameOptional).Or(Base::ServiceNameOptional());
+    }
+    bool ShowDBWHNamePrompt() const override
+    {
+        return row.Answer(ConfigAnswer::ShowDBWHNamePrompt).Or(Base::ShowDBWHNamePrompt());
+    }
+    bool ShowConnectionPrompt() const override
+    {
+        return row.Answer(ConfigAnswer::ShowConnectionPrompt).Or(Base::ShowConnectionPrompt());
     }
     bool ShowUncommittedDataCheckbox() const override
     {

@@ -38,3 +38,10 @@ enum ReconnectMode : int {};
 // A connector's sign-in options in ascending option order: the attribute value that selects each,
 // then its display text (empty where it has none).
 using AuthOptionMap = std::map<AuthenticationEnums::AuthOption, std::pair<TString, TString>>;
+
+// What a reconnect with a user name and password hands the sign-in prompt: the password field's role
+// under this key; hidden when the connection signs in with a user name alone.
+namespace ReconnectBasicAuthConstants {
+inline constexpr const char16_t *passwordRole = u"password-role";
+inline constexpr const char16_t *valueHidden = u"hidden";
+} // namespace ReconnectBasicAuthConstants

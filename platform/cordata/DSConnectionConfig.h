@@ -118,6 +118,8 @@ public:
     virtual TString GetServerPrompt() const { return TString(); }
     virtual TString GetDBNamePrompt() const { return TString(); }
     virtual TString GetServicePrompt() const { return TString(); }
+    // The field that names the database or warehouse to work in.
+    virtual TString GetDBWHNamePrompt() const { return TString(); }
     virtual TString GetDefaultServerName() const { return TString(); }
     virtual TString GetDefaultPort() const { return TString(); }
     virtual bool DatabaseNameOptional() const { return false; }
@@ -127,6 +129,9 @@ public:
     virtual bool ShowDBBrowseButton() const { return false; }
     virtual bool ShowServicePrompt() const { return false; }
     virtual bool ServiceNameOptional() const { return false; }
+    virtual bool ShowDBWHNamePrompt() const { return false; }
+    // The choice among the ways of reaching the server (GetConnectionOptions of a relational one).
+    virtual bool ShowConnectionPrompt() const { return false; }
     virtual bool ShowUncommittedDataCheckbox() const { return false; }
     virtual bool ShowSSLCheckbox() const { return false; }
     virtual bool ShowImportSSLCertLabel() const { return false; }

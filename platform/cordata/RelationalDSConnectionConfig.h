@@ -2,6 +2,7 @@
 
 #include "platform/corcore/QualifiedName.h"
 #include "platform/cordata/DSConnectionConfig.h"
+#include "platform/cordata/RelationalDSConnectionConfigElements.h"
 
 #include <optional>
 #include <vector>
@@ -89,6 +90,11 @@ public:
     virtual bool HasPreConnectDatabase() const { return m_hasPreConnectDatabase; }
     virtual RefCntPtr<SQLRelation> GetStandardConnectionSQLRelation(const DataSource *dataSource, const TString &name);
     virtual bool ShouldDisableTableForFederation(const QualifiedName &) { return false; }
+    // The ways of reaching the server the dialog offers, in its order; none: the server field alone.
+    virtual std::vector<RelationalDSConnectionConfigElements::ConnectionSettingsOption> GetConnectionOptions() const
+    {
+        return {};
+    }
     // The join and relation views' texts by JoinDescription property: the false text for joins
     // across databases, the empty text (the view's own wording) for every other property.
     virtual TString ValueForProperty(const TString &table, const TString &property);

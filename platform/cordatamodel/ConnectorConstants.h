@@ -106,6 +106,7 @@ inline constexpr const char16_t *valueSSLN = u"N";
 } // namespace KognitioConstants
 namespace MySQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"mysql";
+inline constexpr const char16_t *valueDefaultPort = u"3306";
 inline const VersionNumber sVersion40{4, 0};
 inline const VersionNumber sVersion41{4, 1};
 inline const VersionNumber sVersion50{5, 0};
@@ -272,6 +273,7 @@ inline const VersionNumber sDriverVersion_NewThriftTransport{2, 0, 0};
 } // namespace HortonWorksConstants
 namespace HiveConstants {
 inline constexpr const char16_t *valueClassAttr = u"hive";
+inline constexpr const char16_t *valueDefaultPort = u"10000";
 inline constexpr const char16_t *valueAuthNone = u"none";
 inline constexpr const char16_t *valueAuthKerberos = u"kerberos";
 inline constexpr const char16_t *valueAuthUserName = u"username";
@@ -324,12 +326,15 @@ inline const VersionNumber sVersion1_2_2_Impala{1, 2, 2};
 } // namespace HiveConstants
 namespace AuroraConstants {
 inline constexpr const char16_t *valueClassAttr = u"aurora";
+inline constexpr const char16_t *valueDefaultPort = u"3306";
 } // namespace AuroraConstants
 namespace MariaDBConstants {
 inline constexpr const char16_t *valueClassAttr = u"mariadb";
+inline constexpr const char16_t *valueDefaultPort = u"3306";
 } // namespace MariaDBConstants
 namespace AWSEMRConstants {
 inline constexpr const char16_t *valueClassAttr = u"awshadoophive";
+inline constexpr const char16_t *valueDefaultPort = u"10000";
 inline constexpr const char16_t *valueImpala = u"awshadoopimpala";
 inline constexpr const char16_t *valueHiveDriverName = u"Amazon Hive ODBC Driver";
 inline constexpr const char16_t *valueImpalaDriverName = u"Amazon Impala ODBC Driver";
@@ -349,6 +354,7 @@ inline const VersionNumber sVersion5{5, 0, 0};
 } // namespace EXASolutionConstants
 namespace GoogleCloudSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"googlecloudsql";
+inline constexpr const char16_t *valueDefaultPort = u"3306";
 } // namespace GoogleCloudSQLConstants
 namespace MapRConstants {
 inline constexpr const char16_t *valueClassAttr = u"maprhadoophive";
@@ -418,6 +424,7 @@ inline constexpr const char16_t *valueDriver = u"Splunk ODBC Driver";
 } // namespace SplunkConstants
 namespace MemSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"memsql";
+inline constexpr const char16_t *valueDefaultPort = u"3306";
 } // namespace MemSQLConstants
 namespace WebDataDirectConstants {
 inline constexpr const char16_t *valueClassAttr = u"webdata-direct";
@@ -463,6 +470,8 @@ inline constexpr const char16_t *valueClassAttr = u"gemini";
 } // namespace GeminiConstants
 namespace AthenaConstants {
 inline constexpr const char16_t *valueClassAttr = u"athena";
+// Athena answers over HTTPS.
+inline constexpr const char16_t *valueDefaultPort = u"443";
 } // namespace AthenaConstants
 namespace BigSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"bigsql";

@@ -8,6 +8,7 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cormixins/PowerPivotConnectionHelpers.h"
 #include "platform/cormixins/SapBWConnectionHelpers.h"
+#include "tests/support/ScopedFeature.h"
 
 #include <gtest/gtest.h>
 
@@ -39,23 +40,7 @@ std::vector<int> Numbers(const std::vector<AuthenticationEnums::AuthOption> &opt
     return std::vector<int>(options.begin(), options.end());
 }
 
-class ScopedFeature
-{
-public:
-    ScopedFeature(FeatureId id, bool on) : m_id(id), m_was(FeatureFlags::Get().IsOn(id)) { Set(on); }
-    ~ScopedFeature() { Set(m_was); }
-
-private:
-    void Set(bool on)
-    {
-        if (on)
-            FeatureFlags::GetMutable().Enable(m_id);
-        else
-            FeatureFlags::GetMutable().Disable(m_id);
-    }
-    FeatureId m_id;
-    bool m_was;
-};
+using CorTest::ScopedFeature;
 
 struct CubeRow
 {

@@ -304,8 +304,6 @@ Answers HiveFamilyAnswers(StringId nameId, const char *code, const char16_t *por
     std::size_t authOptions, std::string integrated)
 {
     Answers answers = FramedConnectorAnswers<Connection, Protocol, Formatter>(nameId, code, port, "none", "none");
-    // Until the family's configurations are wired in.
-    answers["GetConnectionConfigFactory"] = "none";
     answers["GetParserFunc"] = parser;
     answers["GetSupportedAuthOptions"] = std::to_string(authOptions);
     answers["IntegratedAuthAttr"] = integrated;
@@ -319,8 +317,6 @@ Answers MySQLFamilyAnswers(StringId nameId, const char *code, std::string driver
 {
     Answers answers = FramedConnectorAnswers<Connection, Protocol, Formatter>(nameId, code, u"3306",
         std::move(driverList), FunctionText(&MySQLBaseConnection::ExtractUnknownKeychainAttributes));
-    // Their configuration classes are not in the catalogue yet.
-    answers["GetConnectionConfigFactory"] = "none";
     if (withDatabase) {
         answers["GetDatabaseConstructor"] = FunctionText(&Connect::mysqlfamily::CreateDatabase);
         answers["GetDatabaseDestructor"] = FunctionText(&MySQLBaseODBCProtocol::DropDatabase);
