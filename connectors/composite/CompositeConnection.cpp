@@ -76,6 +76,11 @@ std::pair<TString, DriverBitness> CompositeConnection::LocateDriver(const Attrib
         LookupString(attributes, DataConnectionAttrs::attrExpectedDriverVersion));
 }
 
+AttributeMap CompositeConnection::ExtractUnknownKeychainAttributes(AttributeMap &attributes)
+{
+    return ProviderCallbacks::ExtractUnknownKeychainAttributes(attributes);
+}
+
 void CompositeConnection::GetAllowableProtocolCustomizations(std::set<TString> &names) const
 {
     names = SQLODBCProtocol::ListAllowableCustomizations();

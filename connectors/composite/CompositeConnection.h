@@ -19,6 +19,8 @@ public:
     // The first installed name either driver family's expression matches; the request is not used.
     static TString MatchDriver(std::set<TString> installed, TString requested);
     static std::pair<TString, DriverBitness> LocateDriver(const AttributeMap &attributes);
+    // The keychain keeps the attributes the validating connector does not know.
+    static AttributeMap ExtractUnknownKeychainAttributes(AttributeMap &attributes);
 
     void GetAllowableProtocolCustomizations(std::set<TString> &names) const override;
     TString GetTestV1TablePrefix() const override { return TString(u"test"); }
