@@ -107,6 +107,8 @@ AsterNClusterODBCProtocol::AsterNClusterODBCProtocol(const AttributeMap &attribu
     : ConnectorProtocol(attributes, &AsterNClusterDSBuilder)
 {
     UsePlainDestructor();
+    // The driver's own answer: without it every driver read as 0.0.0, below 4.6.
+    LoadVersionDetails();
     const VersionNumber driverVersion(GetDriverVersionString(), u'.', u'-');
     SetCapabilities({{211, true}});
     if (driverVersion < AsterNClusterConstants::ver460Driver)
