@@ -4,19 +4,14 @@
 // warning, and the metadata query's row limit, which reaches the caller.
 #include "connectors/composite/CompositeConnection.h"
 #include "connectors/composite/CompositeDialect.h"
-#include "connectors/infrastructure/RegisterProDataServer.h"
-#include "platform/corcore/SessionContext.h"
-#include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/ODBCConstants.h"
-#include "platform/cordata/ProtocolPool.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
-#include "platform/cormixins/RegisterDataSources.h"
 #include "platform/corquery/MetadataRecord.h"
-#include "tests/connectors/frame/FrameTestConnectors.h"
+#include "tests/connectors/frame/ConnectorSessionTest.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -28,25 +23,9 @@ using namespace FrameTest;
 // The two names the build registers over SQLite's driver; the first in name order is taken.
 constexpr const char16_t *kCISDriver = u"Cisco Information Server 7.0";
 
-class CompositeConnectorReal : public ::testing::Test
+class CompositeConnectorReal : public ConnectorSessionTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        RegisterProDataServer::Install();
-        RegisterDesktopDataSources().Execute();
-    }
-    void SetUp() override
-    {
-        DataConnection::ForgetProtocolGroupsForTesting();
-        m_session->SetProtocolPool(m_pool);
-    }
-    void TearDown() override
-    {
-        m_pool->CloseAllProtocols();
-        DataConnection::ForgetProtocolGroupsForTesting();
-    }
-
     AttributeMap Attributes() const
     {
         return AttributeMap{{DataConnectionAttrs::attrClass, CompositeConstants::valueClassAttr},
@@ -70,10 +49,6 @@ protected:
     }
 
     CorTest::TempDir m_folder;
-    PlatformLog m_log;
-    RefCntPtr<SessionContext> m_session{new SessionContext};
-    SessionContextRestorer m_restorer{m_session};
-    RefCntPtr<ProtocolPool> m_pool = ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 8, 0);
 };
 
 TEST_F(CompositeConnectorReal, TheFirstInstalledFamilyDriverConnectsWithTheCompositeDialect)

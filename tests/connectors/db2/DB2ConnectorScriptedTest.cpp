@@ -7,6 +7,7 @@
 #include "platform/corcore/Tuple.h"
 #include "platform/cordata/Protocol.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
+#include "tests/connectors/frame/ConnectorSessionTest.h"
 #include "tests/connectors/sqlserver/SQLServerScriptedApi.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ std::vector<TString> TableNames(TupleSource &rows)
     return names;
 }
 
-class DB2ConnectorScripted : public ::testing::Test
+class DB2ConnectorScripted : public FrameTest::ConnectorSessionTest
 {
 protected:
     void SetUp() override
@@ -89,17 +90,15 @@ protected:
         Protocol::RegisterProtocol(DB2Constants::valueClassAttr, &DB2ODBCProtocol::NewProtocol,
             &DB2ODBCProtocol::NormalizeConnectionInfo, &DB2ODBCProtocol::DetectDriverBitness,
             &SQLODBCProtocol::MatchesConnectionAttr);
-        DataConnection::ForgetProtocolGroupsForTesting();
         ODBCProtocolImpl::SetEnvironmentForTesting(&m_environment);
-        m_session->SetProtocolPool(m_pool);
+        ConnectorSessionTest::SetUp();
         // No accelerator: the z/OS dialect of this process stays without MEDIAN.
         m_api.failures = {{u"SYSACCEL", {u"42704", -204, u"[CorTest] SYSACCEL.SYSACCELERATEDTABLES is undefined"}}};
     }
     void TearDown() override
     {
-        m_pool->CloseAllProtocols();
+        ConnectorSessionTest::TearDown();
         ODBCProtocolImpl::SetEnvironmentForTesting(nullptr);
-        DataConnection::ForgetProtocolGroupsForTesting();
     }
 
     template<class P = DB2ODBCProtocol>
@@ -109,13 +108,9 @@ protected:
         return protocol;
     }
 
-    FrameTest::PlatformLog m_log;
     const FrameTest::ScopedDriverListing m_listing{FrameTest::Listing64({DB2ScriptedApi::kDriver})};
     DB2ScriptedApi m_api;
     OdbcEnvironment m_environment{m_api};
-    RefCntPtr<SessionContext> m_session{new SessionContext};
-    SessionContextRestorer m_restorer{m_session};
-    RefCntPtr<ProtocolPool> m_pool = ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 8, 0);
 };
 
 TEST_F(DB2ConnectorScripted, ALinkLostDuringThePlatformProbeIsTheConnectFailureAndTheNextConnectProbesAgain)
