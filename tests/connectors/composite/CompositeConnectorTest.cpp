@@ -9,7 +9,7 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corquery/MetadataRecord.h"
-#include "tests/connectors/frame/ConnectorSessionTest.h"
+#include "tests/connectors/frame/FrameScriptedApi.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
 #include "tests/connectors/sqlserver/SQLServerScriptedApi.h"
 
@@ -146,20 +146,9 @@ public:
     }
 };
 
-class CompositeConnectorScripted : public ConnectorSessionTest
+class CompositeConnectorScripted : public ScriptedSessionTest<CompositeScriptedApi>
 {
 protected:
-    void SetUp() override
-    {
-        ODBCProtocolImpl::SetEnvironmentForTesting(&m_environment);
-        ConnectorSessionTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ConnectorSessionTest::TearDown();
-        ODBCProtocolImpl::SetEnvironmentForTesting(nullptr);
-    }
-
     RefCntPtr<CompositeProtocol> NewProtocol()
     {
         return new CompositeProtocol(AttributeMap{{DataConnectionAttrs::attrClass, CompositeConstants::valueClassAttr},
@@ -167,8 +156,6 @@ protected:
     }
 
     const ScopedDriverListing m_listing{Listing64({CompositeScriptedApi::kDriver})};
-    CompositeScriptedApi m_api;
-    OdbcEnvironment m_environment{m_api};
 };
 
 TEST_F(CompositeConnectorScripted, TheCatalogueIsReadFromTheSystemTablesWithTheFiltersAsLiterals)

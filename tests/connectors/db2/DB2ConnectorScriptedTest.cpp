@@ -7,7 +7,7 @@
 #include "platform/corcore/Tuple.h"
 #include "platform/cordata/Protocol.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
-#include "tests/connectors/frame/ConnectorSessionTest.h"
+#include "tests/connectors/frame/FrameScriptedApi.h"
 #include "tests/connectors/sqlserver/SQLServerScriptedApi.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ std::vector<TString> TableNames(TupleSource &rows)
     return names;
 }
 
-class DB2ConnectorScripted : public FrameTest::ConnectorSessionTest
+class DB2ConnectorScripted : public FrameTest::ScriptedSessionTest<DB2ScriptedApi>
 {
 protected:
     void SetUp() override
@@ -90,15 +90,9 @@ protected:
         Protocol::RegisterProtocol(DB2Constants::valueClassAttr, &DB2ODBCProtocol::NewProtocol,
             &DB2ODBCProtocol::NormalizeConnectionInfo, &DB2ODBCProtocol::DetectDriverBitness,
             &SQLODBCProtocol::MatchesConnectionAttr);
-        ODBCProtocolImpl::SetEnvironmentForTesting(&m_environment);
-        ConnectorSessionTest::SetUp();
+        ScriptedSessionTest::SetUp();
         // No accelerator: the z/OS dialect of this process stays without MEDIAN.
         m_api.failures = {{u"SYSACCEL", {u"42704", -204, u"[CorTest] SYSACCEL.SYSACCELERATEDTABLES is undefined"}}};
-    }
-    void TearDown() override
-    {
-        ConnectorSessionTest::TearDown();
-        ODBCProtocolImpl::SetEnvironmentForTesting(nullptr);
     }
 
     template<class P = DB2ODBCProtocol>
@@ -109,8 +103,6 @@ protected:
     }
 
     const FrameTest::ScopedDriverListing m_listing{FrameTest::Listing64({DB2ScriptedApi::kDriver})};
-    DB2ScriptedApi m_api;
-    OdbcEnvironment m_environment{m_api};
 };
 
 TEST_F(DB2ConnectorScripted, ALinkLostDuringThePlatformProbeIsTheConnectFailureAndTheNextConnectProbesAgain)
