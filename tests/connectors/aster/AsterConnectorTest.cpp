@@ -121,6 +121,13 @@ TEST(AsterConnector, ItsAnswers)
              {u"password authentication failed", false}})
         EXPECT_EQ(AsterNClusterODBCProtocol::IsVersionMismatchError(TString(message)), mismatch);
 
+    // The native-protocol choice never reaches the keychain.
+    AttributeMap keychain{{DataConnectionAttrs::attrNativeODBCProtocol, u"yes"}, {u"vendor-key", u"kept"}};
+    EXPECT_EQ(AsterNClusterConnection::ExtractUnknownKeychainAttributes(keychain).count(
+                  DataConnectionAttrs::attrNativeODBCProtocol),
+        0u);
+    EXPECT_EQ(keychain.count(DataConnectionAttrs::attrNativeODBCProtocol), 0u);
+
     AsterNClusterConnection connection{AttributeMap()};
     connection.SetAllowableCustomizations();
     EXPECT_EQ(connection.GetCustomizableCapabilities().count(14), 1u);
@@ -136,6 +143,13 @@ class AsterScriptedApi : public VersionedOdbcApi
 public:
     // When set, this many connects are refused and the later ones succeed.
     std::optional<int> refusals;
+    std::vector<TString> executed;
+
+    SQLRETURN ExecDirectW(SQLHSTMT, SQLWCHAR *text, SQLINTEGER length) override
+    {
+        executed.push_back(OdbcText::Out(text, length));
+        return SQL_SUCCESS;
+    }
 
     SQLRETURN DriverConnectW(SQLHDBC connection, SQLHWND window, SQLWCHAR *text, SQLSMALLINT length, SQLWCHAR *out,
         SQLSMALLINT outLength, SQLSMALLINT *written, SQLUSMALLINT driverCompletion) override
@@ -246,6 +260,42 @@ TEST_F(AsterConnectorRetry, DriversBelow46AskForCapability214)
         EXPECT_EQ(aster->GetCapability(214), entry.below46 ? std::optional<bool>(true) : std::nullopt);
         EXPECT_EQ(aster->GetCapability(211), std::optional<bool>(true));
     }
+}
+
+// Its link is a protocol of the scripted driver manager, made without the catalogue.
+class ScriptedAsterConnection : public AsterNClusterConnection
+{
+public:
+    using AsterNClusterConnection::AsterNClusterConnection;
+
+protected:
+    ProtocolRef ConnectImpl(bool) override
+    {
+        return ProtocolRef(AsterNClusterODBCProtocol::NewProtocol(GetConnectionAttributes()));
+    }
+};
+
+TEST_F(AsterConnectorRetry, AServerVariableWithoutARowIsSpecialValue1AndItsNameOneIdentifier)
+{
+    m_api.connectResult = SQL_SUCCESS;
+    ScriptedAsterConnection connection(Attributes());
+    connection.Connect(false);
+    for (const DataType type : {DT_STRING, DT_INTEGER}) {
+        const DataValue value = connection.GetServerVariable(TString(u"time\"zone"), type);
+        EXPECT_EQ(value.GetSpecial(), DataValueTypes::SPECIAL_NULL);
+        EXPECT_EQ(value.GetDataType(), type);
+    }
+    EXPECT_EQ(m_api.executed.back(), u"SHOW \"time\"\"zone\"");
+    EXPECT_EQ(m_log.LinesWith("server variable \"time\"zone\" = "), 2) << m_log.Text();
+}
+
+TEST_F(AsterConnectorRetry, NoFamilyDriverIsAFailureBeforeTheDriverManagerIsAsked)
+{
+    const ScopedDriverListing listing(Listing64({u"PostgreSQL Unicode"}));
+    m_api.connectResult = SQL_SUCCESS;
+    EXPECT_EQ(AsterNClusterODBCProtocol::DetectDriverBitness(Attributes()), DriverBitness(1));
+    EXPECT_TRUE(Refusal(Attributes()).contains(u"not installed"));
+    EXPECT_TRUE(m_api.connectStrings.empty());
 }
 
 TEST_F(AsterConnectorRetry, OtherFailuresPassAtOnce)
