@@ -59,6 +59,8 @@ public:
     static std::vector<TString> CatalogueConditions(const AttributeMap &attributes, bool catalog, bool schema);
 
     static void CompositeDSBuilder(AttributeMap &attributes, std::vector<TString> &parts);
+    // The builder for a link: none without a driver of either family (an error naming the class).
+    static void ConnectingDSBuilder(AttributeMap &attributes, std::vector<TString> &parts);
     static void NormalizeConnectionInfo(AttributeMap &attributes);
     static DriverBitness DetectDriverBitness(const AttributeMap &attributes);
     static std::set<DataConnectionDiagnostics::DriverDetails> EnumerateSupportedDrivers(AttributeMap attributes);

@@ -289,13 +289,22 @@ TEST_F(AsterConnectorRetry, AServerVariableWithoutARowIsSpecialValue1AndItsNameO
     EXPECT_EQ(m_log.LinesWith("server variable \"time\"zone\" = "), 2) << m_log.Text();
 }
 
-TEST_F(AsterConnectorRetry, NoFamilyDriverIsAFailureBeforeTheDriverManagerIsAsked)
+TEST_F(AsterConnectorRetry, NoFamilyDriverIsAFailureNamingTheClassBeforeTheDriverManagerIsAsked)
 {
     const ScopedDriverListing listing(Listing64({u"PostgreSQL Unicode"}));
     m_api.connectResult = SQL_SUCCESS;
     EXPECT_EQ(AsterNClusterODBCProtocol::DetectDriverBitness(Attributes()), DriverBitness(1));
-    EXPECT_TRUE(Refusal(Attributes()).contains(u"not installed"));
+    EXPECT_EQ(Refusal(Attributes()), u"No Aster nCluster ODBC driver is installed for the asterncluster connection.");
     EXPECT_TRUE(m_api.connectStrings.empty());
+}
+
+TEST_F(AsterConnectorRetry, AMismatchWithNoOtherDriverIsRethrownWithoutARetry)
+{
+    const ScopedDriverListing listing(Listing64({kNewest}));
+    m_api.connectDiagnostics = {{u"HY000", 0, u"Version mismatch detected between nCluster server and this client"}};
+    EXPECT_TRUE(Refusal(Attributes()).contains(u"Version mismatch detected"));
+    EXPECT_EQ(m_api.connectStrings.size(), 1u);
+    EXPECT_EQ(m_log.LinesWith("Trying to connect again"), 0) << m_log.Text();
 }
 
 TEST_F(AsterConnectorRetry, OtherFailuresPassAtOnce)

@@ -224,15 +224,14 @@ TEST_F(CompositeConnectorScripted, ATablesMetadataComesFromSelectingItsRowsLimit
     EXPECT_EQ(m_api.foreignKeyReads, 3);
 }
 
-TEST_F(CompositeConnectorScripted, NoFamilyDriverIsAFailureBeforeTheDriverManagerIsAsked)
+TEST_F(CompositeConnectorScripted, NoFamilyDriverIsAFailureNamingTheClassBeforeTheDriverManagerIsAsked)
 {
     const ScopedDriverListing listing(Listing64({u"PostgreSQL Unicode"}));
     try {
         NewProtocol();
         ADD_FAILURE() << "connected";
     } catch (const DataSourceException &failure) {
-        EXPECT_TRUE(failure.GetConcatenatedMessages().contains(u"not installed"))
-            << failure.GetConcatenatedMessages().toUtf8();
+        EXPECT_EQ(failure.GetMessage(), u"No Composite ODBC driver is installed for the composite connection.");
     }
     EXPECT_TRUE(m_api.connectStrings.empty());
     EXPECT_EQ(m_log.LinesWith("Unable to locate any of the expected CIS drivers."), 1) << m_log.Text();
