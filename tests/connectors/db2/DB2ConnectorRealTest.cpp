@@ -19,6 +19,7 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormixins/RegisterDataSources.h"
+#include "platform/corquery/MetadataRecord.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/PsqlRows.h"
