@@ -646,3 +646,10 @@ for name, text in [("utf8", "Sales \u00dcbersicht".encode("utf-8")), ("latin1", 
                    ("surrogate", b"\xed\xa0\x80"), ("empty", b"")]:
     seed("odbc_listed_names", name, text)
 seed("odbc_listed_names", "large-100000-units", "\u00dc".encode("utf-8") * SIBLINGS)
+# Composite's catalogue filters as UTF-16 code units: quotes to double, LIKE patterns, the
+# no-catalog entry, and a NUL.
+for name, text in [("plain", "sales"), ("quote", "O'Brien's"), ("injection", "x' OR '1'='1"),
+                   ("only-quotes", "''''"), ("pattern", "cat%_"), ("no-catalog", "(none)"), ("empty", ""),
+                   ("line-breaks", "a\nb\r\n"), ("nul-and-surrogate", "s\0'\ud83d")]:
+    seed("composite_catalogue_filters", name, text.encode("utf-16-le", "surrogatepass"))
+seed("composite_catalogue_filters", "large-100000-quotes", ("'" * SIBLINGS).encode("utf-16-le"))

@@ -1,6 +1,7 @@
 #include "connectors/aster/AsterNClusterConnection.h"
 
 #include "connectors/aster/AsterNClusterDialect.h"
+#include "connectors/frame/DriverMatchers.h"
 #include "connectors/frame/ProviderCallbacks.h"
 #include "platform/corcore/Collation.h"
 #include "platform/corcore/DataValueFormatter.h"
@@ -104,9 +105,11 @@ void AsterNClusterConnection::LoadDefaultCollation(const ProtocolRef &, Collatio
 }
 
 AsterNClusterODBCProtocol::AsterNClusterODBCProtocol(const AttributeMap &attributes)
-    : ConnectorProtocol(attributes, &AsterNClusterDSBuilder)
+    : ConnectorProtocol(attributes, &ConnectingDSBuilder)
 {
     UsePlainDestructor();
+    // The driver's own answer: without it every driver read as 0.0.0, below 4.6.
+    LoadVersionDetails();
     const VersionNumber driverVersion(GetDriverVersionString(), u'.', u'-');
     SetCapabilities({{211, true}});
     if (driverVersion < AsterNClusterConstants::ver460Driver)
@@ -134,6 +137,10 @@ RefCntPtr<IProtocol> AsterNClusterODBCProtocol::NewProtocol(const AttributeMap &
                 throw;
             VersionNumber failedVersion;
             LocateDriver(failedVersion, ExcludedVersion(working));
+            // No other driver to try: the server's refusal is the reason.
+            VersionNumber otherVersion;
+            if (LocateDriver(otherVersion, failedVersion).first.empty())
+                throw;
             TString &charset = working[AsterNClusterConstants::attrExpectedCharset];
             if (charset.empty())
                 charset = GetDriverCharset(failedVersion);
@@ -229,6 +236,14 @@ void AsterNClusterODBCProtocol::AsterNClusterDSBuilder(AttributeMap &attributes,
     builder.SetFromAttribute(ODBCConnectStringConstants::KEY_UID, DataConnectionAttrs::attrUsername);
     builder.SetFromAttribute(ODBCConnectStringConstants::KEY_PWD, DataConnectionAttrs::attrPassword);
     builder.Build(parts);
+}
+
+void AsterNClusterODBCProtocol::ConnectingDSBuilder(AttributeMap &attributes, std::vector<TString> &parts)
+{
+    VersionNumber version;
+    DriverMatchers::RequireInstalledDriver(LocateDriver(version, ExcludedVersion(attributes)).first,
+        TString(u"Aster nCluster"), LookupString(attributes, DataConnectionAttrs::attrClass));
+    AsterNClusterDSBuilder(attributes, parts);
 }
 
 void AsterNClusterODBCProtocol::NormalizeConnectionInfo(AttributeMap &attributes)

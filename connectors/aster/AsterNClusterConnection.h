@@ -47,6 +47,8 @@ public:
     static TString GetDriverCharset(const VersionNumber &driverVersion);
     static bool IsVersionMismatchError(const TString &message);
     static void AsterNClusterDSBuilder(AttributeMap &attributes, std::vector<TString> &parts);
+    // The builder for a link: none without a family driver (an error naming the class).
+    static void ConnectingDSBuilder(AttributeMap &attributes, std::vector<TString> &parts);
     static void NormalizeConnectionInfo(AttributeMap &attributes);
     static DriverBitness DetectDriverBitness(const AttributeMap &attributes);
     static std::set<DataConnectionDiagnostics::DriverDetails> EnumerateSupportedDrivers(AttributeMap attributes);

@@ -1,6 +1,7 @@
 #include "connectors/composite/CompositeConnection.h"
 
 #include "connectors/composite/CompositeDialect.h"
+#include "connectors/frame/DriverMatchers.h"
 #include "connectors/frame/ProviderCallbacks.h"
 #include "platform/corcore/Collation.h"
 #include "platform/corcore/LogImpl.h"
@@ -76,6 +77,11 @@ std::pair<TString, DriverBitness> CompositeConnection::LocateDriver(const Attrib
         LookupString(attributes, DataConnectionAttrs::attrExpectedDriverVersion));
 }
 
+AttributeMap CompositeConnection::ExtractUnknownKeychainAttributes(AttributeMap &attributes)
+{
+    return ProviderCallbacks::ExtractUnknownKeychainAttributes(attributes);
+}
+
 void CompositeConnection::GetAllowableProtocolCustomizations(std::set<TString> &names) const
 {
     names = SQLODBCProtocol::ListAllowableCustomizations();
@@ -87,7 +93,7 @@ void CompositeConnection::LoadDefaultCollation(const ProtocolRef &, Collation &c
 }
 
 CompositeProtocol::CompositeProtocol(const AttributeMap &attributes)
-    : ConnectorProtocol(attributes, &CompositeDSBuilder)
+    : ConnectorProtocol(attributes, &ConnectingDSBuilder)
 {
     UseGuardedDestructor(u"CompositeProtocol::~CompositeProtocol");
     SetCapabilities({{162, true}, {150, true}});
@@ -121,6 +127,13 @@ void CompositeProtocol::CompositeDSBuilder(AttributeMap &attributes, std::vector
         builder.SetFromAttribute(ODBCConnectStringConstants::KEY_PWD, DataConnectionAttrs::attrPassword);
     }
     builder.Build(parts);
+}
+
+void CompositeProtocol::ConnectingDSBuilder(AttributeMap &attributes, std::vector<TString> &parts)
+{
+    DriverMatchers::RequireInstalledDriver(CompositeConnection::LocateDriver(attributes).first, TString(u"Composite"),
+        LookupString(attributes, DataConnectionAttrs::attrClass));
+    CompositeDSBuilder(attributes, parts);
 }
 
 void CompositeProtocol::NormalizeConnectionInfo(AttributeMap &attributes)

@@ -19,6 +19,8 @@ public:
     // The first installed name either driver family's expression matches; the request is not used.
     static TString MatchDriver(std::set<TString> installed, TString requested);
     static std::pair<TString, DriverBitness> LocateDriver(const AttributeMap &attributes);
+    // The keychain keeps the attributes the validating connector does not know.
+    static AttributeMap ExtractUnknownKeychainAttributes(AttributeMap &attributes);
 
     void GetAllowableProtocolCustomizations(std::set<TString> &names) const override;
     TString GetTestV1TablePrefix() const override { return TString(u"test"); }
@@ -57,6 +59,8 @@ public:
     static std::vector<TString> CatalogueConditions(const AttributeMap &attributes, bool catalog, bool schema);
 
     static void CompositeDSBuilder(AttributeMap &attributes, std::vector<TString> &parts);
+    // The builder for a link: none without a driver of either family (an error naming the class).
+    static void ConnectingDSBuilder(AttributeMap &attributes, std::vector<TString> &parts);
     static void NormalizeConnectionInfo(AttributeMap &attributes);
     static DriverBitness DetectDriverBitness(const AttributeMap &attributes);
     static std::set<DataConnectionDiagnostics::DriverDetails> EnumerateSupportedDrivers(AttributeMap attributes);

@@ -277,11 +277,8 @@ TString DB2ODBCProtocol::MatchDriver(std::set<TString> installed, TString)
 void DB2ODBCProtocol::BuildDB2Family(
     AttributeMap &attributes, std::vector<TString> &parts, std::vector<const char16_t *> keys, const TString &driver)
 {
-    if (driver.empty()) {
-        throw DataSourceException(TFormatString(u"No IBM DB2 ODBC driver is installed for the %1 connection.")
-                                      .arg(LookupString(attributes, DataConnectionAttrs::attrClass)),
-            DataSourceExceptionTypes::kGeneral);
-    }
+    DriverMatchers::RequireInstalledDriver(
+        driver, TString(u"IBM DB2"), LookupString(attributes, DataConnectionAttrs::attrClass));
     ODBCDSBuilder builder(attributes, std::move(keys));
     builder.SetDriver(driver);
     builder.SetFromAttribute(TString(u"Database"), DataConnectionAttrs::attrDatabase);

@@ -4,6 +4,8 @@
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/VersionNumber.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
+#include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/cormixins/ODBCDSBuilder.h"
 #include "platform/corsys/TFormatString.h"
 
@@ -86,6 +88,15 @@ TString MatchFixedName(const std::set<TString> &installed, const TString &reques
             return name;
     }
     return TString();
+}
+
+void RequireInstalledDriver(const TString &driver, const TString &family, const TString &className)
+{
+    if (!driver.empty() && driver != u"{}")
+        return;
+    throw DataSourceException(
+        TFormatString(u"No %1 ODBC driver is installed for the %2 connection.").arg(family).arg(className),
+        DataSourceExceptionTypes::kGeneral);
 }
 
 TString MatchByPrefixes(const std::set<TString> &installed, const std::vector<TString> &prefixes)

@@ -35,6 +35,11 @@ TString MatchFixedName(const std::set<TString> &installed, const TString &reques
 // begins with it; the list's order outranks the set's. The requested name is not used.
 TString MatchByPrefixes(const std::set<TString> &installed, const std::vector<TString> &prefixes);
 
+// Refuses a link when the matcher found no installed driver of the family (an empty name, braces
+// or not): the error (type 4) names the family and the connection's class, which the driver
+// manager's "not installed" for an empty name does not.
+void RequireInstalledDriver(const TString &driver, const TString &family, const TString &className);
+
 // The prefix lists of the DB2 and BigSQL matchers, each made once for the process.
 const std::vector<TString> &DB2DriverPrefixes();
 const std::vector<TString> &BigSQLDriverPrefixes();

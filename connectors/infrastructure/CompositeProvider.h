@@ -16,7 +16,10 @@ struct ProviderRowOf<CompositeProviderBase>
 {
     static constexpr ProviderRow kRow = ProviderRow(u"COMPST")
                                             .DefaultPort(CompositeConstants::valueDefaultPort)
-                                            .AuthOptions(&BuildCompositeAuthOptions);
+                                            .AuthOptions(&BuildCompositeAuthOptions)
+                                            .IntegratedAuth(CompositeConstants::valueAuthLDAP)
+                                            .Keychain(&CompositeConnection::ExtractUnknownKeychainAttributes)
+                                            .TabbedAuthDialog(false);
 };
 
 class CompositeProvider final : public CompositeProviderBase

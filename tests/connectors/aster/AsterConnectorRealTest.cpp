@@ -63,6 +63,10 @@ TEST_F(AsterConnectorReal, TheNewestFamilyDriverConnectsAndShowReadsAServerVaria
     EXPECT_EQ(m_log.LinesWith("DRIVER=Aster ODBC Driver 6.2 - CorTest;DATABASE="), 1) << m_log.Text();
     // PostgreSQL 15 reads as a version from 4.6 on.
     EXPECT_EQ(connection.GetDialect(), AsterNCluster46Dialect::Singleton());
+    // psqlodbc's own version, far above 4.6: no capability 214.
+    const auto *protocol = dynamic_cast<const AsterNClusterODBCProtocol *>(&connection.GetOpenProtocol());
+    ASSERT_NE(protocol, nullptr);
+    EXPECT_EQ(protocol->GetCapability(214), std::nullopt);
     const DataValue zone = connection.GetServerVariable(TString(u"TimeZone"), DT_STRING);
     EXPECT_FALSE(zone.IsSpecial());
     EXPECT_EQ(m_log.LinesWith("server variable \"TimeZone\" = "), 1) << m_log.Text();

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace asterconnector {
 
 using namespace FrameTest;
@@ -119,6 +121,13 @@ TEST(AsterConnector, ItsAnswers)
              {u"password authentication failed", false}})
         EXPECT_EQ(AsterNClusterODBCProtocol::IsVersionMismatchError(TString(message)), mismatch);
 
+    // The native-protocol choice never reaches the keychain.
+    AttributeMap keychain{{DataConnectionAttrs::attrNativeODBCProtocol, u"yes"}, {u"vendor-key", u"kept"}};
+    EXPECT_EQ(AsterNClusterConnection::ExtractUnknownKeychainAttributes(keychain).count(
+                  DataConnectionAttrs::attrNativeODBCProtocol),
+        0u);
+    EXPECT_EQ(keychain.count(DataConnectionAttrs::attrNativeODBCProtocol), 0u);
+
     AsterNClusterConnection connection{AttributeMap()};
     connection.SetAllowableCustomizations();
     EXPECT_EQ(connection.GetCustomizableCapabilities().count(14), 1u);
@@ -127,11 +136,33 @@ TEST(AsterConnector, ItsAnswers)
     EXPECT_EQ(connection.GetDialect(), AsterNClusterDialect::Singleton());
 }
 
-// A scripted driver manager that lists the two family drivers and refuses every connect with the
-// message the test sets.
-class AsterScriptedApi : public ScriptedOdbcApi
+// A scripted driver manager that lists the two family drivers, answers the driver version the test
+// sets, and refuses connects with the message the test sets: every connect, or the first ones.
+class AsterScriptedApi : public VersionedOdbcApi
 {
 public:
+    // When set, this many connects are refused and the later ones succeed.
+    std::optional<int> refusals;
+    std::vector<TString> executed;
+
+    SQLRETURN ExecDirectW(SQLHSTMT, SQLWCHAR *text, SQLINTEGER length) override
+    {
+        executed.push_back(OdbcText::Out(text, length));
+        return SQL_SUCCESS;
+    }
+
+    SQLRETURN DriverConnectW(SQLHDBC connection, SQLHWND window, SQLWCHAR *text, SQLSMALLINT length, SQLWCHAR *out,
+        SQLSMALLINT outLength, SQLSMALLINT *written, SQLUSMALLINT driverCompletion) override
+    {
+        const SQLRETURN result = VersionedOdbcApi::DriverConnectW(
+            connection, window, text, length, out, outLength, written, driverCompletion);
+        if (!refusals)
+            return result;
+        if (*refusals == 0)
+            return SQL_SUCCESS;
+        --*refusals;
+        return SQL_ERROR;
+    }
     SQLRETURN DriversW(SQLHENV, SQLUSMALLINT direction, SQLWCHAR *description, SQLSMALLINT descriptionBuffer,
         SQLSMALLINT *descriptionLength, SQLWCHAR *attributes, SQLSMALLINT attributesBuffer,
         SQLSMALLINT *attributesLength) override
@@ -194,6 +225,86 @@ TEST_F(AsterConnectorRetry, ASecondMismatchIsRethrownAfterOneRetryWithoutTheRefu
         << m_api.connectStrings[1].toUtf8();
     EXPECT_EQ(m_log.LinesWith("Trying to connect again by excluding driver [6.2.1]"), 1) << m_log.Text();
     EXPECT_EQ(m_log.LinesWith("Connection attempt failed, 1 retries remaining"), 1) << m_log.Text();
+}
+
+TEST_F(AsterConnectorRetry, OneMismatchIsRetriedWithoutTheRefusedDriverAndConnects)
+{
+    m_api.refusals = 1;
+    m_api.connectDiagnostics = {{u"HY000", 0, u"\"max_identifier_length\" is not supported"}};
+    const RefCntPtr<IProtocol> protocol = AsterNClusterODBCProtocol::NewProtocol(Attributes());
+    ASSERT_NE(protocol.get(), nullptr);
+    ASSERT_EQ(m_api.connectStrings.size(), 2u);
+    EXPECT_TRUE(m_api.connectStrings[1].contains(TString(u"DRIVER={") + kOldest + u"}"))
+        << m_api.connectStrings[1].toUtf8();
+    EXPECT_EQ(m_log.LinesWith("Trying to connect again by excluding driver [6.2.1]"), 1) << m_log.Text();
+    EXPECT_EQ(protocol->GetConnectionInfo().at(AsterNClusterConstants::attrExpectedCharset),
+        TString(AsterNClusterConstants::valueCharsetUTF8));
+}
+
+TEST_F(AsterConnectorRetry, DriversBelow46AskForCapability214)
+{
+    struct Case
+    {
+        const char16_t *driverVersion;
+        bool below46;
+    };
+    const Case cases[] = {
+        {u"04.05.0100", true}, {u"04.06.0000", false}, {u"06.02.0001", false}, {u"not a version", true}, {u"", true}};
+    m_api.connectResult = SQL_SUCCESS;
+    for (const Case &entry : cases) {
+        SCOPED_TRACE(TString(entry.driverVersion).toUtf8());
+        m_api.driverVersion = entry.driverVersion;
+        const RefCntPtr<IProtocol> protocol = AsterNClusterODBCProtocol::NewProtocol(Attributes());
+        const auto *aster = dynamic_cast<const AsterNClusterODBCProtocol *>(protocol.get());
+        ASSERT_NE(aster, nullptr);
+        EXPECT_EQ(aster->GetCapability(214), entry.below46 ? std::optional<bool>(true) : std::nullopt);
+        EXPECT_EQ(aster->GetCapability(211), std::optional<bool>(true));
+    }
+}
+
+// Its link is a protocol of the scripted driver manager, made without the catalogue.
+class ScriptedAsterConnection : public AsterNClusterConnection
+{
+public:
+    using AsterNClusterConnection::AsterNClusterConnection;
+
+protected:
+    ProtocolRef ConnectImpl(bool) override
+    {
+        return ProtocolRef(AsterNClusterODBCProtocol::NewProtocol(GetConnectionAttributes()));
+    }
+};
+
+TEST_F(AsterConnectorRetry, AServerVariableWithoutARowIsSpecialValue1AndItsNameOneIdentifier)
+{
+    m_api.connectResult = SQL_SUCCESS;
+    ScriptedAsterConnection connection(Attributes());
+    connection.Connect(false);
+    for (const DataType type : {DT_STRING, DT_INTEGER}) {
+        const DataValue value = connection.GetServerVariable(TString(u"time\"zone"), type);
+        EXPECT_EQ(value.GetSpecial(), DataValueTypes::SPECIAL_NULL);
+        EXPECT_EQ(value.GetDataType(), type);
+    }
+    EXPECT_EQ(m_api.executed.back(), u"SHOW \"time\"\"zone\"");
+    EXPECT_EQ(m_log.LinesWith("server variable \"time\"zone\" = "), 2) << m_log.Text();
+}
+
+TEST_F(AsterConnectorRetry, NoFamilyDriverIsAFailureNamingTheClassBeforeTheDriverManagerIsAsked)
+{
+    const ScopedDriverListing listing(Listing64({u"PostgreSQL Unicode"}));
+    m_api.connectResult = SQL_SUCCESS;
+    EXPECT_EQ(AsterNClusterODBCProtocol::DetectDriverBitness(Attributes()), DriverBitness(1));
+    EXPECT_EQ(Refusal(Attributes()), u"No Aster nCluster ODBC driver is installed for the asterncluster connection.");
+    EXPECT_TRUE(m_api.connectStrings.empty());
+}
+
+TEST_F(AsterConnectorRetry, AMismatchWithNoOtherDriverIsRethrownWithoutARetry)
+{
+    const ScopedDriverListing listing(Listing64({kNewest}));
+    m_api.connectDiagnostics = {{u"HY000", 0, u"Version mismatch detected between nCluster server and this client"}};
+    EXPECT_TRUE(Refusal(Attributes()).contains(u"Version mismatch detected"));
+    EXPECT_EQ(m_api.connectStrings.size(), 1u);
+    EXPECT_EQ(m_log.LinesWith("Trying to connect again"), 0) << m_log.Text();
 }
 
 TEST_F(AsterConnectorRetry, OtherFailuresPassAtOnce)

@@ -3,6 +3,8 @@
 // probe answers z/OS there; capability 360 customised off gives the Linux, Unix and Windows path.
 // The look-alike answers per login role: cor_user's user tables report IDENTITY, cor_brace's
 // database is French Canadian, and only cor_user, its owner, may read the accelerator table.
+#include "connectors/db2/BigSQLConnection.h"
+#include "connectors/db2/BigSQLDialect.h"
 #include "connectors/db2/DB2Connection.h"
 #include "connectors/db2/DB2Dialect.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
@@ -11,10 +13,13 @@
 #include "platform/corcore/Tuple.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/SQLMetadataRewriterPool.h"
+#include "platform/cordata/SQLRelation.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormixins/RegisterDataSources.h"
+#include "platform/corquery/MetadataRecord.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/PsqlRows.h"
@@ -54,6 +59,7 @@ CREATE TABLE IF NOT EXISTS sysaccel.sysacceleratedtables (name text);
 CREATE TABLE IF NOT EXISTS "SysMixed".hidden_table (id int);
 CREATE TABLE IF NOT EXISTS session.hidden_table (id int);
 CREATE TABLE IF NOT EXISTS db2_canary (id int);
+CREATE TABLE IF NOT EXISTS testv1_bigsql (id int, label text);
 DELETE FROM sysibm.sysdummy1;
 INSERT INTO sysibm.sysdummy1 VALUES ('Y');
 DELETE FROM "SYSIBM"."SYSTABLES";
@@ -261,6 +267,86 @@ TEST_F(DB2ConnectorAccelerator, NoAcceleratorTableLeavesMedianOut)
     const RefCntPtr<LoadingDB2Connection> connection = Connected(Role::Brace);
     EXPECT_EQ(m_log.LinesWith("No IDAA appliance detected. Using base DB2 z/OS dialect."), 1) << m_log.Text();
     EXPECT_FALSE(connection->GetDialect()->GetFunctionSet().HasFunction(TString(u"MEDIAN")));
+}
+
+// BigSQL over the same look-alike: DB2's driver, its own dialect, no platform probe, and the test
+// data set's rewriter given what it asks for.
+using BigSQLConnectorReal = DB2RealBase;
+
+AttributeMap BigSQLAttributes()
+{
+    AttributeMap attributes = DB2Attributes();
+    attributes[DataConnectionAttrs::attrClass] = BigSQLConstants::valueClassAttr;
+    return attributes;
+}
+
+// Keeps the table names it was given and drops every column but the first; relations it is given
+// become the one test table.
+class RecordingRewriter : public SQLMetadataRewriter
+{
+public:
+    RefCntPtr<SQLRelation> RewriteSQLRelation(const RefCntPtr<SQLRelation> &) override
+    {
+        ++relations;
+        return new SQLTableRelation(TString(), TString(u"testv1_bigsql"), QualifiedName({u"testv1_bigsql"}), {}, {});
+    }
+    void RewriteSQLRelationNames(const RelationNames &names, RelationNames &rewritten) override { rewritten = names; }
+    void RewriteMetadata(const TString &table, std::vector<MetadataRecord> &records) override
+    {
+        tables.push_back(table);
+        columnsGiven.push_back(records.size());
+        records.resize(std::min<std::size_t>(records.size(), 1));
+    }
+
+    int relations = 0;
+    std::vector<TString> tables;
+    std::vector<std::size_t> columnsGiven;
+};
+
+TEST_F(BigSQLConnectorReal, ItConnectsThroughDB2sDriverWithItsOwnDialectAndNoPlatformProbe)
+{
+    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
+    const std::uintmax_t logStart = postgres.StatementLogSize();
+    RefCntPtr<BigSQLConnection> connection(new BigSQLConnection(BigSQLAttributes()));
+    connection->Connect(false);
+    connection->Connect(true);
+    EXPECT_TRUE(connection->IsConnected());
+    EXPECT_EQ(connection->GetDialect(), BigSQLDialect::Singleton());
+    EXPECT_NE(dynamic_cast<BigSQLProtocol *>(&connection->GetOpenProtocol()), nullptr);
+    // One line each connect.
+    EXPECT_EQ(m_log.LinesWith("Connected to BigInsights version \""), 2) << m_log.Text();
+    EXPECT_EQ(m_log.LinesWith("DB2 appears to be running"), 0) << m_log.Text();
+    EXPECT_EQ(m_log.LinesWith("DRIVER=IBM DB2 ODBC DRIVER - "), 2) << m_log.Text();
+    const std::string log = postgres.ReadStatementLog(logStart);
+    EXPECT_EQ(log.find("VALUES 1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SYSACCEL"), std::string::npos) << log;
+    EXPECT_NE(log.find("SELECT 1 FROM SYSIBM.SYSDUMMY1"), std::string::npos) << log;
+}
+
+TEST_F(BigSQLConnectorReal, TheTestRewriterGetsTheUpperCasedTableAndTheColumnsTheServerListed)
+{
+    const RefCntPtr<RecordingRewriter> rewriter(new RecordingRewriter);
+    RefCntPtr<BigSQLConnection> connection(new BigSQLConnection(BigSQLAttributes()));
+    connection->Connect(false);
+    const AttributeMap table{
+        {DataConnectionAttrs::attrSchema, u"public"}, {DataConnectionAttrs::attrTablename, u"testv1_bigsql"}};
+    std::vector<MetadataRecord> records;
+    // Without a rewriter the columns pass as they are.
+    connection->GetOpenProtocol().ReadMetadata(table, records);
+    EXPECT_EQ(records.size(), 2u);
+
+    SQLMetadataRewriterPool::Register(BigSQLConstants::valueClassAttr, rewriter);
+    connection->GetOpenProtocol().ReadMetadata(table, records);
+    connection->SetRelation(
+        new SQLTableRelation(TString(), TString(u"testv1_other"), QualifiedName({u"testv1_other"}), {}, {}));
+    SQLMetadataRewriterPool::Register(BigSQLConstants::valueClassAttr, nullptr);
+    EXPECT_EQ(rewriter->tables, std::vector<TString>{u"TESTV1_BIGSQL"});
+    EXPECT_EQ(rewriter->columnsGiven, std::vector<std::size_t>{2});
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(rewriter->relations, 1);
+    const auto *relation = dynamic_cast<const SQLTableRelation *>(connection->GetRelation().get());
+    ASSERT_NE(relation, nullptr);
+    EXPECT_EQ(relation->GetName(), u"testv1_bigsql");
 }
 
 } // namespace db2connector_real

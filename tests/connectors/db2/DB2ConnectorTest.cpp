@@ -83,6 +83,7 @@ public:
         : DB2Connection(AttributeMap{{DataConnectionAttrs::attrServer, u"db2.test"}}), m_protocol(std::move(protocol))
     { }
 
+    using DB2Connection::IndexTableImpl;
     using DB2Connection::LoadDefaultCollation;
 
 protected:
@@ -222,6 +223,19 @@ TEST_F(DB2ConnectorProbes, TheAcceleratorQueryIsSkippedWhenItsCapabilityIsOn)
     m_connection.DetectZOSMedianSupport();
     EXPECT_EQ(m_protocol->Ran(u"SYSACCEL"), 1);
     EXPECT_EQ(m_log.LinesWith("IDAA appliance detected. Adding support for additional functions."), 1);
+}
+
+TEST_F(DB2ConnectorProbes, AnIndexIsNamedLikeATemporaryTableNotAsAsked)
+{
+    const QualifiedName table({TString(DB2Constants::valueSessionSchema), TString(u"T")});
+    const std::vector<FieldName> fields{FieldName(QualifiedName({u"a"})), FieldName(QualifiedName({u"b"}))};
+    EXPECT_EQ(m_connection.IndexTableImpl(table, TString(u"AskedName"), {}, fields), fields);
+    EXPECT_EQ(m_connection.IndexTableImpl(table, TString(u"AskedName"), {}, fields), fields);
+    ASSERT_EQ(m_protocol->Ran(u"CREATE INDEX \"_"), 2);
+    EXPECT_EQ(m_protocol->Ran(u"AskedName"), 0);
+    EXPECT_NE(m_protocol->statements[0], m_protocol->statements[1]);
+    EXPECT_TRUE(m_protocol->statements[0].endsWith(u" ON \"SESSION\".\"T\" (\"a\", \"b\")"))
+        << m_protocol->statements[0].toUtf8();
 }
 
 TEST(DB2Connector, TemporaryTablesLieInTheSessionSchemaEitherWay)

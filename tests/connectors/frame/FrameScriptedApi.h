@@ -137,9 +137,10 @@ private:
 inline constexpr char kScriptedPassword[] = "Scripted-Secret-9";
 inline constexpr const char16_t *kScriptedServer = u"scripted.test";
 
-// Connections of a test connect through the scripted driver manager, in a session with its own
-// pool, each test with fresh protocol groups and its own log.
-class ScriptedConnectorTest : public ConnectorSessionTest
+// Connections of a test connect through a scripted driver manager of the given kind, in a session
+// with its own pool, each test with fresh protocol groups and its own log.
+template<class Api>
+class ScriptedSessionTest : public ConnectorSessionTest
 {
 protected:
     void SetUp() override
@@ -153,6 +154,14 @@ protected:
         ODBCProtocolImpl::SetEnvironmentForTesting(nullptr);
     }
 
+    Api m_api;
+    OdbcEnvironment m_environment{m_api};
+};
+
+// The same over the frame's scripted driver manager.
+class ScriptedConnectorTest : public ScriptedSessionTest<FrameScriptedApi>
+{
+protected:
     // The connect failure text naming the scripted server.
     static TString ConnectFailureText() { return LookupTFmtStr(869862986).arg(TString(kScriptedServer)); }
 
@@ -178,9 +187,6 @@ protected:
         EXPECT_EQ(m_log.Text().find(kScriptedPassword), std::string::npos) << m_log.Text();
         return type;
     }
-
-    FrameScriptedApi m_api;
-    OdbcEnvironment m_environment{m_api};
 };
 
 } // namespace FrameTest

@@ -1,6 +1,10 @@
 // The connector table's rows: what each column a row states changes in its provider's answers, and
 // every connector's row as the table gives it.
+#include "connectors/infrastructure/AsterNClusterProvider.h"
 #include "connectors/infrastructure/AuthOptions.h"
+#include "connectors/infrastructure/BigSQLProvider.h"
+#include "connectors/infrastructure/CompositeProvider.h"
+#include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/HortonWorksProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
@@ -348,6 +352,14 @@ Answers GoogleCloudSQLAnswers()
     return answers;
 }
 
+// Answers with some of them replaced.
+Answers Overriding(Answers answers, const Answers &replaced)
+{
+    for (const auto &[operation, answer] : replaced)
+        answers.at(operation) = answer;
+    return answers;
+}
+
 std::vector<ConnectorRowCase> ConnectorRowCases()
 {
     return {
@@ -624,6 +636,36 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
                 {"SupportsInitialSQL", "yes"},
                 {"SupportsTabbedAuthDialog", "yes"},
             }},
+        // DB2 and BigSQL share the keychain extractor and the formatter; DB2's driver prefixes
+        // name no supported-driver list.
+        {"DB2", new Connect::DB2Provider(),
+            FramedConnectorAnswers<DB2Connection, DB2ODBCProtocol, DB2Formatter>(770432746, "DB2",
+                DB2Constants::valueDefaultPort, "none",
+                FunctionText(&DB2Connection::ExtractUnknownKeychainAttributes))},
+        {"BigSQL", new Connect::BigSQLProvider(),
+            FramedConnectorAnswers<BigSQLConnection, BigSQLProtocol, DB2Formatter>(1072129900, "BIGSQL",
+                BigSQLConstants::valueDefaultPort, "none",
+                FunctionText(&DB2Connection::ExtractUnknownKeychainAttributes))},
+        // Protocols only through the factory that retries without a refused driver.
+        {"Aster nCluster", new Connect::AsterNClusterProvider(),
+            Overriding(
+                FramedConnectorAnswers<AsterNClusterConnection, AsterNClusterODBCProtocol, AsterNClusterFormatter>(
+                    1044683182, "NCLST", AsterNClusterConstants::valueDefaultPort,
+                    FunctionText(&AsterNClusterODBCProtocol::EnumerateSupportedDrivers),
+                    FunctionText(&AsterNClusterConnection::ExtractUnknownKeychainAttributes)),
+                {{"GetProtocolConstructor",
+                    FunctionText(
+                        &Connect::factories::ConstructProtocolWith<&AsterNClusterODBCProtocol::NewProtocol>)}})},
+        // Its three sign-ins, LDAP the integrated one, on one page.
+        {"Composite", new Connect::CompositeProvider(),
+            Overriding(
+                FramedConnectorAnswers<CompositeConnection, CompositeProtocol, CompositeFormatter>(1984733581, "COMPST",
+                    CompositeConstants::valueDefaultPort, FunctionText(&CompositeProtocol::EnumerateSupportedDrivers),
+                    FunctionText(&CompositeConnection::ExtractUnknownKeychainAttributes)),
+                {{"GetAuthAttribute", TString(CompositeConstants::valueClassAttr).toUtf8()},
+                    {"GetSupportedAuthOptions", "3"},
+                    {"IntegratedAuthAttr", TString(CompositeConstants::valueAuthLDAP).toUtf8()},
+                    {"SupportsTabbedAuthDialog", "no"}})},
     };
 }
 

@@ -88,7 +88,7 @@ public:
         return TString();
     }
 
-private:
+protected:
     SQLRETURN Run(SQLHSTMT statement, const TString &sql)
     {
         executed.push_back(sql);
