@@ -6,14 +6,18 @@
 #include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/DelegatingProviders.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/GreenplumProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
+#include "connectors/infrastructure/MarkLogicProvider.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/MySQLProviders.h"
+#include "connectors/infrastructure/ParAccelProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
+#include "connectors/infrastructure/SnowflakeProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -61,7 +65,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(GeminiConstants::valueClassAttr),
     ProviderStep(GoogleAnalyticsConstants::valueClassAttr),
     ProviderStep(GoogleCloudSQLConstants::valueClassAttr).Make(&MakeProvider<GoogleCloudSQLProvider>),
-    ProviderStep(GreenplumConstants::valueClassAttr),
+    ProviderStep(GreenplumConstants::valueClassAttr).Make(&MakeProvider<GreenplumProvider>),
     ProviderStep(HanaConstants::valueClassAttr).Always(),
     ProviderStep(HiveConstants::valueClassAttr),
     ProviderStep(HortonWorksConstants::valueClassAttr),
@@ -70,21 +74,21 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(MariaDBConstants::valueClassAttr)
         .OnlyWith(FeatureIds::kMariaDBProvider)
         .Make(&MakeProvider<MariaDBProvider>),
-    ProviderStep(MarkLogicConstants::valueClassAttr),
+    ProviderStep(MarkLogicConstants::valueClassAttr).Make(&MakeProvider<MarkLogicProvider>),
     ProviderStep(MapRConstants::valueClassAttr),
     ProviderStep(MemSQLConstants::valueClassAttr).Make(&MakeProvider<MemSQLProvider>),
     ProviderStep(MonetDBConstants::valueClassAttr).Make(&MakeProvider<MonetDBProvider>),
     ProviderStep(OracleConstants::valueClassAttr),
     ProviderStep(MySQLConstants::valueClassAttr).Make(&MakeProvider<MySQLProvider>),
     ProviderStep(NetezzaConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<NetezzaProvider>),
-    ProviderStep(ParAccelConstants::valueClassAttr),
+    ProviderStep(ParAccelConstants::valueClassAttr).Make(&MakeProvider<ParAccelProvider>),
     ProviderStep(PostgreSQLConstants::valueClassAttr).Make(&MakeProvider<PostgreSQLProvider>),
     ProviderStep(PrestoConstants::valueClassAttr).OnlyWith(FeatureIds::kPrestoProvider),
     ProviderStep(ProgressOpenEdgeConstants::valueClassAttr).Make(&MakeProvider<ProgressOpenEdgeProvider>),
     ProviderStep(RedShiftConstants::valueClassAttr).Make(&MakeProvider<RedShiftProvider>),
     ProviderStep(SalesforceConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<SalesforceProvider>),
     ProviderStep(SapBWConstants::valueClassAttr),
-    ProviderStep(SnowflakeConstants::valueClassAttr),
+    ProviderStep(SnowflakeConstants::valueClassAttr).Make(&MakeProvider<SnowflakeProvider>),
     ProviderStep(SparkConstants::valueClassAttr),
     ProviderStep(SplunkConstants::valueClassAttr).Make(&MakeProvider<SplunkProvider>),
     ProviderStep(SQLServerConstants::valueClassAttr).Make(&MakeProvider<SQLServerProvider>),

@@ -347,13 +347,15 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
         registrar->RegisterProviders(registry);
         const std::vector<std::string> all = {"asterncluster", "aurora", "bigsql", "composite", "db2", "essbase",
             TString(EXASolutionConstants::valueClassAttr).toUtf8(), "firebird", "googlecloudsql",
+            TString(GreenplumConstants::valueClassAttr).toUtf8(),
             TString(InformaticaConstants::valueClassAttr).toUtf8(), TString(KognitioConstants::valueClassAttr).toUtf8(),
-            "memsql", TString(MonetDBConstants::valueClassAttr).toUtf8(), "mysql", "netezza",
-            TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
+            TString(MarkLogicConstants::valueClassAttr).toUtf8(), "memsql",
+            TString(MonetDBConstants::valueClassAttr).toUtf8(), "mysql", "netezza",
+            TString(ParAccelConstants::valueClassAttr).toUtf8(), TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
             TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(),
             TString(RedShiftConstants::valueClassAttr).toUtf8(), "salesforce",
-            TString(SplunkConstants::valueClassAttr).toUtf8(), TString(SQLServerConstants::valueClassAttr).toUtf8(),
-            TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
+            TString(SnowflakeConstants::valueClassAttr).toUtf8(), TString(SplunkConstants::valueClassAttr).toUtf8(),
+            TString(SQLServerConstants::valueClassAttr).toUtf8(), TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
             TString(RemoteDomainConstants::valueClassAttr).toUtf8()};
         EXPECT_EQ(registry.classes, on ? all : std::vector<std::string>());
         EXPECT_EQ(registry.FindProvider(kLayeredKey) != nullptr, on);

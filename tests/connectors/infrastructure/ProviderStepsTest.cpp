@@ -193,8 +193,9 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     EXPECT_EQ(registry.classes.back(), Utf8(SharepointListsConstants::valueClassAttr));
     // Every step but those whose makers are the connectors' own (PostgreSQL, Progress OpenEdge,
     // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server, RedShift, DB2, BigSQL,
-    // Aster nCluster, Composite, the MySQL family's five) and the four that wrap.
-    EXPECT_EQ(g_recordedMade, 48 - 22);
+    // Aster nCluster, Composite, Greenplum, MarkLogic, ParAccel, Snowflake, the MySQL family's
+    // five) and the four that wrap.
+    EXPECT_EQ(g_recordedMade, 48 - 26);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -316,12 +317,13 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
         Classes({AsterNClusterConstants::valueClassAttr, AuroraConstants::valueClassAttr,
             BigSQLConstants::valueClassAttr, CompositeConstants::valueClassAttr, DB2Constants::valueClassAttr,
             EssbaseConstants::valueClassAttr, EXASolutionConstants::valueClassAttr, FirebirdConstants::valueClassAttr,
-            GoogleCloudSQLConstants::valueClassAttr, InformaticaConstants::valueClassAttr,
-            KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr, MemSQLConstants::valueClassAttr,
-            MonetDBConstants::valueClassAttr, MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr,
+            GoogleCloudSQLConstants::valueClassAttr, GreenplumConstants::valueClassAttr,
+            InformaticaConstants::valueClassAttr, KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr,
+            MarkLogicConstants::valueClassAttr, MemSQLConstants::valueClassAttr, MonetDBConstants::valueClassAttr,
+            MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr, ParAccelConstants::valueClassAttr,
             PostgreSQLConstants::valueClassAttr, ProgressOpenEdgeConstants::valueClassAttr,
-            RedShiftConstants::valueClassAttr, SalesforceConstants::valueClassAttr, SplunkConstants::valueClassAttr,
-            SQLServerConstants::valueClassAttr}));
+            RedShiftConstants::valueClassAttr, SalesforceConstants::valueClassAttr, SnowflakeConstants::valueClassAttr,
+            SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(
                   registry.FindProvider(TString(ProgressOpenEdgeConstants::valueClassAttr)).get()),
         nullptr);
