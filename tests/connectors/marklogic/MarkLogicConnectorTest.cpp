@@ -154,6 +154,8 @@ TEST_F(MarkLogicConnectorScripted, ConnectsToTheDefaultCatalogInAUTCSession)
     EXPECT_EQ(protocol->GetCapability(234), std::optional<bool>(true));
     EXPECT_EQ(protocol->GetCapability(245), std::optional<bool>(false));
     // No collation query, no probe.
+    connection.EnsureDefaultCollation();
+    EXPECT_EQ(connection.GetDefaultCollation(), GetUnknownCollation());
     EXPECT_EQ(m_api.Executed(u"lc_collate"), 0);
     EXPECT_EQ(m_api.Executed(u"CHECKTEMP"), 0);
 }

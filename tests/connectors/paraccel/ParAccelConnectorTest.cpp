@@ -279,6 +279,20 @@ TEST_F(ParAccelConnectorScripted, AFailingCharacterSetStatementOnlyIsLogged)
     EXPECT_NE(m_log.Text().find("unrecognized parameter"), std::string::npos) << m_log.Text();
 }
 
+TEST_F(ParAccelConnectorScripted, AnUnreadableServerCollationIsOneWarningAndEnUS)
+{
+    m_api.dbmsVersion = u"4.0";
+    m_api.failures = {{u"show \"lc_collate\"", {u"42704", 1, u"[CorTest] unrecognized parameter"}}};
+    AttributeMap attributes = ParAccelAttributes();
+    attributes[ParAccelConstants::attrPreferredDriverName] = ParAccelConstants::sDriverName40;
+    ParAccelConnection connection(attributes);
+    connection.Connect(false);
+    connection.EnsureDefaultCollation();
+    EXPECT_EQ(m_log.LinesWith("ParAccelConnection:  Unable to discover collation."), 1) << m_log.Text();
+    // The base dialect's reading, whichever dialect the server's version installed.
+    EXPECT_EQ(connection.GetDefaultCollation(), ParAccelDialect::Singleton()->GetCollationForLocale(u"en-US"));
+}
+
 TEST_F(ParAccelConnectorScripted, EveryInsertRunsInOneTransactionWhateverTheCallerAsked)
 {
     m_api.dbmsVersion = u"3.0";
