@@ -7,14 +7,17 @@
 #include "connectors/infrastructure/CompositeProvider.h"
 #include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/GreenplumProvider.h"
 #include "connectors/infrastructure/HortonWorksProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/LayeredProviders.h"
 #include "connectors/infrastructure/MapRProvider.h"
+#include "connectors/infrastructure/MarkLogicProvider.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/MySQLProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
+#include "connectors/infrastructure/ParAccelProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/PrestoProvider.h"
 #include "connectors/infrastructure/ProConnectorRow.h"
@@ -23,6 +26,7 @@
 #include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
+#include "connectors/infrastructure/SnowflakeProvider.h"
 #include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "connectors/presto/PrestoConnection.h"
@@ -121,6 +125,50 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MonetDBProvider>)
         .Validation(&MonetDBFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<MonetDBConnectionConfig>),
+    ProConnectorRow(GreenplumConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<GreenplumConnection>, &GreenplumConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<rowfactories::CreateNativeChoiceProtocol<
+                               &rowfactories::CreateGenericOLEDBProtocol, &GreenplumODBCProtocol::NewProtocol>>,
+            &GreenplumODBCProtocol::NormalizeConnectionInfo, &GreenplumODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&GreenplumODBCProtocol::EnumerateSupportedDrivers)
+        .Keychain(&GreenplumConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::GreenplumProvider>)
+        .Validation(&GreenplumFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<GreenplumConnectionConfig>),
+    ProConnectorRow(MarkLogicConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<MarkLogicConnection>, &MarkLogicConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<MarkLogicODBCProtocol>>,
+            &MarkLogicODBCProtocol::NormalizeConnectionInfo, &MarkLogicODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&MarkLogicODBCProtocol::EnumerateSupportedDrivers)
+        .Keychain(&MarkLogicConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MarkLogicProvider>)
+        .Validation(&MarkLogicFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<MarkLogicConnectionConfig>),
+    ProConnectorRow(ParAccelConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<ParAccelConnection>, &ParAccelConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<rowfactories::CreateNativeChoiceProtocol<
+                               &rowfactories::CreateGenericOLEDBProtocol, &ParAccelODBCProtocol::NewProtocol>>,
+            &ParAccelODBCProtocol::NormalizeConnectionInfo, &ParAccelODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&ParAccelODBCProtocol::EnumerateSupportedDrivers)
+        .Keychain(&ParAccelConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::ParAccelProvider>)
+        .Validation(&ParAccelFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<ParAccelConnectionConfig>),
+    ProConnectorRow(SnowflakeConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<SnowflakeConnection>, &SnowflakeConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<SnowflakeProtocol>>,
+            &SnowflakeProtocol::NormalizeConnectionInfo, &SnowflakeProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Keychain(&SnowflakeConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SnowflakeProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<SnowflakeConnectionConfig>),
     ProConnectorRow(SplunkConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<SplunkConnection>, &SplunkConnection::GetDialectForVersion, nullptr)

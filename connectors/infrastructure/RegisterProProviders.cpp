@@ -6,17 +6,21 @@
 #include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/DelegatingProviders.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/GreenplumProvider.h"
 #include "connectors/infrastructure/HortonWorksProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/MapRProvider.h"
+#include "connectors/infrastructure/MarkLogicProvider.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/MySQLProviders.h"
+#include "connectors/infrastructure/ParAccelProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/PrestoProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
+#include "connectors/infrastructure/SnowflakeProvider.h"
 #include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/corcore/AppConfig.h"
@@ -65,7 +69,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(GeminiConstants::valueClassAttr),
     ProviderStep(GoogleAnalyticsConstants::valueClassAttr),
     ProviderStep(GoogleCloudSQLConstants::valueClassAttr).Make(&MakeProvider<GoogleCloudSQLProvider>),
-    ProviderStep(GreenplumConstants::valueClassAttr),
+    ProviderStep(GreenplumConstants::valueClassAttr).Make(&MakeProvider<GreenplumProvider>),
     ProviderStep(HanaConstants::valueClassAttr).Always(),
     ProviderStep(HiveConstants::valueClassAttr),
     ProviderStep(HortonWorksConstants::valueClassAttr).Make(&MakeProvider<HortonWorksProvider>),
@@ -74,14 +78,14 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(MariaDBConstants::valueClassAttr)
         .OnlyWith(FeatureIds::kMariaDBProvider)
         .Make(&MakeProvider<MariaDBProvider>),
-    ProviderStep(MarkLogicConstants::valueClassAttr),
+    ProviderStep(MarkLogicConstants::valueClassAttr).Make(&MakeProvider<MarkLogicProvider>),
     ProviderStep(MapRConstants::valueClassAttr).Make(&MakeProvider<MapRProvider>),
     ProviderStep(MemSQLConstants::valueClassAttr).Make(&MakeProvider<MemSQLProvider>),
     ProviderStep(MonetDBConstants::valueClassAttr).Make(&MakeProvider<MonetDBProvider>),
     ProviderStep(OracleConstants::valueClassAttr),
     ProviderStep(MySQLConstants::valueClassAttr).Make(&MakeProvider<MySQLProvider>),
     ProviderStep(NetezzaConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<NetezzaProvider>),
-    ProviderStep(ParAccelConstants::valueClassAttr),
+    ProviderStep(ParAccelConstants::valueClassAttr).Make(&MakeProvider<ParAccelProvider>),
     ProviderStep(PostgreSQLConstants::valueClassAttr).Make(&MakeProvider<PostgreSQLProvider>),
     ProviderStep(PrestoConstants::valueClassAttr)
         .OnlyWith(FeatureIds::kPrestoProvider)
@@ -90,7 +94,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(RedShiftConstants::valueClassAttr).Make(&MakeProvider<RedShiftProvider>),
     ProviderStep(SalesforceConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<SalesforceProvider>),
     ProviderStep(SapBWConstants::valueClassAttr),
-    ProviderStep(SnowflakeConstants::valueClassAttr),
+    ProviderStep(SnowflakeConstants::valueClassAttr).Make(&MakeProvider<SnowflakeProvider>),
     ProviderStep(SparkConstants::valueClassAttr).Make(&MakeProvider<SparkProvider>),
     ProviderStep(SplunkConstants::valueClassAttr).Make(&MakeProvider<SplunkProvider>),
     ProviderStep(SQLServerConstants::valueClassAttr).Make(&MakeProvider<SQLServerProvider>),

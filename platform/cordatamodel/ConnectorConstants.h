@@ -140,6 +140,10 @@ inline const VersionNumber sVersion102{10, 2};
 namespace ParAccelConstants {
 inline constexpr const char16_t *valueClassAttr = u"paraccel";
 inline constexpr const char16_t *valueDefaultPort = u"5439";
+// The driver for servers before 4.0 and the one from 4.0 on; the attribute naming the one to try first.
+inline constexpr const char16_t *sDriverName = u"ParAccel";
+inline constexpr const char16_t *sDriverName40 = u"ParAccel 4.0";
+inline constexpr const char16_t *attrPreferredDriverName = u"paraccel-preferred-driver";
 // The server versions from which the connection chooses each later ParAccel dialect.
 inline const VersionNumber sVersion30{3, 0};
 inline const VersionNumber sVersion35{3, 5};
@@ -432,6 +436,10 @@ inline constexpr const char16_t *valueClassAttr = u"webdata-direct";
 namespace MarkLogicConstants {
 inline constexpr const char16_t *valueClassAttr = u"marklogic";
 inline constexpr const char16_t *valueDefaultPort = u"8000";
+// Every connection reads this catalog, whatever database the data source names.
+inline constexpr const char16_t *valueDefaultCatalog = u"default";
+inline constexpr const char16_t *sDriverName_32bit = u"MarkLogic SQL";
+inline constexpr const char16_t *sDriverName_64bit = u"MarkLogic SQL (x64)";
 } // namespace MarkLogicConstants
 // The platform's cube class; only its database functions are registered by the catalogue.
 namespace AnalysisServicesConstants {

@@ -3,9 +3,13 @@
 // Case tables the connector families' tests share: a builder's connection string and the
 // attributes it leaves, and a rewriter that records what it was offered.
 #include "platform/cordata/AttributeMap.h"
+#include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/SQLMetadataRewriterPool.h"
 #include "platform/cordata/SQLRelation.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corquery/MetadataRecord.h"
+#include "tests/connectors/frame/FrameTestConnectors.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,32 @@ inline void ExpectBuilderCases(const Builder &build, const AttributeMap &base, c
         for (const TString &key : builderCase.presentAfter)
             EXPECT_EQ(attributes.count(key), 1u) << key.toUtf8();
     }
+}
+
+// Extras naming another DRIVER replace the builder's, logged by the key alone; a password holding
+// a NUL is refused (type 4) before any part is made.
+inline void ExpectDriverExtrasByKeyAndNulRefused(const Builder &build, const AttributeMap &base)
+{
+    const PlatformLog log;
+    AttributeMap attributes = base;
+    attributes[ODBCConstants::attrODBCConnectStringExtras] = u"DRIVER={Other Driver}";
+    std::vector<TString> parts;
+    build(attributes, parts);
+    ASSERT_FALSE(parts.empty());
+    EXPECT_EQ(parts.front(), u"DRIVER=Other Driver");
+    EXPECT_GE(log.LinesWith("DRIVER"), 1) << log.Text();
+    EXPECT_EQ(log.LinesWith("Other Driver"), 0) << log.Text();
+
+    AttributeMap withNul = base;
+    withNul[DataConnectionAttrs::attrPassword] = TString(u"a") + TString(1, u'\0') + u"b";
+    std::vector<TString> refused;
+    try {
+        build(withNul, refused);
+        ADD_FAILURE() << "a NUL reached the string";
+    } catch (const DataSourceException &failure) {
+        EXPECT_EQ(failure.GetType(), 4);
+    }
+    EXPECT_TRUE(refused.empty());
 }
 
 // Records the relations, name sets and metadata tables offered to it; relations become the table

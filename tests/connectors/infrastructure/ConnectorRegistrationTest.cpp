@@ -424,12 +424,14 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
         registrar->RegisterProviders(registry);
         const std::vector<std::string> all = {"asterncluster", "aurora", "bigsql", "composite", "db2", "essbase",
             TString(EXASolutionConstants::valueClassAttr).toUtf8(), "firebird", "googlecloudsql",
-            kHortonWorksKey.toUtf8(), TString(InformaticaConstants::valueClassAttr).toUtf8(),
-            TString(KognitioConstants::valueClassAttr).toUtf8(), kMapRKey.toUtf8(), "memsql",
+            TString(GreenplumConstants::valueClassAttr).toUtf8(), kHortonWorksKey.toUtf8(),
+            TString(InformaticaConstants::valueClassAttr).toUtf8(), TString(KognitioConstants::valueClassAttr).toUtf8(),
+            kMapRKey.toUtf8(), TString(MarkLogicConstants::valueClassAttr).toUtf8(), "memsql",
             TString(MonetDBConstants::valueClassAttr).toUtf8(), "mysql", "netezza",
-            TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
+            TString(ParAccelConstants::valueClassAttr).toUtf8(), TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
             TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(),
-            TString(RedShiftConstants::valueClassAttr).toUtf8(), "salesforce", kSparkKey.toUtf8(),
+            TString(RedShiftConstants::valueClassAttr).toUtf8(), "salesforce",
+            TString(SnowflakeConstants::valueClassAttr).toUtf8(), kSparkKey.toUtf8(),
             TString(SplunkConstants::valueClassAttr).toUtf8(), TString(SQLServerConstants::valueClassAttr).toUtf8(),
             TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
             TString(RemoteDomainConstants::valueClassAttr).toUtf8()};

@@ -6,17 +6,21 @@
 #include "connectors/infrastructure/CompositeProvider.h"
 #include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/GreenplumProvider.h"
 #include "connectors/infrastructure/HortonWorksProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/MapRProvider.h"
+#include "connectors/infrastructure/MarkLogicProvider.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/MySQLProviders.h"
+#include "connectors/infrastructure/ParAccelProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/PrestoProvider.h"
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
+#include "connectors/infrastructure/SnowflakeProvider.h"
 #include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/corcore/LookupTStr.h"
@@ -360,6 +364,17 @@ Answers Overriding(Answers answers, const Answers &replaced)
     return answers;
 }
 
+// The framed answers but for the factory: ParAccel's protocols come from its retrying NewProtocol.
+Answers ParAccelAnswers()
+{
+    Answers answers = FramedConnectorAnswers<ParAccelConnection, ParAccelODBCProtocol, ParAccelFormatter>(494625337,
+        "PADB", ParAccelConstants::valueDefaultPort, FunctionText(&ParAccelODBCProtocol::EnumerateSupportedDrivers),
+        FunctionText(&ParAccelConnection::ExtractUnknownKeychainAttributes));
+    answers["GetProtocolConstructor"] =
+        FunctionText(&Connect::factories::ConstructProtocolWith<&ParAccelODBCProtocol::NewProtocol>);
+    return answers;
+}
+
 std::vector<ConnectorRowCase> ConnectorRowCases()
 {
     return {
@@ -494,6 +509,18 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
         {"Informatica", new Connect::InformaticaProvider(),
             FramedConnectorAnswers<InformaticaConnection, InformaticaProtocol, InformaticaFormatter>(
                 1037735182, "INFDS", InformaticaConstants::valueDefaultPort, "none", "none")},
+        {"Greenplum", new Connect::GreenplumProvider(),
+            FramedConnectorAnswers<GreenplumConnection, GreenplumODBCProtocol, GreenplumFormatter>(1840725206, "GRPLM",
+                GreenplumConstants::valueDefaultPort, FunctionText(&GreenplumODBCProtocol::EnumerateSupportedDrivers),
+                FunctionText(&GreenplumConnection::ExtractUnknownKeychainAttributes))},
+        {"MarkLogic", new Connect::MarkLogicProvider(),
+            FramedConnectorAnswers<MarkLogicConnection, MarkLogicODBCProtocol, MarkLogicFormatter>(1612327718, "MARKLG",
+                MarkLogicConstants::valueDefaultPort, FunctionText(&MarkLogicODBCProtocol::EnumerateSupportedDrivers),
+                FunctionText(&MarkLogicConnection::ExtractUnknownKeychainAttributes))},
+        {"ParAccel", new Connect::ParAccelProvider(), ParAccelAnswers()},
+        {"Snowflake", new Connect::SnowflakeProvider(),
+            FramedConnectorAnswers<SnowflakeConnection, SnowflakeProtocol, SnowflakeFormatter>(
+                1831764079, "SNOW", u"", "none", FunctionText(&SnowflakeConnection::ExtractUnknownKeychainAttributes))},
         {"Splunk", new Connect::SplunkProvider(),
             FramedConnectorAnswers<SplunkConnection, SplunkProtocol, SplunkFormatter>(
                 828397259, "SPLNK", SplunkConstants::valueDefaultPort, "none", "none")},

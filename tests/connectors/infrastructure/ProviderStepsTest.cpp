@@ -197,9 +197,9 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     EXPECT_EQ(registry.classes.back(), Utf8(SharepointListsConstants::valueClassAttr));
     // Every step but those whose makers are the connectors' own (PostgreSQL, Progress OpenEdge,
     // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server, RedShift, DB2, BigSQL,
-    // Aster nCluster, Composite, the MySQL family's five, HortonWorks, MapR, Presto, Spark) and the
-    // four that wrap.
-    EXPECT_EQ(g_recordedMade, 48 - 26);
+    // Aster nCluster, Composite, Greenplum, MarkLogic, ParAccel, Snowflake, the MySQL family's five,
+    // HortonWorks, MapR, Presto, Spark) and the four that wrap.
+    EXPECT_EQ(g_recordedMade, 48 - 30);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -321,12 +321,14 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
         Classes({AsterNClusterConstants::valueClassAttr, AuroraConstants::valueClassAttr,
             BigSQLConstants::valueClassAttr, CompositeConstants::valueClassAttr, DB2Constants::valueClassAttr,
             EssbaseConstants::valueClassAttr, EXASolutionConstants::valueClassAttr, FirebirdConstants::valueClassAttr,
-            GoogleCloudSQLConstants::valueClassAttr, HortonWorksConstants::valueClassAttr,
-            InformaticaConstants::valueClassAttr, KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr,
+            GoogleCloudSQLConstants::valueClassAttr, GreenplumConstants::valueClassAttr,
+            HortonWorksConstants::valueClassAttr, InformaticaConstants::valueClassAttr,
+            KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr, MarkLogicConstants::valueClassAttr,
             MapRConstants::valueClassAttr, MemSQLConstants::valueClassAttr, MonetDBConstants::valueClassAttr,
-            MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr, PostgreSQLConstants::valueClassAttr,
-            PrestoConstants::valueClassAttr, ProgressOpenEdgeConstants::valueClassAttr,
-            RedShiftConstants::valueClassAttr, SalesforceConstants::valueClassAttr, SparkConstants::valueClassAttr,
+            MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr, ParAccelConstants::valueClassAttr,
+            PostgreSQLConstants::valueClassAttr, PrestoConstants::valueClassAttr,
+            ProgressOpenEdgeConstants::valueClassAttr, RedShiftConstants::valueClassAttr,
+            SalesforceConstants::valueClassAttr, SnowflakeConstants::valueClassAttr, SparkConstants::valueClassAttr,
             SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(
                   registry.FindProvider(TString(ProgressOpenEdgeConstants::valueClassAttr)).get()),
