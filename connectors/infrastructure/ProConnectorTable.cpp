@@ -3,9 +3,12 @@
 #include "connectors/hive/MapRConnection.h"
 #include "connectors/hive/SparkConnection.h"
 #include "connectors/infrastructure/AsterNClusterProvider.h"
+#include "connectors/infrastructure/AthenaProvider.h"
 #include "connectors/infrastructure/BigSQLProvider.h"
 #include "connectors/infrastructure/CompositeProvider.h"
 #include "connectors/infrastructure/DB2Provider.h"
+#include "connectors/infrastructure/DataStaxProvider.h"
+#include "connectors/infrastructure/DrillProvider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
@@ -20,6 +23,7 @@
 #include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
+#include "connectors/infrastructure/SharepointListsProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "connectors/presto/PrestoConnection.h"
 #include "platform/cordata/ZombieProtocol.h"
@@ -131,6 +135,15 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<HortonWorksProtocol>>,
             &HortonWorksProtocol::NormalizeConnectionInfo, &HortonWorksProtocol::DetectDriverBitness,
             &SQLODBCProtocol::MatchesConnectionAttr),
+    ProConnectorRow(DataStaxConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<DataStaxConnection>, &HiveConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<DataStaxProtocol>>,
+            &DataStaxProtocol::NormalizeConnectionInfo, &DataStaxProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::DataStaxProvider>)
+        .Validation(&DataStaxFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<DataStaxConnectionConfig>),
     ProConnectorRow(MapRConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<MapRConnection>, &HiveConnection::GetDialectForVersion, nullptr)
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<MapRProtocol>>,
@@ -234,6 +247,33 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Keychain(&DB2Connection::ExtractUnknownKeychainAttributes)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::BigSQLProvider>)
         .Configuration(&rowfactories::CreateConnectionConfig<BigSQLConnectionConfig>),
+    ProConnectorRow(DrillConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<DrillConnection>, &DrillConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<DrillProtocol>>,
+            &DrillProtocol::NormalizeConnectionInfo, &DrillProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Keychain(&DrillConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::DrillProvider>)
+        .Validation(&DrillConnection::ValidateConnection),
+    ProConnectorRow(SharepointListsConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<SharepointListsConnection>,
+            &SharepointListsConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(
+            &rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<SharepointListsODBCProtocol>>,
+            &SharepointListsODBCProtocol::NormalizeConnectionInfo, &SharepointListsODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Keychain(&SharepointListsConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SharepointListsProvider>)
+        .Validation(&SharepointListsConnection::ValidateConnection),
+    ProConnectorRow(AthenaConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<AthenaConnection>, &PrestoConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<AthenaJDBCProtocol>>,
+            &AthenaJDBCProtocol::NormalizeConnectionInfo, &JDBCProtocol::DetectDriverBitness,
+            &JDBCProtocol::MatchesConnectionAttr)
+        .DriverList(&JDBCProtocol::EnumerateSupportedDrivers)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::AthenaProvider>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

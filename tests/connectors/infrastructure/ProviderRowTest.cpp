@@ -1,6 +1,9 @@
 // The connector table's rows: what each column a row states changes in its provider's answers, and
 // every connector's row as the table gives it.
+#include "connectors/infrastructure/AthenaProvider.h"
 #include "connectors/infrastructure/AuthOptions.h"
+#include "connectors/infrastructure/DataStaxProvider.h"
+#include "connectors/infrastructure/DrillProvider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
@@ -9,6 +12,7 @@
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
+#include "connectors/infrastructure/SharepointListsProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -291,9 +295,46 @@ Answers FramedConnectorAnswers(
     };
 }
 
+// The framed answers with some replaced.
+Answers With(Answers answers, const Answers &changes)
+{
+    for (const auto &[operation, answer] : changes)
+        answers.at(operation) = answer;
+    return answers;
+}
+
 std::vector<ConnectorRowCase> ConnectorRowCases()
 {
     return {
+        {"DataStax", new Connect::DataStaxProvider(),
+            With(FramedConnectorAnswers<DataStaxConnection, DataStaxProtocol, DataStaxFormatter>(
+                     469226323, "DTSX", DataStaxConstants::valueDefaultPort, "none", "none"),
+                {{"GetSimpleDialectFunc", FunctionText(&HiveConnection::GetDialectForVersion)},
+                    {"MayNeedAuth", "no"}})},
+        {"Drill", new Connect::DrillProvider(),
+            With(FramedConnectorAnswers<DrillConnection, DrillProtocol, DrillFormatter>(922922914, "DRILL", u"31010",
+                     "none", FunctionText(&DrillConnection::ExtractUnknownKeychainAttributes)),
+                {{"GetConnectionConfigFactory", "none"},
+                    {"GetConnectionValidator", FunctionText(&DrillConnection::ValidateConnection)},
+                    {"GetSupportedAuthOptions", "2"}, {"SupportsInitialSQL", "no"}})},
+        {"SharePoint Lists", new Connect::SharepointListsProvider(),
+            With(FramedConnectorAnswers<SharepointListsConnection, SharepointListsODBCProtocol,
+                     SharepointListsFormatter>(228877368, "SHAREPOINT", u"", "none",
+                     FunctionText(&SharepointListsConnection::ExtractUnknownKeychainAttributes)),
+                {{"GetConnectionConfigFactory", "none"},
+                    {"GetConnectionValidator", FunctionText(&SharepointListsConnection::ValidateConnection)},
+                    {"CanParticipateInFederatedConnection", "no"}, {"IsExtractOnly", "yes"}, {"GetAuthOption", "10"},
+                    {"GetSupportedAuthOptions", "5"},
+                    {"IntegratedAuthAttr", TString(SharepointListsConstants::valueAuthIntegrated).toUtf8()},
+                    {"SupportsInitialSQL", "no"}, {"SupportsTabbedAuthDialog", "no"}})},
+        {"Athena", new Connect::AthenaProvider(),
+            With(FramedConnectorAnswers<AthenaConnection, AthenaJDBCProtocol, AthenaFormatter>(802192736, "ATHENA",
+                     AthenaConstants::valueDefaultPort, FunctionText(&JDBCProtocol::EnumerateSupportedDrivers), "none"),
+                {{"GetConnectionConfigFactory", "none"},
+                    {"GetSimpleDialectFunc", FunctionText(&PrestoConnection::GetDialectForVersion)},
+                    {"GetBitnessDetector", FunctionText(&JDBCProtocol::DetectDriverBitness)},
+                    {"GetConnectionMatcher", FunctionText(&JDBCProtocol::MatchesConnectionAttr)},
+                    {"GetConnectionValidator", "none"}})},
         {"PostgreSQL", new Connect::PostgreSQLProvider(),
             {
                 {"CanInstantiateProtocol", "yes"},
