@@ -35,7 +35,7 @@ const std::string kOnPremise = "Share Point Edition=SharePoint OnPremise;";
 const std::string kOther = "Other='AppendInternalName=True;ConnectOnOpen=True'";
 const std::string kCredentials = "UID=ann;PWD=" + std::string(kScriptedPassword) + ";";
 
-TEST(SharepointListsConnectorBuilder, EachAuthenticationKindWritesItsRowOfTheTable)
+TEST(SharePointListsConnectorBuilder, EachAuthenticationKindWritesItsRowOfTheTable)
 {
     const struct
     {
@@ -76,7 +76,7 @@ TEST(SharepointListsConnectorBuilder, EachAuthenticationKindWritesItsRowOfTheTab
     }
 }
 
-TEST(SharepointListsConnectorBuilder, EditionsExtrasAndHostileValues)
+TEST(SharePointListsConnectorBuilder, EditionsExtrasAndHostileValues)
 {
     const std::string none = "Auth Scheme=NONE;";
     const std::string online = "Share Point Edition=SharePoint Online;";
@@ -111,7 +111,7 @@ TEST(SharepointListsConnectorBuilder, EditionsExtrasAndHostileValues)
     }
 }
 
-TEST(SharepointListsConnectorMatcher, TheFirstInstalledNameBeginningWithTheDriversName)
+TEST(SharePointListsConnectorMatcher, TheFirstInstalledNameBeginningWithTheDriversName)
 {
     EXPECT_EQ(SharepointListsODBCProtocol::MatchDriver({u"A", u"SharePoint ODBC Driver 2024"}, u"A"),
         u"SharePoint ODBC Driver 2024");
@@ -120,7 +120,7 @@ TEST(SharepointListsConnectorMatcher, TheFirstInstalledNameBeginningWithTheDrive
     EXPECT_EQ(SharepointListsODBCProtocol::MatchDriver({u"sharepoint odbc driver"}, u""), u"");
 }
 
-class SharepointListsConnectorScripted : public ScriptedConnectorTest
+class SharePointListsConnectorScripted : public ScriptedConnectorTest
 {
 protected:
     void SetUp() override
@@ -130,7 +130,7 @@ protected:
     }
 };
 
-TEST_F(SharepointListsConnectorScripted, ConnectsInTheODataDialectAndLogsItsLine)
+TEST_F(SharePointListsConnectorScripted, ConnectsInTheODataDialectAndLogsItsLine)
 {
     SharepointListsConnection connection(SharepointAttributes(Sharepoint::valueAuthForms));
     EXPECT_EQ(connection.GetDialect(), ODataDialect::Singleton());
@@ -148,7 +148,7 @@ TEST_F(SharepointListsConnectorScripted, ConnectsInTheODataDialectAndLogsItsLine
         EXPECT_EQ(connection.HasCapability(capability), on) << capability;
 }
 
-TEST_F(SharepointListsConnectorScripted, AFailedConnectPassesTheDriverManagersFailureUnchanged)
+TEST_F(SharePointListsConnectorScripted, AFailedConnectPassesTheDriverManagersFailureUnchanged)
 {
     m_api.listedDrivers = {};
     SharepointListsConnection connection(SharepointAttributes(Sharepoint::valueAuthForms));
@@ -165,7 +165,7 @@ TEST_F(SharepointListsConnectorScripted, AFailedConnectPassesTheDriverManagersFa
     EXPECT_EQ(m_log.LinesWith("Connected to"), 0) << m_log.Text();
 }
 
-TEST(SharepointListsConnectorFormatter, TheTypeTheSiteThenThePlatformsRows)
+TEST(SharePointListsConnectorFormatter, TheTypeTheSiteThenThePlatformsRows)
 {
     AttributeMap attributes = SharepointAttributes(Sharepoint::valueAuthForms);
     RefCntPtr<SQLConnection> connection(new CorTest::VersionedSQLConnection(attributes, TString(u"16.0")));
