@@ -17,6 +17,11 @@ inline constexpr ConnectionFormatterRow kAWSEMR =
     ConnectionFormatterRow(AWSEMRConstants::valueClassAttr).Properties(Shape::ServerTable, 947256243);
 inline constexpr ConnectionFormatterRow kAsterNCluster =
     ConnectionFormatterRow(AsterNClusterConstants::valueClassAttr).Properties(Shape::ServerDatabaseUser, 113892158);
+// No validation of its own: the provider answers none.
+inline constexpr ConnectionFormatterRow kAthena = ConnectionFormatterRow(AthenaConstants::valueClassAttr)
+                                                      .Properties(Shape::ServerTable, 946237595)
+                                                      .Caption(Caption::Platform)
+                                                      .Writer(Writer::Platform);
 inline constexpr ConnectionFormatterRow kAurora = ConnectionFormatterRow(AuroraConstants::valueClassAttr)
                                                       .Properties(Shape::MySQLCommon, 1976733318)
                                                       .Caption(Caption::Platform)
@@ -39,6 +44,11 @@ inline constexpr ConnectionFormatterRow kDB2 = ConnectionFormatterRow(DB2Constan
                                                    .Caption(Caption::UserSchema)
                                                    .Writer(Writer::Platform)
                                                    .Validation(ConnectionValidation::Platform);
+inline constexpr ConnectionFormatterRow kDrill = ConnectionFormatterRow(DrillConstants::valueClassAttr)
+                                                     .Properties(Shape::ServerTableUser, 1876819236)
+                                                     .Caption(Caption::Platform)
+                                                     .Writer(Writer::Platform)
+                                                     .Validation(ConnectionValidation::Platform);
 inline constexpr ConnectionFormatterRow kEXASolution =
     ConnectionFormatterRow(EXASolutionConstants::valueClassAttr).Properties(Shape::ServerDatabaseUser, 1144338036);
 // The local workbook's type id; a server's is GeminiFormatter's own.
@@ -126,6 +136,14 @@ inline constexpr ConnectionFormatterRow kSQLServer =
 inline constexpr ConnectionFormatterRow kSapBW = ConnectionFormatterRow(SapBWConstants::valueClassAttr)
                                                      .Properties(Shape::Own, 1299576057)
                                                      .Caption(Caption::Platform);
+// Its rows are its own (SharepointListsFormatter); the password is written only with secure
+// information.
+inline constexpr ConnectionFormatterRow kSharepointLists =
+    ConnectionFormatterRow(SharepointListsConstants::valueClassAttr)
+        .Properties(Shape::Own, 1889217801)
+        .Caption(Caption::Platform)
+        .Writer(Writer::PasswordOnly)
+        .Validation(ConnectionValidation::Platform);
 inline constexpr ConnectionFormatterRow kSnowflake =
     ConnectionFormatterRow(SnowflakeConstants::valueClassAttr)
         .Properties(Shape::ServerDatabaseUser, 2075755222)

@@ -297,3 +297,12 @@ void MySQLFormatter::FormatCommonProperties(
 {
     AddPropertyRows(properties, connection, kCommonPropertyRows);
 }
+
+void SharepointListsFormatter::FormatProperties(
+    ConnectionPropertyFormatter &properties, const IDataConnectionModel &connection)
+{
+    properties.AddProperty(PropertyLabels::kConnectionType, Row().typeId);
+    properties.AddProperty(
+        PropertyLabels::kSharePointSite, connection.GetConnectionAttribute(DataConnectionAttrs::attrServer));
+    DataClassFormatter::FormatProperties(properties, connection);
+}

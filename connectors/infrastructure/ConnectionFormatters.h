@@ -10,6 +10,8 @@ class AWSEMRFormatter final : public Connect::TableConnectionFormatter<Connect::
 { };
 class AsterNClusterFormatter final : public Connect::TableConnectionFormatter<Connect::formatterrows::kAsterNCluster>
 { };
+class AthenaFormatter final : public Connect::TableConnectionFormatter<Connect::formatterrows::kAthena>
+{ };
 class AuroraFormatter final : public Connect::TableConnectionFormatter<Connect::formatterrows::kAurora>
 { };
 class CompositeFormatter final : public Connect::TableConnectionFormatter<Connect::formatterrows::kComposite>
@@ -18,6 +20,8 @@ class DataStaxFormatter final : public Connect::TableConnectionFormatter<Connect
 { };
 // BigSQL's too.
 class DB2Formatter final : public Connect::TableConnectionFormatter<Connect::formatterrows::kDB2>
+{ };
+class DrillFormatter final : public Connect::TableConnectionFormatter<Connect::formatterrows::kDrill>
 { };
 class EXASolutionFormatter final : public Connect::TableConnectionFormatter<Connect::formatterrows::kEXASolution>
 { };
@@ -74,6 +78,13 @@ public:
     static RefCntPtr<DataSource> ValidateConnectionImpl(NamespaceEditor &editor, AttributeMap &attributes,
         const RefCntPtr<DataSource> &dataSource, RefCntPtr<DataConnection> connection,
         ValidatingConnector::Authenticator &authenticator);
+};
+class SharepointListsFormatter final
+    : public Connect::TableConnectionFormatter<Connect::formatterrows::kSharepointLists>
+{
+public:
+    // The connection type, the site (the server attribute), then the platform's rows.
+    static void FormatProperties(ConnectionPropertyFormatter &properties, const IDataConnectionModel &connection);
 };
 class SnowflakeFormatter final : public Connect::TableConnectionFormatter<Connect::formatterrows::kSnowflake>
 { };

@@ -3,9 +3,12 @@
 #include "connectors/hive/MapRConnection.h"
 #include "connectors/hive/SparkConnection.h"
 #include "connectors/infrastructure/AsterNClusterProvider.h"
+#include "connectors/infrastructure/AthenaProvider.h"
 #include "connectors/infrastructure/BigSQLProvider.h"
 #include "connectors/infrastructure/CompositeProvider.h"
 #include "connectors/infrastructure/DB2Provider.h"
+#include "connectors/infrastructure/DataStaxProvider.h"
+#include "connectors/infrastructure/DrillProvider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/GreenplumProvider.h"
 #include "connectors/infrastructure/HortonWorksProvider.h"
@@ -26,6 +29,7 @@
 #include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
+#include "connectors/infrastructure/SharepointListsProvider.h"
 #include "connectors/infrastructure/SnowflakeProvider.h"
 #include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
@@ -190,6 +194,15 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::HortonWorksProvider>)
         .Validation(&HortonWorksFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<HortonWorksConnectionConfig>),
+    ProConnectorRow(DataStaxConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<DataStaxConnection>, &HiveConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<DataStaxProtocol>>,
+            &DataStaxProtocol::NormalizeConnectionInfo, &DataStaxProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::DataStaxProvider>)
+        .Validation(&DataStaxFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<DataStaxConnectionConfig>),
     ProConnectorRow(MapRConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<MapRConnection>, &HiveConnection::GetDialectForVersion, nullptr)
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<MapRProtocol>>,
@@ -310,6 +323,36 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Keychain(&DB2Connection::ExtractUnknownKeychainAttributes)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::BigSQLProvider>)
         .Configuration(&rowfactories::CreateConnectionConfig<BigSQLConnectionConfig>),
+    ProConnectorRow(DrillConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<DrillConnection>, &DrillConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<DrillProtocol>>,
+            &DrillProtocol::NormalizeConnectionInfo, &DrillProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Keychain(&DrillConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::DrillProvider>)
+        .Validation(&DrillConnection::ValidateConnection)
+        .Configuration(&rowfactories::CreateConnectionConfig<DrillConnectionConfig>),
+    ProConnectorRow(SharepointListsConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<SharepointListsConnection>,
+            &SharepointListsConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(
+            &rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<SharepointListsODBCProtocol>>,
+            &SharepointListsODBCProtocol::NormalizeConnectionInfo, &SharepointListsODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Keychain(&SharepointListsConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SharepointListsProvider>)
+        .Validation(&SharepointListsConnection::ValidateConnection)
+        .Configuration(&rowfactories::CreateConnectionConfig<SharepointListsConnectionConfig>),
+    ProConnectorRow(AthenaConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<AthenaConnection>, &PrestoConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<AthenaJDBCProtocol>>,
+            &AthenaJDBCProtocol::NormalizeConnectionInfo, &JDBCProtocol::DetectDriverBitness,
+            &JDBCProtocol::MatchesConnectionAttr)
+        .DriverList(&JDBCProtocol::EnumerateSupportedDrivers)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::AthenaProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<AthenaConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

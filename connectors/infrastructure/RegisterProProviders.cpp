@@ -1,10 +1,13 @@
 #include "connectors/infrastructure/RegisterProProviders.h"
 
 #include "connectors/infrastructure/AsterNClusterProvider.h"
+#include "connectors/infrastructure/AthenaProvider.h"
 #include "connectors/infrastructure/BigSQLProvider.h"
 #include "connectors/infrastructure/CompositeProvider.h"
 #include "connectors/infrastructure/DB2Provider.h"
+#include "connectors/infrastructure/DataStaxProvider.h"
 #include "connectors/infrastructure/DelegatingProviders.h"
+#include "connectors/infrastructure/DrillProvider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/GreenplumProvider.h"
 #include "connectors/infrastructure/HortonWorksProvider.h"
@@ -20,6 +23,7 @@
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
+#include "connectors/infrastructure/SharepointListsProvider.h"
 #include "connectors/infrastructure/SnowflakeProvider.h"
 #include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
@@ -53,16 +57,20 @@ RefCntPtr<Provider> MakeDelegatingProvider(RefCntPtr<Provider> platformProvider)
 // A connector that is compiled in names its provider with Make on its step.
 constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(AsterNClusterConstants::valueClassAttr).Make(&MakeProvider<AsterNClusterProvider>),
-    ProviderStep(AthenaConstants::valueClassAttr).OnlyWithOrInTestMode(FeatureIds::kAthenaProvider),
+    ProviderStep(AthenaConstants::valueClassAttr)
+        .OnlyWithOrInTestMode(FeatureIds::kAthenaProvider)
+        .Make(&MakeProvider<AthenaProvider>),
     ProviderStep(AuroraConstants::valueClassAttr).Make(&MakeProvider<AuroraProvider>),
     ProviderStep(AWSEMRConstants::valueClassAttr),
     ProviderStep(BigQueryConstants::valueClassAttr),
     ProviderStep(BigSQLConstants::valueClassAttr).Make(&MakeProvider<BigSQLProvider>),
     ProviderStep(CompositeConstants::valueClassAttr).Make(&MakeProvider<CompositeProvider>),
     ProviderStep(CubeDenormConstants::valueClassAttr),
-    ProviderStep(DataStaxConstants::valueClassAttr),
+    ProviderStep(DataStaxConstants::valueClassAttr).Make(&MakeProvider<DataStaxProvider>),
     ProviderStep(DB2Constants::valueClassAttr).Make(&MakeProvider<DB2Provider>),
-    ProviderStep(DrillConstants::valueClassAttr).OnlyWithOrInTestMode(FeatureIds::kDrillProvider),
+    ProviderStep(DrillConstants::valueClassAttr)
+        .OnlyWithOrInTestMode(FeatureIds::kDrillProvider)
+        .Make(&MakeProvider<DrillProvider>),
     ProviderStep(EssbaseConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<EssbaseProvider>),
     ProviderStep(EXASolutionConstants::valueClassAttr).Make(&MakeProvider<EXASolutionProvider>),
     ProviderStep(FirebirdConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<FirebirdProvider>),
@@ -104,7 +112,10 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(VectorWiseConstants::valueClassAttr),
     ProviderStep(VerticaConstants::valueClassAttr),
     // Last in both cases.
-    ProviderStep(SharepointListsConstants::valueClassAttr).Always().OnlyWith(FeatureIds::kSharepointListsProvider),
+    ProviderStep(SharepointListsConstants::valueClassAttr)
+        .Always()
+        .OnlyWith(FeatureIds::kSharepointListsProvider)
+        .Make(&MakeProvider<SharepointListsProvider>),
 };
 
 bool IsStepOn(const ProviderStep &step, bool all)

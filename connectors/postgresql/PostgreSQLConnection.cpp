@@ -15,8 +15,6 @@
 #include "platform/cormixins/ODBCDSBuilder.h"
 #include "platform/cormixins/ODBCProtocol.h"
 
-#include <cctype>
-
 namespace {
 
 constexpr int kSelectIntoOnServer = 368;
@@ -34,23 +32,6 @@ TString LibpqQuoted(const TString &value)
     }
     quoted.push_back(u'\'');
     return quoted;
-}
-
-// Every byte but the unreserved characters as %XX of its UTF-8 form.
-TString PercentEncoded(const TString &text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char byte : text.toUtf8()) {
-        if (std::isalnum(byte) || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
-            out.push_back(static_cast<char>(byte));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0xF]);
-        }
-    }
-    return TString::fromUtf8(out);
 }
 
 bool IsIntegrated(const AttributeMap &attributes)

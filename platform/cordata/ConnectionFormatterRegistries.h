@@ -28,6 +28,7 @@ inline constexpr StringId kDatabase = 889987929;
 inline constexpr StringId kTable = 2065203919;
 inline constexpr StringId kCube = 1784056026;
 inline constexpr StringId kUserName = 1779596667;
+inline constexpr StringId kSharePointSite = 269214111;
 } // namespace PropertyLabels
 
 // The per-class formatter registries the catalogue fills for every connection class. The

@@ -3,6 +3,12 @@
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/QualifiedName.h"
 
+void DataClassFormatter::FormatProperties(
+    ConnectionPropertyFormatter &properties, const IDataConnectionModel &connection)
+{
+    properties.AddProperty(PropertyLabels::kTable, ConnectionPropertyFormatter::FormatRelationProperty(connection));
+}
+
 TString DataClassFormatter::FormatTableName(const QualifiedName &table, const AttributeMap &)
 {
     return table.GetFullValue();

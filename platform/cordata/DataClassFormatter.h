@@ -16,6 +16,8 @@ class XMLOutputContext;
 class DataClassFormatter
 {
 public:
+    // The rows any connection shows after a class's own: what its relation reads (the table row).
+    static void FormatProperties(ConnectionPropertyFormatter &properties, const IDataConnectionModel &connection);
     // The full (bracketed) form of the table's name.
     static TString FormatTableName(const QualifiedName &table, const AttributeMap &attributes);
     // Such a connection names no files of its own.

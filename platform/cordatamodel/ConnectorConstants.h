@@ -69,6 +69,11 @@ inline const VersionNumber sVersion97{9, 7};
 } // namespace DB2Constants
 namespace DrillConstants {
 inline constexpr const char16_t *valueClassAttr = u"drill";
+// The connection string always names this driver; an installed one whose name begins with it gives
+// only the bitness.
+inline constexpr const char16_t *valueDriverName = u"MapR Drill ODBC Driver";
+inline constexpr const char16_t *valueConnectionTypeDirect = u"Direct";
+inline constexpr const char16_t *valueConnectionTypeZooKeeper = u"ZooKeeper";
 } // namespace DrillConstants
 namespace FirebirdConstants {
 inline constexpr const char16_t *valueClassAttr = u"firebird";
@@ -259,6 +264,11 @@ inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
 inline constexpr const char16_t *valueAuthUsernamePassword = u"username-password";
 inline constexpr const char16_t *valueAuthForms = u"forms";
 inline constexpr const char16_t *valueAuthThirdPartySSO = u"third-party-sso";
+// The driver's name, or the beginning of an installed one's.
+inline constexpr const char16_t *valueDriverName = u"SharePoint ODBC Driver";
+inline constexpr const char16_t *attrEdition = u"sharepoint-edition";
+inline constexpr const char16_t *attrSSODomain = u"sso-domain";
+inline constexpr const char16_t *valueEditionOnPremise = u"on-premise";
 } // namespace SharepointListsConstants
 namespace ODataConstants {
 inline constexpr const char16_t *valueClassAttr = u"odata";
@@ -347,6 +357,11 @@ inline const VersionNumber sDriver1_0{1, 0, 0};
 namespace DataStaxConstants {
 inline constexpr const char16_t *valueClassAttr = u"datastax";
 inline constexpr const char16_t *valueDefaultPort = u"10000";
+// The one driver the connector names, as it stands (not matched, not braced).
+inline constexpr const char16_t *valueDriverName = u"DataStax Hive ODBC Driver";
+// The test data set: tables whose names begin with the prefix, in the schema.
+inline constexpr const char16_t *sTestV1SchemaName = u"testv1";
+inline constexpr const char16_t *sTestV1TablePrefix = u"testv1_";
 } // namespace DataStaxConstants
 namespace EXASolutionConstants {
 inline constexpr const char16_t *valueClassAttr = u"exasolution";
@@ -480,6 +495,8 @@ namespace AthenaConstants {
 inline constexpr const char16_t *valueClassAttr = u"athena";
 // Athena answers over HTTPS.
 inline constexpr const char16_t *valueDefaultPort = u"443";
+// The JDBC property naming the S3 staging directory of the query results.
+inline constexpr const char16_t *values3dir = u"s3_staging_dir";
 } // namespace AthenaConstants
 namespace BigSQLConstants {
 inline constexpr const char16_t *valueClassAttr = u"bigsql";

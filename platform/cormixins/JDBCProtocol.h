@@ -4,14 +4,20 @@
 #include "platform/cormixins/UnavailableProtocol.h"
 
 #include <functional>
+#include <unordered_map>
 
-// The JDBC protocol base. urlBuilder turns the attributes into the JDBC URL (it may change them).
+// The JDBC protocol base. urlBuilder turns the attributes into the JDBC URL (it may change them);
+// propertiesBuilder, when given, into the connection properties handed to the driver beside it.
+// Neither result is logged: both may carry credentials.
 class JDBCProtocol : public UnavailableProtocol
 {
 public:
     using URLBuilder = std::function<TString(AttributeMap &attributes)>;
+    using Properties = std::unordered_map<TString, TString>;
+    using PropertiesBuilder = std::function<Properties(AttributeMap &attributes)>;
 
-    JDBCProtocol(const AttributeMap &attributes, const URLBuilder &urlBuilder);
+    JDBCProtocol(const AttributeMap &attributes, const URLBuilder &urlBuilder,
+        const PropertiesBuilder &propertiesBuilder = PropertiesBuilder());
 
     static DriverBitness DetectDriverBitness(const AttributeMap &attributes);
     static void NormalizeConnectionInfo(AttributeMap &attributes);
@@ -20,4 +26,7 @@ public:
     static std::set<DataConnectionDiagnostics::DriverDetails> EnumerateSupportedDrivers(AttributeMap attributes);
     // A protocol that cannot connect has nothing a customisation could change: none.
     static std::set<TString> ListAllowableCustomizations() { return {}; }
+    // Every byte of the UTF-8 form but the unreserved characters as %XX, for a text placed into a
+    // URL as one component.
+    static TString PercentEncoded(const TString &text);
 };

@@ -75,6 +75,7 @@ TEST(ConnectionFormatterProperties, EachClassAddsItsTypeThenTheRowsOfItsShape)
     };
     const Case cases[] = {
         {Of<AWSEMRFormatter>("AWS EMR"), 947256243, serverTable},
+        {Of<AthenaFormatter>("Athena"), 946237595, serverTable},
         {Of<DataStaxFormatter>("DataStax"), 2020028818, serverTable},
         {Of<HiveFormatter>("Hive"), 1701557057, serverTable},
         {Of<HortonWorksFormatter>("HortonWorks"), 795201222, serverTable},
@@ -106,6 +107,7 @@ TEST(ConnectionFormatterProperties, EachClassAddsItsTypeThenTheRowsOfItsShape)
         {Of<MemSQLFormatter>("MemSQL"), 502076129, serverDatabaseUser},
         {Of<MySQLFormatter>("MySQL"), 1317404441, serverDatabaseUser},
         {Of<OracleFormatter>("Oracle"), 1812468788, serverTableUser},
+        {Of<DrillFormatter>("Drill"), 1876819236, serverTableUser},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.formatter.name);
@@ -233,6 +235,7 @@ const std::vector<FormatterOf> kPostgreSQL{Of<PostgreSQLFormatter>("PostgreSQL")
 const std::vector<FormatterOf> kSQLServer{Of<SQLServerFormatter>("SQL Server")};
 const std::vector<FormatterOf> kSnowflake{Of<SnowflakeFormatter>("Snowflake")};
 const std::vector<FormatterOf> kVertica{Of<VerticaFormatter>("Vertica")};
+const std::vector<FormatterOf> kSharepointLists{Of<SharepointListsFormatter>("SharePoint Lists")};
 
 TEST(ConnectionFormatterWriters, EachWriterDropsItsEntriesAndTheRestReadsBack)
 {
@@ -286,6 +289,8 @@ TEST(ConnectionFormatterWriters, EachWriterDropsItsEntriesAndTheRestReadsBack)
         {"Snowflake's", kSnowflake, {}, false, true, {Attrs::attrPassword}},
         {"Snowflake's with secure information", kSnowflake, {}, true, false, {}},
         {"Vertica's", kVertica, {}, false, false, {Attrs::attrExpectedDriverVersion, Attrs::attrPassword}},
+        {"SharePoint Lists' leaves the password out", kSharepointLists, {}, false, false, {Attrs::attrPassword}},
+        {"SharePoint Lists' writes it with secure information", kSharepointLists, {}, true, false, {}},
     };
     for (const Case &row : cases) {
         for (const FormatterOf &formatter : row.formatters) {

@@ -422,8 +422,8 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
                 TString(wrapped), new Connect::DesktopConnectorProvider(TString(u"platform")));
 
         registrar->RegisterProviders(registry);
-        const std::vector<std::string> all = {"asterncluster", "aurora", "bigsql", "composite", "db2", "essbase",
-            TString(EXASolutionConstants::valueClassAttr).toUtf8(), "firebird", "googlecloudsql",
+        const std::vector<std::string> all = {"asterncluster", "aurora", "bigsql", "composite", "datastax", "db2",
+            "essbase", TString(EXASolutionConstants::valueClassAttr).toUtf8(), "firebird", "googlecloudsql",
             TString(GreenplumConstants::valueClassAttr).toUtf8(), kHortonWorksKey.toUtf8(),
             TString(InformaticaConstants::valueClassAttr).toUtf8(), TString(KognitioConstants::valueClassAttr).toUtf8(),
             kMapRKey.toUtf8(), TString(MarkLogicConstants::valueClassAttr).toUtf8(), "memsql",

@@ -1,10 +1,13 @@
 // The connector table's rows: what each column a row states changes in its provider's answers, and
 // every connector's row as the table gives it.
 #include "connectors/infrastructure/AsterNClusterProvider.h"
+#include "connectors/infrastructure/AthenaProvider.h"
 #include "connectors/infrastructure/AuthOptions.h"
 #include "connectors/infrastructure/BigSQLProvider.h"
 #include "connectors/infrastructure/CompositeProvider.h"
 #include "connectors/infrastructure/DB2Provider.h"
+#include "connectors/infrastructure/DataStaxProvider.h"
+#include "connectors/infrastructure/DrillProvider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/GreenplumProvider.h"
 #include "connectors/infrastructure/HortonWorksProvider.h"
@@ -20,6 +23,7 @@
 #include "connectors/infrastructure/ProgressOpenEdgeProvider.h"
 #include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
+#include "connectors/infrastructure/SharepointListsProvider.h"
 #include "connectors/infrastructure/SnowflakeProvider.h"
 #include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
@@ -378,6 +382,33 @@ Answers ParAccelAnswers()
 std::vector<ConnectorRowCase> ConnectorRowCases()
 {
     return {
+        {"DataStax", new Connect::DataStaxProvider(),
+            Overriding(FramedConnectorAnswers<DataStaxConnection, DataStaxProtocol, DataStaxFormatter>(
+                           469226323, "DTSX", DataStaxConstants::valueDefaultPort, "none", "none"),
+                {{"GetSimpleDialectFunc", FunctionText(&HiveConnection::GetDialectForVersion)},
+                    {"MayNeedAuth", "no"}})},
+        {"Drill", new Connect::DrillProvider(),
+            Overriding(FramedConnectorAnswers<DrillConnection, DrillProtocol, DrillFormatter>(922922914, "DRILL",
+                           u"31010", "none", FunctionText(&DrillConnection::ExtractUnknownKeychainAttributes)),
+                {{"GetConnectionValidator", FunctionText(&DrillConnection::ValidateConnection)},
+                    {"GetSupportedAuthOptions", "2"}, {"SupportsInitialSQL", "no"}})},
+        {"SharePoint Lists", new Connect::SharepointListsProvider(),
+            Overriding(FramedConnectorAnswers<SharepointListsConnection, SharepointListsODBCProtocol,
+                           SharepointListsFormatter>(228877368, "SHAREPOINT", u"", "none",
+                           FunctionText(&SharepointListsConnection::ExtractUnknownKeychainAttributes)),
+                {{"GetConnectionValidator", FunctionText(&SharepointListsConnection::ValidateConnection)},
+                    {"CanParticipateInFederatedConnection", "no"}, {"IsExtractOnly", "yes"}, {"GetAuthOption", "10"},
+                    {"GetSupportedAuthOptions", "5"},
+                    {"IntegratedAuthAttr", TString(SharepointListsConstants::valueAuthIntegrated).toUtf8()},
+                    {"SupportsInitialSQL", "no"}, {"SupportsTabbedAuthDialog", "no"}})},
+        {"Athena", new Connect::AthenaProvider(),
+            Overriding(
+                FramedConnectorAnswers<AthenaConnection, AthenaJDBCProtocol, AthenaFormatter>(802192736, "ATHENA",
+                    AthenaConstants::valueDefaultPort, FunctionText(&JDBCProtocol::EnumerateSupportedDrivers), "none"),
+                {{"GetSimpleDialectFunc", FunctionText(&PrestoConnection::GetDialectForVersion)},
+                    {"GetBitnessDetector", FunctionText(&JDBCProtocol::DetectDriverBitness)},
+                    {"GetConnectionMatcher", FunctionText(&JDBCProtocol::MatchesConnectionAttr)},
+                    {"GetConnectionValidator", "none"}})},
         {"PostgreSQL", new Connect::PostgreSQLProvider(),
             {
                 {"CanInstantiateProtocol", "yes"},

@@ -198,8 +198,9 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     // Every step but those whose makers are the connectors' own (PostgreSQL, Progress OpenEdge,
     // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server, RedShift, DB2, BigSQL,
     // Aster nCluster, Composite, Greenplum, MarkLogic, ParAccel, Snowflake, the MySQL family's five,
-    // HortonWorks, MapR, Presto, Spark) and the four that wrap.
-    EXPECT_EQ(g_recordedMade, 48 - 30);
+    // HortonWorks, MapR, Presto, Spark, Athena, DataStax, Drill, SharePoint Lists) and the four that
+    // wrap.
+    EXPECT_EQ(g_recordedMade, 48 - 34);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -288,8 +289,8 @@ TEST_F(ProviderSteps, WithoutThePlatformsEssbaseProviderTheRunStopsThereAsProvKe
     }
     const std::vector<std::string> all = AllStepClasses();
     EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 11));
-    // No provider after the step was made; five of the steps before it have makers of their own.
-    EXPECT_EQ(g_recordedMade, 11 - 5);
+    // No provider after the step was made; eight of the steps before it have makers of their own.
+    EXPECT_EQ(g_recordedMade, 11 - 8);
     EXPECT_FALSE(registry.FindProvider(TString(EssbaseConstants::valueClassAttr)));
     EXPECT_FALSE(registry.FindProvider(TString(EXASolutionConstants::valueClassAttr)));
 }
@@ -303,9 +304,9 @@ TEST_F(ProviderSteps, AMakerThatCannotAllocatePassesTheFailureOnUnchangedKeeping
     registry.classes.clear();
     EXPECT_THROW(Connect::RegisterProviderSteps(registry, true, m_steps.Get()), std::bad_alloc);
     const std::vector<std::string> all = AllStepClasses();
-    // The fifth recorded maker is the ninth step: Aster nCluster, Aurora, BigSQL and Composite have
-    // their own.
-    EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 8));
+    // The fifth recorded maker is the sixteenth step (Google Analytics): of those before it only
+    // AWS EMR, BigQuery, CubeDenorm and Gemini are recorded; the rest have their own or wrap.
+    EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 15));
     EXPECT_EQ(g_recordedMade, 5);
 }
 
@@ -318,8 +319,9 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
     registry.classes.clear();
     Connect::RegisterProProviders(registry, true);
     EXPECT_EQ(registry.classes,
-        Classes({AsterNClusterConstants::valueClassAttr, AuroraConstants::valueClassAttr,
-            BigSQLConstants::valueClassAttr, CompositeConstants::valueClassAttr, DB2Constants::valueClassAttr,
+        Classes({AsterNClusterConstants::valueClassAttr, AthenaConstants::valueClassAttr,
+            AuroraConstants::valueClassAttr, BigSQLConstants::valueClassAttr, CompositeConstants::valueClassAttr,
+            DataStaxConstants::valueClassAttr, DB2Constants::valueClassAttr, DrillConstants::valueClassAttr,
             EssbaseConstants::valueClassAttr, EXASolutionConstants::valueClassAttr, FirebirdConstants::valueClassAttr,
             GoogleCloudSQLConstants::valueClassAttr, GreenplumConstants::valueClassAttr,
             HortonWorksConstants::valueClassAttr, InformaticaConstants::valueClassAttr,
@@ -329,7 +331,8 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
             PostgreSQLConstants::valueClassAttr, PrestoConstants::valueClassAttr,
             ProgressOpenEdgeConstants::valueClassAttr, RedShiftConstants::valueClassAttr,
             SalesforceConstants::valueClassAttr, SnowflakeConstants::valueClassAttr, SparkConstants::valueClassAttr,
-            SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr}));
+            SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr,
+            SharepointListsConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(
                   registry.FindProvider(TString(ProgressOpenEdgeConstants::valueClassAttr)).get()),
         nullptr);
@@ -350,8 +353,9 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
     EXPECT_FALSE(registry.FindProvider(TString()));
 
     registry.classes.clear();
+    // Of the steps taken in both cases only SharePoint Lists has a maker here.
     Connect::RegisterProProviders(registry, false);
-    EXPECT_TRUE(registry.classes.empty());
+    EXPECT_EQ(registry.classes, Classes({SharepointListsConstants::valueClassAttr}));
 }
 
 // Every class value of the two headers that hold them, as written there.
