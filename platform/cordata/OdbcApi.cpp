@@ -2,7 +2,15 @@
 
 #include "platform/cordatamodel/DataSourceException.h"
 
+#include <odbcinst.h>
+
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -147,12 +155,30 @@ public:
         return ::SQLGetDiagRecW(
             handleType, handle, recordNumber, sqlState, nativeError, message, bufferLength, messageLength);
     }
+    // unixODBC's SQLDrivers lists only the drivers whose names fit in about 1 KB together (some forty);
+    // the installer's list holds them all. Each driver is answered as SQLDriversW answers it: its
+    // section's bytes one code unit each, its keys as "key=value" texts ended by an empty one.
     SQLRETURN DriversW(SQLHENV environment, SQLUSMALLINT direction, SQLWCHAR *description,
         SQLSMALLINT descriptionBufferLength, SQLSMALLINT *descriptionLength, SQLWCHAR *attributes,
         SQLSMALLINT attributesBufferLength, SQLSMALLINT *attributesLength) override
     {
-        return ::SQLDriversW(environment, direction, description, descriptionBufferLength, descriptionLength,
-            attributes, attributesBufferLength, attributesLength);
+        std::lock_guard<std::mutex> lock(m_driversMutex);
+        DriverWalk &walk = m_driverWalks[environment];
+        if (direction == SQL_FETCH_FIRST) {
+            walk.names = InstalledDriverNames();
+            walk.next = 0;
+        } else if (direction != SQL_FETCH_NEXT) {
+            return SQL_ERROR;
+        }
+        if (walk.next >= walk.names.size()) {
+            m_driverWalks.erase(environment);
+            return SQL_NO_DATA;
+        }
+        const std::string &name = walk.names[walk.next++];
+        const bool nameFits = CopyBytes(name, description, descriptionBufferLength, descriptionLength);
+        const bool attributesFit =
+            CopyBytes(DriverAttributes(name), attributes, attributesBufferLength, attributesLength);
+        return nameFits && attributesFit ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
     }
     SQLRETURN DataSourcesW(SQLHENV environment, SQLUSMALLINT direction, SQLWCHAR *name, SQLSMALLINT nameBufferLength,
         SQLSMALLINT *nameLength, SQLWCHAR *description, SQLSMALLINT descriptionBufferLength,
@@ -161,6 +187,71 @@ public:
         return ::SQLDataSourcesW(environment, direction, name, nameBufferLength, nameLength, description,
             descriptionBufferLength, descriptionLength);
     }
+
+private:
+    struct DriverWalk
+    {
+        std::vector<std::string> names;
+        std::size_t next = 0;
+    };
+
+    // The installer's driver list: "name\0name\0\0", in a buffer grown until it holds them all.
+    static std::vector<std::string> InstalledDriverNames()
+    {
+        std::vector<char> buffer(16384);
+        for (;;) {
+            WORD written = 0;
+            if (!SQLGetInstalledDrivers(buffer.data(), static_cast<WORD>(buffer.size()), &written))
+                return {};
+            if (written + 2u < buffer.size() || buffer.size() >= std::numeric_limits<WORD>::max())
+                break;
+            buffer.assign(std::min<std::size_t>(buffer.size() * 2, std::numeric_limits<WORD>::max()), 0);
+        }
+        std::vector<std::string> names;
+        for (const char *name = buffer.data(); *name && name < buffer.data() + buffer.size();
+             name += std::strlen(name) + 1)
+            names.emplace_back(name);
+        return names;
+    }
+
+    // A driver's keys as "key=value\0…\0\0", in the section's order.
+    static std::string DriverAttributes(const std::string &driver)
+    {
+        std::vector<char> keys(8192);
+        const int keysLength = SQLGetPrivateProfileString(
+            driver.c_str(), nullptr, "", keys.data(), static_cast<int>(keys.size()), "ODBCINST.INI");
+        std::string attributes;
+        for (const char *key = keys.data(); keysLength > 0 && *key && key < keys.data() + keysLength;
+             key += std::strlen(key) + 1) {
+            std::vector<char> value(4096);
+            const int valueLength = SQLGetPrivateProfileString(
+                driver.c_str(), key, "", value.data(), static_cast<int>(value.size()), "ODBCINST.INI");
+            attributes += std::string(key) + '=' + std::string(value.data(), std::max(valueLength, 0));
+            attributes.push_back('\0');
+        }
+        attributes.push_back('\0');
+        return attributes;
+    }
+
+    // Copies bytes as code units, as much as fits with a terminator; the whole length in units goes
+    // out. False when it did not fit.
+    static bool CopyBytes(const std::string &bytes, SQLWCHAR *buffer, SQLSMALLINT bufferLength, SQLSMALLINT *length)
+    {
+        // An attribute list ends with its own empty text; the count leaves out the final terminator.
+        const std::size_t units = bytes.size() > 1 && bytes.back() == '\0' ? bytes.size() - 1 : bytes.size();
+        if (length)
+            *length = static_cast<SQLSMALLINT>(std::min<std::size_t>(units, std::numeric_limits<SQLSMALLINT>::max()));
+        if (!buffer || bufferLength <= 0)
+            return units == 0;
+        const std::size_t copied = std::min<std::size_t>(units, static_cast<std::size_t>(bufferLength) - 1);
+        for (std::size_t index = 0; index < copied; ++index)
+            buffer[index] = static_cast<unsigned char>(bytes[index]);
+        buffer[copied] = 0;
+        return copied == units;
+    }
+
+    std::mutex m_driversMutex;
+    std::map<SQLHENV, DriverWalk> m_driverWalks;
 };
 
 template<class Length>

@@ -40,6 +40,18 @@ TEST(OdbcDriversReal, ListsTheTestDriverListWithRegistrations)
     EXPECT_TRUE(found);
 }
 
+// unixODBC's own SQLDrivers stops after about 1 KB of names; every registered driver is listed.
+TEST(OdbcDriversReal, ListsEveryDriverOfALongList)
+{
+    const std::set<TString> names = OdbcDrivers::EnumerateDrivers(DriverBitness64);
+    EXPECT_GT(names.size(), 40u);
+    for (int index = 1; index <= 40; ++index) {
+        const TString name =
+            TString::fromUtf8("CorTest Long List Driver " + std::string(index < 10 ? "0" : "") + std::to_string(index));
+        EXPECT_EQ(names.count(name), 1u) << name.toUtf8();
+    }
+}
+
 TEST(OdbcDriversReal, ListsTheTestDataSource)
 {
     const CorTest::OdbcFixture odbc = CorTest::OdbcFixture::Load();
