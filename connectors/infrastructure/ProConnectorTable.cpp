@@ -21,6 +21,7 @@
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
+#include "connectors/infrastructure/SybaseASEProvider.h"
 #include "connectors/presto/PrestoConnection.h"
 #include "platform/cordata/ZombieProtocol.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -116,6 +117,16 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::MonetDBProvider>)
         .Validation(&MonetDBFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<MonetDBConnectionConfig>),
+    ProConnectorRow(SybaseASEConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<SybaseASEConnection>, &SybaseASEConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<SybaseASEProtocol>>,
+            &SybaseASEProtocol::NormalizeConnectionInfo, &SybaseASEProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Impersonation(&SybaseASEProtocol::MustImpersonate)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SybaseASEProvider>)
+        .Validation(&SybaseASEFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<SybaseASEConnectionConfig>),
     ProConnectorRow(SplunkConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<SplunkConnection>, &SplunkConnection::GetDialectForVersion, nullptr)

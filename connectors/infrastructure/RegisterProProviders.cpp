@@ -15,6 +15,7 @@
 #include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
+#include "connectors/infrastructure/SybaseASEProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/cordata/ConnectRegistry.h"
@@ -88,7 +89,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(SparkConstants::valueClassAttr),
     ProviderStep(SplunkConstants::valueClassAttr).Make(&MakeProvider<SplunkProvider>),
     ProviderStep(SQLServerConstants::valueClassAttr).Make(&MakeProvider<SQLServerProvider>),
-    ProviderStep(SybaseASEConstants::valueClassAttr),
+    ProviderStep(SybaseASEConstants::valueClassAttr).Make(&MakeProvider<SybaseASEProvider>),
     ProviderStep(SybaseIQConstants::valueClassAttr),
     ProviderStep(TBIOConstants::valueClassAttr),
     ProviderStep(VectorWiseConstants::valueClassAttr),

@@ -10,6 +10,7 @@
 #include "connectors/infrastructure/RedShiftProvider.h"
 #include "connectors/infrastructure/SQLServerProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
+#include "connectors/infrastructure/SybaseASEProvider.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cormixins/GenericODBCFormatter.h"
@@ -428,6 +429,13 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
         {"Splunk", new Connect::SplunkProvider(),
             FramedConnectorAnswers<SplunkConnection, SplunkProtocol, SplunkFormatter>(
                 828397259, "SPLNK", SplunkConstants::valueDefaultPort, "none", "none")},
+        {"Sybase ASE", new Connect::SybaseASEProvider(),
+            [] {
+                Answers answers = FramedConnectorAnswers<SybaseASEConnection, SybaseASEProtocol, SybaseASEFormatter>(
+                    402984835, "SYBADP", SybaseASEConstants::valueDefaultPort, "none", "none");
+                answers["GetMustImpersonateValidator"] = FunctionText(&SybaseASEProtocol::MustImpersonate);
+                return answers;
+            }()},
         {"RedShift", new Connect::RedShiftProvider(),
             {
                 {"CanInstantiateProtocol", "yes"},

@@ -193,8 +193,8 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     EXPECT_EQ(registry.classes.back(), Utf8(SharepointListsConstants::valueClassAttr));
     // Every step but those whose makers are the connectors' own (PostgreSQL, Progress OpenEdge,
     // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server, RedShift, DB2, BigSQL,
-    // Aster nCluster, Composite, the MySQL family's five) and the four that wrap.
-    EXPECT_EQ(g_recordedMade, 48 - 22);
+    // Aster nCluster, Composite, the MySQL family's five, Sybase ASE) and the four that wrap.
+    EXPECT_EQ(g_recordedMade, 48 - 23);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -321,7 +321,7 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
             MonetDBConstants::valueClassAttr, MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr,
             PostgreSQLConstants::valueClassAttr, ProgressOpenEdgeConstants::valueClassAttr,
             RedShiftConstants::valueClassAttr, SalesforceConstants::valueClassAttr, SplunkConstants::valueClassAttr,
-            SQLServerConstants::valueClassAttr}));
+            SQLServerConstants::valueClassAttr, SybaseASEConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(
                   registry.FindProvider(TString(ProgressOpenEdgeConstants::valueClassAttr)).get()),
         nullptr);

@@ -88,7 +88,7 @@ public:
         return TString();
     }
 
-private:
+protected:
     SQLRETURN Run(SQLHSTMT statement, const TString &sql)
     {
         executed.push_back(sql);
@@ -131,6 +131,7 @@ private:
         };
     }
 
+private:
     static void Write(const Binding &binding, std::size_t rowIndex, const Cell &cell)
     {
         auto *target = static_cast<char *>(binding.data) + rowIndex * static_cast<std::size_t>(binding.bufferLength);
