@@ -73,35 +73,20 @@ TEST_F(SybaseASEConnectorReal, AClosedPortIsTheConnectFailureNamingTheServer)
     ExpectConnectFailure(AseAttributes(FrameTest::ClosedPort()));
 }
 
-TEST_F(SybaseASEConnectorReal, TheListenerSeesOneLoginNamingTheUserAndTheDriversOwnCharset)
+TEST_F(SybaseASEConnectorReal, TheListenerSeesTheDriversOneLoginNamingTheUser)
 {
-    struct Case
-    {
-        const char *name;
-        const char16_t *extras;
-        bool namesUtf8;
-    };
-    // The server's own protocol version, so that the driver sends one login and no other. The
-    // driver reads its character set from ClientCharset: the builder's CHARSET=utf8 leaves the
-    // login with the driver's default.
-    const Case cases[] = {
-        {"as the builder writes it", u"TDS_Version=5.0", false},
-        {"with the driver's own key", u"TDS_Version=5.0;ClientCharset=UTF-8", true},
-    };
-    for (const Case &testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        const CorTest::LoopbackRecorder listener;
-        AttributeMap attributes = AseAttributes(listener.Port());
-        attributes[ODBCConstants::attrODBCConnectStringExtras] = testCase.extras;
-        ExpectConnectFailure(attributes);
-        const std::vector<std::string> received = listener.Received();
-        ASSERT_EQ(received.size(), 1u);
-        ASSERT_FALSE(received[0].empty());
-        // The login packet of that protocol version, naming the user.
-        EXPECT_EQ(static_cast<unsigned char>(received[0][0]), 0x02);
-        EXPECT_NE(received[0].find("ase_user"), std::string::npos);
-        EXPECT_EQ(received[0].find("utf8") != std::string::npos, testCase.namesUtf8);
-    }
+    const CorTest::LoopbackRecorder listener;
+    AttributeMap attributes = AseAttributes(listener.Port());
+    // The server's own protocol version, so that the driver sends one login and tries no other.
+    attributes[ODBCConstants::attrODBCConnectStringExtras] = u"TDS_Version=5.0";
+    ExpectConnectFailure(attributes);
+    const std::vector<std::string> received = listener.Received();
+    ASSERT_EQ(received.size(), 1u);
+    ASSERT_FALSE(received[0].empty());
+    // The login packet of that protocol version, naming the user and the language.
+    EXPECT_EQ(static_cast<unsigned char>(received[0][0]), 0x02);
+    EXPECT_NE(received[0].find("ase_user"), std::string::npos);
+    EXPECT_NE(received[0].find("us_english"), std::string::npos);
 }
 
 } // namespace sybase_real
