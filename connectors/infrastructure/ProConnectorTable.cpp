@@ -33,6 +33,7 @@
 #include "connectors/infrastructure/SnowflakeProvider.h"
 #include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
+#include "connectors/infrastructure/SybaseASEProvider.h"
 #include "connectors/presto/PrestoConnection.h"
 #include "platform/cordata/ZombieProtocol.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -173,6 +174,16 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Keychain(&SnowflakeConnection::ExtractUnknownKeychainAttributes)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SnowflakeProvider>)
         .Configuration(&rowfactories::CreateConnectionConfig<SnowflakeConnectionConfig>),
+    ProConnectorRow(SybaseASEConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<SybaseASEConnection>, &SybaseASEConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<SybaseASEProtocol>>,
+            &SybaseASEProtocol::NormalizeConnectionInfo, &SybaseASEProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Impersonation(&SybaseASEProtocol::MustImpersonate)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SybaseASEProvider>)
+        .Validation(&SybaseASEFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<SybaseASEConnectionConfig>),
     ProConnectorRow(SplunkConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<SplunkConnection>, &SplunkConnection::GetDialectForVersion, nullptr)

@@ -27,6 +27,7 @@
 #include "connectors/infrastructure/SnowflakeProvider.h"
 #include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
+#include "connectors/infrastructure/SybaseASEProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/cordata/ConnectRegistry.h"
@@ -106,7 +107,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(SparkConstants::valueClassAttr).Make(&MakeProvider<SparkProvider>),
     ProviderStep(SplunkConstants::valueClassAttr).Make(&MakeProvider<SplunkProvider>),
     ProviderStep(SQLServerConstants::valueClassAttr).Make(&MakeProvider<SQLServerProvider>),
-    ProviderStep(SybaseASEConstants::valueClassAttr),
+    ProviderStep(SybaseASEConstants::valueClassAttr).Make(&MakeProvider<SybaseASEProvider>),
     ProviderStep(SybaseIQConstants::valueClassAttr),
     ProviderStep(TBIOConstants::valueClassAttr),
     ProviderStep(VectorWiseConstants::valueClassAttr),

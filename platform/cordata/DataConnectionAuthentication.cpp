@@ -1,8 +1,17 @@
 #include "platform/cordata/DataConnectionAuthentication.h"
 
+#include "platform/corcore/LookupTStr.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/DataSourceException.h"
 
 #include <algorithm>
+
+namespace {
+
+// "The database could not run the query as the user viewing the data."
+constexpr uint32_t kImpersonationText = 1724203736;
+
+} // namespace
 
 ClassRegistry<bool> DataConnectionAuthentication::sAuthRequired;
 ClassRegistry<TString> DataConnectionAuthentication::sIntegratedAuthAttrs;
@@ -54,4 +63,20 @@ void DataConnectionAuthentication::SetImpersonateCurrentUser(AttributeMap &attri
         user = LookupString(attributes, DataConnectionAttrs::attrServerUserId);
     if (!user.empty())
         attributes[DataConnectionAttrs::attrImpersonateUser] = user;
+}
+
+void DataConnectionAuthentication::ThrowImpersonationError(uint32_t textId, int type)
+{
+    throw DataSourceException(LookupTStr(textId), type);
+}
+
+void DataConnectionAuthentication::ValidateImpersonationAttributes(const AttributeMap &attributes)
+{
+    if (!MustImpersonate(attributes))
+        return;
+    const TString user = LookupString(attributes, DataConnectionAttrs::attrImpersonateUser);
+    if (user.trimmed().empty())
+        ThrowImpersonationError(kImpersonationText, DataSourceExceptionTypes::kIdentityRequired);
+    if (user.contains(u'\0'))
+        ThrowImpersonationError(kImpersonationText, DataSourceExceptionTypes::kGeneral);
 }

@@ -3,6 +3,7 @@
 #include "platform/cordata/AttributeMap.h"
 #include "platform/cordata/ClassRegistry.h"
 
+#include <cstdint>
 #include <vector>
 
 // Per-class facts of how connections authenticate.
@@ -37,4 +38,10 @@ public:
     // user viewing the data (the server's viewer id, else its user id) when there is one; an
     // impersonate user already set stays unless replace is set.
     static void SetImpersonateCurrentUser(AttributeMap &attributes, bool replace);
+    // The failure of a connection that cannot act for the viewing user: a DataSourceException of
+    // the type with the string-table text, so that no query runs under the connection's own account.
+    [[noreturn]] static void ThrowImpersonationError(uint32_t textId, int type);
+    // When the class must impersonate, the user to act for must be named (type 10 otherwise) and
+    // hold no NUL (type 4): it is written into the session's statement.
+    static void ValidateImpersonationAttributes(const AttributeMap &attributes);
 };

@@ -5,6 +5,7 @@
 #include "platform/cordata/OdbcTupleSource.h"
 #include "platform/cordata/OdbcTypeMap.h"
 #include "platform/corquery/MetadataRecord.h"
+#include "platform/corquery/MetadataRecordAttributes.h"
 
 #include <algorithm>
 
@@ -319,6 +320,26 @@ std::vector<QualifiedName> OdbcCatalog::ListProcedures(
     return names;
 }
 
+namespace {
+
+const char16_t *ProcedureColumnType(std::int64_t kind)
+{
+    switch (kind) {
+    case SQL_PARAM_INPUT:
+        return SQLStoredProcedureConstants::sParamTypeInput;
+    case SQL_PARAM_INPUT_OUTPUT:
+        return SQLStoredProcedureConstants::sParamTypeInputOutput;
+    case SQL_PARAM_OUTPUT:
+        return SQLStoredProcedureConstants::sParamTypeOutput;
+    case SQL_RETURN_VALUE:
+        return SQLStoredProcedureConstants::sReturnValue;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 std::vector<MetadataRecord> OdbcCatalog::ReadProcedureColumns(
     const TString &catalog, const TString &schema, const TString &procedure)
 {
@@ -331,7 +352,12 @@ std::vector<MetadataRecord> OdbcCatalog::ReadProcedureColumns(
             DescriptionOf(row, kName, kDataType, kTypeName, kSize, kDigits, kNullable);
         const std::int64_t ordinal = IntOf(row, kOrdinal, static_cast<std::int64_t>(records.size() + 1));
         MetadataRecord record = OdbcTypeMap::MakeRecord(description, static_cast<std::int32_t>(ordinal));
-        record.SetAttribute(kAttrParameterKind, DataValue(IntOf(row, kKind)));
+        const std::int64_t kind = IntOf(row, kKind);
+        record.SetAttribute(kAttrParameterKind, DataValue(kind));
+        // Parameters say which way they pass; result columns (and unknown kinds) have no type.
+        if (const char16_t *type = ProcedureColumnType(kind))
+            record.SetAttribute(
+                MetadataRecordAttributes::attrColumnType, DataValue(GetUnknownCollation(), TString(type)));
         record.SetAttribute(kAttrTypeName, DataValue(GetUnknownCollation(), TextOf(row, kTypeName)));
         records.push_back(std::move(record));
     });

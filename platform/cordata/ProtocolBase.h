@@ -102,6 +102,7 @@ public:
     const std::set<TString> &GetTempTables() const { return m_tempTables; }
     void AddTempTable(const TString &name) { m_tempTables.insert(name); }
     void RemoveTempTable(const TString &name) { m_tempTables.erase(name); }
+    bool HasTempTable(const TString &name) const { return m_tempTables.count(name) != 0; }
 
     DateTime GetCreationTime() const { return m_creationTime; }
     RefCntPtr<ProtocolWeakPointer> GetWeakPointer() const { return m_weakSelf; }

@@ -7,6 +7,7 @@
 #include "platform/cordata/Protocol.h"
 #include "platform/cordata/ProtocolState.h"
 #include "platform/cordata/SQLQuery.h"
+#include "platform/cordata/SQLStoredProcRelation.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
@@ -350,14 +351,7 @@ std::vector<FieldName> SQLConnection::IndexTableImpl(const QualifiedName &table,
     const auto record = std::find_if(metadata.begin(), metadata.end(),
         [&fields](const MetadataRecord &each) { return each.GetRemoteName() == fields.front().GetLeafValue(); });
     if (fields.size() == 1 && record != metadata.end()) {
-        SQL::ColumnDefinition column;
-        column.name = record->GetRemoteName();
-        column.oleDbType = record->GetRemoteType();
-        column.dataType = record->GetLocalType();
-        if (record->HasWidth())
-            column.length = record->GetWidth();
-        for (const auto &[name, value] : record->GetAttributes())
-            column.attributes[name] = value;
+        const SQL::ColumnDefinition column = AsSQLColumnDefinition(*record);
         GetOpenProtocol().RunQuery(RawQuery(GetDialect()->FormatCreateIndex(QualifiedName({indexName}), table, column),
                                        QC_DATA, true, false, false, true),
             {});
@@ -379,6 +373,44 @@ std::vector<FieldName> SQLConnection::IndexTableImpl(const QualifiedName &table,
 void SQLConnection::PrepareStoredProcRelationImpl()
 {
     RefuseSQLConnectionOperation(*this, u"stored procedures");
+}
+
+RefCntPtr<SQLRelation> SQLConnection::PrepareRelation()
+{
+    if (dynamic_cast<const SQLStoredProcRelation *>(GetRelation().get()))
+        PrepareStoredProcRelationImpl();
+    return GetRelation();
+}
+
+TString SQLConnection::FormatSelect(const TString &selectList, const TString *from, const TString *where,
+    const TString *groupBy, const TString *having, const TString *orderBy, float top, int topUnits) const
+{
+    const auto text = [](const TString *clause) { return clause ? clause->c_str() : nullptr; };
+    COR_CHECK(GetDialect() != nullptr);
+    return GetDialect()->FormatSelect(selectList.c_str(), text(from), text(where), text(groupBy), text(having),
+        text(orderBy), top, static_cast<SortUnits>(topUnits));
+}
+
+SQL::ColumnDefinition SQLConnection::AsSQLColumnDefinition(const MetadataRecord &record)
+{
+    SQL::ColumnDefinition column;
+    column.name = record.GetRemoteName();
+    column.oleDbType = record.GetRemoteType();
+    column.dataType = record.GetLocalType();
+    if (record.HasWidth())
+        column.length = record.GetWidth();
+    for (const auto &[name, value] : record.GetAttributes())
+        column.attributes[name] = value;
+    return column;
+}
+
+std::vector<SQL::ColumnDefinition> SQLConnection::AsSQLColumnDefinitions(const std::vector<MetadataRecord> &records)
+{
+    std::vector<SQL::ColumnDefinition> columns;
+    columns.reserve(records.size());
+    for (const MetadataRecord &record : records)
+        columns.push_back(AsSQLColumnDefinition(record));
+    return columns;
 }
 
 std::vector<FieldName> SQLConnection::IndexTable(

@@ -22,6 +22,9 @@ class QueryTableSpace;
 class SQLDialect;
 class SQLQuery;
 class TupleSource;
+namespace SQL {
+struct ColumnDefinition;
+}
 
 // A connection that reads relations with SQL: the dialect its queries are written in and the
 // relation it reads.
@@ -205,6 +208,16 @@ public:
     // Readies the current relation when it reads a stored procedure; classes without procedures
     // refuse (type 5).
     virtual void PrepareStoredProcRelationImpl();
+    // The current relation, readied to be read: a stored-procedure relation through
+    // PrepareStoredProcRelationImpl, which may replace it; any other as it is.
+    RefCntPtr<SQLRelation> PrepareRelation();
+    // A SELECT in the connection's dialect; absent clauses are null, top is a row limit (-1 for
+    // none) in topUnits (SortUnits).
+    TString FormatSelect(const TString &selectList, const TString *from, const TString *where, const TString *groupBy,
+        const TString *having, const TString *orderBy, float top, int topUnits) const;
+    // A column to create from its metadata record: its remote name and type, width and attributes.
+    static SQL::ColumnDefinition AsSQLColumnDefinition(const MetadataRecord &record);
+    static std::vector<SQL::ColumnDefinition> AsSQLColumnDefinitions(const std::vector<MetadataRecord> &records);
 
     // Registers the statement that tells a live link from a stale one, and probes the protocol the
     // connection holds with it now: a protocol the probe fails on is dropped, so that connecting

@@ -276,6 +276,8 @@ inline constexpr const char16_t *valueClassAttr = u"odata";
 namespace SybaseASEConstants {
 inline constexpr const char16_t *valueClassAttr = u"sybasease";
 inline constexpr const char16_t *valueDefaultPort = u"5000";
+// The driver the connection string names; tests register the TDS driver under it.
+inline constexpr const char16_t *valueDriverName = u"Sybase ASE ODBC Driver";
 } // namespace SybaseASEConstants
 namespace HortonWorksConstants {
 inline constexpr const char16_t *valueClassAttr = u"hortonworkshadoophive";

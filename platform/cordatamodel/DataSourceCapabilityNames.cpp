@@ -10,6 +10,7 @@ struct CapabilityNameRow
 
 // The two layered options have no stated name of their own; theirs only has to stay stable.
 const CapabilityNameRow kCapabilityNameRows[] = {
+    {0, u"CAP_AUTH_DB_IMPERSONATE"},
     {11, u"CAP_64BIT_CALCULATIONS"},
     {14, u"CAP_CREATE_TEMP_TABLES"},
     {44, u"CAP_QUERY_EXTRACT_RANGES"},

@@ -45,6 +45,8 @@ inline constexpr const char16_t *valueDecodeDatetimeAsCharRealEpoch = u"datetime
 // The values of MetadataRecordAttributes::attrColumnType on the records of a stored procedure's
 // parameters.
 namespace SQLStoredProcedureConstants {
+// The prefix of a proxy table's name, and the alias its columns are read under.
+inline constexpr const char16_t *sProxyTableBaseName = u"ProcProxy";
 inline constexpr const char16_t *sReturnValue = u"return-value";
 inline constexpr const char16_t *sParamTypeInput = u"input";
 inline constexpr const char16_t *sParamTypeOutput = u"output";

@@ -27,6 +27,7 @@
 #include "connectors/infrastructure/SnowflakeProvider.h"
 #include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
+#include "connectors/infrastructure/SybaseASEProvider.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cormixins/GenericODBCFormatter.h"
@@ -579,6 +580,13 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
             MySQLFamilyAnswers<MemSQLConnection, MemSQLODBCProtocol, MemSQLFormatter>(
                 1864691109, "MEMSQL", FunctionText(&MySQLFamily::EnumerateSupportedDrivers), true)},
         {"Google Cloud SQL", new Connect::GoogleCloudSQLProvider(), GoogleCloudSQLAnswers()},
+        {"Sybase ASE", new Connect::SybaseASEProvider(),
+            [] {
+                Answers answers = FramedConnectorAnswers<SybaseASEConnection, SybaseASEProtocol, SybaseASEFormatter>(
+                    402984835, "SYBADP", SybaseASEConstants::valueDefaultPort, "none", "none");
+                answers["GetMustImpersonateValidator"] = FunctionText(&SybaseASEProtocol::MustImpersonate);
+                return answers;
+            }()},
         {"RedShift", new Connect::RedShiftProvider(),
             {
                 {"CanInstantiateProtocol", "yes"},

@@ -198,9 +198,9 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     // Every step but those whose makers are the connectors' own (PostgreSQL, Progress OpenEdge,
     // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server, RedShift, DB2, BigSQL,
     // Aster nCluster, Composite, Greenplum, MarkLogic, ParAccel, Snowflake, the MySQL family's five,
-    // HortonWorks, MapR, Presto, Spark, Athena, DataStax, Drill, SharePoint Lists) and the four that
-    // wrap.
-    EXPECT_EQ(g_recordedMade, 48 - 34);
+    // HortonWorks, MapR, Presto, Spark, Athena, DataStax, Drill, SharePoint Lists, Sybase ASE) and the
+    // four that wrap.
+    EXPECT_EQ(g_recordedMade, 48 - 35);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -331,7 +331,7 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
             PostgreSQLConstants::valueClassAttr, PrestoConstants::valueClassAttr,
             ProgressOpenEdgeConstants::valueClassAttr, RedShiftConstants::valueClassAttr,
             SalesforceConstants::valueClassAttr, SnowflakeConstants::valueClassAttr, SparkConstants::valueClassAttr,
-            SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr,
+            SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr, SybaseASEConstants::valueClassAttr,
             SharepointListsConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(
                   registry.FindProvider(TString(ProgressOpenEdgeConstants::valueClassAttr)).get()),

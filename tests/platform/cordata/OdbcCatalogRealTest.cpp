@@ -1,6 +1,7 @@
 // The catalogue functions against a real PostgreSQL server: names matched exactly, columns as
 // records of the type table, foreign keys and routines as the callers read them.
 #include "platform/cordata/OdbcCatalog.h"
+#include "platform/corquery/MetadataRecordAttributes.h"
 
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/platform/cordata/OdbcRealServers.h"
@@ -105,6 +106,8 @@ TEST_F(OdbcProtocolCatalog, ReadsRoutinesAndTheirParameters)
         if (parameter.GetIntAttribute(OdbcCatalog::kAttrParameterKind) == SQL_PARAM_INPUT) {
             inputs.push_back(parameter.GetRemoteName());
             EXPECT_EQ(parameter.GetLocalType(), DT_INTEGER);
+            EXPECT_EQ(parameter.GetAttribute(MetadataRecordAttributes::attrColumnType).GetString(),
+                SQLStoredProcedureConstants::sParamTypeInput);
         }
     }
     EXPECT_EQ(inputs, (std::vector<TString>{u"a", u"b"}));
