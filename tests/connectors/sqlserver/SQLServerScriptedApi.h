@@ -131,7 +131,6 @@ protected:
         };
     }
 
-private:
     static void Write(const Binding &binding, std::size_t rowIndex, const Cell &cell)
     {
         auto *target = static_cast<char *>(binding.data) + rowIndex * static_cast<std::size_t>(binding.bufferLength);
