@@ -2,11 +2,13 @@
 #include "connectors/hive/HortonWorksConnection.h"
 #include "connectors/hive/MapRConnection.h"
 #include "connectors/hive/SparkConnection.h"
+#include "connectors/infrastructure/AWSEMRProvider.h"
 #include "connectors/infrastructure/AsterNClusterProvider.h"
 #include "connectors/infrastructure/BigSQLProvider.h"
 #include "connectors/infrastructure/CompositeProvider.h"
 #include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/HiveProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/LayeredProviders.h"
@@ -234,6 +236,29 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Keychain(&DB2Connection::ExtractUnknownKeychainAttributes)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::BigSQLProvider>)
         .Configuration(&rowfactories::CreateConnectionConfig<BigSQLConnectionConfig>),
+    ProConnectorRow(AWSEMRConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<AWSEMRConnection>, &AWSEMRConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<AWSEMRProtocol>>,
+            &AWSEMRProtocol::NormalizeConnectionInfo, &AWSEMRProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Authentication(ProConnectorRow::AuthRequired::Yes)
+        .IntegratedAuth(HiveConstants::valueAuthKerberos)
+        .Parser(&HiveParser::ParseConnection)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::AWSEMRProvider>)
+        .Validation(&AWSEMRFormatter::ValidateConnectionImpl),
+    // The Hive class is Cloudera's connector.
+    ProConnectorRow(HiveConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<ClouderaHiveConnection>, &HiveConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<ClouderaHiveProtocol>>,
+            &ClouderaHiveProtocol::NormalizeConnectionInfo, &ClouderaHiveProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Authentication(ProConnectorRow::AuthRequired::Yes)
+        .IntegratedAuth(HiveConstants::valueAuthKerberos)
+        .Parser(&HiveParser::ParseConnection)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::HiveProvider>)
+        .Validation(&HiveFormatter::ValidateConnectionImpl),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

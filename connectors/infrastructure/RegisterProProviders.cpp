@@ -1,11 +1,13 @@
 #include "connectors/infrastructure/RegisterProProviders.h"
 
+#include "connectors/infrastructure/AWSEMRProvider.h"
 #include "connectors/infrastructure/AsterNClusterProvider.h"
 #include "connectors/infrastructure/BigSQLProvider.h"
 #include "connectors/infrastructure/CompositeProvider.h"
 #include "connectors/infrastructure/DB2Provider.h"
 #include "connectors/infrastructure/DelegatingProviders.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/HiveProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
@@ -47,7 +49,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(AsterNClusterConstants::valueClassAttr).Make(&MakeProvider<AsterNClusterProvider>),
     ProviderStep(AthenaConstants::valueClassAttr).OnlyWithOrInTestMode(FeatureIds::kAthenaProvider),
     ProviderStep(AuroraConstants::valueClassAttr).Make(&MakeProvider<AuroraProvider>),
-    ProviderStep(AWSEMRConstants::valueClassAttr),
+    ProviderStep(AWSEMRConstants::valueClassAttr).Make(&MakeProvider<AWSEMRProvider>),
     ProviderStep(BigQueryConstants::valueClassAttr),
     ProviderStep(BigSQLConstants::valueClassAttr).Make(&MakeProvider<BigSQLProvider>),
     ProviderStep(CompositeConstants::valueClassAttr).Make(&MakeProvider<CompositeProvider>),
@@ -63,7 +65,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(GoogleCloudSQLConstants::valueClassAttr).Make(&MakeProvider<GoogleCloudSQLProvider>),
     ProviderStep(GreenplumConstants::valueClassAttr),
     ProviderStep(HanaConstants::valueClassAttr).Always(),
-    ProviderStep(HiveConstants::valueClassAttr),
+    ProviderStep(HiveConstants::valueClassAttr).Make(&MakeProvider<HiveProvider>),
     ProviderStep(HortonWorksConstants::valueClassAttr),
     ProviderStep(InformaticaConstants::valueClassAttr).Make(&MakeProvider<InformaticaProvider>),
     ProviderStep(KognitioConstants::valueClassAttr).Make(&MakeProvider<KognitioProvider>),
