@@ -325,8 +325,8 @@ inline const VersionNumber sVersion1_2_2_Impala{1, 2, 2};
 inline constexpr const char16_t *valueDefaultPort = u"10000";
 // The Cloudera drivers: the minimums for a user-and-password or SSL sign-in and for the newer
 // Thrift transport settings.
-inline const VersionNumber sDriver2_5_Hive_UNPW{2, 5, 0};
-inline const VersionNumber sDriver2_5_Impala_UNPW{2, 5, 0};
+inline const VersionNumber sDriver2_5_Hive_UNPW{2, 5, 2};
+inline const VersionNumber sDriver2_5_Impala_UNPW{2, 5, 5};
 inline const VersionNumber sDriverVersion_NewThriftTransport{2, 6, 0};
 // Impala server versions from which the Impala 2.0 and 2.3 dialects apply.
 inline const VersionNumber sVersion2_0_Impala{2, 0, 0};

@@ -345,10 +345,12 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
                 TString(wrapped), new Connect::DesktopConnectorProvider(TString(u"platform")));
 
         registrar->RegisterProviders(registry);
-        const std::vector<std::string> all = {"asterncluster", "aurora", "bigsql", "composite", "db2", "essbase",
+        const std::vector<std::string> all = {"asterncluster", "aurora",
+            TString(AWSEMRConstants::valueClassAttr).toUtf8(), "bigsql", "composite", "db2", "essbase",
             TString(EXASolutionConstants::valueClassAttr).toUtf8(), "firebird", "googlecloudsql",
-            TString(InformaticaConstants::valueClassAttr).toUtf8(), TString(KognitioConstants::valueClassAttr).toUtf8(),
-            "memsql", TString(MonetDBConstants::valueClassAttr).toUtf8(), "mysql", "netezza",
+            TString(HiveConstants::valueClassAttr).toUtf8(), TString(InformaticaConstants::valueClassAttr).toUtf8(),
+            TString(KognitioConstants::valueClassAttr).toUtf8(), "memsql",
+            TString(MonetDBConstants::valueClassAttr).toUtf8(), "mysql", "netezza",
             TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
             TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(),
             TString(RedShiftConstants::valueClassAttr).toUtf8(), "salesforce",

@@ -1,7 +1,9 @@
 // The connector table's rows: what each column a row states changes in its provider's answers, and
 // every connector's row as the table gives it.
+#include "connectors/infrastructure/AWSEMRProvider.h"
 #include "connectors/infrastructure/AuthOptions.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
+#include "connectors/infrastructure/HiveProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
@@ -291,6 +293,19 @@ Answers FramedConnectorAnswers(
     };
 }
 
+// A Hive-family connector: the framed answers with the Hive parser, the family's nine sign-in
+// options with Kerberos as the integrated one, and no configuration of its own yet.
+template<class Connection, class Protocol, class Formatter>
+Answers HiveFamilyAnswers(StringId nameId, const char *code, const char16_t *port)
+{
+    Answers answers = FramedConnectorAnswers<Connection, Protocol, Formatter>(nameId, code, port, "none", "none");
+    answers["GetParserFunc"] = FunctionText(&HiveParser::ParseConnection);
+    answers["GetConnectionConfigFactory"] = "none";
+    answers["GetSupportedAuthOptions"] = "9";
+    answers["IntegratedAuthAttr"] = TString(HiveConstants::valueAuthKerberos).toUtf8();
+    return answers;
+}
+
 std::vector<ConnectorRowCase> ConnectorRowCases()
 {
     return {
@@ -425,6 +440,13 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
         {"Informatica", new Connect::InformaticaProvider(),
             FramedConnectorAnswers<InformaticaConnection, InformaticaProtocol, InformaticaFormatter>(
                 1037735182, "INFDS", InformaticaConstants::valueDefaultPort, "none", "none")},
+        {"AWSEMR", new Connect::AWSEMRProvider(),
+            HiveFamilyAnswers<AWSEMRConnection, AWSEMRProtocol, AWSEMRFormatter>(
+                1483023837, "AWSEMR", AWSEMRConstants::valueDefaultPort)},
+        // The Hive class is Cloudera's; its dialect function is the family's.
+        {"Hive", new Connect::HiveProvider(),
+            HiveFamilyAnswers<ClouderaHiveConnection, ClouderaHiveProtocol, HiveFormatter>(
+                785740815, "HIVE", HiveConstants::valueDefaultPort)},
         {"Splunk", new Connect::SplunkProvider(),
             FramedConnectorAnswers<SplunkConnection, SplunkProtocol, SplunkFormatter>(
                 828397259, "SPLNK", SplunkConstants::valueDefaultPort, "none", "none")},

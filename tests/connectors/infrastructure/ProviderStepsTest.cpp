@@ -193,8 +193,8 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     EXPECT_EQ(registry.classes.back(), Utf8(SharepointListsConstants::valueClassAttr));
     // Every step but those whose makers are the connectors' own (PostgreSQL, Progress OpenEdge,
     // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server, RedShift, DB2, BigSQL,
-    // Aster nCluster, Composite, the MySQL family's five) and the four that wrap.
-    EXPECT_EQ(g_recordedMade, 48 - 22);
+    // Aster nCluster, Composite, Amazon EMR, Hive, the MySQL family's five) and the four that wrap.
+    EXPECT_EQ(g_recordedMade, 48 - 24);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -283,8 +283,8 @@ TEST_F(ProviderSteps, WithoutThePlatformsEssbaseProviderTheRunStopsThereAsProvKe
     }
     const std::vector<std::string> all = AllStepClasses();
     EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 11));
-    // No provider after the step was made; five of the steps before it have makers of their own.
-    EXPECT_EQ(g_recordedMade, 11 - 5);
+    // No provider after the step was made; six of the steps before it have makers of their own.
+    EXPECT_EQ(g_recordedMade, 11 - 6);
     EXPECT_FALSE(registry.FindProvider(TString(EssbaseConstants::valueClassAttr)));
     EXPECT_FALSE(registry.FindProvider(TString(EXASolutionConstants::valueClassAttr)));
 }
@@ -298,9 +298,9 @@ TEST_F(ProviderSteps, AMakerThatCannotAllocatePassesTheFailureOnUnchangedKeeping
     registry.classes.clear();
     EXPECT_THROW(Connect::RegisterProviderSteps(registry, true, m_steps.Get()), std::bad_alloc);
     const std::vector<std::string> all = AllStepClasses();
-    // The fifth recorded maker is the ninth step: Aster nCluster, Aurora, BigSQL and Composite have
-    // their own.
-    EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 8));
+    // The fifth recorded maker is the eleventh step: Aster nCluster, Aurora, Amazon EMR, BigSQL,
+    // Composite and DB2 have their own.
+    EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 10));
     EXPECT_EQ(g_recordedMade, 5);
 }
 
@@ -314,14 +314,14 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
     Connect::RegisterProProviders(registry, true);
     EXPECT_EQ(registry.classes,
         Classes({AsterNClusterConstants::valueClassAttr, AuroraConstants::valueClassAttr,
-            BigSQLConstants::valueClassAttr, CompositeConstants::valueClassAttr, DB2Constants::valueClassAttr,
-            EssbaseConstants::valueClassAttr, EXASolutionConstants::valueClassAttr, FirebirdConstants::valueClassAttr,
-            GoogleCloudSQLConstants::valueClassAttr, InformaticaConstants::valueClassAttr,
-            KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr, MemSQLConstants::valueClassAttr,
-            MonetDBConstants::valueClassAttr, MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr,
-            PostgreSQLConstants::valueClassAttr, ProgressOpenEdgeConstants::valueClassAttr,
-            RedShiftConstants::valueClassAttr, SalesforceConstants::valueClassAttr, SplunkConstants::valueClassAttr,
-            SQLServerConstants::valueClassAttr}));
+            AWSEMRConstants::valueClassAttr, BigSQLConstants::valueClassAttr, CompositeConstants::valueClassAttr,
+            DB2Constants::valueClassAttr, EssbaseConstants::valueClassAttr, EXASolutionConstants::valueClassAttr,
+            FirebirdConstants::valueClassAttr, GoogleCloudSQLConstants::valueClassAttr, HiveConstants::valueClassAttr,
+            InformaticaConstants::valueClassAttr, KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr,
+            MemSQLConstants::valueClassAttr, MonetDBConstants::valueClassAttr, MySQLConstants::valueClassAttr,
+            NetezzaConstants::valueClassAttr, PostgreSQLConstants::valueClassAttr,
+            ProgressOpenEdgeConstants::valueClassAttr, RedShiftConstants::valueClassAttr,
+            SalesforceConstants::valueClassAttr, SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(
                   registry.FindProvider(TString(ProgressOpenEdgeConstants::valueClassAttr)).get()),
         nullptr);
