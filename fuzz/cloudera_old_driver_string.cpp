@@ -42,7 +42,7 @@ COR_FUZZ_TARGET(cloudera_old_driver_string)
     // The type and the user follow the port; the extras the builder does not read come last, and
     // never under those two keys, which it takes from them.
     std::size_t own = 3;
-    const auto keyOf = [&parts](std::size_t index) { return parts[index].section(u'=', 0); };
+    const auto keyOf = [&parts](std::size_t index) { return parts[index].section(u'=', 0, 0); };
     if (own < parts.size() && keyOf(own) == HiveConstants::valueKeyType) {
         ++own;
         if (own < parts.size() && keyOf(own) == HiveConstants::valueKeyUser)
