@@ -5,8 +5,10 @@
 #include "connectors/hive/ImpalaSelectInto.h"
 #include "connectors/impala/ImpalaDialect.h"
 #include "platform/corcore/FeatureIds.h"
+#include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/QualifiedName.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/corsys/TFormatString.h"
 #include "tests/connectors/hive/VendorConnectionFixture.h"
 
 #include <gtest/gtest.h>

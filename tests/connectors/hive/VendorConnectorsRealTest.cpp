@@ -4,6 +4,7 @@
 // that is not listed is refused. The driver options answer from the listed versions.
 #include "connectors/hive/AWSEMRConnection.h"
 #include "connectors/hive/ClouderaHiveConnection.h"
+#include "connectors/hive/HiveServerDriverResolver.h"
 #include "platform/cordata/DataConnectionOption.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
