@@ -34,9 +34,8 @@ TEST(HiveResolverReal, EachVendorsBestDriverFromTheDriverManager)
         {HiveConstants::valueClassAttr, "Cloudera ODBC Driver for Apache Hive", VersionNumber(2, 5, 1), true},
         // One without a registered version counts as 0.0.0 and loses.
         {MapRConstants::valueClassAttr, "Hive ODBC Connector", VersionNumber(1, 3, 0), true},
-        {HiveConstants::valueImpala, "Cloudera ODBC Driver for Impala", VersionNumber(2, 5, 0), true},
-        {AWSEMRConstants::valueClassAttr, "Amazon Hive ODBC Driver", VersionNumber(2, 1, 0), true},
-        {AWSEMRConstants::valueImpala, "Amazon Impala ODBC Driver", VersionNumber(2, 0, 0), true},
+        // None registered: the defaults.
+        {HiveConstants::valueImpala, "", VersionNumber(), false},
     };
     for (const RealCase &row : cases) {
         SCOPED_TRACE(TString(row.connectionClass).toUtf8());
@@ -46,18 +45,6 @@ TEST(HiveResolverReal, EachVendorsBestDriverFromTheDriverManager)
         EXPECT_EQ(chosen.minimumVersion, row.version);
         EXPECT_EQ(chosen.meetsMinimum, row.meetsMinimum);
         EXPECT_EQ(chosen.bitness, 1);
-    }
-    // None registered: the defaults.
-    OdbcDrivers::ListingForTesting none;
-    none.bitness32 = {OdbcDrivers::ListingForTesting::Source::Given, {}};
-    none.bitness64 = {OdbcDrivers::ListingForTesting::Source::Given, {}};
-    {
-        const FrameTest::ScopedDriverListing scoped(none);
-        const DriverDetails chosen =
-            HiveServerDriverResolver::CreateResolver(TString(HiveConstants::valueImpala))->GetDriverDetails();
-        EXPECT_TRUE(chosen.driverName.empty());
-        EXPECT_EQ(chosen.minimumVersion, VersionNumber());
-        EXPECT_FALSE(chosen.meetsMinimum);
     }
     const auto mapr = HiveServerDriverResolver::CreateResolver(TString(MapRConstants::valueClassAttr));
     EXPECT_EQ(mapr->GetDriverKey(HiveServerDriverResolver::kAuthMech).toUtf8(), "AuthMech");

@@ -1,7 +1,10 @@
-// The Amazon EMR and Cloudera connectors over the shared test driver list, where the vendors'
-// names are registered with versions for libraries that do not exist: each connect reaches the
-// driver manager and fails as a driver that cannot be loaded does, and a driver the extras name
-// that is not listed is refused. The driver options answer from the listed versions.
+// The Amazon EMR and Cloudera connectors over the real driver manager. The resolvers choose from
+// a given listing of the vendors' drivers (the shared test driver list cannot take more names:
+// the driver manager lists only its first kilobyte or so of names); each connect fails with the
+// driver's name: Cloudera's Hive driver is registered with the driver manager for a library that
+// does not exist and fails there to load, and the frame's check refuses the others, which the
+// driver manager does not list. A driver the extras name that is not listed is refused. The
+// driver options answer from the listed versions.
 #include "connectors/hive/AWSEMRConnection.h"
 #include "connectors/hive/ClouderaHiveConnection.h"
 #include "connectors/hive/HiveServerDriverResolver.h"
@@ -15,12 +18,32 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace vendor_connectors_real_test {
 
 namespace Attrs = DataConnectionAttrs;
 
-constexpr const char *kMissingLibrary = "libcortest-missing.so";
+OdbcDriverInfo Listed(const char16_t *name, const char16_t *version)
+{
+    OdbcDriverInfo driver;
+    driver.name = name;
+    driver.bitness = DriverBitness64;
+    driver.attributes = {{TString(u"Driver"), TString(u"/nonexistent/libcortest-missing.so")},
+        {TString(u"DriverVersion"), TString(version)}};
+    return driver;
+}
+
+OdbcDrivers::ListingForTesting VendorListing()
+{
+    OdbcDrivers::ListingForTesting listing;
+    listing.otherBitnessRuns = false;
+    listing.bitness64 = {OdbcDrivers::ListingForTesting::Source::Given,
+        {Listed(AWSEMRConstants::valueHiveDriverName, u"2.1.0"),
+            Listed(AWSEMRConstants::valueImpalaDriverName, u"2.0.0"), Listed(HiveConstants::valueDriverName, u"2.5.1"),
+            Listed(HiveConstants::valueImpalaDriverName, u"2.5.0")}};
+    return listing;
+}
 
 AttributeMap VendorAttributes(const char16_t *connectionClass, const char16_t *type)
 {
@@ -32,9 +55,23 @@ AttributeMap VendorAttributes(const char16_t *connectionClass, const char16_t *t
 class VendorConnectorReal : public FrameTest::RealConnectorTest
 {
 protected:
-    // The protocol's own constructor: the driver manager's failure passes on as it came, after the
-    // protocol's warning line.
-    void ExpectProtocolFailure(const std::function<void()> &construct, const std::string &warning)
+    const FrameTest::ScopedDriverListing m_listing{VendorListing()};
+
+    void SetUp() override
+    {
+        RealConnectorTest::SetUp();
+        HiveServerDriverResolver::ForgetInstancesForTesting();
+    }
+    void TearDown() override
+    {
+        HiveServerDriverResolver::ForgetInstancesForTesting();
+        RealConnectorTest::TearDown();
+    }
+
+    // The protocol's own constructor: the failure passes on as it came, after the protocol's
+    // warning line.
+    void ExpectProtocolFailure(
+        const std::function<void()> &construct, const std::string &warning, const std::string &fragment)
     {
         const int before = m_log.LinesWith(warning);
         try {
@@ -43,7 +80,7 @@ protected:
         } catch (const DataSourceException &failure) {
             const std::string messages = failure.GetConcatenatedMessages().toUtf8();
             EXPECT_EQ(failure.GetType(), 7) << messages;
-            EXPECT_NE(messages.find(kMissingLibrary), std::string::npos) << messages;
+            EXPECT_NE(messages.find(fragment), std::string::npos) << messages;
             EXPECT_EQ(m_log.LinesWith(warning), before + 1) << m_log.Text();
             // Cloudera's line carries the failure's message.
             if (warning.back() == ' ') {
@@ -56,15 +93,17 @@ protected:
 using EmrConnectorReal = VendorConnectorReal;
 using ClouderaHiveConnectorReal = VendorConnectorReal;
 
-TEST_F(EmrConnectorReal, BothDriversReachTheDriverManagerAndFailToLoad)
+TEST_F(EmrConnectorReal, BothDriversFailNamingTheDriver)
 {
-    for (const char16_t *type : {u"2", u"impala"}) {
+    const std::pair<const char16_t *, const char *> cases[] = {
+        {u"2", "Amazon Hive ODBC Driver"}, {u"impala", "Amazon Impala ODBC Driver"}};
+    for (const auto &[type, fragment] : cases) {
         SCOPED_TRACE(TString(type).toUtf8());
         const AttributeMap attributes = VendorAttributes(AWSEMRConstants::valueClassAttr, type);
         ExpectProtocolFailure([&] { RefCntPtr<AWSEMRProtocol> protocol(new AWSEMRProtocol(attributes)); },
-            "AWSEMRProtocol: Unable to connect to the datasource via ODBC.");
+            "AWSEMRProtocol: Unable to connect to the datasource via ODBC.", fragment);
         RefCntPtr<AWSEMRConnection> connection(new AWSEMRConnection(attributes));
-        ExpectConnectFailure(*connection, kMissingLibrary);
+        ExpectConnectFailure(*connection, fragment);
     }
     EXPECT_EQ(
         AWSEMRConnection::GetHiveDriverResolver()->GetDriverDetails().driverName.toUtf8(), "Amazon Hive ODBC Driver");
@@ -80,15 +119,17 @@ TEST_F(EmrConnectorReal, ADriverTheExtrasNameThatIsNotListedIsRefused)
     EXPECT_EQ(m_log.LinesWith("AWSEMRProtocol: Unable to connect to the datasource via ODBC."), 1) << m_log.Text();
 }
 
-TEST_F(ClouderaHiveConnectorReal, BothDriversReachTheDriverManagerAndFailToLoad)
+TEST_F(ClouderaHiveConnectorReal, BothDriversFailNamingTheDriver)
 {
-    for (const char16_t *type : {u"2", u"impala"}) {
+    const std::pair<const char16_t *, const char *> cases[] = {
+        {u"2", "libcortest-missing.so"}, {u"impala", "Cloudera ODBC Driver for Impala"}};
+    for (const auto &[type, fragment] : cases) {
         SCOPED_TRACE(TString(type).toUtf8());
         const AttributeMap attributes = VendorAttributes(HiveConstants::valueClassAttr, type);
         ExpectProtocolFailure([&] { RefCntPtr<ClouderaHiveProtocol> protocol(new ClouderaHiveProtocol(attributes)); },
-            "ClouderaHiveProtocol: Unable to connect to the datasource via ODBC. ");
+            "ClouderaHiveProtocol: Unable to connect to the datasource via ODBC. ", fragment);
         RefCntPtr<ClouderaHiveConnection> connection(new ClouderaHiveConnection(attributes));
-        ExpectConnectFailure(*connection, kMissingLibrary);
+        ExpectConnectFailure(*connection, fragment);
     }
 }
 
@@ -100,7 +141,7 @@ TEST_F(ClouderaHiveConnectorReal, ADriverTheExtrasNameThatIsNotListedIsRefused)
     ExpectConnectFailure(*connection, "CorTest Unlisted Driver");
 }
 
-// Hive 2.5.1 and Impala 2.5.0 are listed: HiveServer2 and the new Impala driver, so Impala too;
+// Cloudera's Hive 2.5.1 and Impala 2.5.0 are listed: HiveServer2 and the new Impala driver, so Impala too;
 // neither is the 1.2.0 driver of the advanced connection types.
 TEST_F(ClouderaHiveConnectorReal, TheDriverOptionsAnswerFromTheListedDrivers)
 {
