@@ -161,6 +161,13 @@ HiveServerDriverResolver *HiveServerDriverResolver::GetInstance(const TString &c
     return entry.get();
 }
 
+void HiveServerDriverResolver::ForgetInstancesForTesting()
+{
+    AutoSynchronize lock(*sResolverLock, 0, "HiveServerDriverResolver::ForgetInstancesForTesting", __FILE__, __LINE__);
+    InitOnce(&sResolverCache, &MakeResolverCache, nullptr, &ExtractResolverCache);
+    static_cast<ResolverCache *>(InitOnceLoad(&sResolverCache))->clear();
+}
+
 RefCntPtr<HiveServerDriverResolver> HiveServerDriverResolver::CreateResolver(
     const TString &connectionClass, const std::optional<DriverDetails> &details)
 {

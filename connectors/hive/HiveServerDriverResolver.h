@@ -50,6 +50,9 @@ public:
     static HiveServerDriverResolver *GetInstance(const TString &connectionClass);
     // The vendor's resolver for the class (the base one for a class of no vendor); given details
     // replace the chosen record.
+    // Only for tests: forgets every class's resolver, so that the next GetInstance chooses again
+    // from the listing the test installed. No resolver handed out before may be used afterwards.
+    static void ForgetInstancesForTesting();
     static RefCntPtr<HiveServerDriverResolver> CreateResolver(const TString &connectionClass,
         const std::optional<DataConnectionDiagnostics::DriverDetails> &details = std::nullopt);
 

@@ -2,6 +2,7 @@
 #include "connectors/hive/HortonWorksConnection.h"
 #include "connectors/hive/MapRConnection.h"
 #include "connectors/hive/SparkConnection.h"
+#include "connectors/infrastructure/AWSEMRProvider.h"
 #include "connectors/infrastructure/AsterNClusterProvider.h"
 #include "connectors/infrastructure/AthenaProvider.h"
 #include "connectors/infrastructure/BigSQLProvider.h"
@@ -11,6 +12,7 @@
 #include "connectors/infrastructure/DrillProvider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/GreenplumProvider.h"
+#include "connectors/infrastructure/HiveProvider.h"
 #include "connectors/infrastructure/HortonWorksProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
@@ -364,6 +366,31 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .DriverList(&JDBCProtocol::EnumerateSupportedDrivers)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::AthenaProvider>)
         .Configuration(&rowfactories::CreateConnectionConfig<AthenaConnectionConfig>),
+    ProConnectorRow(AWSEMRConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<AWSEMRConnection>, &AWSEMRConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<AWSEMRProtocol>>,
+            &AWSEMRProtocol::NormalizeConnectionInfo, &AWSEMRProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Authentication(ProConnectorRow::AuthRequired::Yes)
+        .IntegratedAuth(HiveConstants::valueAuthKerberos)
+        .Parser(&HiveParser::ParseConnection)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::AWSEMRProvider>)
+        .Validation(&AWSEMRFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<AWSEMRConnectionConfig>),
+    // The Hive class is Cloudera's connector.
+    ProConnectorRow(HiveConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<ClouderaHiveConnection>, &HiveConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<ClouderaHiveProtocol>>,
+            &ClouderaHiveProtocol::NormalizeConnectionInfo, &ClouderaHiveProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Authentication(ProConnectorRow::AuthRequired::Yes)
+        .IntegratedAuth(HiveConstants::valueAuthKerberos)
+        .Parser(&HiveParser::ParseConnection)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::HiveProvider>)
+        .Validation(&HiveFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<ClouderaConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

@@ -1,3 +1,4 @@
+#include "connectors/hive/ClouderaHiveConnection.h"
 #include "connectors/hive/HortonWorksConnection.h"
 #include "connectors/hive/MapRConnection.h"
 #include "connectors/hive/SparkConnection.h"
@@ -18,6 +19,11 @@ struct DriverOptionRow
 // In the order they are entered. The driver answers have no setter: their drivers' resolvers
 // answer when asked.
 constexpr DriverOptionRow kDriverOptionRows[] = {
+    {HiveConstants::optionBoolDriverSupportsAdvancedConnectionTypes, nullptr,
+        &ClouderaHiveConnection::DetectAdvancedConnectionTypes},
+    {HiveConstants::optionDriverSupportsHiveServer2, nullptr, &ClouderaHiveConnection::DetectHiveServer2Support},
+    {HiveConstants::optionDriverSupportsImpala, nullptr, &ClouderaHiveConnection::DetectImpalaSupport},
+    {HiveConstants::optionDriverSupportsNewImpala, nullptr, &ClouderaHiveConnection::DetectNewImpalaSupport},
     {HortonWorksConstants::optionDriverSupportsHiveServer2, nullptr,
         &HortonWorksConnection::DetectDriverSupportsHiveServer2},
     {MapRConstants::optionDriverSupportsHiveServer2, nullptr, &MapRConnection::DetectDriverSupportsHiveServer2},

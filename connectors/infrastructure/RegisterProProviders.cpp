@@ -1,5 +1,6 @@
 #include "connectors/infrastructure/RegisterProProviders.h"
 
+#include "connectors/infrastructure/AWSEMRProvider.h"
 #include "connectors/infrastructure/AsterNClusterProvider.h"
 #include "connectors/infrastructure/AthenaProvider.h"
 #include "connectors/infrastructure/BigSQLProvider.h"
@@ -10,6 +11,7 @@
 #include "connectors/infrastructure/DrillProvider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/GreenplumProvider.h"
+#include "connectors/infrastructure/HiveProvider.h"
 #include "connectors/infrastructure/HortonWorksProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
@@ -62,7 +64,7 @@ constexpr ProviderStep kProviderSteps[] = {
         .OnlyWithOrInTestMode(FeatureIds::kAthenaProvider)
         .Make(&MakeProvider<AthenaProvider>),
     ProviderStep(AuroraConstants::valueClassAttr).Make(&MakeProvider<AuroraProvider>),
-    ProviderStep(AWSEMRConstants::valueClassAttr),
+    ProviderStep(AWSEMRConstants::valueClassAttr).Make(&MakeProvider<AWSEMRProvider>),
     ProviderStep(BigQueryConstants::valueClassAttr),
     ProviderStep(BigSQLConstants::valueClassAttr).Make(&MakeProvider<BigSQLProvider>),
     ProviderStep(CompositeConstants::valueClassAttr).Make(&MakeProvider<CompositeProvider>),
@@ -80,7 +82,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(GoogleCloudSQLConstants::valueClassAttr).Make(&MakeProvider<GoogleCloudSQLProvider>),
     ProviderStep(GreenplumConstants::valueClassAttr).Make(&MakeProvider<GreenplumProvider>),
     ProviderStep(HanaConstants::valueClassAttr).Always(),
-    ProviderStep(HiveConstants::valueClassAttr),
+    ProviderStep(HiveConstants::valueClassAttr).Make(&MakeProvider<HiveProvider>),
     ProviderStep(HortonWorksConstants::valueClassAttr).Make(&MakeProvider<HortonWorksProvider>),
     ProviderStep(InformaticaConstants::valueClassAttr).Make(&MakeProvider<InformaticaProvider>),
     ProviderStep(KognitioConstants::valueClassAttr).Make(&MakeProvider<KognitioProvider>),

@@ -2,6 +2,8 @@
 
 #include "platform/corcore/VersionNumber.h"
 
+#include <cstdint>
+
 // The connection classes of the desktop connectors, as data source files and the connector
 // registries name them, and the values of their authentication attribute
 // (DataConnectionAttrs::attrAuthentication), and the names of the connectors' options
@@ -339,6 +341,20 @@ inline const VersionNumber sVersion00_13_00{0, 13, 0};
 inline const VersionNumber sVersion1_1_Hive{1, 1, 0};
 inline const VersionNumber sVersion01_02_00{1, 2, 0};
 inline const VersionNumber sVersion1_2_2_Impala{1, 2, 2};
+inline constexpr const char16_t *valueDefaultPort = u"10000";
+// The Cloudera drivers: the minimums for a user-and-password or SSL sign-in and for the newer
+// Thrift transport settings.
+inline const VersionNumber sDriver2_5_Hive_UNPW{2, 5, 2};
+inline const VersionNumber sDriver2_5_Impala_UNPW{2, 5, 5};
+inline const VersionNumber sDriverVersion_NewThriftTransport{2, 6, 0};
+// Impala server versions from which the Impala 2.0 and 2.3 dialects apply.
+inline const VersionNumber sVersion2_0_Impala{2, 0, 0};
+inline const VersionNumber sVersion2_3_Impala{2, 3, 0};
+// Impala before 2.0 takes an ORDER BY only with a LIMIT: this one unless the connection names one.
+inline constexpr int32_t sOrderByLimit = 1000000;
+// The old drivers' connection-string keys of the server type and the user.
+inline constexpr const char16_t *valueKeyType = u"TYPE";
+inline constexpr const char16_t *valueKeyUser = u"UID";
 } // namespace HiveConstants
 namespace AuroraConstants {
 inline constexpr const char16_t *valueClassAttr = u"aurora";
@@ -355,6 +371,12 @@ inline constexpr const char16_t *valueImpala = u"awshadoopimpala";
 inline constexpr const char16_t *valueHiveDriverName = u"Amazon Hive ODBC Driver";
 inline constexpr const char16_t *valueImpalaDriverName = u"Amazon Impala ODBC Driver";
 inline const VersionNumber sDriver1_0{1, 0, 0};
+inline constexpr const char16_t *valueDefaultPort = u"10000";
+// From this Hive driver version on the driver speaks the newer Thrift transport settings.
+inline const VersionNumber sDriverNewThriftTransport{2, 1, 0};
+// The test data set of Amazon EMR connections.
+inline constexpr const char16_t *sTestV1SchemaName = u"testv1";
+inline constexpr const char16_t *sTestV1TablePrefix = u"testv1_";
 } // namespace AWSEMRConstants
 namespace DataStaxConstants {
 inline constexpr const char16_t *valueClassAttr = u"datastax";

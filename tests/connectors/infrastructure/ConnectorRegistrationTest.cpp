@@ -422,11 +422,13 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
                 TString(wrapped), new Connect::DesktopConnectorProvider(TString(u"platform")));
 
         registrar->RegisterProviders(registry);
-        const std::vector<std::string> all = {"asterncluster", "aurora", "bigsql", "composite", "datastax", "db2",
-            "essbase", TString(EXASolutionConstants::valueClassAttr).toUtf8(), "firebird", "googlecloudsql",
-            TString(GreenplumConstants::valueClassAttr).toUtf8(), kHortonWorksKey.toUtf8(),
-            TString(InformaticaConstants::valueClassAttr).toUtf8(), TString(KognitioConstants::valueClassAttr).toUtf8(),
-            kMapRKey.toUtf8(), TString(MarkLogicConstants::valueClassAttr).toUtf8(), "memsql",
+        const std::vector<std::string> all = {"asterncluster", "aurora",
+            TString(AWSEMRConstants::valueClassAttr).toUtf8(), "bigsql", "composite", "datastax", "db2", "essbase",
+            TString(EXASolutionConstants::valueClassAttr).toUtf8(), "firebird", "googlecloudsql",
+            TString(GreenplumConstants::valueClassAttr).toUtf8(), TString(HiveConstants::valueClassAttr).toUtf8(),
+            kHortonWorksKey.toUtf8(), TString(InformaticaConstants::valueClassAttr).toUtf8(),
+            TString(KognitioConstants::valueClassAttr).toUtf8(), kMapRKey.toUtf8(),
+            TString(MarkLogicConstants::valueClassAttr).toUtf8(), "memsql",
             TString(MonetDBConstants::valueClassAttr).toUtf8(), "mysql", "netezza",
             TString(ParAccelConstants::valueClassAttr).toUtf8(), TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
             TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(),

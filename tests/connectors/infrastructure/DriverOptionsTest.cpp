@@ -1,5 +1,6 @@
 // The connectors' named options: the switches read and set by name, and a name entered twice
 // warned about in the log and replaced.
+#include "connectors/hive/ClouderaHiveConnection.h"
 #include "connectors/hive/HortonWorksConnection.h"
 #include "connectors/hive/MapRConnection.h"
 #include "connectors/hive/SparkConnection.h"
@@ -45,6 +46,11 @@ struct DetectorRow
     bool (*detect)();
 };
 const DetectorRow kDetectorRows[] = {
+    {HiveConstants::optionBoolDriverSupportsAdvancedConnectionTypes,
+        &ClouderaHiveConnection::DetectAdvancedConnectionTypes},
+    {HiveConstants::optionDriverSupportsHiveServer2, &ClouderaHiveConnection::DetectHiveServer2Support},
+    {HiveConstants::optionDriverSupportsImpala, &ClouderaHiveConnection::DetectImpalaSupport},
+    {HiveConstants::optionDriverSupportsNewImpala, &ClouderaHiveConnection::DetectNewImpalaSupport},
     {HortonWorksConstants::optionDriverSupportsHiveServer2, &HortonWorksConnection::DetectDriverSupportsHiveServer2},
     {MapRConstants::optionDriverSupportsHiveServer2, &MapRConnection::DetectDriverSupportsHiveServer2},
     {SparkConstants::optionDriverSupportsHTTPAuth, &SparkConnection::DetectDriverSupportsHTTPAuth},
@@ -111,7 +117,7 @@ TEST_F(DriverOptions, TheSwitchesStartAtTheirValuesAndAreReadAndSetByName)
     }
 }
 
-// No Hortonworks, MapR or Spark driver is installed here: each resolver chose none, so each
+// No Cloudera, Hortonworks, MapR or Spark driver is installed here: each resolver chose none, so each
 // answer is false, and none can be set.
 TEST_F(DriverOptions, TheDriverAnswersComeFromTheirDetectorsAndCannotBeSet)
 {
@@ -134,7 +140,10 @@ TEST_F(DriverOptions, ASecondRegistrationWarnsOncePerOptionAndKeepsEachOptionWor
     RegisterProDataServer::RegisterDriverOptions();
 
     const std::string log = Log();
-    EXPECT_EQ(CorTest::CountOf(log, kTwiceWarning), std::size(kSwitchRows) + std::size(kDetectorRows)) << log;
+    // Ten options: the six Hive-family answers, Spark's and the three switches.
+    EXPECT_EQ(CorTest::CountOf(log, kTwiceWarning), 10u) << log;
+    for (const DetectorRow &row : kDetectorRows)
+        EXPECT_EQ(CorTest::CountOf(log, kTwiceWarning + TString(row.name).toUtf8() + "\n"), 1u) << log;
     for (const SwitchRow &row : kSwitchRows) {
         const TString name(row.name);
         SCOPED_TRACE(name.toUtf8());

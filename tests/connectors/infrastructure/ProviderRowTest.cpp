@@ -1,5 +1,6 @@
 // The connector table's rows: what each column a row states changes in its provider's answers, and
 // every connector's row as the table gives it.
+#include "connectors/infrastructure/AWSEMRProvider.h"
 #include "connectors/infrastructure/AsterNClusterProvider.h"
 #include "connectors/infrastructure/AthenaProvider.h"
 #include "connectors/infrastructure/AuthOptions.h"
@@ -10,6 +11,7 @@
 #include "connectors/infrastructure/DrillProvider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/GreenplumProvider.h"
+#include "connectors/infrastructure/HiveProvider.h"
 #include "connectors/infrastructure/HortonWorksProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
 #include "connectors/infrastructure/KognitioProvider.h"
@@ -553,6 +555,13 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
         {"Snowflake", new Connect::SnowflakeProvider(),
             FramedConnectorAnswers<SnowflakeConnection, SnowflakeProtocol, SnowflakeFormatter>(
                 1831764079, "SNOW", u"", "none", FunctionText(&SnowflakeConnection::ExtractUnknownKeychainAttributes))},
+        {"AWSEMR", new Connect::AWSEMRProvider(),
+            HiveFamilyAnswers<AWSEMRConnection, AWSEMRProtocol, AWSEMRFormatter>(1483023837, "AWSEMR",
+                AWSEMRConstants::valueDefaultPort, FunctionText(&HiveParser::ParseConnection), 9, "kerberos")},
+        // The Hive class is Cloudera's; its dialect function is the family's.
+        {"Hive", new Connect::HiveProvider(),
+            HiveFamilyAnswers<ClouderaHiveConnection, ClouderaHiveProtocol, HiveFormatter>(785740815, "HIVE",
+                HiveConstants::valueDefaultPort, FunctionText(&HiveParser::ParseConnection), 9, "kerberos")},
         {"Splunk", new Connect::SplunkProvider(),
             FramedConnectorAnswers<SplunkConnection, SplunkProtocol, SplunkFormatter>(
                 828397259, "SPLNK", SplunkConstants::valueDefaultPort, "none", "none")},

@@ -198,9 +198,9 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     // Every step but those whose makers are the connectors' own (PostgreSQL, Progress OpenEdge,
     // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server, RedShift, DB2, BigSQL,
     // Aster nCluster, Composite, Greenplum, MarkLogic, ParAccel, Snowflake, the MySQL family's five,
-    // HortonWorks, MapR, Presto, Spark, Athena, DataStax, Drill, SharePoint Lists, Sybase ASE) and the
-    // four that wrap.
-    EXPECT_EQ(g_recordedMade, 48 - 35);
+    // Amazon EMR, Hive, HortonWorks, MapR, Presto, Spark, Athena, DataStax, Drill, SharePoint Lists,
+    // Sybase ASE) and the four that wrap.
+    EXPECT_EQ(g_recordedMade, 48 - 37);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -289,8 +289,8 @@ TEST_F(ProviderSteps, WithoutThePlatformsEssbaseProviderTheRunStopsThereAsProvKe
     }
     const std::vector<std::string> all = AllStepClasses();
     EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 11));
-    // No provider after the step was made; eight of the steps before it have makers of their own.
-    EXPECT_EQ(g_recordedMade, 11 - 8);
+    // No provider after the step was made; nine of the steps before it have makers of their own.
+    EXPECT_EQ(g_recordedMade, 11 - 9);
     EXPECT_FALSE(registry.FindProvider(TString(EssbaseConstants::valueClassAttr)));
     EXPECT_FALSE(registry.FindProvider(TString(EXASolutionConstants::valueClassAttr)));
 }
@@ -304,9 +304,9 @@ TEST_F(ProviderSteps, AMakerThatCannotAllocatePassesTheFailureOnUnchangedKeeping
     registry.classes.clear();
     EXPECT_THROW(Connect::RegisterProviderSteps(registry, true, m_steps.Get()), std::bad_alloc);
     const std::vector<std::string> all = AllStepClasses();
-    // The fifth recorded maker is the sixteenth step (Google Analytics): of those before it only
-    // AWS EMR, BigQuery, CubeDenorm and Gemini are recorded; the rest have their own or wrap.
-    EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 15));
+    // The fifth recorded maker is the nineteenth step (HANA): of those before it only BigQuery,
+    // CubeDenorm, Gemini and Google Analytics are recorded; the rest have their own or wrap.
+    EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 18));
     EXPECT_EQ(g_recordedMade, 5);
 }
 
@@ -320,15 +320,15 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
     Connect::RegisterProProviders(registry, true);
     EXPECT_EQ(registry.classes,
         Classes({AsterNClusterConstants::valueClassAttr, AthenaConstants::valueClassAttr,
-            AuroraConstants::valueClassAttr, BigSQLConstants::valueClassAttr, CompositeConstants::valueClassAttr,
-            DataStaxConstants::valueClassAttr, DB2Constants::valueClassAttr, DrillConstants::valueClassAttr,
-            EssbaseConstants::valueClassAttr, EXASolutionConstants::valueClassAttr, FirebirdConstants::valueClassAttr,
-            GoogleCloudSQLConstants::valueClassAttr, GreenplumConstants::valueClassAttr,
-            HortonWorksConstants::valueClassAttr, InformaticaConstants::valueClassAttr,
-            KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr, MarkLogicConstants::valueClassAttr,
-            MapRConstants::valueClassAttr, MemSQLConstants::valueClassAttr, MonetDBConstants::valueClassAttr,
-            MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr, ParAccelConstants::valueClassAttr,
-            PostgreSQLConstants::valueClassAttr, PrestoConstants::valueClassAttr,
+            AuroraConstants::valueClassAttr, AWSEMRConstants::valueClassAttr, BigSQLConstants::valueClassAttr,
+            CompositeConstants::valueClassAttr, DataStaxConstants::valueClassAttr, DB2Constants::valueClassAttr,
+            DrillConstants::valueClassAttr, EssbaseConstants::valueClassAttr, EXASolutionConstants::valueClassAttr,
+            FirebirdConstants::valueClassAttr, GoogleCloudSQLConstants::valueClassAttr,
+            GreenplumConstants::valueClassAttr, HiveConstants::valueClassAttr, HortonWorksConstants::valueClassAttr,
+            InformaticaConstants::valueClassAttr, KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr,
+            MarkLogicConstants::valueClassAttr, MapRConstants::valueClassAttr, MemSQLConstants::valueClassAttr,
+            MonetDBConstants::valueClassAttr, MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr,
+            ParAccelConstants::valueClassAttr, PostgreSQLConstants::valueClassAttr, PrestoConstants::valueClassAttr,
             ProgressOpenEdgeConstants::valueClassAttr, RedShiftConstants::valueClassAttr,
             SalesforceConstants::valueClassAttr, SnowflakeConstants::valueClassAttr, SparkConstants::valueClassAttr,
             SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr, SybaseASEConstants::valueClassAttr,

@@ -1,0 +1,91 @@
+#pragma once
+
+// The vendors' Hive and Impala connections on the scripted driver: their protocols registered,
+// a session with a pool, the drivers the case lists, and the resolvers choosing again from that
+// listing in each case.
+#include "connectors/hive/AWSEMRConnection.h"
+#include "connectors/hive/ClouderaHiveConnection.h"
+#include "connectors/hive/HiveServerDriverResolver.h"
+#include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/SessionContext.h"
+#include "platform/cordata/NamespaceEditor.h"
+#include "platform/cordata/OdbcEnvironment.h"
+#include "platform/cordata/ProtocolPool.h"
+#include "platform/cordatamodel/ConnectorConstants.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cormixins/ODBCProtocolImpl.h"
+#include "tests/connectors/frame/FrameTestConnectors.h"
+#include "tests/connectors/hive/HiveScriptedApi.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace HiveTest {
+
+using DriverList = std::vector<std::pair<TString, TString>>;
+
+class VendorConnectionFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Protocol::RegisterProtocol(AWSEMRConstants::valueClassAttr, &AWSEMRProtocol::Create,
+            &AWSEMRProtocol::NormalizeConnectionInfo, &AWSEMRProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr);
+        Protocol::RegisterProtocol(HiveConstants::valueClassAttr, &ClouderaHiveProtocol::Create,
+            &ClouderaHiveProtocol::NormalizeConnectionInfo, &ClouderaHiveProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr);
+        DataConnection::ForgetProtocolGroupsForTesting();
+        ODBCProtocolImpl::SetEnvironmentForTesting(&m_environment);
+        m_session->SetProtocolPool(m_pool);
+        UseDrivers({});
+    }
+    void TearDown() override
+    {
+        m_pool->CloseAllProtocols();
+        ODBCProtocolImpl::SetEnvironmentForTesting(nullptr);
+        DataConnection::ForgetProtocolGroupsForTesting();
+        FeatureFlags::GetMutable().ResetForTesting();
+        HiveServerDriverResolver::ForgetInstancesForTesting();
+    }
+
+    // The drivers the scripted driver manager lists from now on; the resolvers choose again, and
+    // the next connect opens a link of its own.
+    void UseDrivers(DriverList drivers)
+    {
+        m_api.drivers = std::move(drivers);
+        HiveServerDriverResolver::ForgetInstancesForTesting();
+        ForgetLinks();
+    }
+    // The next connect opens a link of its own: none pooled, no group's answers kept.
+    void ForgetLinks()
+    {
+        m_pool->CloseAllProtocols();
+        DataConnection::ForgetProtocolGroupsForTesting();
+    }
+
+    // A connection of the class to the test's server with the given type and sign-in.
+    static AttributeMap Attributes(const char16_t *connectionClass, const TString &type,
+        const TString &auth = TString(HiveConstants::valueAuthNone),
+        std::initializer_list<std::pair<const char16_t *, TString>> more = {})
+    {
+        namespace Attrs = DataConnectionAttrs;
+        AttributeMap attributes{{Attrs::attrClass, connectionClass}, {Attrs::attrServer, u"hive.test"},
+            {Attrs::attrPort, u"10000"}, {Attrs::attrConnectionType, type}, {Attrs::attrAuthType, auth}};
+        for (const auto &[key, value] : more)
+            attributes[key] = value;
+        return attributes;
+    }
+
+    FrameTest::PlatformLog m_log;
+    HiveScriptedApi m_api;
+    OdbcEnvironment m_environment{m_api};
+    RefCntPtr<SessionContext> m_session{new SessionContext};
+    SessionContextRestorer m_restorer{m_session};
+    RefCntPtr<ProtocolPool> m_pool = ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 8, 0);
+};
+
+} // namespace HiveTest
