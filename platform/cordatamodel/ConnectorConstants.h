@@ -341,7 +341,6 @@ inline const VersionNumber sVersion00_13_00{0, 13, 0};
 inline const VersionNumber sVersion1_1_Hive{1, 1, 0};
 inline const VersionNumber sVersion01_02_00{1, 2, 0};
 inline const VersionNumber sVersion1_2_2_Impala{1, 2, 2};
-inline constexpr const char16_t *valueDefaultPort = u"10000";
 // The Cloudera drivers: the minimums for a user-and-password or SSL sign-in and for the newer
 // Thrift transport settings.
 inline const VersionNumber sDriver2_5_Hive_UNPW{2, 5, 2};
@@ -371,7 +370,6 @@ inline constexpr const char16_t *valueImpala = u"awshadoopimpala";
 inline constexpr const char16_t *valueHiveDriverName = u"Amazon Hive ODBC Driver";
 inline constexpr const char16_t *valueImpalaDriverName = u"Amazon Impala ODBC Driver";
 inline const VersionNumber sDriver1_0{1, 0, 0};
-inline constexpr const char16_t *valueDefaultPort = u"10000";
 // From this Hive driver version on the driver speaks the newer Thrift transport settings.
 inline const VersionNumber sDriverNewThriftTransport{2, 1, 0};
 // The test data set of Amazon EMR connections.

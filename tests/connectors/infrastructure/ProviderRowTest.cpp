@@ -408,7 +408,9 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
             Overriding(
                 FramedConnectorAnswers<AthenaConnection, AthenaJDBCProtocol, AthenaFormatter>(802192736, "ATHENA",
                     AthenaConstants::valueDefaultPort, FunctionText(&JDBCProtocol::EnumerateSupportedDrivers), "none"),
-                {{"GetSimpleDialectFunc", FunctionText(&PrestoConnection::GetDialectForVersion)},
+                // Its configuration keeps the base's connection type.
+                {{"GetConnectionConfigFactory", "type 0"},
+                    {"GetSimpleDialectFunc", FunctionText(&PrestoConnection::GetDialectForVersion)},
                     {"GetBitnessDetector", FunctionText(&JDBCProtocol::DetectDriverBitness)},
                     {"GetConnectionMatcher", FunctionText(&JDBCProtocol::MatchesConnectionAttr)},
                     {"GetConnectionValidator", "none"}})},
