@@ -67,17 +67,6 @@ bool IsClouderaImpala(const TString &type)
     throw DataSourceException(message, DataSourceExceptionTypes::kGeneral);
 }
 
-DataValue ParsedServerTime(const DataValue &value)
-{
-    if (value.GetDataType() == DT_DATETIME && !value.IsSpecial())
-        return value;
-    const TString *text = value.GetStringIfText();
-    DateTime parsed;
-    if (text && DateTime::ParseDateTime(*text, LookupDateTimeParsingFormatString(10), parsed))
-        return DataValue(parsed, DT_DATETIME);
-    return DataValue::MakeSpecial(1, DT_DATETIME);
-}
-
 } // namespace
 
 ClouderaHiveConnection::ClouderaHiveConnection(const AttributeMap &attributes)

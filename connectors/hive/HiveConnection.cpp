@@ -189,18 +189,21 @@ DataValue HiveConnection::ComputeServerTime(const char16_t *) const
 
 DataValue HiveConnection::GetServerTime() const
 {
-    const DataValue special = DataValue::MakeSpecial(1, DT_DATETIME);
     if (!dynamic_cast<const SQLTableRelation *>(GetRelation().get()))
-        return special;
-    // The base's answer for a table; SQLConnection's own would ask this override again.
-    const DataValue value = DataConnection::GetServerTime();
+        return DataValue::MakeSpecial(1, DT_DATETIME);
+    // The base's answer for a table.
+    return ParsedServerTime(DataConnection::GetServerTime());
+}
+
+DataValue HiveConnection::ParsedServerTime(const DataValue &value)
+{
     if (value.GetDataType() == DT_DATETIME && !value.IsSpecial())
         return value;
     const TString *text = value.GetStringIfText();
     DateTime parsed;
     if (text && DateTime::ParseDateTime(*text, LookupDateTimeParsingFormatString(10), parsed))
         return DataValue(parsed, DT_DATETIME);
-    return special;
+    return DataValue::MakeSpecial(1, DT_DATETIME);
 }
 
 void HiveConnection::LoadDefaultCollation(const ProtocolRef &, Collation &collation)

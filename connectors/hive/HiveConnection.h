@@ -45,6 +45,9 @@ protected:
     void LoadDefaultCollation(const ProtocolRef &protocol, Collation &collation) override;
 
     // The refusal of ValidateServerType, naming the driver version the request needs.
+    // A server's time as a date-time: the value itself, or its text in the server's format; the
+    // unknown value (special 1) otherwise.
+    static DataValue ParsedServerTime(const DataValue &value);
     [[noreturn]] static void ThrowServerTypeRefused(const VersionNumber &driverVersion, bool log);
     // The vendors' check: with the newer builder on, a HiveServer2 request needs a driver of the
     // new Thrift transport (logged, type 4).
