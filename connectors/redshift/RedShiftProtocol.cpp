@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kSingleNodeCustomization = 363;
 constexpr int kTriggerForeignKeys = 251;
+constexpr int kTempTableSchema = 255;
 constexpr const char16_t *kSingleNodeQuery = u"select count(*) from stv_slices;";
 constexpr const char16_t *kUserChars = u"\"';%";
 
@@ -307,6 +308,46 @@ RefCntPtr<TupleSource> RedShiftProtocol::EnumerateTables(const AttributeMap &att
         LogMessage(TLog::Warning, function + u": Warning. Query failed with exception " + failure.GetMessage() + u".");
     }
     return ConnectorProtocol::EnumerateTables(attributes);
+}
+
+void RedShiftProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records)
+{
+    AttributeMap copy = attributes;
+    if (LookupString(copy, DataConnectionAttrs::attrSchema).empty() &&
+        !LookupString(copy, DataConnectionAttrs::attrTablename).empty() &&
+        GetCapability(kTempTableSchema).value_or(false))
+        SetSchemaForTempTable(copy);
+    ConnectorProtocol::ReadMetadataImpl(copy, records);
+}
+
+void RedShiftProtocol::SetSchemaForTempTable(AttributeMap &attributes)
+{
+    const TString function(u"RedShiftProtocol::SetSchemaForTempTable");
+    const auto current = [&attributes] {
+        return LookupString(attributes, DataConnectionAttrs::attrSchema) + u"." +
+            LookupString(attributes, DataConnectionAttrs::attrTablename) + u".";
+    };
+    try {
+        AttributeMap listing = attributes;
+        listing[ProtocolQueryAttributes::attrIncludeSystemTables] = TString(u"true");
+        const RefCntPtr<TupleSource> rows = ConnectorProtocol::EnumerateTables(listing);
+        bool found = false;
+        while (rows && rows->HasMoreTuples()) {
+            const RefCntPtr<Tuple> row = rows->NextTuple();
+            if (found)
+                LogMessage(TLog::Warning, function + u": Warning. Multiple schemas found for temp table: " + current());
+            // Rows are (catalog, schema, table, type): a row that names a schema gives it.
+            const TString *schema = row->GetDataValue(1).GetStringIfText();
+            if (!schema || schema->empty())
+                continue;
+            attributes[DataConnectionAttrs::attrSchema] = *schema;
+            found = true;
+            LogMessage(TLog::Debug, function + u": found: " + current());
+        }
+    } catch (const CorvaneException &failure) {
+        LogMessage(TLog::Warning,
+            function + u": Warning. Failed to determine the schema for a temp table: " + failure.GetMessage() + u".");
+    }
 }
 
 bool RedShiftProtocol::IsHiddenSchema(const TString &name)

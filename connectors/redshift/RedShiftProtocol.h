@@ -17,6 +17,14 @@ public:
     void EnumerateSchemas(const AttributeMap &attributes, std::vector<TString> &names) override;
     RefCntPtr<TupleSource> EnumerateTables(const AttributeMap &attributes) override;
     void ReadForeignKeys(const AttributeMap &attributes, std::vector<MetadataRecord> &records) override;
+    // A table asked for without a schema may be a session's temporary one: with capability 255
+    // its schema is looked up first (SetSchemaForTempTable).
+    void ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records) override;
+    using ConnectorProtocol::ReadMetadataImpl;
+    // Sets the schema attribute to the schema the enumeration (system and temporary tables
+    // included) names for the table attribute; the last one found wins, a failed search keeps the
+    // map as it is.
+    void SetSchemaForTempTable(AttributeMap &attributes);
     void SetAllowableCustomizations() override;
 
     static RefCntPtr<IProtocol> NewProtocol(const AttributeMap &attributes);

@@ -149,7 +149,10 @@ RefCntPtr<OdbcTupleSource> OdbcCatalog::Tables(
     const TString &catalog, const TString &schema, const TString &table, const TString &tableTypes)
 {
     const Argument catalogArgument = Argument::Optional(catalog);
-    const Argument schemaArgument = PatternArgument(schema, SearchEscape());
+    // A named table without a schema is looked for in every schema: some drivers read a missing
+    // schema as the current one, which holds no session's temporary tables.
+    const Argument schemaArgument =
+        schema.empty() && !table.empty() ? Argument::Text(TString(u"%")) : PatternArgument(schema, SearchEscape());
     const Argument tableArgument = PatternArgument(table, SearchEscape());
     const Argument typesArgument = Argument::Optional(tableTypes);
     OdbcApi &api = m_connection->Api();

@@ -112,6 +112,8 @@ inline constexpr const char16_t *valueQT_VariableValues = u"variable-values";
 inline constexpr const char16_t *attrVariable = u"variable";
 // The warehouses of the account, one text per row.
 inline constexpr const char16_t *valueQT_EnumerateWarehouses = u"enumerate-warehouses";
+// "true" (any case): a table enumeration lists system and temporary tables too.
+inline constexpr const char16_t *attrIncludeSystemTables = u"include-system-tables";
 } // namespace ProtocolQueryAttributes
 
 // The platform's own data engine, whose dialect a layered connection stands on until it connects.

@@ -220,10 +220,15 @@ std::int64_t SQLODBCProtocol::CountSchemas(const AttributeMap &attributes)
 RefCntPtr<TupleSource> SQLODBCProtocol::EnumerateTables(const AttributeMap &attributes)
 {
     EnsureSession();
+    const bool includeSystem =
+        LookupString(attributes, ProtocolQueryAttributes::attrIncludeSystemTables).EqualsNoCase(u"true");
+    const TString tableTypes(
+        includeSystem ? u"'TABLE','VIEW','SYSTEM TABLE','GLOBAL TEMPORARY','LOCAL TEMPORARY'" : u"'TABLE','VIEW'");
     const std::vector<OdbcTableEntry> entries =
         OdbcCatalog(GetImpl().GetConnectionRef())
             .ListTables(LookupString(attributes, DataConnectionAttrs::attrDatabase),
-                LookupString(attributes, DataConnectionAttrs::attrSchema), TString(), TString(u"'TABLE','VIEW'"));
+                LookupString(attributes, DataConnectionAttrs::attrSchema),
+                LookupString(attributes, DataConnectionAttrs::attrTablename), tableTypes);
     std::vector<QualifiedName> tables;
     std::vector<TString> types;
     for (const OdbcTableEntry &entry : entries) {

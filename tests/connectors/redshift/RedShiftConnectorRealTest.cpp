@@ -13,6 +13,7 @@
 #include "platform/cordata/ProtocolPool.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormixins/RegisterDataSources.h"
 #include "platform/corquery/MetadataRecord.h"
@@ -125,6 +126,58 @@ TEST_F(RedShiftConnectionReal, CataloguesReadPgNamespaceAndFallBackFromPgTableDe
     EXPECT_NO_THROW(protocol->ReadForeignKeys(table, keys));
     EXPECT_TRUE(keys.empty());
     EXPECT_NE(m_postgres.ReadStatementLog(keysStart).find("pg_catalog.pg_trigger pt1"), std::string::npos);
+}
+
+TEST_F(RedShiftConnectionReal, ATemporaryTableIsFoundInItsSessionSchema)
+{
+    RedShiftConnection connection(RedShiftAttributes());
+    connection.Connect(false);
+    ASSERT_TRUE(connection.IsConnected()) << m_log.Text();
+    auto *protocol = dynamic_cast<RedShiftProtocol *>(connection.GetProtocol().Get().get());
+    ASSERT_NE(protocol, nullptr);
+    protocol->RunQuery(
+        RawQuery(TString(u"CREATE TEMPORARY TABLE rs_temp_probe (a integer)"), true, false, false, false), {});
+
+    AttributeMap temporary;
+    temporary[DataConnectionAttrs::attrTablename] = TString(u"rs_temp_probe");
+    protocol->SetSchemaForTempTable(temporary);
+    EXPECT_TRUE(LookupString(temporary, DataConnectionAttrs::attrSchema).startsWith(u"pg_temp_")) << m_log.Text();
+    EXPECT_EQ(m_log.LinesWith("Multiple schemas found"), 0);
+
+    AttributeMap missing;
+    missing[DataConnectionAttrs::attrTablename] = TString(u"rs_no_such_table");
+    protocol->SetSchemaForTempTable(missing);
+    EXPECT_EQ(missing.count(DataConnectionAttrs::attrSchema), 0U);
+}
+
+// Amazon's driver brings capability 255; psqlodbc does not, so the test turns it on.
+class TempSchemaRedShiftProtocol : public RedShiftProtocol
+{
+public:
+    using RedShiftProtocol::RedShiftProtocol;
+    void SearchTempSchemas() { SetCapabilities({{255, true}}); }
+};
+
+TEST_F(RedShiftConnectionReal, WithCapability255ATemporaryTablesColumnsAreReadWithoutASchema)
+{
+    RefCntPtr<TempSchemaRedShiftProtocol> protocol(new TempSchemaRedShiftProtocol(RedShiftAttributes()));
+    protocol->RunQuery(
+        RawQuery(TString(u"CREATE TEMPORARY TABLE rs_temp_columns (a integer, b text)"), true, false, false, false),
+        {});
+    AttributeMap table;
+    table[DataConnectionAttrs::attrTablename] = TString(u"rs_temp_columns");
+
+    std::vector<MetadataRecord> without;
+    protocol->ReadMetadataImpl(table, without);
+    EXPECT_TRUE(without.empty());
+
+    protocol->SearchTempSchemas();
+    std::vector<MetadataRecord> records;
+    protocol->ReadMetadataImpl(table, records);
+    ASSERT_EQ(records.size(), 2U) << m_log.Text();
+    EXPECT_EQ(records[0].GetRemoteName(), TString(u"a"));
+    EXPECT_EQ(m_log.LinesWith("RedShiftProtocol::SetSchemaForTempTable: found: pg_temp_"), 1) << m_log.Text();
+    EXPECT_EQ(table.count(DataConnectionAttrs::attrSchema), 0U);
 }
 
 TEST_F(RedShiftConnectionReal, AClosedPortIsTheConnectFailureNamingTheServer)
