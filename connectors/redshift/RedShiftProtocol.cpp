@@ -331,9 +331,14 @@ void RedShiftProtocol::SetSchemaForTempTable(AttributeMap &attributes)
         AttributeMap listing = attributes;
         listing[ProtocolQueryAttributes::attrIncludeSystemTables] = TString(u"true");
         const RefCntPtr<TupleSource> rows = ConnectorProtocol::EnumerateTables(listing);
+        const TString table = LookupString(attributes, DataConnectionAttrs::attrTablename);
         bool found = false;
         while (rows && rows->HasMoreTuples()) {
             const RefCntPtr<Tuple> row = rows->NextTuple();
+            // The listing reads the name as a pattern ('_' is any character): only the table itself counts.
+            const TString *name = row->GetDataValue(2).GetStringIfText();
+            if (!name || *name != table)
+                continue;
             if (found)
                 LogMessage(TLog::Warning, function + u": Warning. Multiple schemas found for temp table: " + current());
             // Rows are (catalog, schema, table, type): a row that names a schema gives it.

@@ -148,12 +148,19 @@ RefCntPtr<OdbcTupleSource> RunCatalogCall(
 RefCntPtr<OdbcTupleSource> OdbcCatalog::Tables(
     const TString &catalog, const TString &schema, const TString &table, const TString &tableTypes)
 {
+    return TablesCall(catalog, schema, table, false, tableTypes);
+}
+
+RefCntPtr<OdbcTupleSource> OdbcCatalog::TablesCall(
+    const TString &catalog, const TString &schema, const TString &table, bool tableIsPattern, const TString &tableTypes)
+{
     const Argument catalogArgument = Argument::Optional(catalog);
+    const Argument tableArgument = tableIsPattern ? Argument::Optional(table) : PatternArgument(table, SearchEscape());
+    const bool tableNamed = !table.empty();
     // A named table without a schema is looked for in every schema: some drivers read a missing
     // schema as the current one, which holds no session's temporary tables.
     const Argument schemaArgument =
-        schema.empty() && !table.empty() ? Argument::Text(TString(u"%")) : PatternArgument(schema, SearchEscape());
-    const Argument tableArgument = PatternArgument(table, SearchEscape());
+        schema.empty() && tableNamed ? Argument::Text(TString(u"%")) : PatternArgument(schema, SearchEscape());
     const Argument typesArgument = Argument::Optional(tableTypes);
     OdbcApi &api = m_connection->Api();
     return RunCatalogCall(m_connection, u"SQLTablesW", [&](SQLHSTMT handle) {
@@ -265,6 +272,19 @@ std::vector<OdbcTableEntry> OdbcCatalog::ListTables(
         OdbcTableEntry entry{TextOf(row, TablesColumn::kCatalog), TextOf(row, TablesColumn::kSchema),
             TextOf(row, TablesColumn::kName), TextOf(row, TablesColumn::kType), TextOf(row, TablesColumn::kRemarks)};
         if (NameMatches(schema, entry.schema) && NameMatches(table, entry.name))
+            tables.push_back(std::move(entry));
+    });
+    return tables;
+}
+
+std::vector<OdbcTableEntry> OdbcCatalog::ListTablesLike(
+    const TString &catalog, const TString &schema, const TString &tablePattern, const TString &tableTypes)
+{
+    std::vector<OdbcTableEntry> tables;
+    ForEachRow(TablesCall(catalog, schema, tablePattern, true, tableTypes), [&](const Tuple &row) {
+        OdbcTableEntry entry{TextOf(row, TablesColumn::kCatalog), TextOf(row, TablesColumn::kSchema),
+            TextOf(row, TablesColumn::kName), TextOf(row, TablesColumn::kType), TextOf(row, TablesColumn::kRemarks)};
+        if (NameMatches(schema, entry.schema))
             tables.push_back(std::move(entry));
     });
     return tables;

@@ -45,6 +45,9 @@ public:
     // tableTypes: a comma-separated list such as "'TABLE','VIEW'"; empty for every type.
     std::vector<OdbcTableEntry> ListTables(
         const TString &catalog, const TString &schema, const TString &table, const TString &tableTypes);
+    // The same with the table given as the driver's pattern ('%' any text, '_' any character).
+    std::vector<OdbcTableEntry> ListTablesLike(
+        const TString &catalog, const TString &schema, const TString &tablePattern, const TString &tableTypes);
     // The columns of one table as column records (ODBC type table), in ordinal order.
     std::vector<MetadataRecord> ReadColumns(const TString &catalog, const TString &schema, const TString &table);
     // Appends one foreign-key record (class ForeignKey) per referencing column of the table: named
@@ -65,6 +68,9 @@ public:
 private:
     // The driver's escape for '_' and '%' in pattern arguments; empty when it has none.
     const TString &SearchEscape();
+    // SQLTables with the table as a name (escaped) or as the driver's pattern.
+    RefCntPtr<OdbcTupleSource> TablesCall(const TString &catalog, const TString &schema, const TString &table,
+        bool tableIsPattern, const TString &tableTypes);
 
     RefCntPtr<OdbcConnection> m_connection;
 };

@@ -226,7 +226,7 @@ RefCntPtr<TupleSource> SQLODBCProtocol::EnumerateTables(const AttributeMap &attr
         includeSystem ? u"'TABLE','VIEW','SYSTEM TABLE','GLOBAL TEMPORARY','LOCAL TEMPORARY'" : u"'TABLE','VIEW'");
     const std::vector<OdbcTableEntry> entries =
         OdbcCatalog(GetImpl().GetConnectionRef())
-            .ListTables(LookupString(attributes, DataConnectionAttrs::attrDatabase),
+            .ListTablesLike(LookupString(attributes, DataConnectionAttrs::attrDatabase),
                 LookupString(attributes, DataConnectionAttrs::attrSchema),
                 LookupString(attributes, DataConnectionAttrs::attrTablename), tableTypes);
     std::vector<QualifiedName> tables;

@@ -37,8 +37,9 @@ public:
     // The schema names of the attributes' database (SQLTables).
     void EnumerateSchemas(const AttributeMap &attributes, std::vector<TString> &names) override;
     std::int64_t CountSchemas(const AttributeMap &attributes) override;
-    // Tables and views of the attributes' database and schema (SQLTables), only those named by the
-    // table attribute when it is set; system and temporary tables too with attrIncludeSystemTables.
+    // Tables and views of the attributes' database and schema (SQLTables), only those the table
+    // attribute matches as a pattern when it is set; system and temporary tables too with
+    // attrIncludeSystemTables.
     RefCntPtr<TupleSource> EnumerateTables(const AttributeMap &attributes) override;
     // Parameter records of one routine (SQLProcedureColumns).
     void EnumerateStoredProcColumns(

@@ -135,12 +135,19 @@ TEST_F(RedShiftConnectionReal, ATemporaryTableIsFoundInItsSessionSchema)
     ASSERT_TRUE(connection.IsConnected()) << m_log.Text();
     auto *protocol = dynamic_cast<RedShiftProtocol *>(connection.GetProtocol().Get().get());
     ASSERT_NE(protocol, nullptr);
-    protocol->RunQuery(
-        RawQuery(TString(u"CREATE TEMPORARY TABLE rs_temp_probe (a integer)"), true, false, false, false), {});
+    const auto run = [protocol](const char16_t *statement) {
+        protocol->RunQuery(RawQuery(TString(statement), true, false, false, false), {});
+    };
+    run(u"CREATE TEMPORARY TABLE rs_temp_probe (a integer)");
+    // The listing reads '_' as any character: a table in public that the name's pattern matches
+    // too is no answer.
+    run(u"DROP TABLE IF EXISTS public.rsxtempxprobe");
+    run(u"CREATE TABLE public.rsxtempxprobe (a integer)");
 
     AttributeMap temporary;
     temporary[DataConnectionAttrs::attrTablename] = TString(u"rs_temp_probe");
     protocol->SetSchemaForTempTable(temporary);
+    run(u"DROP TABLE public.rsxtempxprobe");
     EXPECT_TRUE(LookupString(temporary, DataConnectionAttrs::attrSchema).startsWith(u"pg_temp_")) << m_log.Text();
     EXPECT_EQ(m_log.LinesWith("Multiple schemas found"), 0);
 
