@@ -10,14 +10,14 @@
 
 namespace {
 
-struct LanguageRow
+struct CollationLanguageRow
 {
     const char16_t *designator;
     const char16_t *locale;
 };
 
 // The servers' collation designators and the locales they sort as.
-constexpr LanguageRow kLanguages[] = {
+constexpr CollationLanguageRow kCollationLanguages[] = {
     {u"Latin1_General", u"LEN_RUS"},
     {u"Arabic", u"LAR_RSA"},
     {u"Chinese_PRC", u"LZH_RCN"},
@@ -96,7 +96,7 @@ TString SQLServerCollations::TranslateCollationName(const TString &name) const
     std::u16string_view view(name);
     if (StartsWithNoCase(view, u"SQL_"))
         view.remove_prefix(4);
-    for (const LanguageRow &row : kLanguages) {
+    for (const CollationLanguageRow &row : kCollationLanguages) {
         const std::u16string_view designator(row.designator);
         if (!StartsWithNoCase(view, designator) || (view.size() > designator.size() && view[designator.size()] != u'_'))
             continue;

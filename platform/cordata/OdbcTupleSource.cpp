@@ -194,7 +194,7 @@ TString HexText(const unsigned char *bytes, std::size_t length)
         ColumnLabel(column, columnIndex) + u", which its type cannot hold.");
 }
 
-bool IsBlank(char character)
+bool IsBlankByte(char character)
 {
     return character == ' ' || (character >= '\t' && character <= '\r');
 }
@@ -209,9 +209,9 @@ typename Out::Result ReadDecimal(
     const char *end = begin + length;
     if (column.type.localType == DT_STRING)
         return out.NarrowText(begin, length);
-    while (begin != end && IsBlank(*begin))
+    while (begin != end && IsBlankByte(*begin))
         ++begin;
-    while (end != begin && IsBlank(end[-1]))
+    while (end != begin && IsBlankByte(end[-1]))
         --end;
     if (column.type.localType == DT_INTEGER) {
         std::int64_t value = 0;

@@ -44,59 +44,59 @@ const QString kProcessStart = QStringLiteral("processStart");
 const QString kStopRequested = QStringLiteral("stopRequested");
 const QString kDeletePending = QStringLiteral("deletePending");
 
-struct HandleObject
+struct ServiceHandleObject
 {
     bool manager;
     uint32_t access;
     QString serviceName;
 };
 
-struct HandleTable
+struct ServiceHandleTable
 {
     std::mutex mutex;
-    std::set<HandleObject *> handles;
+    std::set<ServiceHandleObject *> handles;
     ServiceFailureHook failureHook;
 };
 
-HandleTable &Handles()
+ServiceHandleTable &ServiceHandles()
 {
-    static HandleTable table;
+    static ServiceHandleTable table;
     return table;
 }
 
 SC_HANDLE NewHandle(bool manager, uint32_t access, const QString &serviceName)
 {
-    HandleTable &table = Handles();
+    ServiceHandleTable &table = ServiceHandles();
     std::lock_guard<std::mutex> lock(table.mutex);
-    HandleObject *object = new HandleObject{manager, access, serviceName};
+    ServiceHandleObject *object = new ServiceHandleObject{manager, access, serviceName};
     table.handles.insert(object);
     return object;
 }
 
 // A copy of the handle's object, when the handle is one of this kind.
-bool Resolve(SC_HANDLE handle, bool manager, HandleObject *out)
+bool ResolveServiceHandle(SC_HANDLE handle, bool manager, ServiceHandleObject *out)
 {
-    HandleTable &table = Handles();
+    ServiceHandleTable &table = ServiceHandles();
     std::lock_guard<std::mutex> lock(table.mutex);
-    HandleObject *object = static_cast<HandleObject *>(handle);
+    ServiceHandleObject *object = static_cast<ServiceHandleObject *>(handle);
     if (table.handles.count(object) == 0 || object->manager != manager)
         return false;
     *out = *object;
     return true;
 }
 
-int InjectedFailure(const char *call, const QString &serviceName)
+int InjectedServiceFailure(const char *call, const QString &serviceName)
 {
     ServiceFailureHook hook;
     {
-        HandleTable &table = Handles();
+        ServiceHandleTable &table = ServiceHandles();
         std::lock_guard<std::mutex> lock(table.mutex);
         hook = table.failureHook;
     }
     return hook ? hook(call, TString::fromQString(serviceName)) : 0;
 }
 
-bool Fail(int error)
+bool FailService(int error)
 {
     SetLastError(error);
     return false;
@@ -270,13 +270,13 @@ int WithTable(const std::function<int(QJsonArray &services, bool *changed)> &ope
 bool WithService(SC_HANDLE handle, uint32_t access, const char *call,
     const std::function<int(QJsonObject &service, bool *changed)> &operation, bool allowDeletePending = false)
 {
-    HandleObject object{};
-    if (!Resolve(handle, false, &object))
-        return Fail(ERROR_SERVICE_INVALID_HANDLE);
+    ServiceHandleObject object{};
+    if (!ResolveServiceHandle(handle, false, &object))
+        return FailService(ERROR_SERVICE_INVALID_HANDLE);
     if ((object.access & access) != access)
-        return Fail(ERROR_SERVICE_ACCESS_DENIED);
-    if (const int injected = InjectedFailure(call, object.serviceName); injected != 0)
-        return Fail(injected);
+        return FailService(ERROR_SERVICE_ACCESS_DENIED);
+    if (const int injected = InjectedServiceFailure(call, object.serviceName); injected != 0)
+        return FailService(injected);
     const int result = WithTable([&](QJsonArray &services, bool *changed) {
         const int found = FindService(services, object.serviceName);
         if (found < 0)
@@ -292,7 +292,7 @@ bool WithService(SC_HANDLE handle, uint32_t access, const char *call,
         }
         return answer;
     });
-    return result == 0 ? Succeed() : Fail(result);
+    return result == 0 ? Succeed() : FailService(result);
 }
 
 // The program and its arguments: a quoted first part may hold blanks; the rest splits at blanks.
@@ -372,7 +372,7 @@ std::string GetServiceTableFile()
 
 void SetServiceFailureForTesting(ServiceFailureHook hook)
 {
-    HandleTable &table = Handles();
+    ServiceHandleTable &table = ServiceHandles();
     std::lock_guard<std::mutex> lock(table.mutex);
     table.failureHook = std::move(hook);
 }
@@ -380,11 +380,11 @@ void SetServiceFailureForTesting(ServiceFailureHook hook)
 SC_HANDLE OpenSCManager(const char16_t *machineName, const char16_t *databaseName, uint32_t access)
 {
     if (machineName || databaseName) {
-        Fail(ERROR_SERVICE_INVALID_PARAMETER);
+        FailService(ERROR_SERVICE_INVALID_PARAMETER);
         return nullptr;
     }
-    if (const int injected = InjectedFailure("OpenSCManager", QString()); injected != 0) {
-        Fail(injected);
+    if (const int injected = InjectedServiceFailure("OpenSCManager", QString()); injected != 0) {
+        FailService(injected);
         return nullptr;
     }
     Succeed();
@@ -393,14 +393,14 @@ SC_HANDLE OpenSCManager(const char16_t *machineName, const char16_t *databaseNam
 
 SC_HANDLE OpenService(SC_HANDLE manager, const TString &serviceName, uint32_t access)
 {
-    HandleObject object{};
-    if (!Resolve(manager, true, &object)) {
-        Fail(ERROR_SERVICE_INVALID_HANDLE);
+    ServiceHandleObject object{};
+    if (!ResolveServiceHandle(manager, true, &object)) {
+        FailService(ERROR_SERVICE_INVALID_HANDLE);
         return nullptr;
     }
     const QString name = serviceName.toQString();
-    if (const int injected = InjectedFailure("OpenService", name); injected != 0) {
-        Fail(injected);
+    if (const int injected = InjectedServiceFailure("OpenService", name); injected != 0) {
+        FailService(injected);
         return nullptr;
     }
     QString storedName;
@@ -412,7 +412,7 @@ SC_HANDLE OpenService(SC_HANDLE manager, const TString &serviceName, uint32_t ac
         return 0;
     });
     if (result != 0) {
-        Fail(result);
+        FailService(result);
         return nullptr;
     }
     Succeed();
@@ -423,26 +423,26 @@ SC_HANDLE CreateService(SC_HANDLE manager, const TString &serviceName, const TSt
     uint32_t serviceType, uint32_t startType, uint32_t errorControl, const TString &binaryPath, const TString *account,
     const TString *)
 {
-    HandleObject object{};
-    if (!Resolve(manager, true, &object)) {
-        Fail(ERROR_SERVICE_INVALID_HANDLE);
+    ServiceHandleObject object{};
+    if (!ResolveServiceHandle(manager, true, &object)) {
+        FailService(ERROR_SERVICE_INVALID_HANDLE);
         return nullptr;
     }
     if ((object.access & SC_MANAGER_CREATE_SERVICE) == 0) {
-        Fail(ERROR_SERVICE_ACCESS_DENIED);
+        FailService(ERROR_SERVICE_ACCESS_DENIED);
         return nullptr;
     }
     const QString name = serviceName.toQString();
     if (name.trimmed().isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
-        Fail(ERROR_SERVICE_INVALID_NAME);
+        FailService(ERROR_SERVICE_INVALID_NAME);
         return nullptr;
     }
     if (startType > SERVICE_DISABLED || binaryPath.empty()) {
-        Fail(ERROR_SERVICE_INVALID_PARAMETER);
+        FailService(ERROR_SERVICE_INVALID_PARAMETER);
         return nullptr;
     }
-    if (const int injected = InjectedFailure("CreateService", name); injected != 0) {
-        Fail(injected);
+    if (const int injected = InjectedServiceFailure("CreateService", name); injected != 0) {
+        FailService(injected);
         return nullptr;
     }
     const int result = WithTable([&](QJsonArray &services, bool *changed) {
@@ -464,7 +464,7 @@ SC_HANDLE CreateService(SC_HANDLE manager, const TString &serviceName, const TSt
         return 0;
     });
     if (result != 0) {
-        Fail(result);
+        FailService(result);
         return nullptr;
     }
     Succeed();
@@ -473,11 +473,11 @@ SC_HANDLE CreateService(SC_HANDLE manager, const TString &serviceName, const TSt
 
 bool CloseServiceHandle(SC_HANDLE handle)
 {
-    HandleTable &table = Handles();
+    ServiceHandleTable &table = ServiceHandles();
     std::lock_guard<std::mutex> lock(table.mutex);
-    HandleObject *object = static_cast<HandleObject *>(handle);
+    ServiceHandleObject *object = static_cast<ServiceHandleObject *>(handle);
     if (table.handles.erase(object) == 0)
-        return Fail(ERROR_SERVICE_INVALID_HANDLE);
+        return FailService(ERROR_SERVICE_INVALID_HANDLE);
     delete object;
     return Succeed();
 }
@@ -493,13 +493,13 @@ SmartSvcHandle::~SmartSvcHandle()
 
 bool DeleteService(SC_HANDLE service)
 {
-    HandleObject object{};
-    if (!Resolve(service, false, &object))
-        return Fail(ERROR_SERVICE_INVALID_HANDLE);
+    ServiceHandleObject object{};
+    if (!ResolveServiceHandle(service, false, &object))
+        return FailService(ERROR_SERVICE_INVALID_HANDLE);
     if ((object.access & SERVICE_DELETE) == 0)
-        return Fail(ERROR_SERVICE_ACCESS_DENIED);
-    if (const int injected = InjectedFailure("DeleteService", object.serviceName); injected != 0)
-        return Fail(injected);
+        return FailService(ERROR_SERVICE_ACCESS_DENIED);
+    if (const int injected = InjectedServiceFailure("DeleteService", object.serviceName); injected != 0)
+        return FailService(injected);
     const int result = WithTable([&](QJsonArray &services, bool *changed) {
         const int found = FindService(services, object.serviceName);
         if (found < 0)
@@ -516,7 +516,7 @@ bool DeleteService(SC_HANDLE service)
         services.replace(found, record);
         return 0;
     });
-    return result == 0 ? Succeed() : Fail(result);
+    return result == 0 ? Succeed() : FailService(result);
 }
 
 bool StartService(SC_HANDLE service, const std::vector<TString> &arguments)
@@ -554,7 +554,7 @@ bool ControlService(SC_HANDLE service, uint32_t control, SERVICE_STATUS *status)
         access = SERVICE_PAUSE_CONTINUE;
         break;
     default:
-        return Fail(ERROR_INVALID_SERVICE_CONTROL);
+        return FailService(ERROR_INVALID_SERVICE_CONTROL);
     }
     return WithService(
         service, access, "ControlService",
@@ -584,7 +584,7 @@ bool ControlService(SC_HANDLE service, uint32_t control, SERVICE_STATUS *status)
 bool QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS *status)
 {
     if (!status)
-        return Fail(ERROR_SERVICE_INVALID_PARAMETER);
+        return FailService(ERROR_SERVICE_INVALID_PARAMETER);
     return WithService(
         service, SERVICE_QUERY_STATUS, "QueryServiceStatus",
         [&](QJsonObject &record, bool *) {
@@ -598,9 +598,9 @@ bool ChangeServiceConfig(SC_HANDLE service, uint32_t serviceType, uint32_t start
     const TString *binaryPath, const TString *account, const TString *, const TString *displayName)
 {
     if (startType != SERVICE_NO_CHANGE && startType > SERVICE_DISABLED)
-        return Fail(ERROR_SERVICE_INVALID_PARAMETER);
+        return FailService(ERROR_SERVICE_INVALID_PARAMETER);
     if (binaryPath && binaryPath->empty())
-        return Fail(ERROR_SERVICE_INVALID_PARAMETER);
+        return FailService(ERROR_SERVICE_INVALID_PARAMETER);
     return WithService(service, SERVICE_CHANGE_CONFIG, "ChangeServiceConfig", [&](QJsonObject &record, bool *changed) {
         if (serviceType != SERVICE_NO_CHANGE)
             record.insert(kServiceType, static_cast<int>(serviceType));
@@ -622,10 +622,10 @@ bool ChangeServiceConfig(SC_HANDLE service, uint32_t serviceType, uint32_t start
 bool ChangeServiceConfig2(SC_HANDLE service, uint32_t infoLevel, const void *info)
 {
     if (infoLevel != SERVICE_CONFIG_FAILURE_ACTIONS || !info)
-        return Fail(ERROR_SERVICE_INVALID_PARAMETER);
+        return FailService(ERROR_SERVICE_INVALID_PARAMETER);
     const auto &failureActions = *static_cast<const SERVICE_FAILURE_ACTIONS *>(info);
     if (failureActions.actionCount > 0 && !failureActions.actions)
-        return Fail(ERROR_SERVICE_INVALID_PARAMETER);
+        return FailService(ERROR_SERVICE_INVALID_PARAMETER);
     return WithService(service, SERVICE_CHANGE_CONFIG, "ChangeServiceConfig2", [&](QJsonObject &record, bool *changed) {
         record.insert(kResetPeriod, static_cast<double>(failureActions.resetPeriod));
         if (failureActions.rebootMessage)
@@ -648,7 +648,7 @@ bool ChangeServiceConfig2(SC_HANDLE service, uint32_t infoLevel, const void *inf
 bool QueryServiceConfig(SC_HANDLE service, ServiceConfiguration *configuration)
 {
     if (!configuration)
-        return Fail(ERROR_SERVICE_INVALID_PARAMETER);
+        return FailService(ERROR_SERVICE_INVALID_PARAMETER);
     return WithService(
         service, SERVICE_QUERY_CONFIG, "QueryServiceConfig",
         [&](QJsonObject &record, bool *) {
@@ -661,15 +661,15 @@ bool QueryServiceConfig(SC_HANDLE service, ServiceConfiguration *configuration)
 bool EnumServicesStatusEx(
     SC_HANDLE manager, uint32_t serviceType, uint32_t serviceState, std::vector<ENUM_SERVICE_STATUS_PROCESS> *services)
 {
-    HandleObject object{};
-    if (!Resolve(manager, true, &object))
-        return Fail(ERROR_SERVICE_INVALID_HANDLE);
+    ServiceHandleObject object{};
+    if (!ResolveServiceHandle(manager, true, &object))
+        return FailService(ERROR_SERVICE_INVALID_HANDLE);
     if ((object.access & SC_MANAGER_ENUMERATE_SERVICE) == 0)
-        return Fail(ERROR_SERVICE_ACCESS_DENIED);
+        return FailService(ERROR_SERVICE_ACCESS_DENIED);
     if (!services || serviceState < SERVICE_ACTIVE || serviceState > SERVICE_STATE_ALL)
-        return Fail(ERROR_SERVICE_INVALID_PARAMETER);
-    if (const int injected = InjectedFailure("EnumServicesStatusEx", QString()); injected != 0)
-        return Fail(injected);
+        return FailService(ERROR_SERVICE_INVALID_PARAMETER);
+    if (const int injected = InjectedServiceFailure("EnumServicesStatusEx", QString()); injected != 0)
+        return FailService(injected);
     std::vector<ENUM_SERVICE_STATUS_PROCESS> found;
     const int result = WithTable([&](QJsonArray &table, bool *) {
         for (const QJsonValue &entry : table) {
@@ -689,7 +689,7 @@ bool EnumServicesStatusEx(
         return 0;
     });
     if (result != 0)
-        return Fail(result);
+        return FailService(result);
     *services = std::move(found);
     return Succeed();
 }

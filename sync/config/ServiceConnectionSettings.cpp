@@ -24,12 +24,12 @@ const TString kServiceUrlKey(u"serviceUrl");
 const TString kRemoteAgentServiceUrlKey(u"remoteAgentServiceUrl");
 const TString kRemoteAgentPushServiceUrlKey(u"remoteAgentPushServiceUrl");
 const TString kProxyServerKey(u"proxyServer");
-const TString kConnectionKey(u"connection");
+const TString kServiceConnectionKey(u"connection");
 const TString kConnectionPoolKey(u"connectionPool");
 // Older keys, read only: they override the "connection" object.
 const TString kConnectionTimeoutKey(u"connectionTimeout");
 const TString kRequestTimeoutKey(u"requestTimeout");
-const TString kMaxRedirectsKey(u"maxAttemptsToRedirectHttpRequests");
+const TString kServiceMaxRedirectsKey(u"maxAttemptsToRedirectHttpRequests");
 
 void CheckUrl(const TString &url)
 {
@@ -92,7 +92,7 @@ std::shared_ptr<ServiceConnectionSettings> ServiceConnectionSettings::FromJson(c
     const JsonHelper::WipedOnExit wiped(nested);
     if (JsonHelper::TryGetObject(object, kProxyServerKey, nested))
         settings->SetProxyServer(ProxyServer::FromJson(nested));
-    if (JsonHelper::TryGetObject(object, kConnectionKey, nested))
+    if (JsonHelper::TryGetObject(object, kServiceConnectionKey, nested))
         settings->SetConnectionSettings(ConnectionSettings::FromJson(nested));
 
     // The record is not shared yet, so the held connection settings may be changed in place.
@@ -103,7 +103,7 @@ std::shared_ptr<ServiceConnectionSettings> ServiceConnectionSettings::FromJson(c
     if (ConnectionSettings::TryReadTimeout(object, kRequestTimeoutKey, timeout))
         connection.SetOperationTimeout(timeout);
     int32_t redirects = 0;
-    if (JsonHelper::TryGetInt(object, kMaxRedirectsKey, redirects))
+    if (JsonHelper::TryGetInt(object, kServiceMaxRedirectsKey, redirects))
         connection.SetMaxAttemptsToRedirectHttpRequests(redirects);
 
     if (JsonHelper::TryGetObject(object, kConnectionPoolKey, nested))
@@ -122,7 +122,7 @@ JsonHelper::Object ServiceConnectionSettings::ToJson() const
         JsonHelper::AddString(object, kRemoteAgentPushServiceUrlKey, m_remoteAgentPushServiceUrl);
     if (IsNotEmpty(m_proxyServer->GetServerName()))
         JsonHelper::AddObject(object, kProxyServerKey, m_proxyServer->ToJson());
-    JsonHelper::AddObject(object, kConnectionKey, m_connectionSettings->ToJson());
+    JsonHelper::AddObject(object, kServiceConnectionKey, m_connectionSettings->ToJson());
     JsonHelper::AddObject(object, kConnectionPoolKey, m_connectionPoolSettings->ToJson());
     return object;
 }

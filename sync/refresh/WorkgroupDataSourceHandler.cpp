@@ -284,7 +284,7 @@ bool WorkgroupDataSourceHandler::TestConnection(const TString &uri, const std::s
 
     TempWorkbook workbook;
     ArchiveWorkbook archive;
-    const RefCntPtr<DataSource> dataSource =
+    const RefCntPtr<::DataSource> dataSource =
         LoadFromRepository(workbook.editor, archive, TPath(definition->GetDefinitionFilePath()));
     if (!dataSource)
         return false;
