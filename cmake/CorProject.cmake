@@ -36,7 +36,10 @@ endif()
 # and for its start at each ctest run, so tests of one label and the same fixtures share a program:
 # the folder's own, or one in the parent folder that lists its subfolders' files (tests/sync).
 option(COR_UNITY_TESTS "Compile the files of each test program in batches" ON)
-set(COR_UNITY_BATCH_SIZE 8 CACHE STRING "Files of a test program compiled together")
+# Sixteen files a batch took a cold two-core build 6 % less processor time than eight (2008 s
+# against 2134 s) and the fuzz build 9 % (546 s against 601 s); the price is a larger batch
+# recompiled after a change.
+set(COR_UNITY_BATCH_SIZE 16 CACHE STRING "Files of a test program or library compiled together")
 
 # cor_unity_sources(<target> <out variable> <qt> <sources...>): the sources to compile in their
 # place. Qt's moc scans the files a target lists, and the headers beside its .cpp files: in a Qt
