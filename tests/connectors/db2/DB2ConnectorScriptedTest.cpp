@@ -239,6 +239,26 @@ TEST_F(DB2ConnectorScripted, BigSQLListsTheTablesOfTheUpperCasedDatabaseWithoutT
     EXPECT_EQ(m_api.Executed(u"SYSTABLES"), 0);
 }
 
+TEST_F(DB2ConnectorScripted, WithoutADB2DriverEachClassIsRefusedNamingItselfBeforeTheDriverManagerIsAsked)
+{
+    const FrameTest::ScopedDriverListing listing(FrameTest::Listing64({u"PostgreSQL Unicode"}));
+    for (const char16_t *className : {DB2Constants::valueClassAttr, BigSQLConstants::valueClassAttr}) {
+        SCOPED_TRACE(TString(className).toUtf8());
+        try {
+            if (TString(className) == DB2Constants::valueClassAttr)
+                NewProtocol(Attributes(className));
+            else
+                NewProtocol<BigSQLProtocol>(Attributes(className));
+            ADD_FAILURE() << "connected";
+        } catch (const DataSourceException &failure) {
+            EXPECT_EQ(failure.GetMessage().toUtf8(),
+                "No IBM DB2 ODBC driver is installed for the " + TString(className).toUtf8() + " connection.");
+            EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kGeneral);
+        }
+    }
+    EXPECT_TRUE(m_api.connectStrings.empty());
+}
+
 // Alone in its process: while a case runs, ICU's default locale is Turkish, whose "i" upper-cases
 // to a dotted capital I where the root locale gives "I".
 class BigSQLDefaultLocale : public DB2ConnectorScripted
