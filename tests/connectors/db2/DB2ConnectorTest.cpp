@@ -191,8 +191,8 @@ TEST_F(DB2ConnectorProbes, TheTerritoryAndCountryPickTheCollation)
         EXPECT_EQ(m_protocol->Ran(u"sysibmadm.dbcfg"), entry.version >= VersionNumber(9, 0) ? 2 : 0);
         EXPECT_EQ(m_log.LinesWith("is no number; 1 is used.") - noNumberLines, entry.noNumber ? 1 : 0) << m_log.Text();
         if (entry.noNumber) {
-            EXPECT_EQ(m_log.LinesWith("DB2Connection: country \"" + entry.country.front().toUtf8() +
-                          "\" is no number; 1 is used."),
+            EXPECT_EQ(m_log.LinesWith(
+                          "DB2Connection: country \"" + entry.country.front().toUtf8() + "\" is no number; 1 is used."),
                 1)
                 << m_log.Text();
         }

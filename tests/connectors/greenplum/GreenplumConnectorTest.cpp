@@ -67,6 +67,17 @@ OdbcDriverInfo Driver(const TString &name, DriverBitness bitness, const TString 
     return driver;
 }
 
+// A listing of exactly the drivers given for each bitness.
+OdbcDrivers::ListingForTesting GivenListing(
+    std::vector<OdbcDriverInfo> drivers64, std::vector<OdbcDriverInfo> drivers32)
+{
+    using Source = OdbcDrivers::ListingForTesting::Source;
+    OdbcDrivers::ListingForTesting listing;
+    listing.bitness64 = {Source::Given, std::move(drivers64)};
+    listing.bitness32 = {Source::Given, std::move(drivers32)};
+    return listing;
+}
+
 struct DetectCase
 {
     const char *name;
@@ -78,7 +89,6 @@ struct DetectCase
 
 TEST(GreenplumDriverResolver, DetectsTheDriverWithTheBitnessItWasFoundIn)
 {
-    using Source = OdbcDrivers::ListingForTesting::Source;
     const std::vector<DetectCase> cases{
         {"psqlodbc 64-bit", {Driver(kPsql, DriverBitness64, u"16.00.0000")}, {}, true,
             {VersionNumber(16, 0, 0), kPsql, false, DriverBitness64}},
@@ -97,10 +107,7 @@ TEST(GreenplumDriverResolver, DetectsTheDriverWithTheBitnessItWasFoundIn)
     };
     for (const DetectCase &detectCase : cases) {
         SCOPED_TRACE(detectCase.name);
-        OdbcDrivers::ListingForTesting listing;
-        listing.bitness64 = {Source::Given, detectCase.drivers64};
-        listing.bitness32 = {Source::Given, detectCase.drivers32};
-        const FrameTest::ScopedDriverListing scoped(listing);
+        const FrameTest::ScopedDriverListing scoped(GivenListing(detectCase.drivers64, detectCase.drivers32));
         Resolver::DriverInformation record;
         EXPECT_EQ(Resolver::DetectDriver(record, Resolver::DriverFinder()), detectCase.found);
         EXPECT_EQ(record.name.toUtf8(), detectCase.expected.name.toUtf8());
@@ -119,7 +126,8 @@ protected:
     static std::optional<bool> CapabilityOfANewProtocol(int capability)
     {
         AttributeMap attributes{{DataConnectionAttrs::attrClass, GreenplumConstants::valueClassAttr},
-            {DataConnectionAttrs::attrServer, FrameTest::kScriptedServer}, {DataConnectionAttrs::attrDatabase, u"sales"},
+            {DataConnectionAttrs::attrServer, FrameTest::kScriptedServer},
+            {DataConnectionAttrs::attrDatabase, u"sales"},
             {ODBCConstants::attrODBCConnectStringExtras, TString(u"DRIVER={") + ScriptedOdbcApi::kDriverName + u"}"}};
         const RefCntPtr<IProtocol> protocol = GreenplumODBCProtocol::NewProtocol(attributes);
         const auto *base = dynamic_cast<const ProtocolBase *>(protocol.get());
@@ -252,7 +260,6 @@ TEST(GreenplumConnectorBuilder, WritesTheFormOfTheDriversFamily)
 
 TEST(GreenplumConnectorBuilder, ItsLocatorTakesA64BitDriverFirstAndA32BitDataDirectOneOnlyAlone)
 {
-    using Source = OdbcDrivers::ListingForTesting::Source;
     struct Case
     {
         const char *name;
@@ -272,10 +279,7 @@ TEST(GreenplumConnectorBuilder, ItsLocatorTakesA64BitDriverFirstAndA32BitDataDir
     };
     for (const Case &builderCase : cases) {
         SCOPED_TRACE(builderCase.name);
-        OdbcDrivers::ListingForTesting listing;
-        listing.bitness64 = {Source::Given, builderCase.drivers64};
-        listing.bitness32 = {Source::Given, builderCase.drivers32};
-        const FrameTest::ScopedDriverListing scoped(listing);
+        const FrameTest::ScopedDriverListing scoped(GivenListing(builderCase.drivers64, builderCase.drivers32));
         AttributeMap attributes = BuilderAttributes();
         std::vector<TString> parts;
         GreenplumODBCProtocol::GreenplumDSBuilder(attributes, parts, GreenplumODBCProtocol::DriverLocator());
