@@ -40,7 +40,7 @@ RefCntPtr<TupleSource> BigSQLProtocol::EnumerateTables(const AttributeMap &attri
 {
     AttributeMap copy = attributes;
     copy[DataConnectionAttrs::attrDatabase] =
-        ICUUtils::StrToUpper(LookupString(attributes, DataConnectionAttrs::attrDatabase), "");
+        ICUUtils::StrToUpper(LookupString(attributes, DataConnectionAttrs::attrDatabase));
     copy.erase(DataConnectionAttrs::attrTablename);
     return WithoutHiddenSchemas(ConnectorProtocol::EnumerateTables(copy));
 }
@@ -50,7 +50,7 @@ void BigSQLProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vecto
     DB2ODBCProtocol::ReadMetadataImpl(attributes, records);
     if (const RefCntPtr<SQLMetadataRewriter> rewriter = SQLMetadataRewriterPool::Get(*this, TString(), TString())) {
         rewriter->RewriteMetadata(
-            ICUUtils::StrToUpper(LookupString(attributes, DataConnectionAttrs::attrTablename), ""), records);
+            ICUUtils::StrToUpper(LookupString(attributes, DataConnectionAttrs::attrTablename)), records);
     }
 }
 

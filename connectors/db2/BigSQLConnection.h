@@ -33,9 +33,11 @@ public:
     // DB2's protocol: DB2's builder and driver.
     explicit BigSQLProtocol(const AttributeMap &attributes);
 
-    // The tables of the upper-cased database; no catalogue fallback; hidden schemas as DB2's.
+    // The tables of the database upper-cased by the process's default locale; no catalogue
+    // fallback; hidden schemas as DB2's.
     RefCntPtr<TupleSource> EnumerateTables(const AttributeMap &attributes) override;
-    // The records, then the test-data-set rewriter's, for the upper-cased table name.
+    // The records, then the test-data-set rewriter's, for the table name upper-cased as the
+    // database is.
     void ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records) override;
     using DB2ODBCProtocol::ReadMetadataImpl;
 

@@ -124,22 +124,21 @@ void ConnectorConnection::SetRelationNames(RelationNames names)
 void ConnectorConnection::InsertDataImpl(const QualifiedName &name, const std::vector<MetadataRecord> &columns,
     RefCntPtr<TupleSource> rows, const AttributeMap &attributes)
 {
-    switch (m_insertVariant) {
-    case InsertVariant::Plain:
-        break;
-    case InsertVariant::ThroughProtocolInserter:
+    if (m_insertVariant == InsertVariant::ThroughProtocolInserter) {
         if (const RefCntPtr<TupleSink> sink = GetOpenProtocol().MakeDataInserter(name, columns, rows)) {
             sink->Pull(std::move(rows));
             return;
         }
-        break;
-    case InsertVariant::InTransaction: {
-        AttributeMap inTransaction = attributes;
-        inTransaction[Protocol::attrTransaction] = DataConnectionAttrs::valueYesAttr;
-        inTransaction[Protocol::attrTxnMaxMsec] = kInsertTransactionMilliseconds;
-        SQLConnection::InsertDataImpl(name, columns, std::move(rows), inTransaction);
-        return;
     }
-    }
-    SQLConnection::InsertDataImpl(name, columns, std::move(rows), attributes);
+    SQLConnection::InsertDataImpl(name, columns, std::move(rows), InsertOptions(attributes));
+}
+
+AttributeMap ConnectorConnection::InsertOptions(const AttributeMap &attributes) const
+{
+    if (m_insertVariant != InsertVariant::InTransaction)
+        return attributes;
+    AttributeMap inTransaction = attributes;
+    inTransaction[Protocol::attrTransaction] = DataConnectionAttrs::valueYesAttr;
+    inTransaction[Protocol::attrTxnMaxMsec] = kInsertTransactionMilliseconds;
+    return inTransaction;
 }

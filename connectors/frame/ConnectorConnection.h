@@ -65,6 +65,9 @@ public:
 
     void InsertDataImpl(const QualifiedName &name, const std::vector<MetadataRecord> &columns,
         RefCntPtr<TupleSource> rows, const AttributeMap &attributes) override;
+    // The options the base's insertion gets from InsertDataImpl: for InTransaction, transactions of
+    // at most 10000 ms whatever the caller asked; else the caller's.
+    AttributeMap InsertOptions(const AttributeMap &attributes) const;
 
 protected:
     // The base with the attributes, the connector's dialect singleton (its start dialect) and

@@ -46,4 +46,10 @@ TString StrToUpper(const TString &text, const char *locale)
     return TString(std::move(upper));
 }
 
+TString StrToUpper(const TString &text)
+{
+    // ICU reads no locale name as its default locale.
+    return StrToUpper(text, nullptr);
+}
+
 } // namespace ICUUtils

@@ -23,5 +23,7 @@ std::optional<std::string> LocaleText(const TString &locale);
 // The text in upper case by the rules of the locale ("" the root locale: no language's special
 // cases), which may make it longer ("\u00df" gives "SS"). An unpaired surrogate is kept as it is.
 TString StrToUpper(const TString &text, const char *locale);
+// The same by the rules of the process's default locale (ICU's default: "tr" gives "i" -> "\u0130").
+TString StrToUpper(const TString &text);
 
 } // namespace ICUUtils

@@ -8,6 +8,7 @@
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/connectors/frame/FrameScriptedApi.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
@@ -97,7 +98,12 @@ TEST(CompositeConnector, CatalogueStatementsFilterOnLiterals)
         std::vector<TString>{TString(u"CATALOG_NAME LIKE 'cat%'")});
 
     const AttributeMap withNul{{DataConnectionAttrs::attrSchema, TString(u"a") + TString(1, u'\0')}};
-    EXPECT_THROW(CompositeProtocol::CatalogueConditions(withNul, true, true), DataSourceException);
+    try {
+        CompositeProtocol::CatalogueConditions(withNul, true, true);
+        ADD_FAILURE() << "a NUL reached the filter";
+    } catch (const DataSourceException &failure) {
+        EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kQueryCompile);
+    }
 }
 
 TEST(CompositeConnector, ItsAnswers)

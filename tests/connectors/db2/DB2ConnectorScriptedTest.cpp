@@ -1,16 +1,22 @@
 // The DB2 and BigSQL protocols over a scripted driver manager, for what no PostgreSQL look-alike
 // does: a link lost during the platform probe, a driver that reports no catalog in its table
-// lists, an empty schema list, the isolation level read back, and the catalog a table list asks for.
+// lists, an empty schema list, the isolation level read back, the catalog a table list asks for,
+// and BigSQL's upper case in the process's default locale.
 #include "connectors/db2/BigSQLConnection.h"
 #include "connectors/db2/DB2Dialect.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/cordata/Protocol.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
+#include "tests/connectors/frame/ConnectorTestCases.h"
 #include "tests/connectors/frame/FrameScriptedApi.h"
 #include "tests/connectors/sqlserver/SQLServerScriptedApi.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
+#include <unicode/utypes.h>
+
+#include <string>
 
 namespace db2connector_scripted {
 
@@ -53,6 +59,14 @@ public:
         if (!schemas)
             listedCatalogs.push_back(OdbcText::Out(catalog, catalogLength));
         Play(schemas ? schemaListing : tableListing);
+        return SQL_SUCCESS;
+    }
+    // Column lists list no columns.
+    SQLRETURN ColumnsW(SQLHSTMT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *,
+        SQLSMALLINT) override
+    {
+        columns.clear();
+        fetch = nullptr;
         return SQL_SUCCESS;
     }
 };
@@ -223,6 +237,71 @@ TEST_F(DB2ConnectorScripted, BigSQLListsTheTablesOfTheUpperCasedDatabaseWithoutT
     m_api.tableListing = TableListing({});
     EXPECT_TRUE(TableNames(*protocol->EnumerateTables(attributes)).empty());
     EXPECT_EQ(m_api.Executed(u"SYSTABLES"), 0);
+}
+
+TEST_F(DB2ConnectorScripted, WithoutADB2DriverEachClassIsRefusedNamingItselfBeforeTheDriverManagerIsAsked)
+{
+    const FrameTest::ScopedDriverListing listing(FrameTest::Listing64({u"PostgreSQL Unicode"}));
+    for (const char16_t *className : {DB2Constants::valueClassAttr, BigSQLConstants::valueClassAttr}) {
+        SCOPED_TRACE(TString(className).toUtf8());
+        try {
+            if (TString(className) == DB2Constants::valueClassAttr)
+                NewProtocol(Attributes(className));
+            else
+                NewProtocol<BigSQLProtocol>(Attributes(className));
+            ADD_FAILURE() << "connected";
+        } catch (const DataSourceException &failure) {
+            EXPECT_EQ(failure.GetMessage().toUtf8(),
+                "No IBM DB2 ODBC driver is installed for the " + TString(className).toUtf8() + " connection.");
+            EXPECT_EQ(failure.GetType(), DataSourceExceptionTypes::kGeneral);
+        }
+    }
+    EXPECT_TRUE(m_api.connectStrings.empty());
+}
+
+// Alone in its process: while a case runs, ICU's default locale is Turkish, whose "i" upper-cases
+// to a dotted capital I where the root locale gives "I".
+class BigSQLDefaultLocale : public DB2ConnectorScripted
+{
+protected:
+    void SetUp() override
+    {
+        DB2ConnectorScripted::SetUp();
+        m_previous = uloc_getDefault();
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault("tr_TR", &status);
+        ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    }
+    void TearDown() override
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(m_previous.c_str(), &status);
+        EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+        DB2ConnectorScripted::TearDown();
+    }
+
+    std::string m_previous;
+};
+
+TEST_F(BigSQLDefaultLocale, TheDatabaseAndTheRewrittenTableAreUpperCasedByTheDefaultLocale)
+{
+    m_api.tableListing = TableListing({{u"\u0130NVENTORY", u"sales", u"ITEMS", u"TABLE", std::monostate()}});
+    AttributeMap attributes = Attributes(BigSQLConstants::valueClassAttr);
+    attributes[DataConnectionAttrs::attrDatabase] = u"inventory";
+    const RefCntPtr<BigSQLProtocol> protocol = NewProtocol<BigSQLProtocol>(attributes);
+    EXPECT_EQ(TableNames(*protocol->EnumerateTables(attributes)), std::vector<TString>{u"\u0130NVENTORY.sales.ITEMS"});
+    ASSERT_EQ(m_api.listedCatalogs.size(), 1u);
+    EXPECT_EQ(m_api.listedCatalogs.front().toUtf8(), "\u0130NVENTORY");
+
+    const RefCntPtr<FrameTest::RecordingRewriter> rewriter(new FrameTest::RecordingRewriter);
+    SQLMetadataRewriterPool::Register(BigSQLConstants::valueClassAttr, rewriter);
+    AttributeMap table = attributes;
+    table[DataConnectionAttrs::attrTablename] = u"items";
+    std::vector<MetadataRecord> records;
+    protocol->ReadMetadata(table, records);
+    SQLMetadataRewriterPool::Register(BigSQLConstants::valueClassAttr, nullptr);
+    ASSERT_EQ(rewriter->tables.size(), 1u);
+    EXPECT_EQ(rewriter->tables.front().toUtf8(), "\u0130TEMS");
 }
 
 } // namespace db2connector_scripted

@@ -164,15 +164,17 @@ TEST_F(DB2ConnectorProbes, TheTerritoryAndCountryPickTheCollation)
         std::vector<TString> country;
         VersionNumber version;
         const char16_t *collation;
+        // The country text is logged as no number.
+        bool noNumber = false;
     };
     const Case cases[] = {
         {"French Canada", {u"CA"}, {u"2"}, {11, 5}, u"LFR_RCA"},
         {"country with blanks", {u"CA"}, {u" 2 "}, {11, 5}, u"LFR_RCA"},
         {"no rows: the defaults", {}, {}, {11, 5}, u"LEN_RUS"},
-        {"an empty country", {u"CA"}, {u""}, {11, 5}, u"LEN_RCA"},
-        {"a country with letters", {u"CA"}, {u"2x"}, {11, 5}, u"LEN_RCA"},
-        {"a country of letters", {u"CA"}, {u"abc"}, {11, 5}, u"LEN_RCA"},
-        {"a country beyond 32 bits", {u"CA"}, {u"4294967298"}, {11, 5}, u"LEN_RCA"},
+        {"an empty country", {u"CA"}, {u""}, {11, 5}, u"LEN_RCA", true},
+        {"a country with letters", {u"CA"}, {u"2x"}, {11, 5}, u"LEN_RCA", true},
+        {"a country of letters", {u"CA"}, {u"abc"}, {11, 5}, u"LEN_RCA", true},
+        {"a country beyond 32 bits", {u"CA"}, {u"4294967298"}, {11, 5}, u"LEN_RCA", true},
         {"a pair not in the table", {u"ZZ"}, {u"99"}, {11, 5}, u"LEN_RUS"},
         {"below 9.0 no configuration query", {u"CA"}, {u"2"}, {8, 2}, u"LEN_RUS"},
     };
@@ -182,10 +184,18 @@ TEST_F(DB2ConnectorProbes, TheTerritoryAndCountryPickTheCollation)
         m_protocol->statements.clear();
         m_protocol->answers = {{u"name = 'territory'", {entry.territory, std::nullopt}},
             {u"name = 'country'", {entry.country, std::nullopt}}};
+        const int noNumberLines = m_log.LinesWith("is no number; 1 is used.");
         Collation collation = GetUnknownCollation();
         EXPECT_TRUE(m_connection.DetectTerritoryCollation(collation));
         EXPECT_EQ(collation.GetName(), TString(entry.collation));
         EXPECT_EQ(m_protocol->Ran(u"sysibmadm.dbcfg"), entry.version >= VersionNumber(9, 0) ? 2 : 0);
+        EXPECT_EQ(m_log.LinesWith("is no number; 1 is used.") - noNumberLines, entry.noNumber ? 1 : 0) << m_log.Text();
+        if (entry.noNumber) {
+            EXPECT_EQ(m_log.LinesWith(
+                          "DB2Connection: country \"" + entry.country.front().toUtf8() + "\" is no number; 1 is used."),
+                1)
+                << m_log.Text();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // connect failures the driver manager gives.
 #include "platform/corcore/LookupTStr.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/MetadataRecord.h"
@@ -36,9 +37,11 @@ protected:
     }
 
     // The connect fails with the connect failure naming the server over the driver manager's
-    // message, keeps no protocol and shows the password nowhere.
-    void ExpectConnectFailure(DataConnection &connection, const std::string &driverMessage)
+    // message, keeps no protocol and shows the password nowhere; the failure's type, or -1 when it
+    // connected.
+    int ExpectConnectFailure(DataConnection &connection, const std::string &driverMessage)
     {
+        int type = -1;
         const std::string password =
             LookupString(connection.GetConnectionAttributes(), DataConnectionAttrs::attrPassword).toUtf8();
         try {
@@ -49,10 +52,13 @@ protected:
             const std::string messages = failure.GetConcatenatedMessages().toUtf8();
             EXPECT_NE(messages.find(driverMessage), std::string::npos) << messages;
             EXPECT_EQ(messages.find(password), std::string::npos) << messages;
+            const auto *dataSourceFailure = dynamic_cast<const DataSourceException *>(&failure);
+            type = dataSourceFailure ? dataSourceFailure->GetType() : 0;
         }
         EXPECT_FALSE(connection.IsConnected());
         EXPECT_EQ(m_pool->GetPooledCount(), 0u);
         EXPECT_EQ(m_log.Text().find(password), std::string::npos) << m_log.Text();
+        return type;
     }
 
     static RefCntPtr<TupleSource> Query(DataConnection &connection, const TString &sql)

@@ -119,7 +119,7 @@ TEST_F(GreenplumConnectorReal, ADisconnectClosesThePooledProtocolAndTheNextConne
         << m_postgres.ReadStatementLog(probeStart);
 }
 
-TEST_F(GreenplumConnectorReal, NoDriverGivesEmptyBracesAndTheConnectFailure)
+TEST_F(GreenplumConnectorReal, NoDriverGivesAnEmptyDriverValueAndTheConnectFailure)
 {
     using Source = OdbcDrivers::ListingForTesting::Source;
     OdbcDrivers::ListingForTesting listing;
@@ -134,6 +134,7 @@ TEST_F(GreenplumConnectorReal, NoDriverGivesEmptyBracesAndTheConnectFailure)
             std::string::npos)
             << failure.GetConcatenatedMessages().toUtf8();
     }
+    // The frame writes an empty driver as an empty value, never as "{}".
     EXPECT_EQ(m_log.LinesWith("DRIVER=;DATABASE="), 1) << m_log.Text();
     EXPECT_EQ(m_log.Text().find(m_postgres.password), std::string::npos);
 }

@@ -1,16 +1,20 @@
 // The Greenplum connector without a server: the driver resolver's scoring and detection over the
-// frame's listing seam, the two connection strings and the default record under concurrent first
-// use.
+// frame's listing seam, the two connection strings and the driver the builder takes, the default
+// record under concurrent first use and the capability it gives, and the collation warning on the
+// scripted driver manager.
 #include "connectors/greenplum/GreenplumConnection.h"
 #include "connectors/greenplum/GreenplumDialect.h"
 #include "platform/cordata/ODBCConstants.h"
+#include "platform/cordata/ProtocolBase.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "tests/connectors/frame/FrameScriptedApi.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 namespace greenplum_unit {
@@ -63,6 +67,17 @@ OdbcDriverInfo Driver(const TString &name, DriverBitness bitness, const TString 
     return driver;
 }
 
+// A listing of exactly the drivers given for each bitness.
+OdbcDrivers::ListingForTesting GivenListing(
+    std::vector<OdbcDriverInfo> drivers64, std::vector<OdbcDriverInfo> drivers32)
+{
+    using Source = OdbcDrivers::ListingForTesting::Source;
+    OdbcDrivers::ListingForTesting listing;
+    listing.bitness64 = {Source::Given, std::move(drivers64)};
+    listing.bitness32 = {Source::Given, std::move(drivers32)};
+    return listing;
+}
+
 struct DetectCase
 {
     const char *name;
@@ -74,7 +89,6 @@ struct DetectCase
 
 TEST(GreenplumDriverResolver, DetectsTheDriverWithTheBitnessItWasFoundIn)
 {
-    using Source = OdbcDrivers::ListingForTesting::Source;
     const std::vector<DetectCase> cases{
         {"psqlodbc 64-bit", {Driver(kPsql, DriverBitness64, u"16.00.0000")}, {}, true,
             {VersionNumber(16, 0, 0), kPsql, false, DriverBitness64}},
@@ -93,10 +107,7 @@ TEST(GreenplumDriverResolver, DetectsTheDriverWithTheBitnessItWasFoundIn)
     };
     for (const DetectCase &detectCase : cases) {
         SCOPED_TRACE(detectCase.name);
-        OdbcDrivers::ListingForTesting listing;
-        listing.bitness64 = {Source::Given, detectCase.drivers64};
-        listing.bitness32 = {Source::Given, detectCase.drivers32};
-        const FrameTest::ScopedDriverListing scoped(listing);
+        const FrameTest::ScopedDriverListing scoped(GivenListing(detectCase.drivers64, detectCase.drivers32));
         Resolver::DriverInformation record;
         EXPECT_EQ(Resolver::DetectDriver(record, Resolver::DriverFinder()), detectCase.found);
         EXPECT_EQ(record.name.toUtf8(), detectCase.expected.name.toUtf8());
@@ -106,9 +117,29 @@ TEST(GreenplumDriverResolver, DetectsTheDriverWithTheBitnessItWasFoundIn)
     }
 }
 
-// Alone in its suite: the default record is computed once per process, here while this listing
-// stands.
-TEST(GreenplumDefaultDriverRecord, ThreadsAskingTogetherAllGetTheFinishedRecord)
+// Alone in its process, each case: the default record is computed once per process, here while
+// the case's listing stands; a protocol made afterwards over the scripted driver manager (its
+// driver named by the extras) takes capability 221 from it.
+class GreenplumDefaultDriverRecord : public FrameTest::ScriptedConnectorTest
+{
+protected:
+    static std::optional<bool> CapabilityOfANewProtocol(int capability)
+    {
+        AttributeMap attributes{{DataConnectionAttrs::attrClass, GreenplumConstants::valueClassAttr},
+            {DataConnectionAttrs::attrServer, FrameTest::kScriptedServer},
+            {DataConnectionAttrs::attrDatabase, u"sales"},
+            {ODBCConstants::attrODBCConnectStringExtras, TString(u"DRIVER={") + ScriptedOdbcApi::kDriverName + u"}"}};
+        const RefCntPtr<IProtocol> protocol = GreenplumODBCProtocol::NewProtocol(attributes);
+        const auto *base = dynamic_cast<const ProtocolBase *>(protocol.get());
+        if (!base) {
+            ADD_FAILURE() << "no protocol base";
+            return std::nullopt;
+        }
+        return base->GetCapability(capability);
+    }
+};
+
+TEST_F(GreenplumDefaultDriverRecord, ThreadsAskingTogetherAllGetTheFinishedRecord)
 {
     using Source = OdbcDrivers::ListingForTesting::Source;
     OdbcDrivers::ListingForTesting listing;
@@ -126,11 +157,26 @@ TEST(GreenplumDefaultDriverRecord, ThreadsAskingTogetherAllGetTheFinishedRecord)
         EXPECT_TRUE(record == expected) << record.name.toUtf8() << " " << record.version.GetAsString().toUtf8();
     EXPECT_TRUE(Resolver::IsDataDirectDriver(TString()));
     EXPECT_EQ(GreenplumODBCProtocol::DetectDriverBitness({}), DriverBitness64);
+    // A DataDirect record: every protocol has capability 221.
+    EXPECT_EQ(CapabilityOfANewProtocol(221), std::optional<bool>(true));
     // Computed once: a later listing changes nothing.
     OdbcDrivers::ListingForTesting none;
     none.bitness64 = {Source::Given, {}};
     const FrameTest::ScopedDriverListing later(none);
     EXPECT_TRUE(Resolver::GetDefaultDriverInformation() == expected);
+    EXPECT_EQ(CapabilityOfANewProtocol(221), std::optional<bool>(true));
+}
+
+TEST_F(GreenplumDefaultDriverRecord, APsqlodbcRecordLeavesCapability221Unset)
+{
+    using Source = OdbcDrivers::ListingForTesting::Source;
+    OdbcDrivers::ListingForTesting listing;
+    listing.bitness64 = {Source::Given, {Driver(kPsql, DriverBitness64, u"16.00.0000")}};
+    const FrameTest::ScopedDriverListing scoped(listing);
+    EXPECT_FALSE(Resolver::GetDefaultDriverInformation().dataDirect);
+    EXPECT_EQ(CapabilityOfANewProtocol(221), std::nullopt);
+    // The protocol's own capabilities are there.
+    EXPECT_EQ(CapabilityOfANewProtocol(212), std::optional<bool>(true));
 }
 
 class FixedLocator : public DriverLocator
@@ -212,6 +258,35 @@ TEST(GreenplumConnectorBuilder, WritesTheFormOfTheDriversFamily)
     }
 }
 
+TEST(GreenplumConnectorBuilder, ItsLocatorTakesA64BitDriverFirstAndA32BitDataDirectOneOnlyAlone)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<OdbcDriverInfo> drivers64;
+        std::vector<OdbcDriverInfo> drivers32;
+        std::string expected;
+    };
+    const std::string psqlTail = "BOOLSASCHAR=0;LFCONVERSION=0;UseDeclareFetch=1;Fetch=10000;Protocol=7.4-1";
+    const std::vector<Case> cases{
+        // The default record names the 32-bit DataDirect driver here; the string is psqlodbc's.
+        {"32-bit DataDirect beside 64-bit psqlodbc", {Driver(kPsql, DriverBitness64, u"16.0")},
+            {Driver(kDD71, DriverBitness32, u"07.16.0100")},
+            "DRIVER={PostgreSQL Unicode};DATABASE=sales;SERVER=gp.example;PORT=6543;UID=ann;PWD=pw;" + psqlTail},
+        {"32-bit DataDirect only", {}, {Driver(kDD71, DriverBitness32, u"07.16.0100")},
+            "DRIVER={DataDirect 7.1 Greenplum Wire Protocol};DATABASE=sales;HostName=gp.example;PortNumber=6543;"
+            "UID=ann;PWD=pw;ExtendedColumnMetaData=1"},
+    };
+    for (const Case &builderCase : cases) {
+        SCOPED_TRACE(builderCase.name);
+        const FrameTest::ScopedDriverListing scoped(GivenListing(builderCase.drivers64, builderCase.drivers32));
+        AttributeMap attributes = BuilderAttributes();
+        std::vector<TString> parts;
+        GreenplumODBCProtocol::GreenplumDSBuilder(attributes, parts, GreenplumODBCProtocol::DriverLocator());
+        EXPECT_EQ(Joined(parts).toUtf8(), builderCase.expected);
+    }
+}
+
 TEST(GreenplumConnectorBuilder, ExtrasReplacingTheDriverAreLoggedByKeyAndANulIsRefused)
 {
     const FrameTest::PlatformLog log;
@@ -262,6 +337,31 @@ TEST(GreenplumConnector, OneDialectTheKeychainAndTheDiagnosticsDrivers)
         EXPECT_EQ(driver.kind, 2);
     }
     EXPECT_EQ(names.size(), 3u);
+}
+
+class GreenplumConnectorScripted : public FrameTest::ScriptedConnectorTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptedConnectorTest::SetUp();
+        m_api.listedDrivers = {kPsql};
+    }
+};
+
+TEST_F(GreenplumConnectorScripted, AnUnreadableServerCollationIsOneWarningAndEnUS)
+{
+    m_api.failures = {{u"show \"lc_collate\"", {u"42704", 1, u"[CorTest] unrecognized parameter"}}};
+    AttributeMap attributes = BuilderAttributes();
+    attributes[DataConnectionAttrs::attrServer] = FrameTest::kScriptedServer;
+    GreenplumConnection connection(attributes);
+    connection.Connect(false);
+    ASSERT_EQ(m_api.connectStrings.size(), 1u);
+    EXPECT_EQ(m_api.connectStrings.front().toUtf8().rfind("DRIVER={PostgreSQL Unicode};", 0), 0u);
+    connection.EnsureDefaultCollation();
+    EXPECT_EQ(m_api.Executed(u"show \"lc_collate\""), 1);
+    EXPECT_EQ(m_log.LinesWith("GreenplumConnection:  Unable to discover collation."), 1) << m_log.Text();
+    EXPECT_EQ(connection.GetDefaultCollation(), GreenplumDialect::Singleton()->GetCollationForLocale(u"en-US"));
 }
 
 } // namespace greenplum_unit

@@ -25,7 +25,7 @@ TEST_F(MarkLogicConnectorReal, WithoutAMarkLogicDriverOrWithAnUnlistedOneTheLink
         AttributeMap attributes = PostgresAttributes(MarkLogicConstants::valueClassAttr);
         attributes[ODBCConstants::attrODBCConnectStringExtras] = extras;
         MarkLogicConnection connection(attributes);
-        ExpectConnectFailure(connection, message + " is not installed.");
+        EXPECT_EQ(ExpectConnectFailure(connection, message + " is not installed."), 7);
     }
 }
 

@@ -27,7 +27,7 @@ TEST_F(ParAccelConnectorReal, WithoutAParAccelDriverOrWithAnUnlistedOneTheLinkIs
         for (const auto &[key, value] : changes)
             attributes[key] = value;
         ParAccelConnection connection(attributes);
-        ExpectConnectFailure(connection, message + " is not installed.");
+        EXPECT_EQ(ExpectConnectFailure(connection, message + " is not installed."), 7);
     }
 }
 

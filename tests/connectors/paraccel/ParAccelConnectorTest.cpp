@@ -306,6 +306,11 @@ TEST_F(ParAccelConnectorScripted, EveryInsertRunsInOneTransactionWhateverTheCall
         connection.InsertDataImpl(QualifiedName({u"t"}), columns,
             RefCntPtr<TupleSource>(new MemoryTupleSource(columns, MemoryTupleSource::Rows{})), options);
         EXPECT_EQ(m_api.commits - before, 1);
+        // What the base's insertion is handed: transactions of 10000 ms, the rest as asked.
+        AttributeMap expected = options;
+        expected[Protocol::attrTransaction] = DataConnectionAttrs::valueYesAttr;
+        expected[Protocol::attrTxnMaxMsec] = u"10000";
+        EXPECT_EQ(connection.InsertOptions(options), expected);
     }
     EXPECT_EQ(m_api.connectAttributes[SQL_ATTR_AUTOCOMMIT], static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON));
 }

@@ -1,5 +1,5 @@
-// The Snowflake connector over the scripted driver: the session statements a new protocol runs
-// and a failing one reaching the caller.
+// The Snowflake connector over the scripted driver: the session statements a new protocol runs,
+// a failing one reaching the caller, and a server variable read from the parameter listing.
 #include "connectors/snowflake/SnowflakeConnection.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/cordata/NamespaceEditor.h"
@@ -15,7 +15,9 @@
 #include "platform/cormixins/ODBCProtocolImpl.h"
 #include "platform/cormixins/SQLODBCProtocol.h"
 #include "platform/corquery/MetadataRecord.h"
+#include "tests/connectors/frame/FrameScriptedApi.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
+#include "tests/connectors/sqlserver/SQLServerScriptedApi.h"
 #include "tests/platform/cordata/ScriptedOdbcApi.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +174,74 @@ TEST_F(SnowflakeConnectorScripted, AFailedConnectMarksItsOpenProtocolDisconnecte
     ASSERT_TRUE(connection.held);
     EXPECT_FALSE(connection.held->IsConnected());
     EXPECT_FALSE(connection.IsConnected());
+}
+
+// Keeps the result columns each query was handed.
+class RecordingProtocol : public SnowflakeProtocol
+{
+public:
+    using SnowflakeProtocol::SnowflakeProtocol;
+    std::vector<MetadataRecord> columns;
+
+    RefCntPtr<TupleSource> RunQueryImpl(const RawQuery &query, const std::vector<MetadataRecord> &given) override
+    {
+        columns = given;
+        return SnowflakeProtocol::RunQueryImpl(query, given);
+    }
+};
+
+// Its link is a recording protocol of the scripted server.
+class RecordingConnection : public SnowflakeConnection
+{
+public:
+    using SnowflakeConnection::SnowflakeConnection;
+    RefCntPtr<RecordingProtocol> protocol;
+
+protected:
+    ProtocolRef ConnectImpl(bool) override
+    {
+        protocol = new RecordingProtocol(GetConnectionAttributes());
+        return ProtocolRef(RefCntPtr<IProtocol>(protocol));
+    }
+};
+
+using SQLServerTest::TextColumn;
+
+class SnowflakeConnectorVariables : public FrameTest::ScriptedSessionTest<SQLServerTest::SQLServerScriptedApi>
+{ };
+
+TEST_F(SnowflakeConnectorVariables, TheValueColumnOfTheParametersRowWithTheBinaryCollation)
+{
+    // The listing's columns as the server sends them: the name, the value, the default, ...
+    m_api.answers = {{u"show parameters like 'TIMEZONE'",
+        {{TextColumn(u"key"), TextColumn(u"value"), TextColumn(u"default"), TextColumn(u"level")},
+            {{u"TIMEZONE", u"Europe/Oslo", u"America/Los_Angeles", u"SESSION"}}}}};
+    RecordingConnection connection(SessionAttributes(TString(), TString()));
+    connection.Connect(false);
+    ASSERT_TRUE(connection.protocol);
+
+    const DataValue value = connection.GetServerVariable(u"TIMEZONE", DT_STRING);
+    ASSERT_NE(value.GetStringIfText(), nullptr);
+    EXPECT_EQ(value.GetStringIfText()->toUtf8(), "Europe/Oslo");
+    EXPECT_EQ(m_api.executed.back(), u"show parameters like 'TIMEZONE'");
+    ASSERT_EQ(connection.protocol->columns.size(), 1u);
+    EXPECT_EQ(connection.protocol->columns.front().GetCollation(), GetBinaryCollation())
+        << connection.protocol->columns.front().GetCollation().GetName().toUtf8();
+    EXPECT_EQ(connection.protocol->columns.front().GetLocalType(), DT_STRING);
+    EXPECT_EQ(m_log.LinesWith("server variable \"TIMEZONE\" = "), 1) << m_log.Text();
+}
+
+TEST_F(SnowflakeConnectorVariables, NoRowIsTheSpecialValueOfTheTypeAndLogged)
+{
+    RecordingConnection connection(SessionAttributes(TString(), TString()));
+    connection.Connect(false);
+    for (const DataType type : {DT_STRING, DT_INTEGER}) {
+        const DataValue value = connection.GetServerVariable(u"it's gone", type);
+        EXPECT_EQ(value.GetSpecial(), DataValueTypes::SPECIAL_NULL);
+        EXPECT_EQ(value.GetDataType(), type);
+    }
+    EXPECT_EQ(m_api.executed.back(), u"show parameters like 'it''s gone'");
+    EXPECT_EQ(m_log.LinesWith("server variable \"it's gone\" = "), 2) << m_log.Text();
 }
 
 } // namespace snowflake_scripted

@@ -5,8 +5,8 @@
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
-#include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corquery/MetadataRecord.h"
+#include "tests/connectors/frame/ConnectorTestCases.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
 
 #include <gtest/gtest.h>
@@ -61,15 +61,7 @@ TEST(SnowflakeConnectorBuilder, FixedDriverRoleAndNoDatabaseOrWarehouse)
         EXPECT_EQ(log.LinesWith("Other"), 0) << log.Text();
     }
 
-    AttributeMap withNul = SnowflakeAttributes();
-    withNul[DataConnectionAttrs::attrPassword] = TString(u"a") + TString(1, u'\0') + u"b";
-    std::vector<TString> refused;
-    try {
-        SnowflakeProtocol::SnowflakeDSBuilder(withNul, refused);
-        ADD_FAILURE() << "a NUL reached the string";
-    } catch (const DataSourceException &failure) {
-        EXPECT_EQ(failure.GetType(), 4);
-    }
+    FrameTest::ExpectDriverExtrasByKeyAndNulRefused(&SnowflakeProtocol::SnowflakeDSBuilder, SnowflakeAttributes());
 }
 
 TEST(SnowflakeConnectorMatcher, OnlyANameBeginningWithTheDriversName)
