@@ -176,7 +176,9 @@ public:
         }
         const std::string &name = walk.names[walk.next++];
         const bool nameFits = CopyBytes(name, description, descriptionBufferLength, descriptionLength);
-        const bool attributesFit =
+        // The installer reads its whole file again for each key: a caller that wants names only
+        // (most do) must not pay for every driver's registration.
+        const bool attributesFit = (!attributes && !attributesLength) ||
             CopyBytes(DriverAttributes(name), attributes, attributesBufferLength, attributesLength);
         return nameFits && attributesFit ? SQL_SUCCESS : SQL_SUCCESS_WITH_INFO;
     }

@@ -41,9 +41,9 @@ struct ListedEntry
 };
 
 // Walks SQLDriversW or SQLDataSourcesW from the first entry; when an entry does not fit, the
-// buffers grow and the walk starts again.
+// buffers grow and the walk starts again. Without withSecond the second text is not asked for.
 template<class Call>
-std::vector<ListedEntry> Walk(const OdbcEnvironment &environment, const char16_t *what, Call call)
+std::vector<ListedEntry> Walk(const OdbcEnvironment &environment, const char16_t *what, Call call, bool withSecond = true)
 {
     std::lock_guard<std::mutex> lock(environment.ListingMutex());
     SQLSMALLINT bufferLength = 1024;
@@ -54,9 +54,11 @@ std::vector<ListedEntry> Walk(const OdbcEnvironment &environment, const char16_t
         for (;;) {
             ListedEntry entry;
             entry.first.assign(bufferLength, 0);
-            entry.second.assign(bufferLength, 0);
+            if (withSecond)
+                entry.second.assign(bufferLength, 0);
             const SQLRETURN result = call(environment.Handle(), direction, entry.first.data(), bufferLength,
-                &entry.firstLength, entry.second.data(), bufferLength, &entry.secondLength);
+                &entry.firstLength, withSecond ? entry.second.data() : nullptr, withSecond ? bufferLength : 0,
+                withSecond ? &entry.secondLength : nullptr);
             direction = SQL_FETCH_NEXT;
             if (result == SQL_NO_DATA)
                 break;
@@ -88,20 +90,25 @@ std::optional<OdbcDrivers::ListingForTesting> TestListing()
     return g_testListing;
 }
 
-std::vector<OdbcDriverInfo> DriverManagerDetails(const OdbcEnvironment &environment)
+// The drivers the driver manager lists; their registrations only with withAttributes (reading
+// them costs the installer a pass over its file per key of every driver).
+std::vector<OdbcDriverInfo> DriverManagerDetails(const OdbcEnvironment &environment, bool withAttributes = true)
 {
     OdbcApi &api = environment.Api();
-    const std::vector<ListedEntry> entries = Walk(environment, u"drivers",
+    const std::vector<ListedEntry> entries = Walk(
+        environment, u"drivers",
         [&api](SQLHENV handle, SQLUSMALLINT direction, SQLWCHAR *name, SQLSMALLINT nameBuffer, SQLSMALLINT *nameLength,
             SQLWCHAR *attributes, SQLSMALLINT attributesBuffer, SQLSMALLINT *attributesLength) {
             return api.DriversW(
                 handle, direction, name, nameBuffer, nameLength, attributes, attributesBuffer, attributesLength);
-        });
+        },
+        withAttributes);
     std::vector<OdbcDriverInfo> drivers;
     for (const ListedEntry &entry : entries) {
         OdbcDriverInfo driver;
         driver.name = OdbcText::Out(entry.first.data(), entry.firstLength);
-        driver.attributes = SplitAttributes(entry.second, entry.secondLength);
+        if (withAttributes)
+            driver.attributes = SplitAttributes(entry.second, entry.secondLength);
         drivers.push_back(std::move(driver));
     }
     return drivers;
@@ -113,6 +120,31 @@ std::set<TString> NamesOf(const std::vector<OdbcDriverInfo> &drivers)
     for (const OdbcDriverInfo &driver : drivers)
         names.insert(driver.name);
     return names;
+}
+
+std::vector<OdbcDriverInfo> ListDrivers(const OdbcEnvironment &environment, DriverBitness bitness, bool withAttributes)
+{
+    const std::optional<OdbcDrivers::ListingForTesting> testListing = TestListing();
+    if (!testListing)
+        return bitness == DriverBitness64 ? DriverManagerDetails(environment, withAttributes)
+                                          : std::vector<OdbcDriverInfo>();
+    {
+        std::lock_guard<std::mutex> lock(g_testListingMutex);
+        ++g_testListingCounts[bitness == DriverBitness64 ? 1 : 0];
+    }
+    const OdbcDrivers::ListingForTesting::Listing &listing =
+        bitness == DriverBitness64 ? testListing->bitness64 : testListing->bitness32;
+    switch (listing.source) {
+    case OdbcDrivers::ListingForTesting::Source::DriverManager:
+        return DriverManagerDetails(environment, withAttributes);
+    case OdbcDrivers::ListingForTesting::Source::Given:
+        return listing.drivers;
+    case OdbcDrivers::ListingForTesting::Source::None:
+        return {};
+    case OdbcDrivers::ListingForTesting::Source::Failure:
+        break;
+    }
+    throw DataSourceException(TString(u"The ODBC driver manager could not list its drivers (test listing)."), 4);
 }
 
 } // namespace
@@ -147,31 +179,12 @@ std::set<TString> EnumerateDrivers(DriverBitness bitness)
 
 std::set<TString> EnumerateDrivers(const OdbcEnvironment &environment, DriverBitness bitness)
 {
-    return NamesOf(EnumerateDriverDetails(environment, bitness));
+    return NamesOf(ListDrivers(environment, bitness, false));
 }
 
 std::vector<OdbcDriverInfo> EnumerateDriverDetails(const OdbcEnvironment &environment, DriverBitness bitness)
 {
-    const std::optional<ListingForTesting> testListing = TestListing();
-    if (!testListing)
-        return bitness == DriverBitness64 ? DriverManagerDetails(environment) : std::vector<OdbcDriverInfo>();
-    {
-        std::lock_guard<std::mutex> lock(g_testListingMutex);
-        ++g_testListingCounts[bitness == DriverBitness64 ? 1 : 0];
-    }
-    const ListingForTesting::Listing &listing =
-        bitness == DriverBitness64 ? testListing->bitness64 : testListing->bitness32;
-    switch (listing.source) {
-    case ListingForTesting::Source::DriverManager:
-        return DriverManagerDetails(environment);
-    case ListingForTesting::Source::Given:
-        return listing.drivers;
-    case ListingForTesting::Source::None:
-        return {};
-    case ListingForTesting::Source::Failure:
-        break;
-    }
-    throw DataSourceException(TString(u"The ODBC driver manager could not list its drivers (test listing)."), 4);
+    return ListDrivers(environment, bitness, true);
 }
 
 void SetListingForTesting(std::optional<ListingForTesting> listing)

@@ -173,7 +173,8 @@ public:
         if (m_next >= names.size())
             return SQL_NO_DATA;
         *descriptionLength = static_cast<SQLSMALLINT>(Copy(names[m_next++], description, descriptionBuffer));
-        *attributesLength = static_cast<SQLSMALLINT>(Copy(u"Driver=/opt/aster.so", attributes, attributesBuffer));
+        if (attributesLength)
+            *attributesLength = static_cast<SQLSMALLINT>(Copy(u"Driver=/opt/aster.so", attributes, attributesBuffer));
         return SQL_SUCCESS;
     }
 

@@ -116,8 +116,9 @@ public:
             return SQL_NO_DATA;
         const TString &name = listedDrivers[m_nextListed++];
         *descriptionLength = static_cast<SQLSMALLINT>(Copy(name, description, descriptionBuffer));
-        *attributesLength =
-            static_cast<SQLSMALLINT>(Copy(u"Driver=/opt/cortest-listed.so", attributes, attributesBuffer));
+        if (attributesLength)
+            *attributesLength =
+                static_cast<SQLSMALLINT>(Copy(u"Driver=/opt/cortest-listed.so", attributes, attributesBuffer));
         return SQL_SUCCESS;
     }
 

@@ -145,7 +145,8 @@ public:
             pairs += u"DriverVersion=" + version;
             pairs.push_back(u'\0');
         }
-        *attributesLength = static_cast<SQLSMALLINT>(CopyPairs(pairs, attributes, attributesBuffer));
+        if (attributesLength)
+            *attributesLength = static_cast<SQLSMALLINT>(CopyPairs(pairs, attributes, attributesBuffer));
         return SQL_SUCCESS;
     }
 
@@ -186,6 +187,8 @@ public:
 private:
     static std::size_t CopyPairs(const std::u16string &pairs, SQLWCHAR *buffer, SQLSMALLINT bufferUnits)
     {
+        if (!buffer || bufferUnits <= 0)
+            return pairs.size();
         const std::size_t copied = std::min<std::size_t>(pairs.size(), static_cast<std::size_t>(bufferUnits) - 1);
         std::copy_n(pairs.begin(), copied, buffer);
         buffer[copied] = 0;

@@ -24,6 +24,7 @@ class DriversApi : public FakeOdbcApi
 public:
     std::vector<ListedDriver> drivers;
     std::vector<SQLSMALLINT> bufferLengths;
+    int attributesAsked = 0;
     bool failListing = false;
     int environmentsFreed = 0;
     int environmentHandle = 0;
@@ -68,6 +69,8 @@ public:
         if (failListing)
             return SQL_ERROR;
         bufferLengths.push_back(attributesBuffer);
+        if (attributes || attributesLength)
+            ++attributesAsked;
         m_next = direction == SQL_FETCH_FIRST ? 0 : m_next + 1;
         if (m_next >= drivers.size())
             return SQL_NO_DATA;
@@ -79,6 +82,8 @@ public:
 private:
     static bool Copy(const std::u16string &text, SQLWCHAR *buffer, SQLSMALLINT bufferLength, SQLSMALLINT *length)
     {
+        if (!buffer && !length)
+            return true;
         const size_t copied = std::min<size_t>(text.size(), static_cast<size_t>(bufferLength) - 1);
         std::copy_n(text.begin(), copied, buffer);
         buffer[copied] = 0;
@@ -111,8 +116,13 @@ TEST(OdbcDrivers, ListsTheDriverManagersDriversWithTheirRegistrations)
     EXPECT_EQ(details[1].GetAttribute(u"driver"), u"/usr/lib/psqlodbcw.so");
     EXPECT_EQ(details[1].GetAttribute(u"Setup"), u"");
 
+    // Names alone ask for no registration: the driver manager reads each one from its file.
+    api.bufferLengths.clear();
+    api.attributesAsked = 0;
     EXPECT_EQ(OdbcDrivers::EnumerateDrivers(environment, DriverBitness64),
         (std::set<TString>{u"PostgreSQL Unicode", u"SQLite3 ODBC Driver"}));
+    EXPECT_EQ(api.bufferLengths, (std::vector<SQLSMALLINT>{0, 0, 0}));
+    EXPECT_EQ(api.attributesAsked, 0);
 }
 
 TEST(OdbcDrivers, OtherBitnessListsNoneInA64BitProcess)
@@ -145,7 +155,9 @@ TEST(OdbcDrivers, ARegistrationBeyondTheBoundIsAnErrorNotAShortList)
     DriversApi api;
     api.drivers = {{u"Huge", Registration(u"/" + std::u16string(20000, u'x'))}};
     OdbcEnvironment environment(api);
-    EXPECT_THROW(OdbcDrivers::EnumerateDrivers(environment, DriverBitness64), DataSourceException);
+    EXPECT_THROW(OdbcDrivers::EnumerateDriverDetails(environment, DriverBitness64), DataSourceException);
+    // The names alone never read it.
+    EXPECT_EQ(OdbcDrivers::EnumerateDrivers(environment, DriverBitness64), (std::set<TString>{u"Huge"}));
 }
 
 TEST(OdbcDrivers, AFailedListingThrowsWithTheDiagnostics)

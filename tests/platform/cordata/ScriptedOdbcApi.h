@@ -86,7 +86,9 @@ public:
         if (direction != SQL_FETCH_FIRST)
             return SQL_NO_DATA;
         *descriptionLength = static_cast<SQLSMALLINT>(Copy(listedDriver, description, descriptionBuffer));
-        *attributesLength = static_cast<SQLSMALLINT>(Copy(u"Driver=/opt/scripted.so", attributes, attributesBuffer));
+        // A caller that wants names only passes no attribute buffer, as SQLDriversW allows.
+        if (attributesLength)
+            *attributesLength = static_cast<SQLSMALLINT>(Copy(u"Driver=/opt/scripted.so", attributes, attributesBuffer));
         return SQL_SUCCESS;
     }
     SQLRETURN DataSourcesW(
