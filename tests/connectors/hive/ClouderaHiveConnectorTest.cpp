@@ -323,6 +323,20 @@ TEST_F(ClouderaHiveConnectorScripted, ARefusedLinkIsLoggedWithItsMessageAndPasse
         << m_log.Text();
 }
 
+TEST_F(ClouderaHiveConnectorScripted, AFailedConnectReleasesItsLink)
+{
+    UseDrivers(Drivers(u"2.6.0", u"2.5.0"));
+    for (const char16_t *kind : {u"2", u"impala"}) {
+        SCOPED_TRACE(TString(kind).toUtf8());
+        ExpectFailedConnectsReleaseTheLink(
+            [&] {
+                RefCntPtr<ClouderaHiveProtocol> protocol(
+                    new ClouderaHiveProtocol(Attributes(HiveConstants::valueClassAttr, TString(kind))));
+            },
+            "warn: ClouderaHiveProtocol: Unable to connect to the datasource via ODBC. ");
+    }
+}
+
 TEST(ClouderaHiveConnectorConnection, TheClassAndCapabilities)
 {
     const ClouderaHiveConnection connection(AttributeMap{});

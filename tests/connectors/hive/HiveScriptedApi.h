@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -45,6 +46,11 @@ public:
     std::vector<TString> unloadable;
     // Links refused as a wrong password is (28000).
     bool refuseSignIn = false;
+    // The driver does not tell the server's version: an open link fails its session's start.
+    bool withoutServerVersion = false;
+    // The links open now and the connection handles not freed.
+    std::set<SQLHANDLE> openLinks;
+    int connectionHandles = 0;
 
     HiveScriptedApi() { connectDiagnostics = {}; }
 
@@ -53,7 +59,20 @@ public:
     SQLRETURN AllocHandle(SQLSMALLINT handleType, SQLHANDLE input, SQLHANDLE *output) override
     {
         const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        connectionHandles += handleType == SQL_HANDLE_DBC ? 1 : 0;
         return ScriptedOdbcApi::AllocHandle(handleType, input, output);
+    }
+    SQLRETURN FreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) override
+    {
+        const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        connectionHandles -= handleType == SQL_HANDLE_DBC ? 1 : 0;
+        return ScriptedOdbcApi::FreeHandle(handleType, handle);
+    }
+    SQLRETURN Disconnect(SQLHDBC connection) override
+    {
+        const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        openLinks.erase(connection);
+        return ScriptedOdbcApi::Disconnect(connection);
     }
     SQLRETURN SetConnectAttrW(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) override
     {
@@ -77,6 +96,8 @@ public:
             diagnostics[connection] = {{u"28000", 0, u"password authentication failed"}};
             result = SQL_ERROR;
         }
+        if (SQL_SUCCEEDED(result))
+            openLinks.insert(connection);
         return result;
     }
     SQLRETURN GetDiagRecW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recordNumber, SQLWCHAR *sqlState,
@@ -111,7 +132,8 @@ public:
             text = u"Apache Hive";
             break;
         case SQL_DBMS_VER:
-            text = dbmsVersion;
+            if (!withoutServerVersion)
+                text = dbmsVersion;
             break;
         case SQL_IDENTIFIER_QUOTE_CHAR:
             text = u"`";
