@@ -183,9 +183,12 @@ TEST_F(ClouderaHiveConnectorScripted, BeforeImpalaTwoTheOrderByCarriesTheLimit)
         const char16_t *version;
         std::optional<TString> limit;
         const char *tail;
+        // The select list; an empty one selects every column.
+        const char16_t *list = u"a";
     } cases[] = {{u"impala", u"1.4.0", TString(u"500"), "\nLIMIT 500"},
         {u"impala", u"1.4.0", TString(u"abc"), "\nLIMIT 1000000"}, {u"impala", u"1.4.0", TString(u"-1"), ""},
-        {u"impala", u"2.0.0", TString(u"500"), ""}, {u"2", u"0.13.0", TString(u"500"), ""}};
+        {u"impala", u"2.0.0", TString(u"500"), ""}, {u"2", u"0.13.0", TString(u"500"), ""},
+        {u"impala", u"1.4.0", TString(u"500"), "\nLIMIT 500", u""}, {u"impala", u"2.0.0", std::nullopt, "", u""}};
     const TString from(u"t");
     const TString orderBy(u"a");
     const QualifiedName target(std::vector<TString>{TString(u"tmp")});
@@ -196,10 +199,11 @@ TEST_F(ClouderaHiveConnectorScripted, BeforeImpalaTwoTheOrderByCarriesTheLimit)
         connection->Connect(false);
         if (row.limit)
             connection->SetConnectionAttribute(Attrs::attrOrderByLimit, *row.limit);
-        const std::vector<TString> statements =
-            connection->FormatSelectInto(TString(u"a"), {}, &from, nullptr, nullptr, nullptr, &orderBy, -1, 0, &target);
+        const std::vector<TString> statements = connection->FormatSelectInto(
+            TString(row.list), {}, &from, nullptr, nullptr, nullptr, &orderBy, -1, 0, &target);
         ASSERT_EQ(statements.size(), 1u);
-        EXPECT_EQ(statements[0].toUtf8(), std::string("SELECT a\nINTO `tmp`\nFROM t\nORDER BY a") + row.tail);
+        const std::string list = *row.list ? TString(row.list).toUtf8() : std::string("*");
+        EXPECT_EQ(statements[0].toUtf8(), "SELECT " + list + "\nINTO `tmp`\nFROM t\nORDER BY a" + row.tail);
     }
 }
 
@@ -334,6 +338,29 @@ TEST_F(ClouderaHiveConnectorScripted, AFailedConnectReleasesItsLink)
                     new ClouderaHiveProtocol(Attributes(HiveConstants::valueClassAttr, TString(kind))));
             },
             "warn: ClouderaHiveProtocol: Unable to connect to the datasource via ODBC. ");
+    }
+}
+
+// The normaliser is the builder's effect on the map, with the resolver the connection type names:
+// the old drivers' form and the family's.
+TEST_F(ClouderaHiveConnectorScripted, TheNormaliserIsTheBuildersEffectOnTheAttributes)
+{
+    UseDrivers(Drivers(u"2.6.0", u"1.2.0"));
+    for (const char16_t *kind : {u"impala", u"2"}) {
+        SCOPED_TRACE(TString(kind).toUtf8());
+        const AttributeMap attributes =
+            Attributes(HiveConstants::valueClassAttr, TString(kind), TString(u"username-password"),
+                {{Attrs::attrUsername, TString(u"me")}, {Attrs::attrPassword, TString(u"secret")},
+                    {Attrs::attrOrderByLimit, TString(u"500")}, {u"unrelated", TString(u"x")}});
+        AttributeMap built = attributes;
+        std::vector<TString> parts;
+        ClouderaHiveProtocol::ClouderaDSBuilder(built, parts, ClouderaHiveConnection::GetDriverResolver(attributes));
+        AttributeMap normalized = attributes;
+        ClouderaHiveProtocol::NormalizeConnectionInfo(normalized);
+        EXPECT_EQ(normalized, built);
+        EXPECT_EQ(normalized.count(TString(u"unrelated")), 0u);
+        // The old Impala driver's form keeps the ORDER BY limit; the family's does not.
+        EXPECT_EQ(normalized.count(TString(Attrs::attrOrderByLimit)), TString(kind) == u"impala" ? 1u : 0u);
     }
 }
 
