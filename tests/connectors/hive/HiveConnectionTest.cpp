@@ -12,6 +12,7 @@
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/OdbcEnvironment.h"
 #include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/SQLMetadataRewriterPool.h"
 #include "platform/cordata/SQLRelation.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -191,6 +192,74 @@ TEST_F(HiveConnectionScripted, AQuerysColumnsLoseItsNamesPrefixWhatEverTheCase)
     EXPECT_EQ(records[0].GetRemoteName().toUtf8(), "col");
     EXPECT_EQ(records[1].GetRemoteName().toUtf8(), "tx.col");
     EXPECT_EQ(records[2].GetRemoteName().toUtf8(), "plain");
+}
+
+// Records what it is asked to rewrite: the table's name and how many records came.
+class RecordingRewriter : public SQLMetadataRewriter
+{
+public:
+    RefCntPtr<SQLRelation> RewriteSQLRelation(const RefCntPtr<SQLRelation> &relation) override { return relation; }
+    void RewriteSQLRelationNames(const RelationNames &names, RelationNames &rewritten) override { rewritten = names; }
+    void RewriteMetadata(const TString &table, std::vector<MetadataRecord> &records) override
+    {
+        rewritten.push_back(table.toUtf8() + ":" + std::to_string(records.size()));
+    }
+
+    std::vector<std::string> rewritten;
+};
+
+// MapR rewrites what its test schema holds, Hive's base a table of the test prefix; either gives
+// the rewriter the table's name in lower case. MapR reads once, without the base's second read.
+TEST_F(HiveConnectionScripted, TheTestDataSetsMetadataGoesToTheRewriter)
+{
+    const struct
+    {
+        const char *name;
+        const char16_t *connectionClass;
+        const char16_t *schema;
+        const char16_t *table;
+        bool found;
+        const char *rewritten;
+        int reads;
+    } cases[] = {
+        {"MapR's test schema", MapRConstants::valueClassAttr, u"testv1", u"Calcs", true, "calcs:1", 1},
+        {"MapR's test schema, nothing found", MapRConstants::valueClassAttr, u"testv1", u"calcs", false, "calcs:0", 1},
+        {"MapR's test schema in another case", MapRConstants::valueClassAttr, u"TestV1", u"calcs", true, nullptr, 1},
+        {"MapR: the prefix in another schema", MapRConstants::valueClassAttr, u"sales", u"testv1_calcs", true, nullptr,
+            1},
+        {"Hive: the prefix", HortonWorksConstants::valueClassAttr, u"sales", u"TestV1_Calcs", true, "testv1_calcs:1",
+            1},
+        {"Hive: the prefix inside, nothing found on either read", HortonWorksConstants::valueClassAttr, u"sales",
+            u"x_testv1_calcs", false, "x_testv1_calcs:0", 2},
+        {"Hive: another table", HortonWorksConstants::valueClassAttr, u"testv1", u"orders", true, nullptr, 1},
+    };
+    const RefCntPtr<RecordingRewriter> rewriter(new RecordingRewriter);
+    for (const char16_t *connectionClass : {MapRConstants::valueClassAttr, HortonWorksConstants::valueClassAttr})
+        SQLMetadataRewriterPool::Register(TString(connectionClass), rewriter);
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const AttributeMap attributes = Attributes(row.connectionClass);
+        RefCntPtr<HiveProtocol> protocol;
+        if (TString(row.connectionClass) == MapRConstants::valueClassAttr)
+            protocol = new MapRProtocol(attributes);
+        else
+            protocol = new HortonWorksProtocol(attributes);
+        // Column "a" of the table asked for, in SQLColumns' 18 columns.
+        const std::vector<TString> column{u"", row.schema, row.table, u"a", u"12", u"string", u"255", u"", u"0", u"",
+            u"1", u"", u"", u"", u"", u"", u"1", u"YES"};
+        m_api.columnListings = {
+            row.found ? std::vector<std::vector<TString>>{column} : std::vector<std::vector<TString>>{}};
+        m_api.columnListingCalls = 0;
+        rewriter->rewritten.clear();
+        std::vector<MetadataRecord> records;
+        protocol->ReadMetadataImpl(
+            AttributeMap{{Attrs::attrSchema, row.schema}, {Attrs::attrTablename, row.table}}, records);
+        EXPECT_EQ(m_api.columnListingCalls, row.reads);
+        EXPECT_EQ(
+            rewriter->rewritten, row.rewritten ? std::vector<std::string>{row.rewritten} : std::vector<std::string>{});
+    }
+    for (const char16_t *connectionClass : {MapRConstants::valueClassAttr, HortonWorksConstants::valueClassAttr})
+        SQLMetadataRewriterPool::Register(TString(connectionClass), nullptr);
 }
 
 TEST_F(HiveConnectionScripted, TheVendorsCheckTheTransportOnlyWithTheNewerBuilder)
