@@ -169,20 +169,7 @@ DataValue ClouderaHiveConnection::GetServerTime() const
 {
     if (!IsClouderaImpala(GetConnectionAttribute(Attrs::attrConnectionType)))
         return HiveConnection::GetServerTime();
-    const ProtocolRef &protocol = GetProtocol();
-    if (!protocol)
-        return DataValue::MakeSpecial(1, DT_DATETIME);
-    MetadataRecord column(MetadataRecordClass::Column, TString(kServerTimeColumn), 0, DT_DATETIME);
-    column.SetRemoteAlias(TString(kServerTimeColumn));
-    column.SetOrdinal(0);
-    const RefCntPtr<TupleSource> rows = protocol->RunQuery(
-        RawQuery(TString(u"SELECT NOW() AS ") + kServerTimeColumn, false, false, false, true), {column});
-    if (rows && rows->HasMoreTuples()) {
-        const RefCntPtr<Tuple> tuple = rows->NextTuple();
-        if (tuple && tuple->GetValueCount() > 0)
-            return ParsedServerTime(tuple->GetDataValue(0));
-    }
-    return DataValue::MakeSpecial(1, DT_DATETIME);
+    return ReadServerTime(TString(u"SELECT NOW() AS ") + kServerTimeColumn, TString(kServerTimeColumn));
 }
 
 void ClouderaHiveConnection::SetAllowableCustomizations()

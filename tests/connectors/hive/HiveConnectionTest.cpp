@@ -6,8 +6,10 @@
 #include "connectors/hive/HiveVariantDialects.h"
 #include "connectors/hive/HortonWorksConnection.h"
 #include "connectors/hive/MapRConnection.h"
+#include "platform/corcore/DateTime.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LookupTStr.h"
+#include "platform/corcore/QualifiedName.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/OdbcEnvironment.h"
@@ -175,6 +177,47 @@ TEST_F(HiveConnectionScripted, HortonWorksFromZeroFourteenAsksTheServerForTheTim
     connection->Connect(false);
     EXPECT_FALSE(connection->HasCapability(289));
     EXPECT_EQ(connection->GetDialect(), HivePre11Dialect::Singleton());
+}
+
+// From Hive 0.14 HortonWorks asks its server: the time is read in a query of the relation's table,
+// its name quoted as one identifier; text that is no time is the special value.
+TEST_F(HiveConnectionScripted, TheServerTimeIsReadThroughTheRelationsTable)
+{
+    m_api.dbmsVersion = u"0.14.0";
+    const struct
+    {
+        const char *name;
+        std::vector<TString> table;
+        const char16_t *statement;
+        const char16_t *answer;
+        bool time;
+    } cases[] = {
+        {"a table", {u"sales", u"t"}, u"SELECT CURRENT_TIMESTAMP AS COL FROM `sales`.`t`", u"2026-12-17 10:11:12",
+            true},
+        {"a name holding a backquote", {u"x` FROM y --"}, u"SELECT CURRENT_TIMESTAMP AS COL FROM `x`` FROM y --`",
+            u"2026-12-17 10:11:12", true},
+        {"text that is no time", {u"t"}, u"SELECT CURRENT_TIMESTAMP AS COL FROM `t`", u"soon", false},
+    };
+    RefCntPtr<HortonWorksConnection> connection(
+        new HortonWorksConnection(Attributes(HortonWorksConstants::valueClassAttr)));
+    connection->Connect(false);
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        m_api.answers = {{TString(row.statement), HiveTest::Rows({TString(row.answer)})}};
+        connection->SetRelation(RefCntPtr<SQLRelation>(
+            new SQLTableRelation(TString(), TString(u"Orders"), QualifiedName(row.table), {}, {})));
+        const int before = m_api.Executed(TString(row.statement));
+        const DataValue time = connection->ComputeServerTime(u"ignored");
+        EXPECT_EQ(m_api.Executed(TString(row.statement)), before + 1) << ::testing::PrintToString(m_api.executed);
+        EXPECT_EQ(time.GetDataType(), DT_DATETIME);
+        ASSERT_EQ(time.IsSpecial(1), !row.time);
+        if (row.time) {
+            const DateTime &value = time.GetDatetime();
+            EXPECT_EQ(std::vector<int>({value.GetYear(), value.GetMonth(), value.GetDay(), value.GetHour(),
+                          value.GetMinute(), value.GetSecond()}),
+                std::vector<int>({2026, 12, 17, 10, 11, 12}));
+        }
+    }
 }
 
 TEST_F(HiveConnectionScripted, AQuerysColumnsLoseItsNamesPrefixWhatEverTheCase)
