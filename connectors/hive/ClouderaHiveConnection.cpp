@@ -29,8 +29,10 @@ namespace Attrs = DataConnectionAttrs;
 using DriverDetails = DataConnectionDiagnostics::DriverDetails;
 
 constexpr int kClouderaTypeCheckOff = 304;
-// The refusals' texts: a Hive driver too old, an Impala driver too old, what to do about it.
+// The refusals' texts: a Hive driver too old (the shared text names only the version needed, ours
+// the installed one too), an Impala driver too old, what to do about it.
 constexpr uint32_t kHiveDriverTooOld = 1741047487;
+constexpr uint32_t kHiveDriverTooOldForSignIn = 1190422751;
 constexpr uint32_t kImpalaDriverTooOld = 259098429;
 constexpr uint32_t kInstallDriverHint = 173353000;
 
@@ -125,7 +127,8 @@ void ClouderaHiveConnection::ValidateServerType(TString kind) const
     if (auth == HiveConstants::valueAuthUsernameAndPassword || auth == HiveConstants::valueAuthSSL) {
         const VersionNumber hiveVersion = HiveDriver().minimumVersion;
         if (hiveServer2 && hiveVersion < HiveConstants::sDriver2_5_Hive_UNPW)
-            RefuseDriver(kHiveDriverTooOld, HiveConstants::sDriver2_5_Hive_UNPW, hiveVersion, TLog::Information);
+            RefuseDriver(
+                kHiveDriverTooOldForSignIn, HiveConstants::sDriver2_5_Hive_UNPW, hiveVersion, TLog::Information);
         const VersionNumber impalaVersion = ImpalaDriver().minimumVersion;
         if (impala && impalaVersion < HiveConstants::sDriver2_5_Impala_UNPW)
             RefuseDriver(kImpalaDriverTooOld, HiveConstants::sDriver2_5_Impala_UNPW, impalaVersion, TLog::Information);
@@ -166,20 +169,7 @@ DataValue ClouderaHiveConnection::GetServerTime() const
 {
     if (!IsClouderaImpala(GetConnectionAttribute(Attrs::attrConnectionType)))
         return HiveConnection::GetServerTime();
-    const ProtocolRef &protocol = GetProtocol();
-    if (!protocol)
-        return DataValue::MakeSpecial(1, DT_DATETIME);
-    MetadataRecord column(MetadataRecordClass::Column, TString(kServerTimeColumn), 0, DT_DATETIME);
-    column.SetRemoteAlias(TString(kServerTimeColumn));
-    column.SetOrdinal(0);
-    const RefCntPtr<TupleSource> rows = protocol->RunQuery(
-        RawQuery(TString(u"SELECT NOW() AS ") + kServerTimeColumn, false, false, false, true), {column});
-    if (rows && rows->HasMoreTuples()) {
-        const RefCntPtr<Tuple> tuple = rows->NextTuple();
-        if (tuple && tuple->GetValueCount() > 0)
-            return ParsedServerTime(tuple->GetDataValue(0));
-    }
-    return DataValue::MakeSpecial(1, DT_DATETIME);
+    return ReadServerTime(TString(u"SELECT NOW() AS ") + kServerTimeColumn, TString(kServerTimeColumn));
 }
 
 void ClouderaHiveConnection::SetAllowableCustomizations()

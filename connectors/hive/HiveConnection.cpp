@@ -9,6 +9,7 @@
 #include "platform/corcore/FeatureIds.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/LookupTStr.h"
+#include "platform/corcore/Tuple.h"
 #include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/IProtocol.h"
 #include "platform/cordata/ProtocolBase.h"
@@ -18,6 +19,8 @@
 #include "platform/cordatamodel/DataSourceCapabilityNames.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
+#include "platform/cordatamodel/RawQuery.h"
+#include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corsys/TFormatString.h"
 
@@ -189,10 +192,29 @@ DataValue HiveConnection::ComputeServerTime(const char16_t *) const
 
 DataValue HiveConnection::GetServerTime() const
 {
-    if (!dynamic_cast<const SQLTableRelation *>(GetRelation().get()))
+    const auto *table = dynamic_cast<const SQLTableRelation *>(GetRelation().get());
+    if (!table)
         return DataValue::MakeSpecial(1, DT_DATETIME);
-    // The base's answer for a table.
-    return ParsedServerTime(DataConnection::GetServerTime());
+    // The server's clock, asked in a query of the table; its name, quoted, stays one identifier.
+    return ReadServerTime(
+        TString(u"SELECT CURRENT_TIMESTAMP AS COL FROM ") + QuoteQualifiedName(table->GetTableName()), TString(u"COL"));
+}
+
+DataValue HiveConnection::ReadServerTime(const TString &statement, const TString &column) const
+{
+    const ProtocolRef &protocol = GetProtocol();
+    if (!protocol)
+        return DataValue::MakeSpecial(1, DT_DATETIME);
+    MetadataRecord record(MetadataRecordClass::Column, column, 0, DT_DATETIME);
+    record.SetRemoteAlias(column);
+    record.SetOrdinal(0);
+    const RefCntPtr<TupleSource> rows = protocol->RunQuery(RawQuery(statement, false, false, false, true), {record});
+    if (rows && rows->HasMoreTuples()) {
+        const RefCntPtr<Tuple> tuple = rows->NextTuple();
+        if (tuple && tuple->GetValueCount() > 0)
+            return ParsedServerTime(tuple->GetDataValue(0));
+    }
+    return DataValue::MakeSpecial(1, DT_DATETIME);
 }
 
 DataValue HiveConnection::ParsedServerTime(const DataValue &value)

@@ -44,10 +44,13 @@ protected:
     void RunConnectSteps(const ProtocolRef &protocol) override;
     void LoadDefaultCollation(const ProtocolRef &protocol, Collation &collation) override;
 
-    // The refusal of ValidateServerType, naming the driver version the request needs.
     // A server's time as a date-time: the value itself, or its text in the server's format; the
     // unknown value (special 1) otherwise.
     static DataValue ParsedServerTime(const DataValue &value);
+    // The first row's time from the statement's one column (as ParsedServerTime reads it); the
+    // special value without a protocol or a row.
+    DataValue ReadServerTime(const TString &statement, const TString &column) const;
+    // The refusal of ValidateServerType, naming the driver version the request needs.
     [[noreturn]] static void ThrowServerTypeRefused(const VersionNumber &driverVersion, bool log);
     // The vendors' check: with the newer builder on, a HiveServer2 request needs a driver of the
     // new Thrift transport (logged, type 4).

@@ -421,8 +421,17 @@ void HiveProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vector<
         const ProtocolCapabilityRestorer third(*this, 245, true);
         SQLODBCProtocol::ReadMetadataImpl(attributes, records);
     }
-    if (LookupString(attributes, Attrs::attrTablename).toLower().contains(HiveConstants::sTestV1TablePrefix))
-        RewriteMetadataOf(attributes, records);
+    const TString table = LookupString(attributes, Attrs::attrTablename).toLower();
+    if (table.contains(HiveConstants::sTestV1TablePrefix))
+        RewriteTestMetadata(attributes, table, records);
+}
+
+void HiveProtocol::RewriteTestMetadata(
+    const AttributeMap &attributes, const TString &table, std::vector<MetadataRecord> &records)
+{
+    AttributeMap named = attributes;
+    named[Attrs::attrTablename] = table;
+    RewriteMetadataOf(named, records);
 }
 
 void HiveProtocol::EstablishInitialSQL()

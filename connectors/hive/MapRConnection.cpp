@@ -78,7 +78,8 @@ void MapRProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vector<
 {
     SQLODBCProtocol::ReadMetadataImpl(attributes, records);
     if (LookupString(attributes, DataConnectionAttrs::attrSchema) == MapRConstants::sTestV1SchemaName)
-        RewriteMetadataOf(attributes, records);
+        RewriteTestMetadata(
+            attributes, LookupString(attributes, DataConnectionAttrs::attrTablename).toLower(), records);
 }
 
 void MapRProtocol::MapRDSBuilder(AttributeMap &attributes, std::vector<TString> &parts)

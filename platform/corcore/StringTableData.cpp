@@ -211,6 +211,10 @@ const Row kRows[] = {
     {1154612936, u"Select an application"},
     {1157632687, u"integer"},
     {1163830906, u"string"},
+    // Ours: the Hive driver gate that also names the installed version (1741047487 names only the
+    // version needed).
+    {1190422751,
+        u"This Hive connection needs a driver of version %1 or later; the installed driver is version %3. %2"},
     {1190470287, u"MarkLogic"},
     {1192308400, u"SAP BW"},
     {1192562087, u"Use legacy SQL"},

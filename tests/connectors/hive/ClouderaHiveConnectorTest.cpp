@@ -50,6 +50,7 @@ protected:
 TEST_F(ClouderaHiveConnectorScripted, TheDriverGatesInOrderRefuseBeforeAnyConnect)
 {
     constexpr uint32_t kHive = 1741047487;
+    constexpr uint32_t kHiveSignIn = 1190422751;
     constexpr uint32_t kImpala = 259098429;
     const struct
     {
@@ -66,12 +67,15 @@ TEST_F(ClouderaHiveConnectorScripted, TheDriverGatesInOrderRefuseBeforeAnyConnec
         const char16_t *installed;
         const char *tag;
     } cases[] = {
-        {"1a below", u"2", u"username-password", u"2.5.1", u"2.5.5", false, kHive, u"2.5.2", u"2.5.1", "info"},
+        {"1a below", u"2", u"username-password", u"2.5.1", u"2.5.5", false, kHiveSignIn, u"2.5.2", u"2.5.1", "info"},
         {"1a at", u"2", u"username-password", u"2.5.2", u"2.5.5", false, 0, nullptr, nullptr, nullptr},
-        {"1a by SSL", u"2", u"ssl", u"2.5.1", u"2.5.5", false, kHive, u"2.5.2", u"2.5.1", "info"},
+        {"1a by SSL", u"2", u"ssl", u"2.5.1", u"2.5.5", false, kHiveSignIn, u"2.5.2", u"2.5.1", "info"},
+        {"1a a garbage version", u"2", u"username-password", u"abc", u"2.5.5", false, kHiveSignIn, u"2.5.2", u"0.0.0",
+            "info"},
         {"1a other sign-in", u"2", u"none", u"2.5.1", u"2.5.5", false, 0, nullptr, nullptr, nullptr},
         {"1a Kerberos", u"2", u"kerberos", u"2.5.1", u"2.5.5", false, 0, nullptr, nullptr, nullptr},
         {"1b below", u"impala", u"username-password", u"2.6.0", u"2.5.4", false, kImpala, u"2.5.5", u"2.5.4", "info"},
+        {"1b a garbage version", u"impala", u"ssl", u"2.6.0", u"n/a", false, kImpala, u"2.5.5", u"0.0.0", "info"},
         {"1b at by SSL", u"impala", u"ssl", u"2.6.0", u"2.5.5", false, 0, nullptr, nullptr, nullptr},
         {"1b before 2", u"impala", u"username-password", u"2.6.0", u"1.2.0", false, kImpala, u"2.5.5", u"1.2.0",
             "info"},
@@ -85,6 +89,8 @@ TEST_F(ClouderaHiveConnectorScripted, TheDriverGatesInOrderRefuseBeforeAnyConnec
         {"3 below", u"2", u"none", u"2.4.9", u"2.5.0", false, kHive, u"2.5.0", nullptr, "warn"},
         {"3 a garbage version", u"2", u"none", u"x", u"2.5.0", false, kHive, u"2.5.0", nullptr, "warn"},
         {"4 builder on", u"2", u"none", u"2.5.9", u"2.5.0", true, kHive, u"2.6.0", nullptr, "warn"},
+        // A garbage version is no HiveServer2 driver either: refused before the transport gate.
+        {"4 a garbage version", u"2", u"none", u"beta", u"2.5.0", true, kHive, u"2.5.0", nullptr, "warn"},
         {"4 builder off", u"2", u"none", u"2.5.9", u"2.5.0", false, 0, nullptr, nullptr, nullptr},
         {"4 new transport", u"2", u"none", u"2.6.0", u"2.5.0", true, 0, nullptr, nullptr, nullptr},
         {"HiveServer has no gate", u"1", u"username-password", u"1.0.0", nullptr, true, 0, nullptr, nullptr, nullptr},
@@ -116,6 +122,10 @@ TEST_F(ClouderaHiveConnectorScripted, TheDriverGatesInOrderRefuseBeforeAnyConnec
         } catch (const DataSourceException &failure) {
             EXPECT_EQ(failure.GetType(), 4);
             EXPECT_EQ(failure.GetMessage().toUtf8(), message);
+            // The gates that know it name the installed driver's version.
+            if (row.installed) {
+                EXPECT_NE(message.find(TString(row.installed).toUtf8()), std::string::npos) << message;
+            }
         }
         EXPECT_TRUE(m_api.connectStrings.empty());
         EXPECT_EQ(m_log.LinesWith(std::string(row.tag) + ": " + message), logged + 1) << m_log.Text();
@@ -173,9 +183,12 @@ TEST_F(ClouderaHiveConnectorScripted, BeforeImpalaTwoTheOrderByCarriesTheLimit)
         const char16_t *version;
         std::optional<TString> limit;
         const char *tail;
+        // The select list; an empty one selects every column.
+        const char16_t *list = u"a";
     } cases[] = {{u"impala", u"1.4.0", TString(u"500"), "\nLIMIT 500"},
         {u"impala", u"1.4.0", TString(u"abc"), "\nLIMIT 1000000"}, {u"impala", u"1.4.0", TString(u"-1"), ""},
-        {u"impala", u"2.0.0", TString(u"500"), ""}, {u"2", u"0.13.0", TString(u"500"), ""}};
+        {u"impala", u"2.0.0", TString(u"500"), ""}, {u"2", u"0.13.0", TString(u"500"), ""},
+        {u"impala", u"1.4.0", TString(u"500"), "\nLIMIT 500", u""}, {u"impala", u"2.0.0", std::nullopt, "", u""}};
     const TString from(u"t");
     const TString orderBy(u"a");
     const QualifiedName target(std::vector<TString>{TString(u"tmp")});
@@ -186,10 +199,11 @@ TEST_F(ClouderaHiveConnectorScripted, BeforeImpalaTwoTheOrderByCarriesTheLimit)
         connection->Connect(false);
         if (row.limit)
             connection->SetConnectionAttribute(Attrs::attrOrderByLimit, *row.limit);
-        const std::vector<TString> statements =
-            connection->FormatSelectInto(TString(u"a"), {}, &from, nullptr, nullptr, nullptr, &orderBy, -1, 0, &target);
+        const std::vector<TString> statements = connection->FormatSelectInto(
+            TString(row.list), {}, &from, nullptr, nullptr, nullptr, &orderBy, -1, 0, &target);
         ASSERT_EQ(statements.size(), 1u);
-        EXPECT_EQ(statements[0].toUtf8(), std::string("SELECT a\nINTO `tmp`\nFROM t\nORDER BY a") + row.tail);
+        const std::string list = *row.list ? TString(row.list).toUtf8() : std::string("*");
+        EXPECT_EQ(statements[0].toUtf8(), "SELECT " + list + "\nINTO `tmp`\nFROM t\nORDER BY a" + row.tail);
     }
 }
 
@@ -311,6 +325,43 @@ TEST_F(ClouderaHiveConnectorScripted, ARefusedLinkIsLoggedWithItsMessageAndPasse
                   "warn: ClouderaHiveProtocol: Unable to connect to the datasource via ODBC. " + message.toUtf8()),
         1)
         << m_log.Text();
+}
+
+TEST_F(ClouderaHiveConnectorScripted, AFailedConnectReleasesItsLink)
+{
+    UseDrivers(Drivers(u"2.6.0", u"2.5.0"));
+    for (const char16_t *kind : {u"2", u"impala"}) {
+        SCOPED_TRACE(TString(kind).toUtf8());
+        ExpectFailedConnectsReleaseTheLink(
+            [&] {
+                RefCntPtr<ClouderaHiveProtocol> protocol(
+                    new ClouderaHiveProtocol(Attributes(HiveConstants::valueClassAttr, TString(kind))));
+            },
+            "warn: ClouderaHiveProtocol: Unable to connect to the datasource via ODBC. ");
+    }
+}
+
+// The normaliser is the builder's effect on the map, with the resolver the connection type names:
+// the old drivers' form and the family's.
+TEST_F(ClouderaHiveConnectorScripted, TheNormaliserIsTheBuildersEffectOnTheAttributes)
+{
+    UseDrivers(Drivers(u"2.6.0", u"1.2.0"));
+    for (const char16_t *kind : {u"impala", u"2"}) {
+        SCOPED_TRACE(TString(kind).toUtf8());
+        const AttributeMap attributes =
+            Attributes(HiveConstants::valueClassAttr, TString(kind), TString(u"username-password"),
+                {{Attrs::attrUsername, TString(u"me")}, {Attrs::attrPassword, TString(u"secret")},
+                    {Attrs::attrOrderByLimit, TString(u"500")}, {u"unrelated", TString(u"x")}});
+        AttributeMap built = attributes;
+        std::vector<TString> parts;
+        ClouderaHiveProtocol::ClouderaDSBuilder(built, parts, ClouderaHiveConnection::GetDriverResolver(attributes));
+        AttributeMap normalized = attributes;
+        ClouderaHiveProtocol::NormalizeConnectionInfo(normalized);
+        EXPECT_EQ(normalized, built);
+        EXPECT_EQ(normalized.count(TString(u"unrelated")), 0u);
+        // The old Impala driver's form keeps the ORDER BY limit; the family's does not.
+        EXPECT_EQ(normalized.count(TString(Attrs::attrOrderByLimit)), TString(kind) == u"impala" ? 1u : 0u);
+    }
 }
 
 TEST(ClouderaHiveConnectorConnection, TheClassAndCapabilities)

@@ -257,4 +257,15 @@ TEST_F(EmrConnectorScripted, ARefusedLinkIsLoggedAndPassedOnUnchanged)
     EXPECT_EQ(m_log.LinesWith("AWSEMRProtocol: Unable to connect to the datasource via ODBC."), 1) << m_log.Text();
 }
 
+TEST_F(EmrConnectorScripted, AFailedConnectReleasesItsLink)
+{
+    UseDrivers(kNewDrivers);
+    ExpectFailedConnectsReleaseTheLink(
+        [&] {
+            RefCntPtr<AWSEMRProtocol> protocol(
+                new AWSEMRProtocol(Attributes(AWSEMRConstants::valueClassAttr, TString(u"2"))));
+        },
+        "warn: AWSEMRProtocol: Unable to connect to the datasource via ODBC.");
+}
+
 } // namespace emr_connector_test

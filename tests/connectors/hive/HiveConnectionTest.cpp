@@ -6,12 +6,15 @@
 #include "connectors/hive/HiveVariantDialects.h"
 #include "connectors/hive/HortonWorksConnection.h"
 #include "connectors/hive/MapRConnection.h"
+#include "platform/corcore/DateTime.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/LookupTStr.h"
+#include "platform/corcore/QualifiedName.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/OdbcEnvironment.h"
 #include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/SQLMetadataRewriterPool.h"
 #include "platform/cordata/SQLRelation.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -176,6 +179,47 @@ TEST_F(HiveConnectionScripted, HortonWorksFromZeroFourteenAsksTheServerForTheTim
     EXPECT_EQ(connection->GetDialect(), HivePre11Dialect::Singleton());
 }
 
+// From Hive 0.14 HortonWorks asks its server: the time is read in a query of the relation's table,
+// its name quoted as one identifier; text that is no time is the special value.
+TEST_F(HiveConnectionScripted, TheServerTimeIsReadThroughTheRelationsTable)
+{
+    m_api.dbmsVersion = u"0.14.0";
+    const struct
+    {
+        const char *name;
+        std::vector<TString> table;
+        const char16_t *statement;
+        const char16_t *answer;
+        bool time;
+    } cases[] = {
+        {"a table", {u"sales", u"t"}, u"SELECT CURRENT_TIMESTAMP AS COL FROM `sales`.`t`", u"2026-12-17 10:11:12",
+            true},
+        {"a name holding a backquote", {u"x` FROM y --"}, u"SELECT CURRENT_TIMESTAMP AS COL FROM `x`` FROM y --`",
+            u"2026-12-17 10:11:12", true},
+        {"text that is no time", {u"t"}, u"SELECT CURRENT_TIMESTAMP AS COL FROM `t`", u"soon", false},
+    };
+    RefCntPtr<HortonWorksConnection> connection(
+        new HortonWorksConnection(Attributes(HortonWorksConstants::valueClassAttr)));
+    connection->Connect(false);
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        m_api.answers = {{TString(row.statement), HiveTest::Rows({TString(row.answer)})}};
+        connection->SetRelation(RefCntPtr<SQLRelation>(
+            new SQLTableRelation(TString(), TString(u"Orders"), QualifiedName(row.table), {}, {})));
+        const int before = m_api.Executed(TString(row.statement));
+        const DataValue time = connection->ComputeServerTime(u"ignored");
+        EXPECT_EQ(m_api.Executed(TString(row.statement)), before + 1) << ::testing::PrintToString(m_api.executed);
+        EXPECT_EQ(time.GetDataType(), DT_DATETIME);
+        ASSERT_EQ(time.IsSpecial(1), !row.time);
+        if (row.time) {
+            const DateTime &value = time.GetDatetime();
+            EXPECT_EQ(std::vector<int>({value.GetYear(), value.GetMonth(), value.GetDay(), value.GetHour(),
+                          value.GetMinute(), value.GetSecond()}),
+                std::vector<int>({2026, 12, 17, 10, 11, 12}));
+        }
+    }
+}
+
 TEST_F(HiveConnectionScripted, AQuerysColumnsLoseItsNamesPrefixWhatEverTheCase)
 {
     m_api.dbmsVersion = u"0.13.0";
@@ -191,6 +235,74 @@ TEST_F(HiveConnectionScripted, AQuerysColumnsLoseItsNamesPrefixWhatEverTheCase)
     EXPECT_EQ(records[0].GetRemoteName().toUtf8(), "col");
     EXPECT_EQ(records[1].GetRemoteName().toUtf8(), "tx.col");
     EXPECT_EQ(records[2].GetRemoteName().toUtf8(), "plain");
+}
+
+// Records what it is asked to rewrite: the table's name and how many records came.
+class RecordingRewriter : public SQLMetadataRewriter
+{
+public:
+    RefCntPtr<SQLRelation> RewriteSQLRelation(const RefCntPtr<SQLRelation> &relation) override { return relation; }
+    void RewriteSQLRelationNames(const RelationNames &names, RelationNames &rewritten) override { rewritten = names; }
+    void RewriteMetadata(const TString &table, std::vector<MetadataRecord> &records) override
+    {
+        rewritten.push_back(table.toUtf8() + ":" + std::to_string(records.size()));
+    }
+
+    std::vector<std::string> rewritten;
+};
+
+// MapR rewrites what its test schema holds, Hive's base a table of the test prefix; either gives
+// the rewriter the table's name in lower case. MapR reads once, without the base's second read.
+TEST_F(HiveConnectionScripted, TheTestDataSetsMetadataGoesToTheRewriter)
+{
+    const struct
+    {
+        const char *name;
+        const char16_t *connectionClass;
+        const char16_t *schema;
+        const char16_t *table;
+        bool found;
+        const char *rewritten;
+        int reads;
+    } cases[] = {
+        {"MapR's test schema", MapRConstants::valueClassAttr, u"testv1", u"Calcs", true, "calcs:1", 1},
+        {"MapR's test schema, nothing found", MapRConstants::valueClassAttr, u"testv1", u"calcs", false, "calcs:0", 1},
+        {"MapR's test schema in another case", MapRConstants::valueClassAttr, u"TestV1", u"calcs", true, nullptr, 1},
+        {"MapR: the prefix in another schema", MapRConstants::valueClassAttr, u"sales", u"testv1_calcs", true, nullptr,
+            1},
+        {"Hive: the prefix", HortonWorksConstants::valueClassAttr, u"sales", u"TestV1_Calcs", true, "testv1_calcs:1",
+            1},
+        {"Hive: the prefix inside, nothing found on either read", HortonWorksConstants::valueClassAttr, u"sales",
+            u"x_testv1_calcs", false, "x_testv1_calcs:0", 2},
+        {"Hive: another table", HortonWorksConstants::valueClassAttr, u"testv1", u"orders", true, nullptr, 1},
+    };
+    const RefCntPtr<RecordingRewriter> rewriter(new RecordingRewriter);
+    for (const char16_t *connectionClass : {MapRConstants::valueClassAttr, HortonWorksConstants::valueClassAttr})
+        SQLMetadataRewriterPool::Register(TString(connectionClass), rewriter);
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const AttributeMap attributes = Attributes(row.connectionClass);
+        RefCntPtr<HiveProtocol> protocol;
+        if (TString(row.connectionClass) == MapRConstants::valueClassAttr)
+            protocol = new MapRProtocol(attributes);
+        else
+            protocol = new HortonWorksProtocol(attributes);
+        // Column "a" of the table asked for, in SQLColumns' 18 columns.
+        const std::vector<TString> column{u"", row.schema, row.table, u"a", u"12", u"string", u"255", u"", u"0", u"",
+            u"1", u"", u"", u"", u"", u"", u"1", u"YES"};
+        m_api.columnListings = {
+            row.found ? std::vector<std::vector<TString>>{column} : std::vector<std::vector<TString>>{}};
+        m_api.columnListingCalls = 0;
+        rewriter->rewritten.clear();
+        std::vector<MetadataRecord> records;
+        protocol->ReadMetadataImpl(
+            AttributeMap{{Attrs::attrSchema, row.schema}, {Attrs::attrTablename, row.table}}, records);
+        EXPECT_EQ(m_api.columnListingCalls, row.reads);
+        EXPECT_EQ(
+            rewriter->rewritten, row.rewritten ? std::vector<std::string>{row.rewritten} : std::vector<std::string>{});
+    }
+    for (const char16_t *connectionClass : {MapRConstants::valueClassAttr, HortonWorksConstants::valueClassAttr})
+        SQLMetadataRewriterPool::Register(TString(connectionClass), nullptr);
 }
 
 TEST_F(HiveConnectionScripted, TheVendorsCheckTheTransportOnlyWithTheNewerBuilder)

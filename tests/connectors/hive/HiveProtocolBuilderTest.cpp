@@ -15,9 +15,11 @@
 #include "platform/corsys/TPath.h"
 
 #include "tests/connectors/hive/HiveScriptedApi.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,6 +91,12 @@ const BuilderCase kCases[] = {
     {"ThriftBinary", Form::Thrift, {{Attrs::attrConnectionType, u"2"}, {Attrs::attrAuthType, u"username-password"}},
         "HiveServerType=2;HS2AuthMech=username-password;UserName=me;PWD=pw;USENATIVEQUERY=1;FastSQLPrepare=1;"
         "ThriftTransport=binary"},
+    {"ThriftKerberos", Form::Thrift, {{Attrs::attrConnectionType, u"2"}, {Attrs::attrAuthType, u"kerberos"}},
+        "HiveServerType=2;HS2AuthMech=kerberos;HS2KrbRealm=R.TEST;HS2HostFQDN=kdc.test;HS2KrbServiceName=hive;"
+        "USENATIVEQUERY=1;FastSQLPrepare=1;ThriftTransport=binary"},
+    // The Thrift form sends no credentials for SSL sign-in, and no SSL pairs without an SSL mode.
+    {"ThriftSsl", Form::Thrift, {{Attrs::attrConnectionType, u"2"}, {Attrs::attrAuthType, u"ssl"}},
+        "HiveServerType=2;HS2AuthMech=ssl;USENATIVEQUERY=1;FastSQLPrepare=1;ThriftTransport=binary"},
     {"ThriftHttp", Form::Thrift,
         {{Attrs::attrConnectionType, u"2"}, {Attrs::attrAuthType, u"http"}, {Attrs::attrTransportType, u"http"}},
         "HiveServerType=2;HS2AuthMech=http;HTTPPath=/cli;USENATIVEQUERY=1;FastSQLPrepare=1;ThriftTransport=http"},
@@ -242,6 +250,60 @@ TEST_F(HiveProtocolBuilderRules, TheSSLPairsOfBothForms)
     AttributeMap required = Base({{Attrs::attrConnectionType, u"2"}, {Attrs::attrSSLMode, Attrs::valueSSLRequire}});
     const std::string requiredText = Build(Form::Thrift, required, *Resolver());
     EXPECT_NE(requiredText.find(kTail + ";SSL=1;AllowSelfSignedServerCert=1"), std::string::npos) << requiredText;
+}
+
+TEST_F(HiveProtocolBuilderRules, ACertificateFileIsTrustedAndVerifiedOnlyInTheVerifyMode)
+{
+    const CorTest::TempDir folder;
+    const std::filesystem::path file = folder / "server.pem";
+    CorTest::WriteFile(file, "-----BEGIN CERTIFICATE-----\n");
+    const std::string trusted = ";TrustedCerts=" + file.string();
+    const struct
+    {
+        const char16_t *mode;
+        std::string tail;
+    } cases[] = {{Attrs::valueSSLVerify, trusted + ";sslverify=1"}, {Attrs::valueSSLRequire, trusted}};
+    for (const auto &row : cases) {
+        SCOPED_TRACE(TString(row.mode).toUtf8());
+        AttributeMap attributes = Base(
+            {{Attrs::attrConnectionType, u"2"}, {Attrs::attrAuthType, u"username"}, {Attrs::attrSSLMode, row.mode}});
+        attributes[Attrs::attrSSLCert] = TString::fromUtf8(file.string());
+        std::vector<TString> parts;
+        TPath certificate;
+        HiveProtocol::HiveServer2DSBuilder(attributes, parts, Resolver().get(), &certificate);
+        EXPECT_EQ(certificate.NativeString().toUtf8(), file.string());
+        EXPECT_EQ(HiveTest::Joined(parts),
+            kHead + "HiveServerType=2;HS2AuthMech=username;UserName=me;USENATIVEQUERY=1;FastSQLPrepare=1" + kTail +
+                row.tail);
+    }
+}
+
+// Cloudera's Impala driver names its sign-in keys its own way; the builder takes them from the
+// resolver.
+TEST_F(HiveProtocolBuilderRules, AnImpalaVendorsKeysComeThroughTheBuilder)
+{
+    const RefCntPtr<HiveServerDriverResolver> impala =
+        HiveServerDriverResolver::CreateResolver(TString(HiveConstants::valueImpala),
+            DriverDetails{VersionNumber(2, 5, 5), TString(HiveConstants::valueImpalaDriverName), 0, true, 1});
+    const struct
+    {
+        Form form;
+        const char16_t *auth;
+        const char *expected;
+    } cases[] = {
+        {Form::HiveServer2, u"username-password",
+            "HiveServerType=impala;AuthMech=username-password;UID=me;PWD=pw;USENATIVEQUERY=1;FastSQLPrepare=1;"
+            "UseSASL=1"},
+        {Form::Thrift, u"kerberos",
+            "HiveServerType=impala;AuthMech=kerberos;KrbRealm=R.TEST;KrbFQDN=kdc.test;KrbServiceName=hive;"
+            "USENATIVEQUERY=1;FastSQLPrepare=1;UseSASL=0"},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(TString(row.auth).toUtf8());
+        AttributeMap attributes = Base({{Attrs::attrConnectionType, u"impala"}, {Attrs::attrAuthType, row.auth}});
+        EXPECT_EQ(Build(row.form, attributes, *impala),
+            std::string("DRIVER={Cloudera ODBC Driver for Impala};") + row.expected + kTail);
+    }
 }
 
 TEST_F(HiveProtocolBuilderRules, TheNewerBuilderSwitchTakesTheThriftForm)

@@ -14,6 +14,7 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormixins/ODBCProtocolImpl.h"
+#include "platform/corquery/MetadataRecord.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
 #include "tests/connectors/hive/HiveScriptedApi.h"
 
@@ -244,6 +245,82 @@ TEST_F(HiveProtocolSession, PatternsTakeTheWildcardAndLoseTheirApostrophes)
     EXPECT_EQ(m_api.Executed(u"SHOW SCHEMAS LIKE 'a*bs'"), 1) << ::testing::PrintToString(Executed());
     EXPECT_EQ(Tables(*protocol, AttributeMap{{Attrs::attrSchema, u"we`ird"}, {Attrs::attrTablename, u"o%'r"}}),
         std::vector<std::string>{"we`ird.our"});
+}
+
+// A listing row of column "a" (string) of sales.t, in SQLColumns' 18 columns.
+const std::vector<TString> kColumnRow{
+    u"", u"sales", u"t", u"a", u"12", u"string", u"255", u"", u"0", u"", u"1", u"", u"", u"", u"", u"", u"1", u"YES"};
+
+TEST_F(HiveProtocolSession, AMetadataReadFindingNoColumnsIsReadAgainWithTheCatalogCapabilitiesTurned)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<std::vector<std::vector<TString>>> listings;
+        int reads;
+        std::size_t records;
+    } cases[] = {
+        {"found at once", {{kColumnRow}}, 1, 1},
+        {"found on the second read", {{}, {kColumnRow}}, 2, 1},
+        {"found by neither", {}, 2, 0},
+    };
+    const auto protocol = Open();
+    // 244, 243 and 245 as each listing finds them.
+    std::vector<std::vector<bool>> seen;
+    const auto capabilities = [&] {
+        return std::vector<bool>{
+            *protocol->GetCapability(244), *protocol->GetCapability(243), protocol->GetCapability(245).value_or(false)};
+    };
+    m_api.onColumnListing = [&] { seen.push_back(capabilities()); };
+    const std::vector<bool> asSet{true, true, false};
+    ASSERT_EQ(capabilities(), asSet);
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        m_api.columnListings = row.listings;
+        m_api.columnListingCalls = 0;
+        seen.clear();
+        std::vector<MetadataRecord> records;
+        protocol->ReadMetadataImpl(AttributeMap{{Attrs::attrSchema, u"sales"}, {Attrs::attrTablename, u"t"}}, records);
+        ASSERT_EQ(records.size(), row.records);
+        if (row.records > 0) {
+            EXPECT_EQ(records[0].GetRemoteName().toUtf8(), "a");
+        }
+        ASSERT_EQ(seen.size(), static_cast<std::size_t>(row.reads));
+        EXPECT_EQ(seen[0], asSet);
+        if (row.reads == 2) {
+            EXPECT_EQ(seen[1], (std::vector<bool>{false, false, true}));
+        }
+        EXPECT_EQ(capabilities(), asSet);
+    }
+    m_api.onColumnListing = nullptr;
+}
+
+TEST_F(HiveProtocolSession, CancellingFollowsTheServerForHiveAndTheDriverForImpala)
+{
+    const struct
+    {
+        const char16_t *type;
+        const char16_t *server;
+        const char16_t *driver;
+        bool cancels;
+    } cases[] = {
+        {u"2", u"0.12.9", u"02.05.0030", false},
+        {u"2", u"0.13.0", u"01.00.0000", true},
+        {HiveConstants::valueImpala, u"2.3.0", u"02.05.0029", false},
+        {HiveConstants::valueImpala, u"2.3.0", u"02.05.0030", true},
+        {HiveConstants::valueImpala, u"2.3.0", u"2.5.29.9", false},
+        {HiveConstants::valueImpala, u"2.3.0", u"02.06.0000", true},
+        {HiveConstants::valueImpala, u"0.1.0", u"02.05.0031", true},
+        {HiveConstants::valueImpala, u"2.3.0", u"v2.5.30", false},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(TString(row.type).toUtf8() + " " + TString(row.driver).toUtf8());
+        m_api.dbmsVersion = row.server;
+        m_api.driverVersion = row.driver;
+        const auto protocol = Open({{Attrs::attrConnectionType, TString(row.type)}});
+        EXPECT_EQ(protocol->CanCancelQueries(), row.cancels);
+        EXPECT_EQ(protocol->GetCancelType(), row.cancels ? 0 : 1);
+    }
 }
 
 TEST_F(HiveProtocolSession, RowsThatAreNotTextAreSkipped)

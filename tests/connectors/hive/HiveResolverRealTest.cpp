@@ -4,14 +4,18 @@
 // cannot be loaded.
 #include "connectors/hive/HiveServerDriverResolver.h"
 #include "connectors/hive/SparkConnection.h"
+#include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/presto/PrestoConnection.h"
 #include "platform/corcore/LookupTStr.h"
+#include "platform/cordata/DataConnectionOption.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace hive_resolver_real_test {
 
@@ -34,8 +38,9 @@ TEST(HiveResolverReal, EachVendorsBestDriverFromTheDriverManager)
         {HiveConstants::valueClassAttr, "Cloudera ODBC Driver for Apache Hive", VersionNumber(2, 5, 1), true},
         // One without a registered version counts as 0.0.0 and loses.
         {MapRConstants::valueClassAttr, "Hive ODBC Connector", VersionNumber(1, 3, 0), true},
-        // None registered: the defaults.
-        {HiveConstants::valueImpala, "", VersionNumber(), false},
+        {HiveConstants::valueImpala, "Cloudera ODBC Driver for Impala", VersionNumber(2, 5, 0), true},
+        {AWSEMRConstants::valueClassAttr, "Amazon Hive ODBC Driver", VersionNumber(2, 1, 0), true},
+        {AWSEMRConstants::valueImpala, "Amazon Impala ODBC Driver", VersionNumber(2, 0, 0), true},
     };
     for (const RealCase &row : cases) {
         SCOPED_TRACE(TString(row.connectionClass).toUtf8());
@@ -45,6 +50,18 @@ TEST(HiveResolverReal, EachVendorsBestDriverFromTheDriverManager)
         EXPECT_EQ(chosen.minimumVersion, row.version);
         EXPECT_EQ(chosen.meetsMinimum, row.meetsMinimum);
         EXPECT_EQ(chosen.bitness, 1);
+    }
+    // None registered: the defaults.
+    OdbcDrivers::ListingForTesting none;
+    none.bitness32 = {OdbcDrivers::ListingForTesting::Source::Given, {}};
+    none.bitness64 = {OdbcDrivers::ListingForTesting::Source::Given, {}};
+    {
+        const FrameTest::ScopedDriverListing scoped(none);
+        const DriverDetails chosen =
+            HiveServerDriverResolver::CreateResolver(TString(HiveConstants::valueImpala))->GetDriverDetails();
+        EXPECT_TRUE(chosen.driverName.empty());
+        EXPECT_EQ(chosen.minimumVersion, VersionNumber());
+        EXPECT_FALSE(chosen.meetsMinimum);
     }
     const auto mapr = HiveServerDriverResolver::CreateResolver(TString(MapRConstants::valueClassAttr));
     EXPECT_EQ(mapr->GetDriverKey(HiveServerDriverResolver::kAuthMech).toUtf8(), "AuthMech");
@@ -69,6 +86,32 @@ TEST(HiveResolverReal, ASecondBitnessViewIsPreferredOnlyWhenAsked)
         EXPECT_EQ(chosen.bitness, prefer32 ? 0 : 1);
         EXPECT_EQ(chosen.minimumVersion, prefer32 ? VersionNumber(2, 0, 0) : VersionNumber(2, 1, 10));
     }
+}
+
+// Hortonworks' 2.1.10, MapR's 1.3.0 and Spark's 2.0.0 are listed: each vendor's option reads true,
+// where with none listed it reads false.
+TEST(HiveResolverReal, TheVendorsDriverOptionsAnswerFromTheListedDrivers)
+{
+    RegisterProDataServer::Install();
+    const char16_t *const options[] = {HortonWorksConstants::optionDriverSupportsHiveServer2,
+        MapRConstants::optionDriverSupportsHiveServer2, SparkConstants::optionDriverSupportsHTTPAuth};
+    const auto chooseAgain = [] {
+        HiveServerDriverResolver::ForgetInstancesForTesting();
+        SparkDriverResolver::Get().ResetForTesting();
+    };
+    OdbcDrivers::ListingForTesting none;
+    none.bitness32 = {OdbcDrivers::ListingForTesting::Source::Given, {}};
+    none.bitness64 = {OdbcDrivers::ListingForTesting::Source::Given, {}};
+    {
+        const FrameTest::ScopedDriverListing scoped(none);
+        chooseAgain();
+        for (const char16_t *name : options)
+            EXPECT_EQ(DataConnectionOption::Get(TString(name)), std::optional<bool>(false)) << TString(name).toUtf8();
+    }
+    chooseAgain();
+    for (const char16_t *name : options)
+        EXPECT_EQ(DataConnectionOption::Get(TString(name)), std::optional<bool>(true)) << TString(name).toUtf8();
+    chooseAgain();
 }
 
 class CandidateDriversReal : public ::testing::Test

@@ -6,8 +6,10 @@
 #include "tests/platform/cordata/ScriptedOdbcApi.h"
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -45,6 +47,16 @@ public:
     std::vector<TString> unloadable;
     // Links refused as a wrong password is (28000).
     bool refuseSignIn = false;
+    // The driver does not tell the server's version: an open link fails its session's start.
+    bool withoutServerVersion = false;
+    // The column listings (SQLColumns) in turn: each its rows of the listing's 18 columns as text;
+    // past the last, none. Each listing first calls onColumnListing.
+    std::vector<std::vector<std::vector<TString>>> columnListings;
+    std::function<void()> onColumnListing;
+    int columnListingCalls = 0;
+    // The links open now and the connection handles not freed.
+    std::set<SQLHANDLE> openLinks;
+    int connectionHandles = 0;
 
     HiveScriptedApi() { connectDiagnostics = {}; }
 
@@ -53,7 +65,20 @@ public:
     SQLRETURN AllocHandle(SQLSMALLINT handleType, SQLHANDLE input, SQLHANDLE *output) override
     {
         const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        connectionHandles += handleType == SQL_HANDLE_DBC ? 1 : 0;
         return ScriptedOdbcApi::AllocHandle(handleType, input, output);
+    }
+    SQLRETURN FreeHandle(SQLSMALLINT handleType, SQLHANDLE handle) override
+    {
+        const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        connectionHandles -= handleType == SQL_HANDLE_DBC ? 1 : 0;
+        return ScriptedOdbcApi::FreeHandle(handleType, handle);
+    }
+    SQLRETURN Disconnect(SQLHDBC connection) override
+    {
+        const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        openLinks.erase(connection);
+        return ScriptedOdbcApi::Disconnect(connection);
     }
     SQLRETURN SetConnectAttrW(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) override
     {
@@ -77,6 +102,8 @@ public:
             diagnostics[connection] = {{u"28000", 0, u"password authentication failed"}};
             result = SQL_ERROR;
         }
+        if (SQL_SUCCEEDED(result))
+            openLinks.insert(connection);
         return result;
     }
     SQLRETURN GetDiagRecW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recordNumber, SQLWCHAR *sqlState,
@@ -111,7 +138,8 @@ public:
             text = u"Apache Hive";
             break;
         case SQL_DBMS_VER:
-            text = dbmsVersion;
+            if (!withoutServerVersion)
+                text = dbmsVersion;
             break;
         case SQL_IDENTIFIER_QUOTE_CHAR:
             text = u"`";
@@ -171,6 +199,16 @@ public:
         return SQL_SUCCESS;
     }
 
+    SQLRETURN ColumnsW(SQLHSTMT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *,
+        SQLSMALLINT) override
+    {
+        if (onColumnListing)
+            onColumnListing();
+        const std::size_t call = static_cast<std::size_t>(columnListingCalls++);
+        ScriptText(18, call < columnListings.size() ? columnListings[call] : std::vector<std::vector<TString>>{});
+        return SQL_SUCCESS;
+    }
+
     SQLRETURN PrepareW(SQLHSTMT, SQLWCHAR *text, SQLINTEGER length) override
     {
         const TString sql = OdbcText::Out(text, length);
@@ -222,6 +260,38 @@ private:
                         cell->size() * sizeof(char16_t), static_cast<std::size_t>(binding.bufferLength));
                     std::memcpy(target, cell->data(), bytes);
                     binding.indicators[rowIndex] = static_cast<SQLLEN>(cell->size() * sizeof(char16_t));
+                }
+            }
+            *rowsFetched = count;
+            next += count;
+            return static_cast<SQLRETURN>(SQL_SUCCESS);
+        };
+    }
+
+    // Rows of text columns, each bound column filled from its row's cell.
+    void ScriptText(std::size_t columnCount, std::vector<std::vector<TString>> rows)
+    {
+        columns.clear();
+        for (std::size_t index = 0; index < columnCount; ++index)
+            columns.push_back({TString(u"c") + TString::number(static_cast<int>(index + 1)), SQL_WVARCHAR, 128, 0,
+                SQL_NULLABLE, false});
+        fetch = [this, rows = std::move(rows), next = std::size_t{0}](
+                    std::map<SQLUSMALLINT, Binding> &bindings, SQLULEN *rowsFetched, SQLUSMALLINT *status) mutable {
+            if (next == rows.size())
+                return static_cast<SQLRETURN>(SQL_NO_DATA);
+            const std::size_t count =
+                std::min<std::size_t>(statementAttributes.at(SQL_ATTR_ROW_ARRAY_SIZE), rows.size() - next);
+            for (std::size_t rowIndex = 0; rowIndex < count; ++rowIndex) {
+                status[rowIndex] = SQL_ROW_SUCCESS;
+                const std::vector<TString> &row = rows[next + rowIndex];
+                for (auto &[column, binding] : bindings) {
+                    const TString cell = column <= row.size() ? row[column - 1] : TString();
+                    auto *target =
+                        static_cast<char *>(binding.data) + rowIndex * static_cast<std::size_t>(binding.bufferLength);
+                    const std::size_t bytes = std::min<std::size_t>(
+                        cell.size() * sizeof(char16_t), static_cast<std::size_t>(binding.bufferLength));
+                    std::memcpy(target, cell.data(), bytes);
+                    binding.indicators[rowIndex] = static_cast<SQLLEN>(cell.size() * sizeof(char16_t));
                 }
             }
             *rowsFetched = count;

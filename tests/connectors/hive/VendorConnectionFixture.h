@@ -13,13 +13,16 @@
 #include "platform/cordata/ProtocolPool.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cormixins/ODBCProtocolImpl.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
 #include "tests/connectors/hive/HiveScriptedApi.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -65,6 +68,42 @@ protected:
     {
         m_pool->CloseAllProtocols();
         DataConnection::ForgetProtocolGroupsForTesting();
+    }
+
+    // A protocol's constructor failing on cue: first its link refused, then an open link failing
+    // its session's start. Each time the protocol's warning is logged, the failure passes on as it
+    // came and the ODBC implementation is released: no link stays open, no handle allocated.
+    void ExpectFailedConnectsReleaseTheLink(const std::function<void()> &construct, const std::string &warning)
+    {
+        const struct
+        {
+            const char *name;
+            bool refuseSignIn;
+            const char16_t *failure;
+        } cases[] = {{"refused", true, u"password authentication failed"},
+            {"failing after it opened", false, u"does not tell its server's version"}};
+        for (const auto &row : cases) {
+            SCOPED_TRACE(row.name);
+            ForgetLinks();
+            m_api.refuseSignIn = row.refuseSignIn;
+            m_api.withoutServerVersion = !row.refuseSignIn;
+            const int handlesBefore = m_api.connectionHandles;
+            const int warningsBefore = m_log.LinesWith(warning);
+            const std::size_t connectsBefore = m_api.connectStrings.size();
+            try {
+                construct();
+                ADD_FAILURE() << "connected";
+            } catch (const DataSourceException &failure) {
+                EXPECT_NE(failure.GetConcatenatedMessages().find(row.failure), TString::npos)
+                    << failure.GetConcatenatedMessages().toUtf8();
+            }
+            EXPECT_EQ(m_api.connectStrings.size(), connectsBefore + 1);
+            EXPECT_TRUE(m_api.openLinks.empty());
+            EXPECT_EQ(m_api.connectionHandles, handlesBefore);
+            EXPECT_EQ(m_log.LinesWith(warning), warningsBefore + 1) << m_log.Text();
+        }
+        m_api.refuseSignIn = false;
+        m_api.withoutServerVersion = false;
     }
 
     // A connection of the class to the test's server with the given type and sign-in.

@@ -1,10 +1,7 @@
-// The Amazon EMR and Cloudera connectors over the real driver manager. The resolvers choose from
-// a given listing of the vendors' drivers (the shared test driver list cannot take more names:
-// the driver manager lists only its first kilobyte or so of names); each connect fails with the
-// driver's name: Cloudera's Hive driver is registered with the driver manager for a library that
-// does not exist and fails there to load, and the frame's check refuses the others, which the
-// driver manager does not list. A driver the extras name that is not listed is refused. The
-// driver options answer from the listed versions.
+// The Amazon EMR and Cloudera connectors over the shared test driver list, where the vendors'
+// names are registered with versions for libraries that do not exist: each connect reaches the
+// driver manager and fails as a driver that cannot be loaded does, and a driver the extras name
+// that is not listed is refused. The driver options answer from the listed versions.
 #include "connectors/hive/AWSEMRConnection.h"
 #include "connectors/hive/ClouderaHiveConnection.h"
 #include "connectors/hive/HiveServerDriverResolver.h"
@@ -18,32 +15,12 @@
 
 #include <functional>
 #include <optional>
-#include <utility>
 
 namespace vendor_connectors_real_test {
 
 namespace Attrs = DataConnectionAttrs;
 
-OdbcDriverInfo Listed(const char16_t *name, const char16_t *version)
-{
-    OdbcDriverInfo driver;
-    driver.name = name;
-    driver.bitness = DriverBitness64;
-    driver.attributes = {{TString(u"Driver"), TString(u"/nonexistent/libcortest-missing.so")},
-        {TString(u"DriverVersion"), TString(version)}};
-    return driver;
-}
-
-OdbcDrivers::ListingForTesting VendorListing()
-{
-    OdbcDrivers::ListingForTesting listing;
-    listing.otherBitnessRuns = false;
-    listing.bitness64 = {OdbcDrivers::ListingForTesting::Source::Given,
-        {Listed(AWSEMRConstants::valueHiveDriverName, u"2.1.0"),
-            Listed(AWSEMRConstants::valueImpalaDriverName, u"2.0.0"), Listed(HiveConstants::valueDriverName, u"2.5.1"),
-            Listed(HiveConstants::valueImpalaDriverName, u"2.5.0")}};
-    return listing;
-}
+constexpr const char *kMissingLibrary = "libcortest-missing.so";
 
 AttributeMap VendorAttributes(const char16_t *connectionClass, const char16_t *type)
 {
@@ -55,8 +32,6 @@ AttributeMap VendorAttributes(const char16_t *connectionClass, const char16_t *t
 class VendorConnectorReal : public FrameTest::RealConnectorTest
 {
 protected:
-    const FrameTest::ScopedDriverListing m_listing{VendorListing()};
-
     void SetUp() override
     {
         RealConnectorTest::SetUp();
@@ -93,17 +68,15 @@ protected:
 using EmrConnectorReal = VendorConnectorReal;
 using ClouderaHiveConnectorReal = VendorConnectorReal;
 
-TEST_F(EmrConnectorReal, BothDriversFailNamingTheDriver)
+TEST_F(EmrConnectorReal, BothDriversReachTheDriverManagerAndFailToLoad)
 {
-    const std::pair<const char16_t *, const char *> cases[] = {
-        {u"2", "Amazon Hive ODBC Driver"}, {u"impala", "Amazon Impala ODBC Driver"}};
-    for (const auto &[type, fragment] : cases) {
+    for (const char16_t *type : {u"2", u"impala"}) {
         SCOPED_TRACE(TString(type).toUtf8());
         const AttributeMap attributes = VendorAttributes(AWSEMRConstants::valueClassAttr, type);
         ExpectProtocolFailure([&] { RefCntPtr<AWSEMRProtocol> protocol(new AWSEMRProtocol(attributes)); },
-            "AWSEMRProtocol: Unable to connect to the datasource via ODBC.", fragment);
+            "AWSEMRProtocol: Unable to connect to the datasource via ODBC.", kMissingLibrary);
         RefCntPtr<AWSEMRConnection> connection(new AWSEMRConnection(attributes));
-        ExpectConnectFailure(*connection, fragment);
+        ExpectConnectFailure(*connection, kMissingLibrary);
     }
     EXPECT_EQ(
         AWSEMRConnection::GetHiveDriverResolver()->GetDriverDetails().driverName.toUtf8(), "Amazon Hive ODBC Driver");
@@ -119,17 +92,15 @@ TEST_F(EmrConnectorReal, ADriverTheExtrasNameThatIsNotListedIsRefused)
     EXPECT_EQ(m_log.LinesWith("AWSEMRProtocol: Unable to connect to the datasource via ODBC."), 1) << m_log.Text();
 }
 
-TEST_F(ClouderaHiveConnectorReal, BothDriversFailNamingTheDriver)
+TEST_F(ClouderaHiveConnectorReal, BothDriversReachTheDriverManagerAndFailToLoad)
 {
-    const std::pair<const char16_t *, const char *> cases[] = {
-        {u"2", "libcortest-missing.so"}, {u"impala", "Cloudera ODBC Driver for Impala"}};
-    for (const auto &[type, fragment] : cases) {
+    for (const char16_t *type : {u"2", u"impala"}) {
         SCOPED_TRACE(TString(type).toUtf8());
         const AttributeMap attributes = VendorAttributes(HiveConstants::valueClassAttr, type);
         ExpectProtocolFailure([&] { RefCntPtr<ClouderaHiveProtocol> protocol(new ClouderaHiveProtocol(attributes)); },
-            "ClouderaHiveProtocol: Unable to connect to the datasource via ODBC. ", fragment);
+            "ClouderaHiveProtocol: Unable to connect to the datasource via ODBC. ", kMissingLibrary);
         RefCntPtr<ClouderaHiveConnection> connection(new ClouderaHiveConnection(attributes));
-        ExpectConnectFailure(*connection, fragment);
+        ExpectConnectFailure(*connection, kMissingLibrary);
     }
 }
 

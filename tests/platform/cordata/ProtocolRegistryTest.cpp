@@ -88,6 +88,38 @@ TEST_F(ProtocolRegistryTest, LaterRegistrationOfAClassReplacesTheEarlier)
     EXPECT_FALSE(DataConnectionAuthentication::HasIntegratedAuth(attributes));
 }
 
+TEST(ProtocolRegistryImpersonation, TheViewingUserIsActedForUnlessASetUserIsKept)
+{
+    namespace Attrs = DataConnectionAttrs;
+    const struct
+    {
+        const char *name;
+        const char16_t *set, *viewer, *serverUser;
+        bool replace;
+        const char *expected;
+    } cases[] = {
+        {"none set: the viewer", nullptr, u"Ann", u"bob", false, "Ann"},
+        {"none set, no viewer: the server's user", nullptr, nullptr, u"bob", false, "bob"},
+        {"a set user is kept", u"carl", u"Ann", u"bob", false, "carl"},
+        {"a set user is replaced by the viewer", u"carl", u"Ann", u"bob", true, "Ann"},
+        {"a set user is replaced by the server's user", u"carl", nullptr, u"bob", true, "bob"},
+        {"nobody to act for: the set user stays", u"carl", nullptr, nullptr, true, "carl"},
+        {"nobody at all", nullptr, nullptr, nullptr, true, ""},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        AttributeMap attributes;
+        if (row.set)
+            attributes[Attrs::attrImpersonateUser] = row.set;
+        if (row.viewer)
+            attributes[Attrs::attrServerViewerId] = row.viewer;
+        if (row.serverUser)
+            attributes[Attrs::attrServerUserId] = row.serverUser;
+        DataConnectionAuthentication::SetImpersonateCurrentUser(attributes, row.replace);
+        EXPECT_EQ(LookupString(attributes, Attrs::attrImpersonateUser).toUtf8(), row.expected);
+    }
+}
+
 TEST_F(ProtocolRegistryTest, KnownConnectionsAndFederatedClass)
 {
     EXPECT_FALSE(DataConnection::DataConnectionRegistered(u"registry-test-never-announced"));
