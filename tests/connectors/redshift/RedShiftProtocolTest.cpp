@@ -381,8 +381,7 @@ TEST_F(RedShiftProtocolScripted, AFilterOrSchemaHoldingAQuoteStaysOneLiteral)
     filter[DataConnectionAttrs::attrTablename] = TString(u"t'x' or '1'='1");
     const RefCntPtr<TupleSource> tables = protocol->EnumerateTables(filter);
     ASSERT_TRUE(tables);
-    EXPECT_EQ(Statements(u"set search_path to 'public','o''brien';"), 1)
-        << testing::PrintToString(m_api.executed);
+    EXPECT_EQ(Statements(u"set search_path to 'public','o''brien';"), 1) << testing::PrintToString(m_api.executed);
     const TString query = m_api.LastWith(u"from pg_table_def");
     EXPECT_TRUE(query.endsWith(u"'select') and td.schemaname = 'o''brien' and td.tablename = 't''x'' or ''1''=''1'"))
         << query.toUtf8();
@@ -451,7 +450,8 @@ TEST_F(RedShiftConnectionScripted, TablesAreNeverIndexed)
     const RefCntPtr<RedShiftConnection> connection = Connected();
     const std::vector<TString> sent = m_api.executed;
     const MetadataRecord column(MetadataRecordClass::Column, TString(u"id"), 3, DT_INTEGER);
-    EXPECT_TRUE(connection->IndexTable(QualifiedName({u"public", u"t"}), {column}, {FieldName(QualifiedName({u"id"}))}).empty());
+    EXPECT_TRUE(connection->IndexTable(QualifiedName({u"public", u"t"}), {column}, {FieldName(QualifiedName({u"id"}))})
+                    .empty());
     EXPECT_EQ(m_api.executed, sent);
 }
 
