@@ -17,7 +17,7 @@ template<>
 struct ProviderRowOf<RedShiftProviderBase>
 {
     static constexpr ProviderRow kRow =
-        ProviderRow(u"RSHFT")
+        ProviderRow(u"AMZNR")
             .DefaultPort(RedShiftConstants::valueDefaultPort)
             .Keychain(&RedShiftConnection::ExtractUnknownKeychainAttributes)
             .ProtocolConstructor(&factories::ConstructProtocolWith<&RedShiftProtocol::NewProtocol>);

@@ -5,6 +5,7 @@
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/QualifiedName.h"
 #include "platform/corcore/Tuple.h"
+#include "platform/cordata/DataConnectionAuthentication.h"
 #include "platform/cordata/DataConnectionCustomization.h"
 #include "platform/cordata/ODBCConnectStringConstants.h"
 #include "platform/cordata/ODBCConstants.h"
@@ -63,6 +64,30 @@ const char16_t *const kForeignKeyQueryTail =
     u" AND (pt1.tgrelid=pt.tgconstrrelid) AND (pt1.tgconstrname=pt.tgconstrname)\n"
     u" AND (pt2.tgrelid=pt.tgconstrrelid) AND (pt2.tgconstrname=pt.tgconstrname)\n"
     u" AND (pt.tgconstrrelid=pc1.oid) AND (pc1.relnamespace=pn.oid));";
+
+// The driver's own text of a record the ODBC layer stacked as "[state] (native) text"; any other
+// message as it stands.
+TString DriverText(const TString &message)
+{
+    if (!message.startsWith(u"["))
+        return message;
+    const std::size_t state = message.find(u"] (");
+    const std::size_t native = state == TString::npos ? TString::npos : message.find(u") ", state + 3);
+    return native == TString::npos ? message : TString(message.substr(native + 2));
+}
+
+// What a single-node cluster answers to the slice count: the query's failure holds the server's
+// text among the driver's records, after the failing call's own message.
+bool IsSingleNodeError(const CorvaneException &failure)
+{
+    for (const TString &message : failure.GetMessages()) {
+        const TString text = DriverText(message);
+        if ((text.startsWith(u"ERROR: Fetch size") && text.contains(u"exceeds the limit of")) ||
+            (text.startsWith(u"ERROR:") && text.contains(u"Fetch ALL is not supported on single-node clusters")))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -139,9 +164,7 @@ bool RedShiftProtocol::IsSingleNode(RefCntPtr<RedShiftProtocol> protocol, const 
         return false;
     } catch (const DataSourceException &failure) {
         const TString message = failure.GetMessage();
-        if ((message.startsWith(u"ERROR: Fetch size") && message.contains(u"exceeds the limit of")) ||
-            (message.startsWith(u"ERROR:") &&
-                message.contains(u"Fetch ALL is not supported on single-node clusters"))) {
+        if (IsSingleNodeError(failure)) {
             LogMessage(TLog::Warning, function + u": Detected single-node instance.");
             return true;
         }
@@ -167,7 +190,9 @@ void RedShiftProtocol::RedShiftConnectionStringBuilder(AttributeMap &attributes,
         DataConnectionAttrs::attrPort, DataConnectionAttrs::attrUsername, DataConnectionAttrs::attrPassword,
         DataConnectionAttrs::attrInitialSQL, ODBCConstants::attrODBCConnectStringExtras,
         DataConnectionAttrs::attrProtocolCustomizations, RedShiftConstants::attrSingleNode,
-        DataConnectionAttrs::attrSSLMode, DataConnectionAttrs::attrDatabase};
+        DataConnectionAttrs::attrSSLMode};
+    DataConnectionAuthentication::SetImpersonateAttributes(attributes, surviving);
+    surviving.push_back(DataConnectionAttrs::attrDatabase);
 
     RedShiftSettings tuned;
     const TString driver = RedShiftDriverResolver::GetDriverInformation(locator).driverName;

@@ -1,8 +1,9 @@
-// The Drill connector's string through the driver manager: the fixed driver it names is not
-// listed, so the connect fails as a missing driver does, and an override by the extras is logged
-// by its key alone.
+// The Drill connector's string through the driver manager: the fixed driver it names is registered
+// over a library that is not there, so the driver manager's load fails the connect; an override by
+// the extras naming an unlisted driver is refused first, and logged by its key alone.
 #include "connectors/drill/DrillConnection.h"
 #include "platform/cordata/ODBCConstants.h"
+#include "platform/cordata/OdbcDrivers.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "tests/connectors/frame/RealConnectorTest.h"
 
@@ -15,10 +16,14 @@ using namespace FrameTest;
 class DrillConnectorReal : public RealConnectorTest
 { };
 
-TEST_F(DrillConnectorReal, TheFixedDriverNotListedFailsTheConnectAndAnOverrideIsLoggedByKey)
+TEST_F(DrillConnectorReal, TheFixedDriversLoadFailsTheConnectAndAnOverrideIsLoggedByKey)
 {
+    // The matcher finds the registered name in the real list (for the bitness only).
+    EXPECT_EQ(DrillProtocol::MatchDriver(OdbcDrivers::EnumerateDrivers(DriverBitness64), TString()),
+        TString(DrillConstants::valueDriverName));
     DrillConnection connection(PostgresAttributes(DrillConstants::valueClassAttr));
-    ExpectConnectFailure(connection, "The ODBC driver \"MapR Drill ODBC Driver\" is not installed.");
+    ExpectConnectFailure(connection, "Can't open lib");
+    EXPECT_EQ(m_log.LinesWith("connecting with \"DRIVER=MapR Drill ODBC Driver;"), 1) << m_log.Text();
     EXPECT_EQ(m_log.LinesWith("Connected to Drill"), 0) << m_log.Text();
 
     AttributeMap attributes = PostgresAttributes(DrillConstants::valueClassAttr);

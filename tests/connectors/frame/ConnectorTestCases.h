@@ -72,7 +72,7 @@ inline void ExpectDriverExtrasByKeyAndNulRefused(const Builder &build, const Att
     build(attributes, parts);
     ASSERT_FALSE(parts.empty());
     EXPECT_EQ(parts.front(), u"DRIVER=Other Driver");
-    EXPECT_GE(log.LinesWith("DRIVER"), 1) << log.Text();
+    EXPECT_EQ(log.LinesWith("ODBCProtocol::ProcessConnectionExtras: the extras replace DRIVER"), 1) << log.Text();
     EXPECT_EQ(log.LinesWith("Other Driver"), 0) << log.Text();
 
     AttributeMap withNul = base;

@@ -604,7 +604,7 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
                 {"CanParticipateInFederatedConnection", "yes"},
                 {"GetConnectionType", "2"},
                 {"GetDefaultPortNumber", TString(RedShiftConstants::valueDefaultPort).toUtf8()},
-                {"GetShortCode", "RSHFT;"},
+                {"GetShortCode", "AMZNR;"},
                 {"GetUIGroupPreference", "2"},
                 {"GetUISortPreference", "1"},
                 {"GetSimpleDialectFunc", FunctionText(&RedShiftConnection::GetDialectForVersion)},

@@ -1,6 +1,8 @@
-// The SharePoint Lists connector's string through the driver manager: no driver of its name is
-// listed, so the connect fails as a missing driver does, unchanged by any handler of its own.
+// The SharePoint Lists connector's string through the driver manager: its driver is registered over
+// a library that is not there, so the driver manager's load fails the connect, unchanged by any
+// handler of its own.
 #include "connectors/sharepoint/SharepointListsConnection.h"
+#include "platform/cordata/OdbcDrivers.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "tests/connectors/frame/RealConnectorTest.h"
@@ -14,9 +16,10 @@ using namespace FrameTest;
 class SharePointListsConnectorReal : public RealConnectorTest
 { };
 
-TEST_F(SharePointListsConnectorReal, TheDriverNotListedIsAMissingDriverAndNoSecretIsShown)
+TEST_F(SharePointListsConnectorReal, TheDriversLoadFailureIsTheConnectFailureAndNoSecretIsShown)
 {
-    EXPECT_EQ(SharepointListsODBCProtocol::MatchDriver({}, TString()), TString());
+    EXPECT_EQ(SharepointListsODBCProtocol::MatchDriver(OdbcDrivers::EnumerateDrivers(DriverBitness64), TString()),
+        TString(SharepointListsConstants::valueDriverName));
     AttributeMap attributes = PostgresAttributes(SharepointListsConstants::valueClassAttr);
     attributes[DataConnectionAttrs::attrAuthentication] = SharepointListsConstants::valueAuthUsernamePassword;
     SharepointListsConnection connection(attributes);
@@ -27,8 +30,7 @@ TEST_F(SharePointListsConnectorReal, TheDriverNotListedIsAMissingDriverAndNoSecr
     } catch (const DataSourceException &failure) {
         EXPECT_EQ(failure.GetType(), 7);
         const std::string messages = failure.GetConcatenatedMessages().toUtf8();
-        EXPECT_NE(messages.find("The ODBC driver \"SharePoint ODBC Driver\" is not installed."), std::string::npos)
-            << messages;
+        EXPECT_NE(messages.find("Can't open lib"), std::string::npos) << messages;
         EXPECT_EQ(messages.find(password), std::string::npos) << messages;
     }
     EXPECT_FALSE(connection.IsConnected());

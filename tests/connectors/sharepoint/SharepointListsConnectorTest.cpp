@@ -111,6 +111,13 @@ TEST(SharePointListsConnectorBuilder, EditionsExtrasAndHostileValues)
     }
 }
 
+TEST(SharePointListsConnectorBuilder, ADriverOverrideIsLoggedByItsKeyAlone)
+{
+    // A kind that writes the password, so that the NUL in it is refused.
+    ExpectDriverExtrasByKeyAndNulRefused(&SharepointListsODBCProtocol::SharepointListsDSBuilder,
+        SharepointAttributes(Sharepoint::valueAuthUsernamePassword));
+}
+
 TEST(SharePointListsConnectorMatcher, TheFirstInstalledNameBeginningWithTheDriversName)
 {
     EXPECT_EQ(SharepointListsODBCProtocol::MatchDriver({u"A", u"SharePoint ODBC Driver 2024"}, u"A"),

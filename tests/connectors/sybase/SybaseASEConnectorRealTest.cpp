@@ -29,6 +29,22 @@ AttributeMap AseAttributes(int port)
         {DataConnectionAttrs::attrPassword, TString::fromUtf8(kAsePassword)}};
 }
 
+// The bytes the packets carry, without their 8-byte headers (the length, big-endian, at 2).
+std::string TdsPayload(const std::string &stream)
+{
+    std::string payload;
+    std::size_t at = 0;
+    while (at + 8 <= stream.size()) {
+        const std::size_t length =
+            (static_cast<unsigned char>(stream[at + 2]) << 8) | static_cast<unsigned char>(stream[at + 3]);
+        if (length < 8 || at + length > stream.size())
+            break;
+        payload += stream.substr(at + 8, length - 8);
+        at += length;
+    }
+    return payload;
+}
+
 class SybaseASEConnectorReal : public FrameTest::ConnectorSessionTest
 {
 protected:
@@ -73,6 +89,18 @@ TEST_F(SybaseASEConnectorReal, AClosedPortIsTheConnectFailureNamingTheServer)
     ExpectConnectFailure(AseAttributes(FrameTest::ClosedPort()));
 }
 
+// Passed to the driver as written (braced where it must be); the driver refuses it.
+TEST_F(SybaseASEConnectorReal, APortThatIsNotANumberIsTheDriversConnectFailure)
+{
+    for (const char16_t *port : {u"50x0", u"50;00"}) {
+        AttributeMap attributes = AseAttributes(0);
+        attributes[DataConnectionAttrs::attrPort] = TString(port);
+        ExpectConnectFailure(attributes);
+    }
+    EXPECT_EQ(m_log.LinesWith(";PORT=50x0;UID=ase_user;"), 2) << m_log.Text();
+    EXPECT_EQ(m_log.LinesWith(";PORT={50;00};UID=ase_user;"), 2) << m_log.Text();
+}
+
 TEST_F(SybaseASEConnectorReal, TheListenerSeesTheDriversOneLoginNamingTheUser)
 {
     const CorTest::LoopbackRecorder listener;
@@ -87,6 +115,22 @@ TEST_F(SybaseASEConnectorReal, TheListenerSeesTheDriversOneLoginNamingTheUser)
     EXPECT_EQ(static_cast<unsigned char>(received[0][0]), 0x02);
     EXPECT_NE(received[0].find("ase_user"), std::string::npos);
     EXPECT_NE(received[0].find("us_english"), std::string::npos);
+
+    // The driver was given CHARSET=utf8, yet the login's character-set field (30 bytes at 525 of
+    // the record, its length at 555) is empty: the driver reads no such key, and the server would
+    // answer in its own default character set.
+    EXPECT_EQ(m_log.LinesWith("connecting with \"DRIVER=" + TString(SybaseASEConstants::valueDriverName).toUtf8() +
+                  ";SERVER=127.0.0.1;CHARSET=utf8;"),
+        1)
+        << m_log.Text();
+    const std::string login = TdsPayload(received[0]);
+    ASSERT_GT(login.size(), 563u);
+    EXPECT_EQ(login.substr(480, 10), "us_english");
+    EXPECT_EQ(static_cast<unsigned char>(login[510]), 10u);
+    EXPECT_EQ(static_cast<unsigned char>(login[555]), 0u);
+    EXPECT_EQ(login.substr(525, 30), std::string(30, '\0'));
+    // The packet-size field after it, as the record places it.
+    EXPECT_EQ(login.substr(557, 3), "512");
 }
 
 } // namespace sybase_real
