@@ -17,7 +17,6 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
-#include "platform/cordatamodel/TupleSink.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormixins/ODBCDSBuilder.h"
 #include "platform/corquery/MetadataRecord.h"
@@ -254,13 +253,6 @@ void MySQLBaseODBCProtocol::ReadForeignKeys(const AttributeMap &attributes, std:
         record.SetParentName(parent);
     }
     records.insert(records.end(), fallback.begin(), fallback.end());
-}
-
-RefCntPtr<TupleSink> MySQLBaseODBCProtocol::MakeDataInserter(
-    const QualifiedName &name, const std::vector<MetadataRecord> &columns, RefCntPtr<TupleSource> rows)
-{
-    const QualifiedName quoted({GetBaseDialect()->QuoteIdentifier(name.GetFullValue())});
-    return ConnectorProtocol::MakeDataInserter(quoted, columns, std::move(rows));
 }
 
 void MySQLBaseODBCProtocol::ReadMetadataImpl(const RawQuery &query, std::vector<MetadataRecord> &records)

@@ -14,6 +14,7 @@
 #include "platform/corcore/Tuple.h"
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/DelegatedTupleSource.h"
+#include "platform/cordata/MemoryTupleSource.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/OdbcConnection.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 namespace mysqlconnector_real {
 
@@ -671,6 +673,32 @@ TEST_F(MySQLConnectorReal, TablesAndColumnsLearnTheirCollationsOncePerProtocolGr
     connection.GetColumnCollations(oddTable, odd);
     EXPECT_EQ(odd, (std::map<TString, TString>{{u"a", u"x"}, {u"c", TString()}}));
     Execute(protocol, u"DROP TABLE cor_coll");
+}
+
+TEST_F(MySQLConnectorReal, InsertedRowsReachTheNamedTableWhateverItsNameHolds)
+{
+    MySQLConnection connection(MariaAttributes());
+    connection.Connect(false);
+    IProtocol &protocol = connection.GetOpenProtocol();
+    const QualifiedName table({FromUtf8(m_maria.database), TString(u"cor_ins`t")});
+    const TString quoted = TString(u"`") + FromUtf8(m_maria.database) + u"`.`cor_ins``t`";
+    Execute(protocol, u"DROP TABLE IF EXISTS " + quoted);
+    Execute(protocol, u"CREATE TABLE " + quoted + u" (id BIGINT, label VARCHAR(20) CHARACTER SET utf8mb4)");
+    std::vector<MetadataRecord> columns;
+    protocol.ReadMetadata(RawQuery(u"SELECT id, label FROM " + quoted, false, false, false, true), columns);
+    ASSERT_EQ(columns.size(), 2u);
+    MemoryTupleSource::Rows tuples;
+    for (const std::vector<DataValue> &row : std::vector<std::vector<DataValue>>{
+             {DataValue(std::numeric_limits<std::int64_t>::min()), DataValue(GetUnknownCollation(), TString())},
+             {DataValue(std::int64_t{1}), DataValue::MakeNull(DT_STRING)},
+             {DataValue(std::int64_t{2}), DataValue(GetUnknownCollation(), TString::fromUtf8("a\xF0\x9F\x98\x80"))}})
+        tuples.push_back(RefCntPtr<Tuple>(new Tuple(row)));
+
+    connection.InsertDataImpl(table, columns, new MemoryTupleSource(columns, std::move(tuples)), {});
+    const auto stored = Rows(protocol, u"SELECT id, COALESCE(label, '<null>') FROM " + quoted + u" ORDER BY id");
+    Execute(protocol, u"DROP TABLE " + quoted);
+    EXPECT_EQ(stored, (std::vector<std::vector<TString>>{{u"-9223372036854775808", TString()}, {u"1", u"<null>"},
+                          {u"2", TString::fromUtf8("a\xF0\x9F\x98\x80")}}));
 }
 
 } // namespace mysqlconnector_real
