@@ -306,8 +306,11 @@ void MySQLBaseODBCProtocol::MySQLDSBuilder(
     builder.Set(TString(u"STMT"), TString());
     const TString sslMode = builder.Attribute(DataConnectionAttrs::attrSSLMode);
     if (!sslMode.empty()) {
-        // Any SSL mode asks for TLS: without it a driver falls back to plain text.
+        // Any SSL mode asks for TLS: without it a driver falls back to plain text. The MariaDB
+        // driver ignores SSLMODE and asks for TLS with FORCETLS, though it still takes a server
+        // that offers none; only sslverify makes it refuse one.
         builder.Set(TString(u"SSLMODE"), TString(u"REQUIRED"));
+        builder.Set(TString(u"FORCETLS"), TString(u"1"));
         if (certificate && !certificate->empty()) {
             builder.Set(TString(u"sslca"), certificate->NativeString());
             if (sslMode == DataConnectionAttrs::valueSSLVerify)

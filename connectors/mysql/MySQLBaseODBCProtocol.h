@@ -46,8 +46,8 @@ public:
 
     // The family's connection string: DRIVER (the named driver, else the locator's), DESC,
     // DATABASE, SERVER, UID, PASSWORD, PORT, OPTION=1048576, STMT; with an SSL mode
-    // SSLMODE=REQUIRED, with a certificate also sslca, and sslverify=1 for the verify mode; the
-    // extras last.
+    // SSLMODE=REQUIRED and FORCETLS=1, with a certificate also sslca, and sslverify=1 for the
+    // verify mode; the extras last.
     static void MySQLDSBuilder(
         AttributeMap &attributes, std::vector<TString> &parts, TPath *certificate, DriverLocatorFunction locator);
 

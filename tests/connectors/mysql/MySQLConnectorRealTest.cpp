@@ -701,4 +701,31 @@ TEST_F(MySQLConnectorReal, InsertedRowsReachTheNamedTableWhateverItsNameHolds)
                           {u"2", TString::fromUtf8("a\xF0\x9F\x98\x80")}}));
 }
 
+// An SSL mode without a CA: the driver must require TLS (only the CA's check is left out), or
+// refuse; a plain-text session is never the answer.
+TEST_F(MySQLConnectorReal, AnSSLModeWithoutACertificateEndsInTLSOrARefusal)
+{
+    for (const char16_t *classValue : {MySQLConstants::valueClassAttr, MariaDBConstants::valueClassAttr}) {
+        for (const char16_t *mode : {DataConnectionAttrs::valueSSLRequire, DataConnectionAttrs::valueSSLVerify}) {
+            SCOPED_TRACE(TString(classValue).toUtf8() + " " + TString(mode).toUtf8());
+            // This user may log in without TLS: only the driver's choice makes the session encrypted.
+            AttributeMap attributes = MariaAttributes(classValue);
+            attributes[DataConnectionAttrs::attrSSLMode] = mode;
+            RefCntPtr<IProtocol> protocol;
+            try {
+                protocol = Protocol::NewProtocol(attributes);
+            } catch (const DataSourceException &refused) {
+                const std::string message = refused.GetConcatenatedMessages().toUtf8();
+                EXPECT_TRUE(message.find("SSL") != std::string::npos || message.find("TLS") != std::string::npos)
+                    << message;
+                continue;
+            }
+            ASSERT_TRUE(protocol);
+            const auto cipher = Rows(*protocol, u"SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+            ASSERT_EQ(cipher.size(), 1u);
+            EXPECT_FALSE(cipher[0].at(1).empty()) << "a plain-text session";
+        }
+    }
+}
+
 } // namespace mysqlconnector_real

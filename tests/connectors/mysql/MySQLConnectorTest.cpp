@@ -106,23 +106,23 @@ INSTANTIATE_TEST_SUITE_P(MySQLBase, MySQLBaseBuilder,
             u"PORT=3306;OPTION=1048576;STMT="},
         BuilderCase{"RequireWithoutCertificateStillAsksForTLS", {{DataConnectionAttrs::attrSSLMode, u"require"}}, true,
             u"DRIVER={MySQL ODBC 8.0 Unicode Driver};DESC=;DATABASE=sales;SERVER=db.example;UID=ann;"
-            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED"},
+            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED;FORCETLS=1"},
         BuilderCase{"RequireWithCertificate",
             {{DataConnectionAttrs::attrSSLMode, u"require"}, {DataConnectionAttrs::attrSSLCert, u"<ca>"}}, true,
             u"DRIVER={MySQL ODBC 8.0 Unicode Driver};DESC=;DATABASE=sales;SERVER=db.example;UID=ann;"
-            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED;sslca=<ca>"},
+            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED;FORCETLS=1;sslca=<ca>"},
         BuilderCase{"VerifyWithCertificate",
             {{DataConnectionAttrs::attrSSLMode, DataConnectionAttrs::valueSSLVerify},
                 {DataConnectionAttrs::attrSSLCert, u"<ca>"}},
             true,
             u"DRIVER={MySQL ODBC 8.0 Unicode Driver};DESC=;DATABASE=sales;SERVER=db.example;UID=ann;"
-            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED;sslca=<ca>;sslverify=1"},
+            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED;FORCETLS=1;sslca=<ca>;sslverify=1"},
         BuilderCase{"VerifyWhileNormalisingWritesNoCertificate",
             {{DataConnectionAttrs::attrSSLMode, DataConnectionAttrs::valueSSLVerify},
                 {DataConnectionAttrs::attrSSLCert, u"<ca>"}},
             false,
             u"DRIVER={MySQL ODBC 8.0 Unicode Driver};DESC=;DATABASE=sales;SERVER=db.example;UID=ann;"
-            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED"},
+            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED;FORCETLS=1"},
         BuilderCase{"ExtrasReplaceAKeyAndFollowLast",
             {{ODBCConstants::attrODBCConnectStringExtras, u"OPTION=3;NO_SCHEMA=1"}}, true,
             u"DRIVER={MySQL ODBC 8.0 Unicode Driver};DESC=;DATABASE=sales;SERVER=db.example;UID=ann;"
