@@ -217,7 +217,7 @@ TEST(MySQLBaseLocateDriverFailures, AFailingListingKeepsWhatWasFoundWithAWarning
         << log.Text();
 }
 
-TEST(MySQLFamilyLocateDriver, OnlyMariaDBAndMySQLTakeThe351Driver)
+TEST(MySQLConnectorFamilyLocateDriver, OnlyMariaDBAndMySQLTakeThe351Driver)
 {
     const FrameTest::ScopedDriverListing listing(FrameTest::Listing64({u"MySQL ODBC 3.51 Driver"}));
     VersionNumber version;
@@ -273,7 +273,7 @@ TEST(MySQLConnector, TheSimpleDialectFollowsTheServerTheFullOneAlsoTheDriver)
     EXPECT_EQ(MySQLConnection::GetFullDialect({}, server40, &driver51), MySQL4Dialect::Singleton());
 }
 
-TEST(MySQLFamily, EachConnectorHasItsDialectForEveryServerAndItsDriverList)
+TEST(MySQLConnectorFamily, EachConnectorHasItsDialectForEveryServerAndItsDriverList)
 {
     for (const VersionNumber &version : {VersionNumber(3, 23, 0), VersionNumber(10, 11, 0)}) {
         EXPECT_EQ(AuroraConnection::GetDialectForVersion(version), AuroraDialect::Singleton());
