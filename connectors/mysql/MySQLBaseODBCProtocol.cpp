@@ -17,7 +17,6 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
-#include "platform/cordatamodel/TupleSink.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormixins/ODBCDSBuilder.h"
 #include "platform/corquery/MetadataRecord.h"
@@ -256,13 +255,6 @@ void MySQLBaseODBCProtocol::ReadForeignKeys(const AttributeMap &attributes, std:
     records.insert(records.end(), fallback.begin(), fallback.end());
 }
 
-RefCntPtr<TupleSink> MySQLBaseODBCProtocol::MakeDataInserter(
-    const QualifiedName &name, const std::vector<MetadataRecord> &columns, RefCntPtr<TupleSource> rows)
-{
-    const QualifiedName quoted({GetBaseDialect()->QuoteIdentifier(name.GetFullValue())});
-    return ConnectorProtocol::MakeDataInserter(quoted, columns, std::move(rows));
-}
-
 void MySQLBaseODBCProtocol::ReadMetadataImpl(const RawQuery &query, std::vector<MetadataRecord> &records)
 {
     ConnectorProtocol::ReadMetadataImpl(query, records);
@@ -314,8 +306,11 @@ void MySQLBaseODBCProtocol::MySQLDSBuilder(
     builder.Set(TString(u"STMT"), TString());
     const TString sslMode = builder.Attribute(DataConnectionAttrs::attrSSLMode);
     if (!sslMode.empty()) {
-        // Any SSL mode asks for TLS: without it a driver falls back to plain text.
+        // Any SSL mode asks for TLS: without it a driver falls back to plain text. The MariaDB
+        // driver ignores SSLMODE and asks for TLS with FORCETLS, though it still takes a server
+        // that offers none; only sslverify makes it refuse one.
         builder.Set(TString(u"SSLMODE"), TString(u"REQUIRED"));
+        builder.Set(TString(u"FORCETLS"), TString(u"1"));
         if (certificate && !certificate->empty()) {
             builder.Set(TString(u"sslca"), certificate->NativeString());
             if (sslMode == DataConnectionAttrs::valueSSLVerify)

@@ -30,9 +30,6 @@ public:
     const BaseDialect *GetBaseDialect() override;
     // From information_schema on 5.0 and later; the ODBC catalogue otherwise or when that fails.
     void ReadForeignKeys(const AttributeMap &attributes, std::vector<MetadataRecord> &records) override;
-    // The table name quoted as one identifier.
-    RefCntPtr<TupleSink> MakeDataInserter(
-        const QualifiedName &name, const std::vector<MetadataRecord> &columns, RefCntPtr<TupleSource> rows) override;
     bool CanCancelQueries() override { return m_canCancel; }
     // Precision without scale cleared; binary columns get the binary collation.
     void ReadMetadataImpl(const RawQuery &query, std::vector<MetadataRecord> &records) override;
@@ -49,8 +46,8 @@ public:
 
     // The family's connection string: DRIVER (the named driver, else the locator's), DESC,
     // DATABASE, SERVER, UID, PASSWORD, PORT, OPTION=1048576, STMT; with an SSL mode
-    // SSLMODE=REQUIRED, with a certificate also sslca, and sslverify=1 for the verify mode; the
-    // extras last.
+    // SSLMODE=REQUIRED and FORCETLS=1, with a certificate also sslca, and sslverify=1 for the
+    // verify mode; the extras last.
     static void MySQLDSBuilder(
         AttributeMap &attributes, std::vector<TString> &parts, TPath *certificate, DriverLocatorFunction locator);
 

@@ -48,6 +48,33 @@ std::vector<std::string> PsqlRows(const std::string &sql)
         std::to_string(postgres.port) + " -U " + postgres.user + " -d " + postgres.database + " -f " + file.string());
 }
 
+std::vector<std::string> MariaDbRows(const std::string &sql)
+{
+    const MariaDbFixture maria = MariaDbFixture::Load();
+    TempDir folder;
+    const std::filesystem::path file = folder / "query.sql";
+    std::ofstream(file) << sql << ";\n";
+    ::setenv("MYSQL_PWD", maria.password.c_str(), 1);
+    std::vector<std::string> rows = CommandLines("mariadb --no-defaults --protocol=tcp -h " + maria.host + " -P " +
+        std::to_string(maria.port) + " -u " + maria.user + " -D " + maria.database +
+        " --default-character-set=utf8mb4 --batch --raw --skip-column-names < '" + file.string() + "'");
+    for (std::string &row : rows) {
+        std::string joined;
+        size_t start = 0;
+        for (;;) {
+            const size_t tab = row.find('\t', start);
+            const std::string value = row.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+            joined += value == "NULL" ? std::string("<null>") : value;
+            if (tab == std::string::npos)
+                break;
+            joined += '|';
+            start = tab + 1;
+        }
+        row = joined;
+    }
+    return rows;
+}
+
 std::vector<std::string> SqliteRows(const std::filesystem::path &database, const std::string &sql)
 {
     TempDir folder;

@@ -14,6 +14,7 @@
 #include "platform/corcore/Tuple.h"
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/DelegatedTupleSource.h"
+#include "platform/cordata/MemoryTupleSource.h"
 #include "platform/cordata/NamespaceEditor.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/OdbcConnection.h"
@@ -32,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <optional>
 
 namespace mysqlconnector_real {
 
@@ -131,6 +134,48 @@ public:
     }
 };
 
+// Canned rows for the statements holding a key; the server answers the others.
+using CannedAnswers = std::map<TString, std::vector<std::vector<DataValue>>>;
+
+class CannedProtocol : public MySQLODBCProtocol
+{
+public:
+    CannedProtocol(const AttributeMap &attributes, const CannedAnswers &answers)
+        : MySQLODBCProtocol(attributes), m_answers(answers)
+    { }
+    RefCntPtr<TupleSource> RunQueryImpl(const RawQuery &query, const std::vector<MetadataRecord> &columns) override
+    {
+        for (const auto &[key, rows] : m_answers) {
+            if (!query.GetQueryString().contains(key))
+                continue;
+            MemoryTupleSource::Rows tuples;
+            for (const std::vector<DataValue> &row : rows)
+                tuples.push_back(RefCntPtr<Tuple>(new Tuple(row)));
+            return new MemoryTupleSource(columns, std::move(tuples));
+        }
+        return MySQLODBCProtocol::RunQueryImpl(query, columns);
+    }
+
+private:
+    const CannedAnswers &m_answers;
+};
+
+// Notes, when the base's destructor purges the cached data, whether the failed connect had already
+// let its ODBC implementation go.
+class ImplementationWatch : public MySQLBaseODBCProtocol
+{
+public:
+    ImplementationWatch(const AttributeMap &attributes, std::optional<bool> &releasedAtPurge)
+        : MySQLBaseODBCProtocol(attributes,
+              [this, &releasedAtPurge](AttributeMap &working, std::vector<TString> &parts, TPath *certificate) {
+                  ODBCProtocol *self = this;
+                  self->SetPurgeFailureForTesting(
+                      [self, &releasedAtPurge] { releasedAtPurge = self->GetImplPtr().get() == nullptr; });
+                  MySQLDSBuilder(working, parts, certificate, &MySQLFamily::LocateAnyDriver);
+              })
+    { }
+};
+
 class MySQLConnectorReal : public ::testing::Test
 {
 protected:
@@ -153,6 +198,16 @@ protected:
         m_pool->CloseAllProtocols();
         DataConnection::ForgetProtocolGroupsForTesting();
         OdbcConnection::SetDriverVersionForTesting(DriverLibraryName(), TString());
+        MySQLODBCProtocol::SetConstructorForTesting(nullptr);
+        TSystem::SetSleepForTesting(nullptr);
+    }
+
+    // The MySQL class's protocols answer the statements holding a key of answers with its rows.
+    static void AnswerWith(const CannedAnswers &answers)
+    {
+        MySQLODBCProtocol::SetConstructorForTesting([&answers](const AttributeMap &attributes) {
+            return RefCntPtr<IProtocol>(new CannedProtocol(attributes, answers));
+        });
     }
 
     // The general log's statements of one connection id since the test began.
@@ -671,6 +726,208 @@ TEST_F(MySQLConnectorReal, TablesAndColumnsLearnTheirCollationsOncePerProtocolGr
     connection.GetColumnCollations(oddTable, odd);
     EXPECT_EQ(odd, (std::map<TString, TString>{{u"a", u"x"}, {u"c", TString()}}));
     Execute(protocol, u"DROP TABLE cor_coll");
+}
+
+TEST_F(MySQLConnectorReal, InsertedRowsReachTheNamedTableWhateverItsNameHolds)
+{
+    MySQLConnection connection(MariaAttributes());
+    connection.Connect(false);
+    IProtocol &protocol = connection.GetOpenProtocol();
+    const QualifiedName table({FromUtf8(m_maria.database), TString(u"cor_ins`t")});
+    const TString quoted = TString(u"`") + FromUtf8(m_maria.database) + u"`.`cor_ins``t`";
+    Execute(protocol, u"DROP TABLE IF EXISTS " + quoted);
+    Execute(protocol, u"CREATE TABLE " + quoted + u" (id BIGINT, label VARCHAR(20) CHARACTER SET utf8mb4)");
+    std::vector<MetadataRecord> columns;
+    protocol.ReadMetadata(RawQuery(u"SELECT id, label FROM " + quoted, false, false, false, true), columns);
+    ASSERT_EQ(columns.size(), 2u);
+    MemoryTupleSource::Rows tuples;
+    for (const std::vector<DataValue> &row : std::vector<std::vector<DataValue>>{
+             {DataValue(std::numeric_limits<std::int64_t>::min()), DataValue(GetUnknownCollation(), TString())},
+             {DataValue(std::int64_t{1}), DataValue::MakeNull(DT_STRING)},
+             {DataValue(std::int64_t{2}), DataValue(GetUnknownCollation(), TString::fromUtf8("a\xF0\x9F\x98\x80"))}})
+        tuples.push_back(RefCntPtr<Tuple>(new Tuple(row)));
+
+    connection.InsertDataImpl(table, columns, new MemoryTupleSource(columns, std::move(tuples)), {});
+    const auto stored = Rows(protocol, u"SELECT id, COALESCE(label, '<null>') FROM " + quoted + u" ORDER BY id");
+    Execute(protocol, u"DROP TABLE " + quoted);
+    EXPECT_EQ(stored,
+        (std::vector<std::vector<TString>>{
+            {u"-9223372036854775808", TString()}, {u"1", u"<null>"}, {u"2", TString::fromUtf8("a\xF0\x9F\x98\x80")}}));
+}
+
+// An SSL mode without a CA: the driver must require TLS (only the CA's check is left out), or
+// refuse; a plain-text session is never the answer.
+TEST_F(MySQLConnectorReal, AnSSLModeWithoutACertificateEndsInTLSOrARefusal)
+{
+    for (const char16_t *classValue : {MySQLConstants::valueClassAttr, MariaDBConstants::valueClassAttr}) {
+        for (const char16_t *mode : {DataConnectionAttrs::valueSSLRequire, DataConnectionAttrs::valueSSLVerify}) {
+            SCOPED_TRACE(TString(classValue).toUtf8() + " " + TString(mode).toUtf8());
+            // This user may log in without TLS: only the driver's choice makes the session encrypted.
+            AttributeMap attributes = MariaAttributes(classValue);
+            attributes[DataConnectionAttrs::attrSSLMode] = mode;
+            RefCntPtr<IProtocol> protocol;
+            try {
+                protocol = Protocol::NewProtocol(attributes);
+            } catch (const DataSourceException &refused) {
+                const std::string message = refused.GetConcatenatedMessages().toUtf8();
+                EXPECT_TRUE(message.find("SSL") != std::string::npos || message.find("TLS") != std::string::npos)
+                    << message;
+                continue;
+            }
+            ASSERT_TRUE(protocol);
+            const auto cipher = Rows(*protocol, u"SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+            ASSERT_EQ(cipher.size(), 1u);
+            EXPECT_FALSE(cipher[0].at(1).empty()) << "a plain-text session";
+        }
+    }
+}
+
+TEST_F(MySQLConnectorReal, AFailedConnectIsLoggedOnceLetsItsImplementationGoAndPassesOn)
+{
+    AttributeMap attributes = MariaAttributes(MariaDBConstants::valueClassAttr);
+    attributes[DataConnectionAttrs::attrPort] = TString::number(FrameTest::ClosedPort());
+    const std::string line =
+        "MySQLBaseODBCProtocol::MySQLBaseODBCProtocol: Unable to connect to the datasource via ODBC.";
+    std::optional<bool> releasedAtPurge;
+    try {
+        ImplementationWatch protocol(attributes, releasedAtPurge);
+        ADD_FAILURE() << "connected to a closed port";
+    } catch (const DataSourceException &failure) {
+        EXPECT_NE(failure.GetConcatenatedMessages().toUtf8().find("Can't connect"), std::string::npos)
+            << failure.GetConcatenatedMessages().toUtf8();
+    }
+    EXPECT_EQ(releasedAtPurge, std::optional<bool>(true));
+    EXPECT_EQ(m_log.LinesWith(line), 1) << m_log.Text();
+
+    // Through the class's constructor: the same failure, logged once, not tried again.
+    attributes[DataConnectionAttrs::attrClass] = MySQLConstants::valueClassAttr;
+    EXPECT_THROW(Protocol::NewProtocol(attributes), DataSourceException);
+    EXPECT_EQ(m_log.LinesWith(line), 2) << m_log.Text();
+}
+
+TEST_F(MySQLConnectorReal, TheDatabaseFunctionsRefuseWithoutADatabaseAndOnlyCreatingWaits)
+{
+    MySQLConnection admin(MariaAttributes());
+    admin.Connect(false);
+    Execute(admin.GetOpenProtocol(), u"DROP DATABASE IF EXISTS cor_lines_db");
+    const TString listed = u"SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = 'cor_lines_db'";
+    std::vector<std::pair<std::uint32_t, TString>> waits;
+    TSystem::SetSleepForTesting([&](std::uint32_t milliseconds) {
+        waits.emplace_back(milliseconds, FirstValue(admin.GetOpenProtocol(), listed));
+    });
+    struct Case
+    {
+        const char *name;
+        void (*function)(const AttributeMap &);
+        bool namesTheDatabase;
+        std::uint32_t refusal;
+        std::vector<std::pair<std::uint32_t, TString>> waits;
+        const char16_t *listedAfter;
+    };
+    const Case cases[] = {
+        {"create without a database", &MySQLBaseODBCProtocol::CreateDatabase, false, 1654610567, {}, u"0"},
+        {"drop without a database", &MySQLBaseODBCProtocol::DropDatabase, false, 1898246665, {}, u"0"},
+        // The wait follows the statement: the database is there while it runs.
+        {"create", &MySQLBaseODBCProtocol::CreateDatabase, true, 0, {{1000u, TString(u"1")}}, u"1"},
+        {"drop", &MySQLBaseODBCProtocol::DropDatabase, true, 0, {}, u"0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        waits.clear();
+        AttributeMap attributes = MariaAttributes();
+        if (c.namesTheDatabase)
+            attributes[DataConnectionAttrs::attrDatabase] = u"cor_lines_db";
+        else
+            attributes.erase(DataConnectionAttrs::attrDatabase);
+        try {
+            c.function(attributes);
+            EXPECT_EQ(c.refusal, 0u) << "not refused";
+        } catch (const DataSourceException &failure) {
+            EXPECT_EQ(failure.GetMessage(), LookupTStr(c.refusal));
+            EXPECT_EQ(failure.GetType(), 4);
+        }
+        EXPECT_EQ(waits, c.waits);
+        EXPECT_EQ(FirstValue(admin.GetOpenProtocol(), listed), TString(c.listedAfter));
+    }
+}
+
+struct CollationCase
+{
+    const char *name;
+    std::vector<std::pair<const char16_t *, const char16_t *>> listed;
+    const char16_t *collation;
+    const char16_t *charset;
+};
+
+TEST_F(MySQLConnectorReal, AWideStringColumnTakesTheFourByteSetOnlyWhereTheServerListsIt)
+{
+    CannedAnswers answers;
+    AnswerWith(answers);
+    const CollationCase cases[] = {
+        // Nothing scores and no four-byte set: the three-byte set by its old name.
+        {"NothingScoresNoFourByteSet", {{u"latin1_bin", u"latin1"}, {u"latin1_swedish_ci", u"latin1"}}, u"", u"utf8"},
+        {"ThreeByteScoresNoFourByteSet", {{u"latin1_bin", u"latin1"}, {u"utf8mb3_bin", u"utf8mb3"}}, u"utf8mb3_bin",
+            u"utf8mb3"},
+        {"NothingScoresFourByteSetListed", {{u"latin1_bin", u"latin1"}, {u"utf8mb4_general_ci", u"utf8mb4"}}, u"",
+            u"utf8mb4"},
+        {"ThreeByteScoresFourByteTwinListed", {{u"utf8mb3_bin", u"utf8mb3"}, {u"utf8mb4_bin", u"utf8mb4"}},
+            u"utf8mb4_bin", u"utf8mb4"},
+        {"ACollationWithoutACharacterSet", {{u"uca1400_ai_ci", nullptr}}, u"", u"utf8"},
+    };
+    for (const CollationCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<DataValue>> rows;
+        for (const auto &[collation, charset] : c.listed)
+            rows.push_back({DataValue(GetUnknownCollation(), TString(collation)),
+                charset ? DataValue(GetUnknownCollation(), TString(charset)) : DataValue::MakeNull(DT_STRING)});
+        answers[u"SHOW COLLATION"] = rows;
+        MySQLConnection connection(MariaAttributes());
+        connection.Connect(false);
+        ASSERT_EQ(connection.GetCollations().size(), c.listed.size());
+        EXPECT_EQ(connection.ChooseMySQLCollation(130, GetUnknownCollation()),
+            std::make_pair(TString(c.collation), TString(c.charset)));
+    }
+}
+
+TEST_F(MySQLConnectorReal, EnumRowsWithoutANameAreSkipped)
+{
+    CannedAnswers answers;
+    AnswerWith(answers);
+    const auto text = [](const char16_t *value) { return DataValue(GetUnknownCollation(), TString(value)); };
+    const DataValue null = DataValue::MakeNull(DT_STRING);
+    answers[u"`data_type`='enum'"] = {
+        {null, text(u"e")}, {text(u"cor_canned"), null}, {null, null}, {text(u"cor_canned"), text(u"e")}};
+    MySQLConnection connection(MariaAttributes());
+    connection.Connect(false);
+    IProtocol &protocol = connection.GetOpenProtocol();
+    Execute(protocol, u"DROP TABLE IF EXISTS cor_canned");
+    Execute(protocol, u"CREATE TABLE cor_canned (e VARCHAR(5), s VARCHAR(5))");
+    connection.SetRelation(new SQLTableRelation(
+        TString(u"mysql"), TString(u"cor_canned"), QualifiedName({TString(u"cor_canned")}), {}, {}));
+    std::vector<MetadataRecord> records;
+    connection.ReadMetadata(records);
+    Execute(protocol, u"DROP TABLE cor_canned");
+    std::map<TString, bool> cast;
+    for (const MetadataRecord &record : records)
+        cast[record.GetRemoteName()] = record.GetCastToLocalType();
+    // The canned list names only e: it is cast, although the server's column is a VARCHAR.
+    EXPECT_EQ(cast, (std::map<TString, bool>{{u"e", true}, {u"s", false}}));
+    EXPECT_EQ(m_log.LinesWith("INFO: 1 enum columns in schema"), 1) << m_log.Text();
+}
+
+TEST_F(MySQLConnectorReal, TheForeignKeyScopeLogMasksASecretOfTheExtras)
+{
+    const RefCntPtr<IProtocol> protocol = MySQLODBCProtocol::NewProtocol(MariaAttributes());
+    AttributeMap attributes = MariaAttributes();
+    attributes[DataConnectionAttrs::attrTablename] = u"cor_no_fk";
+    attributes[ODBCConstants::attrODBCConnectStringExtras] = u"PWD=fk-extra-secret-7781;NO_SCHEMA=1";
+    std::vector<MetadataRecord> records;
+    protocol->ReadForeignKeys(attributes, records);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(m_log.LinesWith("<foreignkeys"), 1) << m_log.Text();
+    EXPECT_EQ(m_log.LinesWith("PWD=********;NO_SCHEMA=1"), 1) << m_log.Text();
+    EXPECT_EQ(m_log.Text().find("fk-extra-secret-7781"), std::string::npos) << m_log.Text();
+    EXPECT_EQ(m_log.Text().find(m_maria.password), std::string::npos);
 }
 
 } // namespace mysqlconnector_real

@@ -106,23 +106,23 @@ INSTANTIATE_TEST_SUITE_P(MySQLBase, MySQLBaseBuilder,
             u"PORT=3306;OPTION=1048576;STMT="},
         BuilderCase{"RequireWithoutCertificateStillAsksForTLS", {{DataConnectionAttrs::attrSSLMode, u"require"}}, true,
             u"DRIVER={MySQL ODBC 8.0 Unicode Driver};DESC=;DATABASE=sales;SERVER=db.example;UID=ann;"
-            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED"},
+            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED;FORCETLS=1"},
         BuilderCase{"RequireWithCertificate",
             {{DataConnectionAttrs::attrSSLMode, u"require"}, {DataConnectionAttrs::attrSSLCert, u"<ca>"}}, true,
             u"DRIVER={MySQL ODBC 8.0 Unicode Driver};DESC=;DATABASE=sales;SERVER=db.example;UID=ann;"
-            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED;sslca=<ca>"},
+            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED;FORCETLS=1;sslca=<ca>"},
         BuilderCase{"VerifyWithCertificate",
             {{DataConnectionAttrs::attrSSLMode, DataConnectionAttrs::valueSSLVerify},
                 {DataConnectionAttrs::attrSSLCert, u"<ca>"}},
             true,
             u"DRIVER={MySQL ODBC 8.0 Unicode Driver};DESC=;DATABASE=sales;SERVER=db.example;UID=ann;"
-            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED;sslca=<ca>;sslverify=1"},
+            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED;FORCETLS=1;sslca=<ca>;sslverify=1"},
         BuilderCase{"VerifyWhileNormalisingWritesNoCertificate",
             {{DataConnectionAttrs::attrSSLMode, DataConnectionAttrs::valueSSLVerify},
                 {DataConnectionAttrs::attrSSLCert, u"<ca>"}},
             false,
             u"DRIVER={MySQL ODBC 8.0 Unicode Driver};DESC=;DATABASE=sales;SERVER=db.example;UID=ann;"
-            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED"},
+            u"PASSWORD={pw;1};PORT=3306;OPTION=1048576;STMT=;SSLMODE=REQUIRED;FORCETLS=1"},
         BuilderCase{"ExtrasReplaceAKeyAndFollowLast",
             {{ODBCConstants::attrODBCConnectStringExtras, u"OPTION=3;NO_SCHEMA=1"}}, true,
             u"DRIVER={MySQL ODBC 8.0 Unicode Driver};DESC=;DATABASE=sales;SERVER=db.example;UID=ann;"
@@ -217,7 +217,7 @@ TEST(MySQLBaseLocateDriverFailures, AFailingListingKeepsWhatWasFoundWithAWarning
         << log.Text();
 }
 
-TEST(MySQLFamilyLocateDriver, OnlyMariaDBAndMySQLTakeThe351Driver)
+TEST(MySQLConnectorFamilyLocateDriver, OnlyMariaDBAndMySQLTakeThe351Driver)
 {
     const FrameTest::ScopedDriverListing listing(FrameTest::Listing64({u"MySQL ODBC 3.51 Driver"}));
     VersionNumber version;
@@ -273,7 +273,7 @@ TEST(MySQLConnector, TheSimpleDialectFollowsTheServerTheFullOneAlsoTheDriver)
     EXPECT_EQ(MySQLConnection::GetFullDialect({}, server40, &driver51), MySQL4Dialect::Singleton());
 }
 
-TEST(MySQLFamily, EachConnectorHasItsDialectForEveryServerAndItsDriverList)
+TEST(MySQLConnectorFamily, EachConnectorHasItsDialectForEveryServerAndItsDriverList)
 {
     for (const VersionNumber &version : {VersionNumber(3, 23, 0), VersionNumber(10, 11, 0)}) {
         EXPECT_EQ(AuroraConnection::GetDialectForVersion(version), AuroraDialect::Singleton());

@@ -3,6 +3,8 @@
 #include "sync/refresh/DataSourceHandler.h"
 
 #include "connectors/infrastructure/RegisterProDataServer.h"
+#include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/FeatureIds.h"
 #include "platform/cordata/OdbcConnection.h"
 
 #include "platform/cordata/ValidatingConnector.h"
@@ -76,12 +78,12 @@ std::string MariaDbElement()
         "' odbc-connect-string-extras='CHARSET=utf8mb4'>";
 }
 
-// The MySQL class over the MariaDB driver under a MySQL name.
-std::string MySQLElement()
+// A MySQL-family class over the MariaDB driver under a MySQL name.
+std::string MySQLElement(const std::string &classValue = "mysql")
 {
     const auto mariadb = CorTest::MariaDbFixture::Load();
-    return "<connection class='mysql' server='" + mariadb.host + "' port='" + std::to_string(mariadb.port) +
-        "' database='" + mariadb.database + "' username='" + mariadb.user + "'>";
+    return "<connection class='" + classValue + "' server='" + mariadb.host + "' port='" +
+        std::to_string(mariadb.port) + "' database='" + mariadb.database + "' username='" + mariadb.user + "'>";
 }
 
 std::string Document(const std::string &connectionElement, const std::string &table)
@@ -137,7 +139,9 @@ class RefreshRunRealTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // As start-up registers: the program's connectors join the platform's classes.
+        // As start-up registers: the program's connectors join the platform's classes, MariaDB's
+        // with its feature on.
+        FeatureFlags::GetMutable().Enable(FeatureIds::kMariaDBProvider);
         RegisterProDataServer::Install();
         CorTest::RegisterDesktopDataSourcesOnce();
     }
@@ -367,7 +371,8 @@ TEST_F(RefreshRunRealTest, ThePostgreSQLClassPublishesPsqlsRowsReadThroughItsCur
     CorTest::PsqlRows("DROP TABLE refresh_pg_class");
 }
 
-TEST_F(RefreshRunRealTest, TheMySQLClassRefreshesThroughAMySQLNamedDriver)
+// The MySQL and MariaDB classes publish the server's rows as its client prints them.
+TEST_F(RefreshRunRealTest, TheMySQLFamilyClassesPublishTheServersRowsThroughAMySQLNamedDriver)
 {
     const auto mariadb = CorTest::MariaDbFixture::Load();
     auto maria = OdbcRealServers::Open(OdbcRealServers::MariaDbString());
@@ -376,22 +381,66 @@ TEST_F(RefreshRunRealTest, TheMySQLClassRefreshesThroughAMySQLNamedDriver)
                           u"big bigint unsigned, real_value double, at datetime(6))");
     maria->ExecuteCommand(TString::fromUtf8(
         "INSERT INTO refresh_mysql VALUES (9223372036854775807, 'caf\xC3\xA9 \xF0\x9F\x98\x80', "
-        "18446744073709551615, 2.5, '2024-02-29 12:34:56.123456'), (-9223372036854775807, '', NULL, NULL, NULL), "
-        "(1, NULL, 0, -1e300, '1970-01-01 00:00:00')"));
-    // Debian's MariaDB driver reports 3.1.15; the class needs a MySQL driver's numbers.
+        "18446744073709551615, 2.5, '2024-02-29 12:34:56.123456'), (-9223372036854775808, '', NULL, NULL, NULL), "
+        "(1, NULL, 0, -1e300, '1970-01-01 00:00:00'), (2, 'two', 7, 0.1, '2099-12-31 23:59:59.5')"));
+    // The doubles as the extract's reader writes them: the shortest text that reads back the same.
+    std::vector<std::string> expected;
+    for (const std::string &row :
+        CorTest::MariaDbRows("SELECT id, label, big, real_value, at FROM refresh_mysql ORDER BY id")) {
+        std::vector<std::string> values;
+        for (size_t start = 0;;) {
+            const size_t bar = row.find('|', start);
+            values.push_back(row.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+            if (bar == std::string::npos)
+                break;
+            start = bar + 1;
+        }
+        ASSERT_EQ(values.size(), 5u) << row;
+        std::string line;
+        for (size_t column = 0; column < values.size(); ++column) {
+            std::string value = values[column];
+            if (column == 3 && value != "<null>") {
+                char text[64];
+                value.assign(text, std::to_chars(text, text + sizeof text, std::strtod(value.c_str(), nullptr)).ptr);
+            }
+            line += (column ? "|" : "") + value;
+        }
+        expected.push_back(line);
+    }
+    ASSERT_EQ(expected.size(), 4u);
+    ASSERT_EQ(expected.front().rfind("-9223372036854775808|", 0), 0u) << expected.front();
+
+    // Debian's MariaDB driver reports 3.1.15; the classes need a MySQL driver's numbers.
     const TString library = TString::fromUtf8(
         std::filesystem::path(CorTest::OdbcFixture::Load().LibraryPath("mariadb")).filename().string());
-    OdbcConnection::SetDriverVersionForTesting(library, u"08.00.0033");
-    environment.Publish("mysql-plain", Document(MySQLElement(), "refresh_mysql"));
-    environment.StoreCredentials("mysql-plain", mariadb.user, mariadb.password);
-    environment.dataSources->DownloadDataSources();
-    const std::uint64_t rows = environment.dataSources->RefreshDataSourceForced(TString(u"mysql-plain"), 0, kWait);
-    OdbcConnection::SetDriverVersionForTesting(library, TString());
-    EXPECT_EQ(rows, 3u) << LastErrorReport();
-    EXPECT_NE(environment.Log().Text().find("Connected to MySQL version"), std::string::npos);
-    EXPECT_EQ(environment.Log().Text().find(mariadb.password), std::string::npos);
-    ASSERT_FALSE(environment.Standin().Model().PublishedExtracts().empty());
-    EXPECT_EQ(environment.Standin().Model().PublishedExtracts().back().bytes.find(mariadb.password), std::string::npos);
+    for (const auto &[classValue, displayName] :
+        {std::pair<std::string, std::string>{"mysql", "MySQL"}, {"mariadb", "MariaDB"}}) {
+        SCOPED_TRACE(classValue);
+        const std::string uri = classValue + "-plain";
+        OdbcConnection::SetDriverVersionForTesting(library, u"08.00.0033");
+        environment.Publish(uri, Document(MySQLElement(classValue), "refresh_mysql"));
+        environment.StoreCredentials(uri, mariadb.user, mariadb.password);
+        environment.dataSources->DownloadDataSources();
+        std::uint64_t rows = 0;
+        try {
+            rows = environment.dataSources->RefreshDataSourceForced(TString::fromUtf8(uri), 0, kWait);
+        } catch (const CorvaneException &failure) {
+            ADD_FAILURE() << failure.GetConcatenatedMessages().toUtf8();
+        }
+        OdbcConnection::SetDriverVersionForTesting(library, TString());
+        EXPECT_EQ(rows, 4u) << LastErrorReport();
+        EXPECT_FALSE(environment.Standin().Model().RefreshReports().back().hasError);
+        EXPECT_NE(environment.Log().Text().find("Connected to " + displayName + " version"), std::string::npos);
+        // A timestamp without a fraction is written without one.
+        EXPECT_EQ(ExtractRowsAsPsqlPrintsThem("SELECT id, label, big, real_value, CASE WHEN length(at) = 19 THEN "
+                                              "at || '.000000' ELSE at END FROM rows ORDER BY id"),
+            expected);
+        EXPECT_EQ(environment.Log().Text().find(mariadb.password), std::string::npos);
+        ASSERT_FALSE(environment.Standin().Model().PublishedExtracts().empty());
+        EXPECT_EQ(
+            environment.Standin().Model().PublishedExtracts().back().bytes.find(mariadb.password), std::string::npos);
+    }
+    maria->ExecuteCommand(u"DROP TABLE refresh_mysql");
 }
 
 TEST_F(RefreshRunRealTest, AWrongStoredPasswordIsARejectedLoginReportedAsTypeZero)
