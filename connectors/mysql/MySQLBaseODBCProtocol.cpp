@@ -13,6 +13,8 @@
 #include "platform/cordata/DataConnectionFactory.h"
 #include "platform/cordata/ODBCConnectStringConstants.h"
 #include "platform/cordata/ODBCConstants.h"
+#include "platform/cordata/OdbcConnection.h"
+#include "platform/cordata/OdbcTupleSource.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
@@ -94,6 +96,8 @@ MySQLBaseODBCProtocol::MySQLBaseODBCProtocol(const AttributeMap &attributes, con
         tooOld.SetType(2);
         throw tooOld;
     }
+    if (!LookupString(attributes, DataConnectionAttrs::attrSSLMode).empty())
+        RequireEncryptedSession(attributes);
     if (driverVersion < MySQLConstants::sDriverVersionFamily_5_1) {
         m_canCancel = false;
         for (int capability : kPre51DriverCapabilities)
@@ -103,6 +107,32 @@ MySQLBaseODBCProtocol::MySQLBaseODBCProtocol(const AttributeMap &attributes, con
     }
     LogConnection();
     SetGUIDPrefix(TString());
+}
+
+void MySQLBaseODBCProtocol::RequireEncryptedSession(const AttributeMap &attributes)
+{
+    // The drivers ask for TLS but still take a server that offers none (or whose offer was struck
+    // out on the way): a session an SSL mode asked to encrypt is checked before anything is sent.
+    TString cipher;
+    try {
+        const RefCntPtr<OdbcTupleSource> rows = GetImpl().GetConnection().Execute(
+            RawQuery(TString(u"SHOW SESSION STATUS LIKE 'Ssl_cipher'"), false, false, false, true));
+        if (rows && rows->HasMoreTuples()) {
+            const RefCntPtr<Tuple> row = rows->NextTuple();
+            if (row->GetValueCount() > 1 && !row->GetDataValue(1).IsNull())
+                cipher = row->GetDataValue(1).GetString().trimmed();
+        }
+    } catch (const DataSourceException &unreadable) {
+        LogMessage(TLog::Warning,
+            TString(u"MySQLBaseODBCProtocol: the session's encryption cannot be read: ") +
+                unreadable.GetConcatenatedMessages());
+    }
+    if (!cipher.empty())
+        return;
+    SetImpl(RefCntPtr<ODBCProtocolImpl>());
+    throw DataSourceException(TString(u"The connection to the server \"") +
+        LookupString(attributes, DataConnectionAttrs::attrServer) +
+        u"\" is not encrypted, though its SSL mode requires TLS: the server offered none.");
 }
 
 void MySQLBaseODBCProtocol::InitSession()

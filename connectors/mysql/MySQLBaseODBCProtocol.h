@@ -56,6 +56,8 @@ public:
     static void DropDatabase(const AttributeMap &attributes);
 
 private:
+    // Refuses a session left unencrypted though the attributes name an SSL mode.
+    void RequireEncryptedSession(const AttributeMap &attributes);
     TString m_connectionId;
     bool m_canCancel = false;
     TString m_guidPattern;

@@ -28,6 +28,7 @@
 #include "platform/cormixins/RegisterDataSources.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
+#include "tests/connectors/mysql/TlsStrippingRelay.h"
 #include "tests/support/DbFixtures.h"
 
 #include <gtest/gtest.h>
@@ -780,6 +781,37 @@ TEST_F(MySQLConnectorReal, AnSSLModeWithoutACertificateEndsInTLSOrARefusal)
             EXPECT_FALSE(cipher[0].at(1).empty()) << "a plain-text session";
         }
     }
+}
+
+TEST_F(MySQLConnectorReal, AnSSLModeRefusesASessionLeftUnencryptedWhenTheTLSOfferIsStruckOut)
+{
+    const CorTest::MariaDbFixture maria = CorTest::MariaDbFixture::Load();
+    CorTest::TlsStrippingRelay relay(static_cast<unsigned short>(maria.port));
+    for (const char16_t *classValue : {MySQLConstants::valueClassAttr, MariaDBConstants::valueClassAttr}) {
+        SCOPED_TRACE(TString(classValue).toUtf8());
+        AttributeMap attributes = MariaAttributes(classValue);
+        attributes[DataConnectionAttrs::attrServer] = u"127.0.0.1";
+        attributes[DataConnectionAttrs::attrPort] = TString::number(relay.Port());
+        {
+            // Without an SSL mode the relay's plain session serves: the relay itself works.
+            const RefCntPtr<IProtocol> plain = Protocol::NewProtocol(attributes);
+            const auto cipher = Rows(*plain, u"SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+            ASSERT_EQ(cipher.size(), 1u);
+            EXPECT_TRUE(cipher[0].at(1).empty());
+        }
+        attributes[DataConnectionAttrs::attrSSLMode] = DataConnectionAttrs::valueSSLRequire;
+        const std::string sessionLine = "MySQLBaseODBCProtocol::InitSession: CONNECTION_ID";
+        const int sessions = m_log.LinesWith(sessionLine);
+        try {
+            Protocol::NewProtocol(attributes);
+            ADD_FAILURE() << "a plain-text session was used though the SSL mode requires TLS";
+        } catch (const DataSourceException &refused) {
+            EXPECT_NE(refused.GetConcatenatedMessages().toUtf8().find("is not encrypted"), std::string::npos)
+                << refused.GetConcatenatedMessages().toUtf8();
+        }
+        EXPECT_EQ(m_log.LinesWith(sessionLine), sessions) << "the session was set up before the refusal";
+    }
+    EXPECT_GE(relay.StrippedGreetings(), 4);
 }
 
 TEST_F(MySQLConnectorReal, AFailedConnectIsLoggedOnceLetsItsImplementationGoAndPassesOn)
