@@ -14,6 +14,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -344,6 +345,18 @@ int StartChild(QJsonObject &service, const std::vector<TString> &arguments)
     return 0;
 }
 
+// A stored period or delay as the unsigned field it fills: a damaged table's negative, huge or
+// non-numeric value reads as 0 or the largest value, not as an undefined conversion.
+uint32_t StoredMilliseconds(const QJsonValue &value)
+{
+    const double number = value.toDouble();
+    if (!(number > 0))
+        return 0;
+    if (number >= static_cast<double>(std::numeric_limits<uint32_t>::max()))
+        return std::numeric_limits<uint32_t>::max();
+    return static_cast<uint32_t>(number);
+}
+
 ServiceConfiguration ConfigurationOf(const QJsonObject &service)
 {
     ServiceConfiguration configuration;
@@ -353,11 +366,11 @@ ServiceConfiguration ConfigurationOf(const QJsonObject &service)
     configuration.binaryPath = TString::fromQString(service.value(kBinaryPath).toString());
     configuration.account = TString::fromQString(service.value(kAccount).toString());
     configuration.displayName = TString::fromQString(service.value(kDisplayName).toString());
-    configuration.resetPeriod = static_cast<uint32_t>(service.value(kResetPeriod).toDouble());
+    configuration.resetPeriod = StoredMilliseconds(service.value(kResetPeriod));
     for (const QJsonValue &entry : service.value(kFailureActions).toArray()) {
         const QJsonObject action = entry.toObject();
         configuration.failureActions.push_back(SC_ACTION{static_cast<uint32_t>(action.value(kActionTypeKey).toInt()),
-            static_cast<uint32_t>(action.value(kDelay).toDouble())});
+            StoredMilliseconds(action.value(kDelay))});
     }
     return configuration;
 }

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace {
@@ -388,6 +389,41 @@ TEST_F(ServiceController, StopNeverSignalsAProcessThatOnlyReusedTheRecordedId)
     controller.Stop();
     EXPECT_FALSE(controller.Pause());
     KillAndWait(processId);
+}
+
+TEST_F(ServiceController, ADamagedPeriodOrDelayReadsAsTheNearestValueItCanHold)
+{
+    const TString name = InstanceName(u"damaged-delays");
+    ASSERT_TRUE(DataSyncSvcController(name).Install(TString(), TString(), false));
+    QJsonObject table = QJsonDocument::fromJson(QByteArray::fromStdString(
+        CorTest::ReadFile(Os::GetServiceTableFile()))).object();
+    QJsonArray services = table.value(QStringLiteral("services")).toArray();
+    for (QJsonValueRef entry : services) {
+        QJsonObject service = entry.toObject();
+        if (service.value(QStringLiteral("name")).toString() != name.toQString())
+            continue;
+        service.insert(QStringLiteral("resetPeriod"), -600);
+        QJsonArray actions = service.value(QStringLiteral("failureActions")).toArray();
+        ASSERT_EQ(actions.size(), 3);
+        const QJsonValue delays[] = {QJsonValue(1e12), QJsonValue(QStringLiteral("soon")), QJsonValue(-1.5)};
+        for (int actionIndex = 0; actionIndex < 3; ++actionIndex) {
+            QJsonObject action = actions[actionIndex].toObject();
+            action.insert(QStringLiteral("delay"), delays[actionIndex]);
+            actions[actionIndex] = action;
+        }
+        service.insert(QStringLiteral("failureActions"), actions);
+        entry = service;
+    }
+    table.insert(QStringLiteral("services"), services);
+    CorTest::WriteFile(Os::GetServiceTableFile(), QJsonDocument(table).toJson().toStdString());
+    ::chmod(Os::GetServiceTableFile().c_str(), 0600);
+
+    const Os::ServiceConfiguration configuration = Configuration(name);
+    EXPECT_EQ(configuration.resetPeriod, 0u);
+    ASSERT_EQ(configuration.failureActions.size(), 3u);
+    EXPECT_EQ(configuration.failureActions[0].delay, std::numeric_limits<uint32_t>::max());
+    EXPECT_EQ(configuration.failureActions[1].delay, 0u);
+    EXPECT_EQ(configuration.failureActions[2].delay, 0u);
 }
 
 TEST_F(ServiceController, TableNeverGrowsPastWhatItReadsBack)
