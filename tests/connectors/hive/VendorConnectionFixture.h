@@ -15,6 +15,7 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cormixins/ODBCProtocolImpl.h"
+#include "tests/connectors/frame/FrameScriptedApi.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
 #include "tests/connectors/hive/HiveScriptedApi.h"
 
@@ -30,27 +31,23 @@ namespace HiveTest {
 
 using DriverList = std::vector<std::pair<TString, TString>>;
 
-class VendorConnectionFixture : public ::testing::Test
+class VendorConnectionFixture : public FrameTest::ScriptedSessionTest<HiveScriptedApi>
 {
 protected:
     void SetUp() override
     {
+        ScriptedSessionTest::SetUp();
         Protocol::RegisterProtocol(AWSEMRConstants::valueClassAttr, &AWSEMRProtocol::Create,
             &AWSEMRProtocol::NormalizeConnectionInfo, &AWSEMRProtocol::DetectDriverBitness,
             &SQLODBCProtocol::MatchesConnectionAttr);
         Protocol::RegisterProtocol(HiveConstants::valueClassAttr, &ClouderaHiveProtocol::Create,
             &ClouderaHiveProtocol::NormalizeConnectionInfo, &ClouderaHiveProtocol::DetectDriverBitness,
             &SQLODBCProtocol::MatchesConnectionAttr);
-        DataConnection::ForgetProtocolGroupsForTesting();
-        ODBCProtocolImpl::SetEnvironmentForTesting(&m_environment);
-        m_session->SetProtocolPool(m_pool);
         UseDrivers({});
     }
     void TearDown() override
     {
-        m_pool->CloseAllProtocols();
-        ODBCProtocolImpl::SetEnvironmentForTesting(nullptr);
-        DataConnection::ForgetProtocolGroupsForTesting();
+        ScriptedSessionTest::TearDown();
         FeatureFlags::GetMutable().ResetForTesting();
         HiveServerDriverResolver::ForgetInstancesForTesting();
     }
@@ -118,13 +115,6 @@ protected:
             attributes[key] = value;
         return attributes;
     }
-
-    FrameTest::PlatformLog m_log;
-    HiveScriptedApi m_api;
-    OdbcEnvironment m_environment{m_api};
-    RefCntPtr<SessionContext> m_session{new SessionContext};
-    SessionContextRestorer m_restorer{m_session};
-    RefCntPtr<ProtocolPool> m_pool = ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 8, 0);
 };
 
 } // namespace HiveTest

@@ -5,29 +5,25 @@
 #include "connectors/redshift/RedShiftConnection.h"
 #include "connectors/redshift/RedShiftProtocol.h"
 #include "platform/cordata/Protocol.h"
+#include "tests/connectors/frame/FrameScriptedApi.h"
 #include "tests/connectors/sqlserver/SQLServerScriptedApi.h"
 
 namespace RedShiftTest {
 
 using SQLServerTest::Cell;
 using SQLServerTest::IntColumn;
+using SQLServerTest::kNull;
 using SQLServerTest::Result;
+using SQLServerTest::T;
 using SQLServerTest::TextColumn;
-
-inline Cell T(const char16_t *text)
-{
-    return std::u16string(text);
-}
-inline const Cell kNull = std::monostate{};
 inline constexpr const char16_t *kSlicesQuery = u"stv_slices";
 inline constexpr const char16_t *kTriggerQuery = u"pg_catalog.pg_trigger pt1";
 
 class RedShiftScriptedApi : public SQLServerTest::SQLServerScriptedApi
 {
 public:
-    explicit RedShiftScriptedApi(const TString &driver)
+    RedShiftScriptedApi()
     {
-        listedDriver = driver;
         driverFile = u"libcortest-redshift.so";
         driverVersion = u"16.00.0000";
         dbmsName = u"PostgreSQL";
@@ -76,26 +72,18 @@ inline RefCntPtr<IProtocol> NewRedShiftProtocol(const AttributeMap &attributes)
 
 // The scripted cluster in place of the process's driver manager, listing the driver given, and a
 // session pool.
-class RedShiftScriptedTest : public ::testing::Test
+class RedShiftScriptedTest : public FrameTest::ScriptedSessionTest<RedShiftScriptedApi>
 {
 protected:
-    explicit RedShiftScriptedTest(const TString &driver) : m_api(driver) { }
+    explicit RedShiftScriptedTest(const TString &driver) { m_api.listedDriver = driver; }
 
     void SetUp() override
     {
+        ScriptedSessionTest::SetUp();
         Protocol::RegisterProtocol(RedShiftConstants::valueClassAttr, &NewRedShiftProtocol,
             &RedShiftProtocol::NormalizeConnectionInfo, &RedShiftProtocol::DetectDriverBitness,
             &RedShiftProtocol::MatchesConnectionAttr);
-        DataConnection::ForgetProtocolGroupsForTesting();
-        ODBCProtocolImpl::SetEnvironmentForTesting(&m_environment);
-        m_session->SetProtocolPool(m_pool);
         m_api.answers = {{kSlicesQuery, Slices(2)}};
-    }
-    void TearDown() override
-    {
-        m_pool->CloseAllProtocols();
-        ODBCProtocolImpl::SetEnvironmentForTesting(nullptr);
-        DataConnection::ForgetProtocolGroupsForTesting();
     }
 
     RefCntPtr<RedShiftProtocol> NewProtocol(const AttributeMap &attributes = RedShiftScriptedAttributes())
@@ -103,13 +91,6 @@ protected:
         RefCntPtr<IProtocol> made = RedShiftProtocol::NewProtocol(attributes);
         return RefCntPtr<RedShiftProtocol>(dynamic_cast<RedShiftProtocol *>(made.get()));
     }
-
-    FrameTest::PlatformLog m_log;
-    RedShiftScriptedApi m_api;
-    OdbcEnvironment m_environment{m_api};
-    RefCntPtr<SessionContext> m_session{new SessionContext};
-    SessionContextRestorer m_restorer{m_session};
-    RefCntPtr<ProtocolPool> m_pool = ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 8, 0);
 };
 
 } // namespace RedShiftTest

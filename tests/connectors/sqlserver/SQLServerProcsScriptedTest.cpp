@@ -37,12 +37,6 @@ Result CollationRows(std::vector<std::vector<Cell>> rows)
     return {{TextColumn(u"COLUMN_NAME"), TextColumn(u"COLLATION_NAME"), TextColumn(u"TABLE_NAME")}, std::move(rows)};
 }
 
-const Cell kNull = std::monostate{};
-
-Cell T(const char16_t *text)
-{
-    return std::u16string(text);
-}
 
 // The collation names the connection asks the platform to translate.
 class RecordingCollations : public SQLServerCollations

@@ -32,6 +32,12 @@ struct Result
 };
 
 // A text column and an integer column of a result.
+inline const Cell kNull = std::monostate{};
+inline Cell T(const char16_t *text)
+{
+    return std::u16string(text);
+}
+
 inline ScriptedOdbcApi::Column TextColumn(const TString &name)
 {
     return {name, SQL_WVARCHAR, 256, 0, SQL_NULLABLE, false};

@@ -4,20 +4,17 @@
 // hold, and the procedure-columns catalogue call answered from a script.
 #include "connectors/sybase/SybaseASEProtocol.h"
 #include "platform/cordata/Protocol.h"
+#include "tests/connectors/frame/FrameScriptedApi.h"
 #include "tests/connectors/sqlserver/SQLServerScriptedApi.h"
 
 namespace SybaseTest {
 
 using SQLServerTest::Cell;
 using SQLServerTest::IntColumn;
+using SQLServerTest::kNull;
 using SQLServerTest::Result;
+using SQLServerTest::T;
 using SQLServerTest::TextColumn;
-
-inline Cell T(const char16_t *text)
-{
-    return std::u16string(text);
-}
-inline const Cell kNull = std::monostate{};
 inline constexpr char kSybasePassword[] = "Ase-Secret-9";
 
 class SybaseScriptedApi : public SQLServerTest::SQLServerScriptedApi
@@ -82,31 +79,16 @@ inline RefCntPtr<IProtocol> NewSybaseProtocol(const AttributeMap &attributes)
 }
 
 // The scripted server in place of the process's driver manager, and a session pool.
-class SybaseScriptedTest : public ::testing::Test
+class SybaseScriptedTest : public FrameTest::ScriptedSessionTest<SybaseScriptedApi>
 {
 protected:
     void SetUp() override
     {
+        ScriptedSessionTest::SetUp();
         Protocol::RegisterProtocol(SybaseASEConstants::valueClassAttr, &NewSybaseProtocol,
             &SybaseASEProtocol::NormalizeConnectionInfo, &SybaseASEProtocol::DetectDriverBitness,
             &SQLODBCProtocol::MatchesConnectionAttr);
-        DataConnection::ForgetProtocolGroupsForTesting();
-        ODBCProtocolImpl::SetEnvironmentForTesting(&m_environment);
-        m_session->SetProtocolPool(m_pool);
     }
-    void TearDown() override
-    {
-        m_pool->CloseAllProtocols();
-        ODBCProtocolImpl::SetEnvironmentForTesting(nullptr);
-        DataConnection::ForgetProtocolGroupsForTesting();
-    }
-
-    FrameTest::PlatformLog m_log;
-    SybaseScriptedApi m_api;
-    OdbcEnvironment m_environment{m_api};
-    RefCntPtr<SessionContext> m_session{new SessionContext};
-    SessionContextRestorer m_restorer{m_session};
-    RefCntPtr<ProtocolPool> m_pool = ProtocolPool::MakeNew(std::make_unique<MinTempNamespaceEditor>(), 8, 0);
 };
 
 } // namespace SybaseTest
