@@ -99,11 +99,8 @@ TEST_F(RedShiftAmazonDriver, TheConnectionMarksTheProtocolWithCapability205)
 TEST_F(RedShiftAmazonDriver, ForeignKeysComeFromTheODBCCallWithoutTheTriggerQuery)
 {
     const RefCntPtr<RedShiftProtocol> protocol(new RedShiftProtocol(RedShiftTest::RedShiftScriptedAttributes()));
-    AttributeMap table = RedShiftTest::RedShiftScriptedAttributes();
-    table[DataConnectionAttrs::attrSchema] = TString(u"sales");
-    table[DataConnectionAttrs::attrTablename] = TString(u"orders");
     std::vector<MetadataRecord> records;
-    protocol->ReadForeignKeys(table, records);
+    protocol->ReadForeignKeys(RedShiftTest::OrdersTable(), records);
     EXPECT_EQ(m_api.Executed(RedShiftTest::kTriggerQuery), 0);
     EXPECT_EQ(m_api.foreignKeyCalls, 1);
     ASSERT_EQ(records.size(), 1u);

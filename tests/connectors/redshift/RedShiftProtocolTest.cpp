@@ -332,11 +332,8 @@ TEST_F(RedShiftProtocolScripted, AFailedTriggerQueryFallsBackToTheODBCCall)
 {
     m_api.failures = {{RedShiftTest::kTriggerQuery, OdbcDiagRecord{u"42501", 7, u"ERROR: permission denied"}}};
     const RefCntPtr<RedShiftProtocol> protocol = Plain();
-    AttributeMap table = RedShiftTest::RedShiftScriptedAttributes();
-    table[DataConnectionAttrs::attrSchema] = TString(u"sales");
-    table[DataConnectionAttrs::attrTablename] = TString(u"orders");
     std::vector<MetadataRecord> records;
-    protocol->ReadForeignKeys(table, records);
+    protocol->ReadForeignKeys(RedShiftTest::OrdersTable(), records);
     EXPECT_EQ(m_api.Executed(RedShiftTest::kTriggerQuery), 1);
     EXPECT_EQ(m_api.foreignKeyCalls, 1);
     ASSERT_EQ(records.size(), 1u);

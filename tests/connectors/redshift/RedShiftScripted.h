@@ -65,6 +65,15 @@ inline AttributeMap RedShiftScriptedAttributes()
         {DataConnectionAttrs::attrPassword, u"Rs-Secret-3"}};
 }
 
+// The attributes asking for the foreign keys of sales.orders, whose one key the scripts answer.
+inline AttributeMap OrdersTable()
+{
+    AttributeMap table = RedShiftScriptedAttributes();
+    table[DataConnectionAttrs::attrSchema] = TString(u"sales");
+    table[DataConnectionAttrs::attrTablename] = TString(u"orders");
+    return table;
+}
+
 inline RefCntPtr<IProtocol> NewRedShiftProtocol(const AttributeMap &attributes)
 {
     return RedShiftProtocol::NewProtocol(attributes);
