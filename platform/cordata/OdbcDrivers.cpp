@@ -92,7 +92,7 @@ std::optional<OdbcDrivers::ListingForTesting> TestListing()
 
 // The drivers the driver manager lists; their registrations only with withAttributes (reading
 // them costs the installer a pass over its file per key of every driver).
-std::vector<OdbcDriverInfo> DriverManagerDetails(const OdbcEnvironment &environment, bool withAttributes = true)
+std::vector<OdbcDriverInfo> DriverManagerDetails(const OdbcEnvironment &environment, bool withAttributes)
 {
     OdbcApi &api = environment.Api();
     const std::vector<ListedEntry> entries = Walk(
@@ -247,7 +247,7 @@ void CheckConnectString(const OdbcEnvironment &environment, std::u16string_view 
 {
     // The driver manager's own list: a test's listing never lets a string through.
     ODBCConnectString::CheckConnectString(
-        connectString, NamesOf(DriverManagerDetails(environment)), EnumerateDataSources(environment));
+        connectString, NamesOf(DriverManagerDetails(environment, false)), EnumerateDataSources(environment));
 }
 
 bool IsLoadedWithoutWideCalls(const TString &libraryFileName)
