@@ -2,6 +2,7 @@
 
 #include "connectors/presto/PrestoConnection.h"
 #include "connectors/presto/PrestoDialect.h"
+#include "platform/corcore/HexEncode.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/cordata/DataConnectionAuthentication.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -109,7 +110,7 @@ TString AthenaJDBCProtocol::AthenaJDBCURLBuilder(AttributeMap &attributes)
             TFormatString(u"The port \"%1\" of the Athena connection is not a port number.").arg(port.left(16)),
             DataSourceExceptionTypes::kGeneral);
     const TString url = TFormatString(u"jdbc:awsathena://%1:%2/")
-                            .arg(PercentEncoded(LookupString(attributes, AthenaAttrs::attrServer)))
+                            .arg(PercentEncode(LookupString(attributes, AthenaAttrs::attrServer)))
                             .arg(port);
     ODBCProtocol::RestrictConnectionInfo(attributes, known);
     return url;

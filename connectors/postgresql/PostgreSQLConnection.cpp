@@ -4,6 +4,7 @@
 #include "connectors/frame/ProviderCallbacks.h"
 #include "connectors/postgresql/PostgreSQLDialect.h"
 #include "connectors/postgresql/PostgreSQLShared.h"
+#include "platform/corcore/HexEncode.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/FeatureIds.h"
 #include "platform/corcore/LogImpl.h"
@@ -219,21 +220,21 @@ TString PostgreSQLJDBCProtocol::PostgreSQLJDBCURLBuilder(AttributeMap &attribute
     if (!IsIntegrated(attributes)) {
         keys.push_back(DataConnectionAttrs::attrUsername);
         keys.push_back(DataConnectionAttrs::attrPassword);
-        properties.push_back(TString(u"user=") + PercentEncoded(attributes[DataConnectionAttrs::attrUsername]));
-        properties.push_back(TString(u"password=") + PercentEncoded(attributes[DataConnectionAttrs::attrPassword]));
+        properties.push_back(TString(u"user=") + PercentEncode(attributes[DataConnectionAttrs::attrUsername]));
+        properties.push_back(TString(u"password=") + PercentEncode(attributes[DataConnectionAttrs::attrPassword]));
     }
     if (LookupString(attributes, DataConnectionAttrs::attrSSLMode) == DataConnectionAttrs::valueYesAttr)
         properties.push_back(TString(u"ssl=true"));
 
-    TString host = PercentEncoded(attributes[DataConnectionAttrs::attrServer]);
+    TString host = PercentEncode(attributes[DataConnectionAttrs::attrServer]);
     const TString port = LookupString(attributes, DataConnectionAttrs::attrPort);
     if (!port.empty())
-        host += TString(u":") + PercentEncoded(port);
+        host += TString(u":") + PercentEncode(port);
     TString joined;
     for (const TString &property : properties)
         joined += (joined.empty() ? TString() : TString(u"&")) + property;
     const TString url = TString(u"jdbc:postgresql://") + host + u"/" +
-        PercentEncoded(LookupString(attributes, DataConnectionAttrs::attrDatabase)) + u"?" + joined;
+        PercentEncode(LookupString(attributes, DataConnectionAttrs::attrDatabase)) + u"?" + joined;
     ODBCProtocol::RestrictConnectionInfo(attributes, keys);
     return url;
 }

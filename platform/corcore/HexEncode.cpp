@@ -48,3 +48,22 @@ bool HexDecode(const TString &hex, std::string &bytes)
     bytes = std::move(decoded);
     return true;
 }
+
+TString PercentEncode(const TString &text, bool lowerCaseDigits)
+{
+    const char *digits = lowerCaseDigits ? "0123456789abcdef" : "0123456789ABCDEF";
+    TString encoded;
+    for (const unsigned char byte : text.toUtf8()) {
+        // ASCII letters and digits by value: the process's locale does not decide.
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+        if (unreserved) {
+            encoded.push_back(byte);
+            continue;
+        }
+        encoded.push_back(u'%');
+        encoded.push_back(static_cast<char16_t>(digits[byte >> 4]));
+        encoded.push_back(static_cast<char16_t>(digits[byte & 0x0f]));
+    }
+    return encoded;
+}

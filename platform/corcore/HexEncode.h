@@ -8,6 +8,10 @@
 // empty text. A lone surrogate is written as U+FFFD, as every conversion to UTF-8 writes it.
 TString HexEncode(const TString &text);
 
+// The text as one URL component: its UTF-8 bytes, each but the unreserved characters (ASCII
+// letters and digits, "-", ".", "_", "~") as %XX, in upper-case digits unless asked for lower.
+TString PercentEncode(const TString &text, bool lowerCaseDigits = false);
+
 // The bytes of a text of hexadecimal digit pairs (either case); false, with bytes left empty, for
 // an odd length or a character that is not a hexadecimal digit.
 bool HexDecode(const TString &hex, std::string &bytes);

@@ -1,5 +1,6 @@
 #include "platform/cordata/SecretRedaction.h"
 
+#include "platform/corcore/HexEncode.h"
 #include "platform/cordata/ODBCConnectString.h"
 #include "platform/cordata/ODBCConnectStringConstants.h"
 #include "platform/corsys/CorvaneException.h"
@@ -30,23 +31,6 @@ TString BracedForm(const TString &secret)
             doubled.push_back(u'}');
     }
     return doubled;
-}
-
-TString PercentEncoded(const TString &secret, const char *hexDigits)
-{
-    TString encoded;
-    for (unsigned char byte : secret.toUtf8()) {
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
-        if (unreserved) {
-            encoded.push_back(byte);
-            continue;
-        }
-        encoded.push_back(u'%');
-        encoded.push_back(static_cast<char16_t>(hexDigits[byte >> 4]));
-        encoded.push_back(static_cast<char16_t>(hexDigits[byte & 0x0f]));
-    }
-    return encoded;
 }
 
 bool IsOptionKeyCharacter(char16_t ch)
@@ -214,8 +198,8 @@ TString ScrubSecretValues(TString text, const std::vector<TString> &secrets)
             continue;
         forms.push_back(BracedForm(secret));
         forms.push_back(secret);
-        forms.push_back(PercentEncoded(secret, "0123456789ABCDEF"));
-        forms.push_back(PercentEncoded(secret, "0123456789abcdef"));
+        forms.push_back(PercentEncode(secret));
+        forms.push_back(PercentEncode(secret, true));
     }
     std::sort(forms.begin(), forms.end(),
         [](const TString &left, const TString &right) { return left.size() > right.size(); });

@@ -41,21 +41,3 @@ std::set<DataConnectionDiagnostics::DriverDetails> JDBCProtocol::EnumerateSuppor
     return {};
 }
 
-TString JDBCProtocol::PercentEncoded(const TString &text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char byte : text.toUtf8()) {
-        // ASCII letters and digits by value: the process's locale does not decide.
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
-        if (unreserved) {
-            out.push_back(static_cast<char>(byte));
-            continue;
-        }
-        out.push_back('%');
-        out.push_back(kHex[byte >> 4]);
-        out.push_back(kHex[byte & 0xF]);
-    }
-    return TString::fromUtf8(out);
-}

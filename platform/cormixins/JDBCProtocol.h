@@ -26,7 +26,4 @@ public:
     static std::set<DataConnectionDiagnostics::DriverDetails> EnumerateSupportedDrivers(AttributeMap attributes);
     // A protocol that cannot connect has nothing a customisation could change: none.
     static std::set<TString> ListAllowableCustomizations() { return {}; }
-    // Every byte of the UTF-8 form but the unreserved characters as %XX, for a text placed into a
-    // URL as one component.
-    static TString PercentEncoded(const TString &text);
 };

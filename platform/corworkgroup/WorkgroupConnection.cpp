@@ -1,5 +1,6 @@
 #include "platform/corworkgroup/WorkgroupConnection.h"
 
+#include "platform/corcore/HexEncode.h"
 #include "platform/corcore/StandInCallLog.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/HTTPException.h"
@@ -41,25 +42,6 @@ void Wipe(std::string &text)
 std::string Utf8(const TString &text)
 {
     return text.toUtf8();
-}
-
-// Unreserved characters stay; every other byte of the UTF-8 form is percent-encoded.
-TString PercentEncoded(const TString &text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char byte : text.toUtf8()) {
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-            (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '.' || byte == '~';
-        if (plain) {
-            encoded.push_back(static_cast<char>(byte));
-            continue;
-        }
-        encoded.push_back('%');
-        encoded.push_back(kHex[byte >> 4]);
-        encoded.push_back(kHex[byte & 15]);
-    }
-    return TString::fromUtf8(encoded);
 }
 
 // The body text of a request; the UTF-8 copy is wiped, since bodies carry passwords and tokens.
@@ -277,7 +259,7 @@ std::shared_ptr<WorkgroupAuthInfo> WorkgroupConnection::DoGetAuthInformation(
 {
     TString path(u"/auth/info");
     if (site && !site->isEmpty())
-        path += TString(u"?site=") + PercentEncoded(*site);
+        path += TString(u"?site=") + PercentEncode(*site);
     auto info = WorkgroupReplies::ReadAuthInfo(Send(u"GET", path, TString(), false));
     std::lock_guard<std::mutex> lock(m_mutex);
     m_siteListAvailable = info->IsSiteListAvailable();
@@ -352,18 +334,18 @@ TString WorkgroupConnection::SitePath() const
     if (!m_user || m_sessionToken.isEmpty())
         throw AuthenticationException(TString(u"The connection is not signed in."), 0);
     const TString site = m_user->GetSiteNamespace().isEmpty() ? TString(u"default") : m_user->GetSiteNamespace();
-    return TString(u"/sites/") + PercentEncoded(site);
+    return TString(u"/sites/") + PercentEncode(site);
 }
 
 RefCntPtr<WorkgroupObject> WorkgroupConnection::GetPublishedDataSourceByUri(const TString &uri)
 {
-    const TString path = SitePath() + u"/datasources?uri=" + PercentEncoded(uri);
+    const TString path = SitePath() + u"/datasources?uri=" + PercentEncode(uri);
     return WorkgroupReplies::ReadFirstObject(Send(u"GET", path, TString(), true), "datasources");
 }
 
 RefCntPtr<WorkgroupObject> WorkgroupConnection::GetProjectByName(const TString &name)
 {
-    const TString path = SitePath() + u"/projects?name=" + PercentEncoded(name);
+    const TString path = SitePath() + u"/projects?name=" + PercentEncode(name);
     return WorkgroupReplies::ReadFirstObject(Send(u"GET", path, TString(), true), "projects");
 }
 
@@ -376,13 +358,13 @@ RefCntPtr<WorkgroupObject> WorkgroupConnection::GetDefaultProject()
 RefCntPtr<WorkgroupObject> WorkgroupConnection::GetDataSourceByName(const TString &name, const WorkgroupObject &project)
 {
     const TString path =
-        SitePath() + u"/datasources?name=" + PercentEncoded(name) + u"&project=" + PercentEncoded(project.GetName());
+        SitePath() + u"/datasources?name=" + PercentEncode(name) + u"&project=" + PercentEncode(project.GetName());
     return WorkgroupReplies::ReadFirstObject(Send(u"GET", path, TString(), true), "datasources");
 }
 
 TPath WorkgroupConnection::GetDataSourceCDSNoExtract(const TString &dataSourceId, const TPath &targetPath)
 {
-    const TString path = SitePath() + u"/datasources/" + PercentEncoded(dataSourceId) + u"/definition";
+    const TString path = SitePath() + u"/datasources/" + PercentEncode(dataSourceId) + u"/definition";
     StringHTTPRequestor request(BaseUrl() + path, TString(u"GET"), TString(), HTTPRequestor::kFiniteTimeout);
     Prepare(request, TString(u"application/json"), true);
     request.Execute();
@@ -404,7 +386,7 @@ TString WorkgroupConnection::GetRedirectWithTrustedTicketUrl(const TString &url)
 std::uint64_t WorkgroupConnection::PublishExtract(
     const TString &dataSourceId, const TPath &extractFile, bool incremental)
 {
-    const TString path = SitePath() + u"/datasources/" + PercentEncoded(dataSourceId) + u"/extract?refreshType=" +
+    const TString path = SitePath() + u"/datasources/" + PercentEncode(dataSourceId) + u"/extract?refreshType=" +
         (incremental ? u"INCREMENTAL" : u"FULL");
     // The upload may take long: only connecting is limited, not the transfer.
     StringHTTPRequestor request(BaseUrl() + path, TString(u"POST"), TString(), HTTPRequestor::kNoOperationTimeout);
