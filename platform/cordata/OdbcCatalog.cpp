@@ -264,27 +264,14 @@ std::vector<TString> OdbcCatalog::ListSchemas(const TString &catalog)
     return names;
 }
 
-std::vector<OdbcTableEntry> OdbcCatalog::ListTables(
-    const TString &catalog, const TString &schema, const TString &table, const TString &tableTypes)
+std::vector<OdbcTableEntry> OdbcCatalog::ListTables(const TString &catalog, const TString &schema,
+    const TString &table, const TString &tableTypes, bool tableIsPattern)
 {
     std::vector<OdbcTableEntry> tables;
-    ForEachRow(Tables(catalog, schema, table, tableTypes), [&](const Tuple &row) {
+    ForEachRow(TablesCall(catalog, schema, table, tableIsPattern, tableTypes), [&](const Tuple &row) {
         OdbcTableEntry entry{TextOf(row, TablesColumn::kCatalog), TextOf(row, TablesColumn::kSchema),
             TextOf(row, TablesColumn::kName), TextOf(row, TablesColumn::kType), TextOf(row, TablesColumn::kRemarks)};
-        if (NameMatches(schema, entry.schema) && NameMatches(table, entry.name))
-            tables.push_back(std::move(entry));
-    });
-    return tables;
-}
-
-std::vector<OdbcTableEntry> OdbcCatalog::ListTablesLike(
-    const TString &catalog, const TString &schema, const TString &tablePattern, const TString &tableTypes)
-{
-    std::vector<OdbcTableEntry> tables;
-    ForEachRow(TablesCall(catalog, schema, tablePattern, true, tableTypes), [&](const Tuple &row) {
-        OdbcTableEntry entry{TextOf(row, TablesColumn::kCatalog), TextOf(row, TablesColumn::kSchema),
-            TextOf(row, TablesColumn::kName), TextOf(row, TablesColumn::kType), TextOf(row, TablesColumn::kRemarks)};
-        if (NameMatches(schema, entry.schema))
+        if (NameMatches(schema, entry.schema) && (tableIsPattern || NameMatches(table, entry.name)))
             tables.push_back(std::move(entry));
     });
     return tables;

@@ -42,12 +42,10 @@ public:
     // Catalogue (database) names; schema names of a catalogue.
     std::vector<TString> ListCatalogs();
     std::vector<TString> ListSchemas(const TString &catalog);
-    // tableTypes: a comma-separated list such as "'TABLE','VIEW'"; empty for every type.
-    std::vector<OdbcTableEntry> ListTables(
-        const TString &catalog, const TString &schema, const TString &table, const TString &tableTypes);
-    // The same with the table given as the driver's pattern ('%' any text, '_' any character).
-    std::vector<OdbcTableEntry> ListTablesLike(
-        const TString &catalog, const TString &schema, const TString &tablePattern, const TString &tableTypes);
+    // tableTypes: a comma-separated list such as "'TABLE','VIEW'"; empty for every type. With
+    // tableIsPattern the table is the driver's pattern ('%' any text, '_' any character).
+    std::vector<OdbcTableEntry> ListTables(const TString &catalog, const TString &schema, const TString &table,
+        const TString &tableTypes, bool tableIsPattern = false);
     // The columns of one table as column records (ODBC type table), in ordinal order.
     std::vector<MetadataRecord> ReadColumns(const TString &catalog, const TString &schema, const TString &table);
     // Appends one foreign-key record (class ForeignKey) per referencing column of the table: named

@@ -226,9 +226,9 @@ RefCntPtr<TupleSource> SQLODBCProtocol::EnumerateTables(const AttributeMap &attr
         includeSystem ? u"'TABLE','VIEW','SYSTEM TABLE','GLOBAL TEMPORARY','LOCAL TEMPORARY'" : u"'TABLE','VIEW'");
     const std::vector<OdbcTableEntry> entries =
         OdbcCatalog(GetImpl().GetConnectionRef())
-            .ListTablesLike(LookupString(attributes, DataConnectionAttrs::attrDatabase),
+            .ListTables(LookupString(attributes, DataConnectionAttrs::attrDatabase),
                 LookupString(attributes, DataConnectionAttrs::attrSchema),
-                LookupString(attributes, DataConnectionAttrs::attrTablename), tableTypes);
+                LookupString(attributes, DataConnectionAttrs::attrTablename), tableTypes, true);
     std::vector<QualifiedName> tables;
     std::vector<TString> types;
     for (const OdbcTableEntry &entry : entries) {
