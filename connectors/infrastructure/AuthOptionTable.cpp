@@ -83,8 +83,8 @@ constexpr AuthOptionRow kSharepointListsRows[] = {
 };
 // Drill's values are its driver's own texts; its configuration compares with the same ones.
 constexpr AuthOptionRow kDrillRows[] = {
-    {AuthNone, u"No Authentication", kNoText},
-    {AuthUserNamePassword, u"Basic Authentication", kNoText},
+    {AuthNone, DrillConstants::valueAuthNone, kNoText},
+    {AuthUserNamePassword, DrillConstants::valueAuthBasic, kNoText},
 };
 constexpr AuthOptionRow kHanaRows[] = {
     {AuthIntegrated, HanaConstants::valueAuthIntegrated, kIntegratedText},

@@ -156,7 +156,7 @@ inline constexpr ConnectionConfigRow kDrill = ConnectionConfigRow(DrillConstants
                                                   .AuthOptions({8, 12})
                                                   .DefaultAuthOption(8)
                                                   .ServicePrompt(2120532638)
-                                                  .Port(u"31010")
+                                                  .Port(DrillConstants::valueDefaultPort)
                                                   .Answers({Yes(kShowPort), Yes(kShowService), Yes(kShowConnection)})
                                                   .Label(922922914)
                                                   .CrossDatabaseJoin(true);

@@ -384,7 +384,6 @@ AttributeMap SQLServerConnectionConfig::GetReconnectAuthParams() const
 
 namespace {
 
-constexpr const char16_t *kDrillBasicAuthentication = u"Basic Authentication";
 
 bool SignsInWithUsernamePassword(const DSConnectionConfig &config)
 {
@@ -397,15 +396,17 @@ bool SignsInWithUsernamePassword(const DSConnectionConfig &config)
 AuthenticationEnums::ReconnectMode DrillConnectionConfig::GetReconnectAuthMode() const
 {
     return AuthenticationEnums::ReconnectMode(
-        GetConnectionAttribute(DataConnectionAttrs::attrAuthentication) == kDrillBasicAuthentication ? 1 : 0);
+        GetConnectionAttribute(DataConnectionAttrs::attrAuthentication) == DrillConstants::valueAuthBasic ? 1 : 0);
 }
 
 std::vector<RelationalDSConnectionConfigElements::ConnectionSettingsOption>
 DrillConnectionConfig::GetConnectionOptions() const
 {
     // The values are the connection types the connection string tells apart.
-    return {{TString(u"Direct"), TString(u"Direct"), LookupTStr(1999974405), true, false},
-        {TString(u"ZooKeeper"), TString(u"ZooKeeper"), LookupTStr(1242764389), false, true}};
+    return {{TString(DrillConstants::valueConnectionTypeDirect), TString(DrillConstants::valueConnectionTypeDirect),
+                LookupTStr(1999974405), true, false},
+        {TString(DrillConstants::valueConnectionTypeZooKeeper), TString(DrillConstants::valueConnectionTypeZooKeeper),
+            LookupTStr(1242764389), false, true}};
 }
 
 AuthenticationEnums::ReconnectMode SharepointListsConnectionConfig::GetReconnectAuthMode() const

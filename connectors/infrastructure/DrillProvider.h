@@ -15,7 +15,7 @@ template<>
 struct ProviderRowOf<DrillProviderBase>
 {
     static constexpr ProviderRow kRow = ProviderRow(u"DRILL")
-                                            .DefaultPort(u"31010")
+                                            .DefaultPort(DrillConstants::valueDefaultPort)
                                             .AuthOptions(&BuildDrillAuthOptions)
                                             .Keychain(&DrillConnection::ExtractUnknownKeychainAttributes)
                                             .Validator(&DrillConnection::ValidateConnection)

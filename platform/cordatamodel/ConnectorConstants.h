@@ -76,6 +76,10 @@ inline constexpr const char16_t *valueClassAttr = u"drill";
 inline constexpr const char16_t *valueDriverName = u"MapR Drill ODBC Driver";
 inline constexpr const char16_t *valueConnectionTypeDirect = u"Direct";
 inline constexpr const char16_t *valueConnectionTypeZooKeeper = u"ZooKeeper";
+inline constexpr const char16_t *valueDefaultPort = u"31010";
+// The driver's own sign-in texts.
+inline constexpr const char16_t *valueAuthNone = u"No Authentication";
+inline constexpr const char16_t *valueAuthBasic = u"Basic Authentication";
 } // namespace DrillConstants
 namespace FirebirdConstants {
 inline constexpr const char16_t *valueClassAttr = u"firebird";
