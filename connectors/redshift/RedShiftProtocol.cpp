@@ -9,6 +9,7 @@
 #include "platform/cordata/DataConnectionCustomization.h"
 #include "platform/cordata/ODBCConnectStringConstants.h"
 #include "platform/cordata/ODBCConstants.h"
+#include "platform/cordata/OdbcDiagnostics.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceCapabilityNames.h"
@@ -65,23 +66,12 @@ const char16_t *const kForeignKeyQueryTail =
     u" AND (pt2.tgrelid=pt.tgconstrrelid) AND (pt2.tgconstrname=pt.tgconstrname)\n"
     u" AND (pt.tgconstrrelid=pc1.oid) AND (pc1.relnamespace=pn.oid));";
 
-// The driver's own text of a record the ODBC layer stacked as "[state] (native) text"; any other
-// message as it stands.
-TString DriverText(const TString &message)
-{
-    if (!message.startsWith(u"["))
-        return message;
-    const std::size_t state = message.find(u"] (");
-    const std::size_t native = state == TString::npos ? TString::npos : message.find(u") ", state + 3);
-    return native == TString::npos ? message : TString(message.substr(native + 2));
-}
-
 // What a single-node cluster answers to the slice count: the query's failure holds the server's
 // text among the driver's records, after the failing call's own message.
 bool IsSingleNodeError(const CorvaneException &failure)
 {
     for (const TString &message : failure.GetMessages()) {
-        const TString text = DriverText(message);
+        const TString text = OdbcDiagnostics::DescribedMessage(message);
         if ((text.startsWith(u"ERROR: Fetch size") && text.contains(u"exceeds the limit of")) ||
             (text.startsWith(u"ERROR:") && text.contains(u"Fetch ALL is not supported on single-node clusters")))
             return true;

@@ -57,6 +57,15 @@ TString Describe(const std::vector<OdbcDiagRecord> &records)
     return text;
 }
 
+TString DescribedMessage(const TString &line)
+{
+    if (!line.startsWith(u"["))
+        return line;
+    const std::size_t state = line.find(u"] (");
+    const std::size_t native = state == TString::npos ? TString::npos : line.find(u") ", state + 3);
+    return native == TString::npos ? line : TString(line.substr(native + 2));
+}
+
 std::vector<OdbcDiagRecord> Scrub(std::vector<OdbcDiagRecord> records, const std::vector<TString> &secrets)
 {
     for (OdbcDiagRecord &record : records)

@@ -23,6 +23,9 @@ std::vector<OdbcDiagRecord> Collect(OdbcApi &api, SQLSMALLINT handleType, SQLHAN
 
 // One line per record: "[SQLSTATE] (native error) message".
 TString Describe(const std::vector<OdbcDiagRecord> &records);
+// The driver's own message of one record's line as Describe writes it (and StackRecords stacks it);
+// any other text as it stands.
+TString DescribedMessage(const TString &line);
 
 // The records with every occurrence of the given secrets masked (drivers echo connection strings).
 std::vector<OdbcDiagRecord> Scrub(std::vector<OdbcDiagRecord> records, const std::vector<TString> &secrets);
