@@ -53,7 +53,7 @@ public:
     {
         MetadataRelationReader::VisitSQLSubqueryRelation(relation);
         const ProtocolBase *protocol = AsProtocolBase(m_connection.GetProtocolIfAvailable());
-        if (protocol && !protocol->GetCapability(kPrefixedColumnNames).value_or(false))
+        if (protocol && !protocol->HasCapability(kPrefixedColumnNames))
             return;
         const TString prefix = relation.GetName() + u".";
         for (MetadataRecord &record : m_records) {
@@ -254,7 +254,7 @@ void HiveConnection::PopulateCustomizations()
     for (int capability : GetCustomizableCapabilities()) {
         if (!capabilityNames->HasName(capability))
             continue;
-        const bool on = HasCapability(capability) || (protocol && protocol->GetCapability(capability).value_or(false));
+        const bool on = HasCapability(capability) || (protocol && protocol->HasCapability(capability));
         GetCustomizations()[capabilityNames->GetName(capability)] = on ? Attrs::valueYesAttr : Attrs::valueNoAttr;
     }
 }

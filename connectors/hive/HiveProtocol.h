@@ -68,7 +68,6 @@ protected:
     void ConnectHive(
         const AttributeMap &attributes, const Builder &builder, std::initializer_list<CapabilitySetting> capabilities);
 
-    bool HasCapability(int capability) const { return GetCapability(capability).value_or(false); }
     // The frame's rewriter step for a table of the test data set, the rewriter given the table's
     // name as the caller found it (lower case).
     void RewriteTestMetadata(

@@ -122,7 +122,7 @@ bool RedShiftProtocol::IsSingleNode(RefCntPtr<RedShiftProtocol> protocol, const 
 {
     const TString function(u"RedShiftProtocol::IsSingleNode");
     const TString forced = function + u": Forcing single-node instance optimizations.";
-    if (protocol && protocol->GetCapability(kSingleNodeCustomization).value_or(false)) {
+    if (protocol && protocol->HasCapability(kSingleNodeCustomization)) {
         LogMessage(TLog::Information, forced);
         return true;
     }
@@ -330,7 +330,7 @@ void RedShiftProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vec
     AttributeMap copy = attributes;
     if (LookupString(copy, DataConnectionAttrs::attrSchema).empty() &&
         !LookupString(copy, DataConnectionAttrs::attrTablename).empty() &&
-        GetCapability(kTempTableSchema).value_or(false))
+        HasCapability(kTempTableSchema))
         SetSchemaForTempTable(copy);
     ConnectorProtocol::ReadMetadataImpl(copy, records);
 }
@@ -412,7 +412,7 @@ void RedShiftProtocol::ReadForeignKeys(const AttributeMap &attributes, std::vect
 {
     const TString function(u"RedShiftProtocol::ReadForeignKeys");
     LogMessage(TLog::Information, function + u" begin");
-    if (!GetCapability(kTriggerForeignKeys).value_or(false)) {
+    if (!HasCapability(kTriggerForeignKeys)) {
         ConnectorProtocol::ReadForeignKeys(attributes, records);
         return;
     }

@@ -223,7 +223,7 @@ unsigned SQLServerConnection::EstablishEngineEdition()
 bool SQLServerConnection::ProtocolHasCapability(const IProtocol &protocol, int capability)
 {
     const auto *base = dynamic_cast<const ProtocolBase *>(&protocol);
-    return base && base->GetCapability(capability).value_or(false);
+    return base && base->HasCapability(capability);
 }
 
 bool SQLServerConnection::HasDateTime2OrDateColumns() const

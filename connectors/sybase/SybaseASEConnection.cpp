@@ -97,7 +97,7 @@ void SybaseASEConnection::SetAllowableCustomizations()
 void SybaseASEConnection::RunConnectSteps(const ProtocolRef &protocol)
 {
     const ProtocolBase *base = SybaseProtocolBase(protocol);
-    if (base && base->GetCapability(kImpersonationCapability).value_or(false))
+    if (base && base->HasCapability(kImpersonationCapability))
         SetCapability(kImpersonationCapability, true);
     CheckSelectIntoCapability({}, TString(u"(SELECT 1 AS COL) AS CHECKTEMP"));
     CheckCreateTempTableCapability();

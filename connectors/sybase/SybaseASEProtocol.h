@@ -35,7 +35,6 @@ public:
     // The raw rows of sp_tables: qualifier, owner, name.
     virtual RefCntPtr<TupleSource> RunEnumerateTablesQuery(const AttributeMap &attributes);
 
-    bool HasCapability(int capability) const { return GetCapability(capability).value_or(false); }
 
     static std::set<TString> ListAllowableCustomizations();
     static void SybaseASEDSBuilder(AttributeMap &attributes, std::vector<TString> &parts);

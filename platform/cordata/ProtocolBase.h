@@ -98,6 +98,8 @@ public:
     void ClearCapability(int capability) { m_capabilities.erase(capability); }
     // Empty when the capability was never set.
     std::optional<bool> GetCapability(int capability) const;
+    // Set and on.
+    bool HasCapability(int capability) const { return GetCapability(capability).value_or(false); }
 
     const std::set<TString> &GetTempTables() const { return m_tempTables; }
     void AddTempTable(const TString &name) { m_tempTables.insert(name); }
