@@ -69,10 +69,6 @@ protected:
         const AttributeMap &attributes, const Builder &builder, std::initializer_list<CapabilitySetting> capabilities);
 
     bool HasCapability(int capability) const { return GetCapability(capability).value_or(false); }
-    // The frame's rewriter step for a table of the test data set, the rewriter given the table's
-    // name as the caller found it (lower case).
-    void RewriteTestMetadata(
-        const AttributeMap &attributes, const TString &table, std::vector<MetadataRecord> &records);
     // Column 0 of each row whose value there is text.
     std::vector<TString> ReadTextColumn(const TString &statement, QueryCategory category);
 
