@@ -59,13 +59,12 @@ void ConnectorProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::ve
 {
     SQLODBCProtocol::ReadMetadataImpl(attributes, records);
     if (m_metadataRewriting)
-        RewriteMetadataOf(attributes, records);
+        RewriteMetadataOf(LookupString(attributes, DataConnectionAttrs::attrTablename), records);
 }
 
-void ConnectorProtocol::RewriteMetadataOf(const AttributeMap &attributes, std::vector<MetadataRecord> &records)
+void ConnectorProtocol::RewriteMetadataOf(const TString &table, std::vector<MetadataRecord> &records)
 {
     COR_CHECK(m_metadataRewriting);
-    const TString table = LookupString(attributes, DataConnectionAttrs::attrTablename);
     if (!m_metadataRewriting->requiredTableText.empty() && !table.contains(m_metadataRewriting->requiredTableText))
         return;
     if (const RefCntPtr<SQLMetadataRewriter> rewriter = SQLMetadataRewriterPool::Get(*this, TString(), TString())) {

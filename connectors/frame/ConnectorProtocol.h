@@ -60,8 +60,9 @@ protected:
     void UseGuardedDestructor(const char16_t *functionName);
 
     void UseMetadataRewriting(MetadataRewriting rewriting) { m_metadataRewriting = std::move(rewriting); }
-    // Steps 3 to 5 of the metadata read, for a connector that adjusts the records first.
-    void RewriteMetadataOf(const AttributeMap &attributes, std::vector<MetadataRecord> &records);
+    // Steps 3 to 5 of the metadata read, for a connector that adjusts the records first; the
+    // table's name as the rewriter should see it.
+    void RewriteMetadataOf(const TString &table, std::vector<MetadataRecord> &records);
 
 private:
     enum class DestructorForm { None, Plain, Guarded };

@@ -15,11 +15,6 @@ namespace {
 
 namespace Attrs = DataConnectionAttrs;
 
-bool IsEMRImpala(const TString &type)
-{
-    return type == HiveConstants::valueImpala;
-}
-
 } // namespace
 
 AWSEMRConnection::AWSEMRConnection(const AttributeMap &attributes) : HiveConnection(attributes)
@@ -54,8 +49,8 @@ HiveServerDriverResolver *AWSEMRConnection::GetImpalaDriverResolver()
 
 HiveServerDriverResolver *AWSEMRConnection::GetDriverResolver(const AttributeMap &attributes)
 {
-    return IsEMRImpala(LookupString(attributes, Attrs::attrConnectionType)) ? GetImpalaDriverResolver()
-                                                                            : GetHiveDriverResolver();
+    return IsImpalaType(LookupString(attributes, Attrs::attrConnectionType)) ? GetImpalaDriverResolver()
+                                                                             : GetHiveDriverResolver();
 }
 
 bool AWSEMRConnection::DriverHasNewThriftTransport()
@@ -80,14 +75,13 @@ void AWSEMRConnection::ValidateServerType(TString type) const
 
 void AWSEMRConnection::SetAllowableCustomizations()
 {
-    HiveConnection::SetAllowableCustomizations();
-    AddAllowableCustomizationName(Attrs::attrOrderByLimit);
+    SetCustomizationsWithOrderByLimit();
 }
 
 ProtocolRef AWSEMRConnection::ConnectImpl(bool reconnect)
 {
     ProtocolRef protocol = HiveConnection::ConnectImpl(reconnect);
-    const bool impala = IsEMRImpala(GetConnectionAttribute(Attrs::attrConnectionType));
+    const bool impala = IsImpalaConnection();
     const SQLDialect *dialect = impala ? static_cast<const SQLDialect *>(ImpalaDialect::Singleton())
                                        : static_cast<const SQLDialect *>(HiveDialect::Singleton());
     for (int capability : {54, 53, 141})
@@ -104,10 +98,8 @@ std::vector<TString> AWSEMRConnection::FormatSelectInto(const TString &selectLis
     const TString *from, const TString *where, const TString *groupBy, const TString *having, const TString *orderBy,
     float top, int topUnits, const QualifiedName *target) const
 {
-    const bool withLimit = IsEMRImpala(GetConnectionAttribute(Attrs::attrConnectionType)) &&
-        GetServerVersion() < HiveConstants::sVersion2_0_Impala;
     return ImpalaSelectInto::Format(
-        *this, withLimit, selectList, columns, from, where, groupBy, having, orderBy, top, topUnits, target);
+        *this, selectList, columns, from, where, groupBy, having, orderBy, top, topUnits, target);
 }
 
 AWSEMRProtocol::AWSEMRProtocol(const AttributeMap &attributes)

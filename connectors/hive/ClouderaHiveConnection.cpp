@@ -8,7 +8,6 @@
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/FeatureIds.h"
 #include "platform/corcore/LogImpl.h"
-#include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/cordata/IProtocol.h"
 #include "platform/cordata/ODBCConnectStringConstants.h"
@@ -29,12 +28,10 @@ namespace Attrs = DataConnectionAttrs;
 using DriverDetails = DataConnectionDiagnostics::DriverDetails;
 
 constexpr int kClouderaTypeCheckOff = 304;
-// The refusals' texts: a Hive driver too old (the shared text names only the version needed, ours
-// the installed one too), an Impala driver too old, what to do about it.
-constexpr uint32_t kHiveDriverTooOld = 1741047487;
+// Our own refusals' texts, beside the family's: a Hive driver too old for the sign-in, an Impala
+// driver too old. They name the installed version too.
 constexpr uint32_t kHiveDriverTooOldForSignIn = 1190422751;
 constexpr uint32_t kImpalaDriverTooOld = 259098429;
-constexpr uint32_t kInstallDriverHint = 173353000;
 
 constexpr const char16_t *kServerTimeColumn = u"col";
 
@@ -46,27 +43,6 @@ DriverDetails HiveDriver()
 DriverDetails ImpalaDriver()
 {
     return HiveServerDriverResolver::GetInstance(HiveConstants::valueImpala)->GetDriverDetails();
-}
-
-bool IsClouderaImpala(const TString &type)
-{
-    return type == HiveConstants::valueImpala;
-}
-
-// A driver gate's refusal: the text names the version needed, what to do and, where the text has
-// a third placeholder, the version installed.
-[[noreturn]] void RefuseDriver(
-    uint32_t textId, const VersionNumber &needed, const VersionNumber &installed, TLog::Severity severity)
-{
-    TString message = LookupTStr(textId);
-    if (!message.empty())
-        message = TFormatString(message)
-                      .arg(needed.GetNumbersAsString(u'.'))
-                      .arg(LookupTStr(kInstallDriverHint))
-                      .arg(installed.GetNumbersAsString(u'.'))
-                      .str();
-    LogMessage(severity, message);
-    throw DataSourceException(message, DataSourceExceptionTypes::kGeneral);
 }
 
 } // namespace
@@ -89,7 +65,7 @@ RefCntPtr<DataConnection> ClouderaHiveConnection::CloneImpl() const
 
 HiveServerDriverResolver *ClouderaHiveConnection::GetDriverResolver(const AttributeMap &attributes)
 {
-    return HiveServerDriverResolver::GetInstance(IsClouderaImpala(LookupString(attributes, Attrs::attrConnectionType))
+    return HiveServerDriverResolver::GetInstance(IsImpalaType(LookupString(attributes, Attrs::attrConnectionType))
             ? HiveConstants::valueImpala
             : HiveConstants::valueClassAttr);
 }
@@ -122,25 +98,27 @@ bool ClouderaHiveConnection::DriverHasNewThriftTransport()
 void ClouderaHiveConnection::ValidateServerType(TString kind) const
 {
     const bool hiveServer2 = kind == HiveConstants::valueTypeHiveServer2;
-    const bool impala = IsClouderaImpala(kind);
+    const bool impala = IsImpalaType(kind);
     const TString auth = GetConnectionAttribute(Attrs::attrAuthType);
     if (auth == HiveConstants::valueAuthUsernameAndPassword || auth == HiveConstants::valueAuthSSL) {
         const VersionNumber hiveVersion = HiveDriver().minimumVersion;
         if (hiveServer2 && hiveVersion < HiveConstants::sDriver2_5_Hive_UNPW)
-            RefuseDriver(
-                kHiveDriverTooOldForSignIn, HiveConstants::sDriver2_5_Hive_UNPW, hiveVersion, TLog::Information);
+            ThrowServerTypeRefused(
+                HiveConstants::sDriver2_5_Hive_UNPW, TLog::Information, kHiveDriverTooOldForSignIn, hiveVersion);
         const VersionNumber impalaVersion = ImpalaDriver().minimumVersion;
         if (impala && impalaVersion < HiveConstants::sDriver2_5_Impala_UNPW)
-            RefuseDriver(kImpalaDriverTooOld, HiveConstants::sDriver2_5_Impala_UNPW, impalaVersion, TLog::Information);
+            ThrowServerTypeRefused(
+                HiveConstants::sDriver2_5_Impala_UNPW, TLog::Information, kImpalaDriverTooOld, impalaVersion);
     }
     if (impala && !DriverSupportsImpala())
-        RefuseDriver(
-            kImpalaDriverTooOld, HiveConstants::sDriver2_5_Impala, ImpalaDriver().minimumVersion, TLog::Warning);
+        ThrowServerTypeRefused(
+            HiveConstants::sDriver2_5_Impala, TLog::Warning, kImpalaDriverTooOld, ImpalaDriver().minimumVersion);
     if (hiveServer2 && !DriverSupportsHiveServer2())
-        RefuseDriver(kHiveDriverTooOld, HiveConstants::sDriver2_5_Hive, HiveDriver().minimumVersion, TLog::Warning);
+        ThrowServerTypeRefused(
+            HiveConstants::sDriver2_5_Hive, TLog::Warning, kDriverTooOldText, HiveDriver().minimumVersion);
     if (hiveServer2 && !DriverHasNewThriftTransport() && FeatureFlags::Get().IsOn(FeatureIds::kHiveTransportAndSSL))
-        RefuseDriver(kHiveDriverTooOld, HiveConstants::sDriverVersion_NewThriftTransport, HiveDriver().minimumVersion,
-            TLog::Warning);
+        ThrowServerTypeRefused(HiveConstants::sDriverVersion_NewThriftTransport, TLog::Warning, kDriverTooOldText,
+            HiveDriver().minimumVersion);
 }
 
 ProtocolRef ClouderaHiveConnection::ConnectImpl(bool reconnect)
@@ -148,7 +126,7 @@ ProtocolRef ClouderaHiveConnection::ConnectImpl(bool reconnect)
     if (!HasCapability(kClouderaTypeCheckOff))
         ValidateServerType(GetConnectionAttribute(Attrs::attrConnectionType));
     ProtocolRef protocol = HiveConnection::ConnectImpl(reconnect);
-    if (!IsClouderaImpala(GetConnectionAttribute(Attrs::attrConnectionType)))
+    if (!IsImpalaConnection())
         return protocol;
     // The connection holds the protocol only once this returns: the version is the protocol's.
     const VersionNumber version = protocol.GetPtr() ? protocol->GetServerVersionNumber() : VersionNumber();
@@ -167,25 +145,22 @@ ProtocolRef ClouderaHiveConnection::ConnectImpl(bool reconnect)
 
 DataValue ClouderaHiveConnection::GetServerTime() const
 {
-    if (!IsClouderaImpala(GetConnectionAttribute(Attrs::attrConnectionType)))
+    if (!IsImpalaConnection())
         return HiveConnection::GetServerTime();
     return ReadServerTime(TString(u"SELECT NOW() AS ") + kServerTimeColumn, TString(kServerTimeColumn));
 }
 
 void ClouderaHiveConnection::SetAllowableCustomizations()
 {
-    HiveConnection::SetAllowableCustomizations();
-    AddAllowableCustomizationName(Attrs::attrOrderByLimit);
+    SetCustomizationsWithOrderByLimit();
 }
 
 std::vector<TString> ClouderaHiveConnection::FormatSelectInto(const TString &selectList,
     const std::vector<TString> &columns, const TString *from, const TString *where, const TString *groupBy,
     const TString *having, const TString *orderBy, float top, int topUnits, const QualifiedName *target) const
 {
-    const bool withLimit = IsClouderaImpala(GetConnectionAttribute(Attrs::attrConnectionType)) &&
-        GetServerVersion() < HiveConstants::sVersion2_0_Impala;
     return ImpalaSelectInto::Format(
-        *this, withLimit, selectList, columns, from, where, groupBy, having, orderBy, top, topUnits, target);
+        *this, selectList, columns, from, where, groupBy, having, orderBy, top, topUnits, target);
 }
 
 ClouderaHiveProtocol::ClouderaHiveProtocol(const AttributeMap &attributes)
@@ -245,7 +220,7 @@ void ClouderaHiveProtocol::ClouderaDSBuilder(
         const TString user = driverKeys[HiveConstants::valueKeyUser];
         if (!user.empty())
             AppendPair(parts, HiveConstants::valueKeyUser, user);
-    } else if (IsClouderaImpala(LookupString(attributes, Attrs::attrConnectionType))) {
+    } else if (HiveConnection::IsImpalaType(LookupString(attributes, Attrs::attrConnectionType))) {
         handled.push_back(Attrs::attrOrderByLimit);
         AppendPair(parts, HiveConstants::valueKeyType,
             TString(details.minimumVersion <= HiveConstants::sDriver1_20 ? u"Beeswax" : u"HS2NoSasl"));

@@ -32,6 +32,8 @@ constexpr int kPrefixedColumnNames = 306;
 constexpr int kNoServerTypeCheck = 304;
 constexpr int kServerTimeFromClock = 289;
 constexpr int kDatabaseScopeNeeded = 62;
+// What to do about a driver too old: the second placeholder of the refusals.
+constexpr uint32_t kInstallDriverHint = 173353000;
 
 constexpr int kCustomizableConnectionCapabilities[] = {0, 5, 14, 149, 150, 157, 158, 159, 160, 161, 169, 164, 168, 213,
     211, 214, 215, 216, 219, 220, 221, 222, 224, 225, 226, 227, 240, 45, 53, 54, 135, 137, 58, 139, 141, 62, 64, 66, 67,
@@ -144,13 +146,19 @@ void HiveConnection::RunConnectSteps(const ProtocolRef &protocol)
     SetCapability(366, IsServerVersionSupported(version));
 }
 
-void HiveConnection::ThrowServerTypeRefused(const VersionNumber &driverVersion, bool log)
+void HiveConnection::ThrowServerTypeRefused(const VersionNumber &needed, std::optional<TLog::Severity> log,
+    uint32_t textId, const std::optional<VersionNumber> &installed)
 {
-    TString message = LookupTStr(1741047487);
-    if (!message.empty())
-        message = TFormatString(message).arg(driverVersion.GetNumbersAsString(u'.')).arg(LookupTStr(173353000));
+    TString message = LookupTStr(textId);
+    if (!message.empty()) {
+        TFormatString format(message);
+        format.arg(needed.GetNumbersAsString(u'.')).arg(LookupTStr(kInstallDriverHint));
+        if (installed)
+            format.arg(installed->GetNumbersAsString(u'.'));
+        message = format.str();
+    }
     if (log)
-        LogMessage(TLog::Warning, message);
+        LogMessage(*log, message);
     throw DataSourceException(message, DataSourceExceptionTypes::kGeneral);
 }
 
@@ -158,7 +166,7 @@ void HiveConnection::ValidateServerType(TString type) const
 {
     if (HasCapability(kNoServerTypeCheck) || type != HiveConstants::valueTypeHiveServer2 || DriverSupportsHiveServer2())
         return;
-    ThrowServerTypeRefused(HiveConstants::sDriver1_20, false);
+    ThrowServerTypeRefused(HiveConstants::sDriver1_20, std::nullopt);
 }
 
 void HiveConnection::RefuseOldTransportDriver(const TString &type, bool newTransport, const VersionNumber &needed)
@@ -166,7 +174,7 @@ void HiveConnection::RefuseOldTransportDriver(const TString &type, bool newTrans
     if (newTransport || !FeatureFlags::Get().IsOn(FeatureIds::kHiveTransportAndSSL) ||
         type != HiveConstants::valueTypeHiveServer2)
         return;
-    ThrowServerTypeRefused(needed, true);
+    ThrowServerTypeRefused(needed, TLog::Warning);
 }
 
 void HiveConnection::InstallVersionDialect(const VersionNumber &version)
@@ -178,9 +186,19 @@ void HiveConnection::InstallVersionDialect(const VersionNumber &version)
 
 bool HiveConnection::IsServerVersionSupported(const VersionNumber &version) const
 {
-    if (GetConnectionAttribute(Attrs::attrConnectionType) == HiveConstants::valueImpala)
+    if (IsImpalaConnection())
         return version >= HiveConstants::sVersion1_2_2_Impala;
     return version >= HiveConstants::sVersion00_13_00;
+}
+
+bool HiveConnection::IsImpalaType(const TString &connectionType)
+{
+    return connectionType == HiveConstants::valueImpala;
+}
+
+bool HiveConnection::IsImpalaConnection() const
+{
+    return IsImpalaType(GetConnectionAttribute(Attrs::attrConnectionType));
 }
 
 DataValue HiveConnection::ComputeServerTime(const char16_t *) const
@@ -240,6 +258,12 @@ void HiveConnection::SetAllowableCustomizations()
         AddCustomizableCapability(capability);
     AddAllowableCustomizationName(Attrs::attrConnectionType);
     AddAllowableCustomizationName(Attrs::attrAuthType);
+}
+
+void HiveConnection::SetCustomizationsWithOrderByLimit()
+{
+    HiveConnection::SetAllowableCustomizations();
+    AddAllowableCustomizationName(Attrs::attrOrderByLimit);
 }
 
 void HiveConnection::GetAllowableProtocolCustomizations(std::set<TString> &names) const

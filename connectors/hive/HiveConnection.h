@@ -1,6 +1,10 @@
 #pragma once
 
 #include "connectors/frame/ConnectorConnection.h"
+#include "platform/corcore/LogImpl.h"
+
+#include <cstdint>
+#include <optional>
 
 // The connection base of the Hive family: the Hive capabilities, the server-type check before
 // any connect, the dialect by server version, the version-dependent capabilities, the server
@@ -27,6 +31,8 @@ public:
     // Refuses (type 4) a HiveServer2 request that the driver cannot serve.
     virtual void ValidateServerType(TString type) const;
     virtual bool IsServerVersionSupported(const VersionNumber &version) const;
+    // Whether a connection type names an Impala server.
+    static bool IsImpalaType(const TString &connectionType);
 
 protected:
     // Only the base with the dialect: the subclass sets its class and capabilities.
@@ -50,8 +56,16 @@ protected:
     // The first row's time from the statement's one column (as ParsedServerTime reads it); the
     // special value without a protocol or a row.
     DataValue ReadServerTime(const TString &statement, const TString &column) const;
-    // The refusal of ValidateServerType, naming the driver version the request needs.
-    [[noreturn]] static void ThrowServerTypeRefused(const VersionNumber &driverVersion, bool log);
+    // Whether this connection's type names an Impala server.
+    bool IsImpalaConnection() const;
+    // The family's customisations and the ORDER BY limit, for the vendors' Impala connections.
+    void SetCustomizationsWithOrderByLimit();
+    // A driver gate's refusal (type 4): the text names the driver version needed, what to do and,
+    // when given, the version installed; logged at the severity given, else not.
+    [[noreturn]] static void ThrowServerTypeRefused(const VersionNumber &needed, std::optional<TLog::Severity> log,
+        uint32_t textId = kDriverTooOldText, const std::optional<VersionNumber> &installed = std::nullopt);
+    // The shared text of a Hive driver too old for the request.
+    static constexpr uint32_t kDriverTooOldText = 1741047487;
     // The vendors' check: with the newer builder on, a HiveServer2 request needs a driver of the
     // new Thrift transport (logged, type 4).
     static void RefuseOldTransportDriver(const TString &type, bool newTransport, const VersionNumber &needed);

@@ -423,15 +423,7 @@ void HiveProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vector<
     }
     const TString table = LookupString(attributes, Attrs::attrTablename).toLower();
     if (table.contains(HiveConstants::sTestV1TablePrefix))
-        RewriteTestMetadata(attributes, table, records);
-}
-
-void HiveProtocol::RewriteTestMetadata(
-    const AttributeMap &attributes, const TString &table, std::vector<MetadataRecord> &records)
-{
-    AttributeMap named = attributes;
-    named[Attrs::attrTablename] = table;
-    RewriteMetadataOf(named, records);
+        RewriteMetadataOf(table, records);
 }
 
 void HiveProtocol::EstablishInitialSQL()

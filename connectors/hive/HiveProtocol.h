@@ -68,10 +68,6 @@ protected:
     void ConnectHive(
         const AttributeMap &attributes, const Builder &builder, std::initializer_list<CapabilitySetting> capabilities);
 
-    // The frame's rewriter step for a table of the test data set, the rewriter given the table's
-    // name as the caller found it (lower case).
-    void RewriteTestMetadata(
-        const AttributeMap &attributes, const TString &table, std::vector<MetadataRecord> &records);
     // Column 0 of each row whose value there is text.
     std::vector<TString> ReadTextColumn(const TString &statement, QueryCategory category);
 

@@ -1,5 +1,6 @@
 #include "connectors/hive/ImpalaSelectInto.h"
 
+#include "connectors/hive/HiveConnection.h"
 #include "connectors/impala/ImpalaDialect.h"
 #include "platform/corcore/QualifiedName.h"
 #include "platform/cordata/SQLConnection.h"
@@ -23,10 +24,13 @@ int32_t ParseOrderByLimit(const TString &text)
     return limit;
 }
 
-std::vector<TString> Format(const SQLConnection &connection, bool withLimit, const TString &selectList,
+std::vector<TString> Format(const HiveConnection &connection, const TString &selectList,
     const std::vector<TString> &columns, const TString *from, const TString *where, const TString *groupBy,
     const TString *having, const TString *orderBy, float top, int topUnits, const QualifiedName *target)
 {
+    const bool withLimit =
+        HiveConnection::IsImpalaType(connection.GetConnectionAttribute(DataConnectionAttrs::attrConnectionType)) &&
+        connection.GetServerVersion() < HiveConstants::sVersion2_0_Impala;
     const SQLDialect *dialect = connection.GetDialect();
     COR_CHECK(dialect != nullptr);
     const auto text = [](const TString *clause) { return clause ? clause->c_str() : nullptr; };

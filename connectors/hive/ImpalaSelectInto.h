@@ -6,7 +6,7 @@
 #include <vector>
 
 class QualifiedName;
-class SQLConnection;
+class HiveConnection;
 
 // The select-into of the vendors' Hive and Impala connections: an Impala server before 2.0 takes
 // an ORDER BY only with a LIMIT, so there the Impala dialect writes the connection's ORDER BY
@@ -17,9 +17,9 @@ namespace ImpalaSelectInto {
 // blank), else the default.
 int32_t ParseOrderByLimit(const TString &text);
 
-// The statements of SQLConnection::FormatSelectInto through the connection's dialect; withLimit
-// asks for the ORDER BY limit of the connection's attribute.
-std::vector<TString> Format(const SQLConnection &connection, bool withLimit, const TString &selectList,
+// The statements of SQLConnection::FormatSelectInto through the connection's dialect; an Impala
+// connection type before server 2.0 gets the ORDER BY limit of the connection's attribute.
+std::vector<TString> Format(const HiveConnection &connection, const TString &selectList,
     const std::vector<TString> &columns, const TString *from, const TString *where, const TString *groupBy,
     const TString *having, const TString *orderBy, float top, int topUnits, const QualifiedName *target);
 

@@ -78,8 +78,7 @@ void MapRProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vector<
 {
     SQLODBCProtocol::ReadMetadataImpl(attributes, records);
     if (LookupString(attributes, DataConnectionAttrs::attrSchema) == MapRConstants::sTestV1SchemaName)
-        RewriteTestMetadata(
-            attributes, LookupString(attributes, DataConnectionAttrs::attrTablename).toLower(), records);
+        RewriteMetadataOf(LookupString(attributes, DataConnectionAttrs::attrTablename).toLower(), records);
 }
 
 void MapRProtocol::MapRDSBuilder(AttributeMap &attributes, std::vector<TString> &parts)

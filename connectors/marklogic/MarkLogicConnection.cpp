@@ -71,7 +71,7 @@ void MarkLogicODBCProtocol::ReadMetadataImpl(const AttributeMap &attributes, std
 {
     SQLODBCProtocol::ReadMetadataImpl(attributes, records);
     MarkCasts(records);
-    RewriteMetadataOf(attributes, records);
+    RewriteMetadataOf(LookupString(attributes, DataConnectionAttrs::attrTablename), records);
 }
 
 TString MarkLogicODBCProtocol::MatchDriver(std::set<TString> installed, TString requested)

@@ -77,7 +77,7 @@ void SplunkProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vecto
     records.erase(std::remove_if(records.begin(), records.end(),
                       [](const MetadataRecord &record) { return record.GetRemoteName() == u"linecount"; }),
         records.end());
-    RewriteMetadataOf(attributes, records);
+    RewriteMetadataOf(LookupString(attributes, DataConnectionAttrs::attrTablename), records);
 }
 
 TString SplunkProtocol::ServerUrl(const TString &server, const TString &port)
