@@ -3,7 +3,6 @@
 #include "connectors/frame/ProviderCallbacks.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/ReStringParser.h"
-#include "platform/corcore/Tuple.h"
 #include "platform/cordata/DataConnectionAuthentication.h"
 #include "platform/cordata/ODBCConnectStringConstants.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -11,7 +10,6 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/cordatamodel/RawQuery.h"
-#include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormixins/ODBCProtocolImpl.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corsys/TFormatString.h"
@@ -83,15 +81,9 @@ void DataStaxProtocol::EnumerateSchemas(const AttributeMap &attributes, std::vec
                                       .arg(parser->GetErrorText()),
             DataSourceExceptionTypes::kGeneral);
     try {
-        const RefCntPtr<TupleSource> rows =
-            RunQuery(RawQuery(TString(u"SHOW SCHEMAS"), QC_METADATA, false, false, false, true), {});
-        while (rows && rows->HasMoreTuples()) {
-            const RefCntPtr<Tuple> row = rows->NextTuple();
-            // Text only: a number or a NULL in the column names no schema.
-            const TString *name = row && row->GetValueCount() > 0 ? row->GetDataValue(0).GetStringIfText() : nullptr;
-            if (name && (pattern.empty() || parser->match(*name)))
-                names.push_back(*name);
-        }
+        // Text only: a number or a NULL in the column names no schema.
+        ReadTextColumn(TString(u"SHOW SCHEMAS"), QC_METADATA, names,
+            [&](const TString &name) { return pattern.empty() || parser->match(name); });
     } catch (const DataSourceException &) {
         LogMessage(TLog::Warning,
             TFormatString(u"DataStaxProtocol::EnumerateSchemas Warning: Unable to enumerate schemas. Assuming %1 "
