@@ -1,5 +1,6 @@
 #include "connectors/datastax/DataStaxConnection.h"
 
+#include "connectors/frame/CapabilitySetting.h"
 #include "connectors/frame/ProviderCallbacks.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/ReStringParser.h"
@@ -25,13 +26,12 @@ DataStaxConnection::DataStaxConnection(const AttributeMap &attributes) : HiveCon
     SetConnectionAttribute(DataStaxAttrs::attrClass, DataStaxConstants::valueClassAttr);
     // Against the Hive list: 304, 367, 368 and 308 stay as the base set them; 57, 136, 141 and 67
     // are added on.
-    for (const CapabilitySetting &setting : std::initializer_list<CapabilitySetting>{{17, false}, {20, true}, {9, true},
-             {11, true}, {26, false}, {27, false}, {147, true}, {289, true}, {51, true}, {55, false}, {14, false},
-             {60, false}, {28, true}, {34, true}, {45, false}, {54, false}, {52, true}, {53, false}, {63, true},
-             {64, false}, {66, true}, {73, true}, {77, false}, {78, true}, {79, true}, {75, true}, {134, false},
-             {14, false}, {57, true}, {26, false}, {27, false}, {45, false}, {55, false}, {54, false}, {53, false},
-             {136, true}, {141, true}, {66, true}, {67, true}, {73, true}})
-        SetCapability(setting.capability, setting.on);
+    ApplyCapabilities(*this,
+        {{17, false}, {20, true}, {9, true}, {11, true}, {26, false}, {27, false}, {147, true}, {289, true}, {51, true},
+            {55, false}, {14, false}, {60, false}, {28, true}, {34, true}, {45, false}, {54, false}, {52, true},
+            {53, false}, {63, true}, {64, false}, {66, true}, {73, true}, {77, false}, {78, true}, {79, true},
+            {75, true}, {134, false}, {14, false}, {57, true}, {26, false}, {27, false}, {45, false}, {55, false},
+            {54, false}, {53, false}, {136, true}, {141, true}, {66, true}, {67, true}, {73, true}});
 }
 
 RefCntPtr<DataConnection> DataStaxConnection::CloneImpl() const
