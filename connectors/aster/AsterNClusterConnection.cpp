@@ -215,6 +215,12 @@ void AsterNClusterODBCProtocol::AsterNClusterDSBuilder(AttributeMap &attributes,
 {
     VersionNumber version;
     const TString driver = LocateDriver(version, ExcludedVersion(attributes)).first;
+    BuildAsterNCluster(attributes, parts, driver, version);
+}
+
+void AsterNClusterODBCProtocol::BuildAsterNCluster(
+    AttributeMap &attributes, std::vector<TString> &parts, const TString &driver, const VersionNumber &version)
+{
     ODBCDSBuilder builder(attributes,
         {DataConnectionAttrs::attrServer, DataConnectionAttrs::attrDatabase, DataConnectionAttrs::attrUsername,
             DataConnectionAttrs::attrPassword, DataConnectionAttrs::attrPort,
@@ -241,9 +247,10 @@ void AsterNClusterODBCProtocol::AsterNClusterDSBuilder(AttributeMap &attributes,
 void AsterNClusterODBCProtocol::ConnectingDSBuilder(AttributeMap &attributes, std::vector<TString> &parts)
 {
     VersionNumber version;
-    DriverMatchers::RequireInstalledDriver(LocateDriver(version, ExcludedVersion(attributes)).first,
-        TString(u"Aster nCluster"), LookupString(attributes, DataConnectionAttrs::attrClass));
-    AsterNClusterDSBuilder(attributes, parts);
+    const TString driver = LocateDriver(version, ExcludedVersion(attributes)).first;
+    DriverMatchers::RequireInstalledDriver(
+        driver, TString(u"Aster nCluster"), LookupString(attributes, DataConnectionAttrs::attrClass));
+    BuildAsterNCluster(attributes, parts, driver, version);
 }
 
 void AsterNClusterODBCProtocol::NormalizeConnectionInfo(AttributeMap &attributes)

@@ -55,4 +55,9 @@ public:
 
     // The newest family driver among the names (in their order), none of the excluded version.
     static TString ScanDrivers(const std::set<TString> &names, VersionNumber &version, const VersionNumber &excluded);
+
+protected:
+    // The builder's steps with the driver already located (and its version).
+    static void BuildAsterNCluster(
+        AttributeMap &attributes, std::vector<TString> &parts, const TString &driver, const VersionNumber &version);
 };

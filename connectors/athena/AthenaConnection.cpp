@@ -1,5 +1,6 @@
 #include "connectors/athena/AthenaConnection.h"
 
+#include "connectors/frame/CapabilitySetting.h"
 #include "connectors/presto/PrestoConnection.h"
 #include "connectors/presto/PrestoDialect.h"
 #include "platform/corcore/HexEncode.h"
@@ -40,12 +41,12 @@ AthenaConnection::AthenaConnection(const AttributeMap &attributes)
 {
     SetConnectionAttribute(AthenaAttrs::attrClass, AthenaConstants::valueClassAttr);
     // The Presto list without 28 and with 53 off.
-    for (const CapabilitySetting &setting : std::initializer_list<CapabilitySetting>{{58, true}, {135, false},
-             {258, true}, {259, true}, {17, false}, {20, true}, {9, true}, {11, true}, {26, false}, {27, false},
-             {14, false}, {289, false}, {51, true}, {55, true}, {69, true}, {60, false}, {34, true}, {45, false},
-             {54, false}, {52, true}, {53, false}, {63, true}, {64, true}, {66, true}, {73, true}, {77, false},
-             {78, true}, {79, true}, {75, true}, {134, false}, {367, true}, {368, false}, {308, true}})
-        SetCapability(setting.capability, setting.on);
+    ApplyCapabilities(*this,
+        {{58, true}, {135, false}, {258, true}, {259, true}, {17, false}, {20, true}, {9, true}, {11, true},
+            {26, false}, {27, false}, {14, false}, {289, false}, {51, true}, {55, true}, {69, true}, {60, false},
+            {34, true}, {45, false}, {54, false}, {52, true}, {53, false}, {63, true}, {64, true}, {66, true},
+            {73, true}, {77, false}, {78, true}, {79, true}, {75, true}, {134, false}, {367, true}, {368, false},
+            {308, true}});
 }
 
 RefCntPtr<DataConnection> AthenaConnection::CloneImpl() const
@@ -66,9 +67,8 @@ ProtocolRef AthenaConnection::ConnectImpl(bool reconnect)
 AthenaJDBCProtocol::AthenaJDBCProtocol(const AttributeMap &attributes)
     : JDBCProtocol(attributes, &AthenaJDBCURLBuilder, &AthenaJDBCPropertiesBuilder)
 {
-    for (const CapabilitySetting &setting : std::initializer_list<CapabilitySetting>{
-             {14, false}, {57, true}, {141, true}, {62, false}, {26, false}, {27, false}, {273, true}, {274, true}})
-        SetCapability(setting.capability, setting.on);
+    ApplyCapabilities(
+        *this, {{14, false}, {57, true}, {141, true}, {62, false}, {26, false}, {27, false}, {273, true}, {274, true}});
     AttributeMap restricted = GetConnectionInfo();
     NormalizeConnectionInfo(restricted);
     SetConnectionInfo(restricted);

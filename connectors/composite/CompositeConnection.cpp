@@ -102,6 +102,11 @@ CompositeProtocol::CompositeProtocol(const AttributeMap &attributes)
 
 void CompositeProtocol::CompositeDSBuilder(AttributeMap &attributes, std::vector<TString> &parts)
 {
+    BuildComposite(attributes, parts, CompositeConnection::LocateDriver(attributes).first);
+}
+
+void CompositeProtocol::BuildComposite(AttributeMap &attributes, std::vector<TString> &parts, const TString &driver)
+{
     TString &authentication = attributes[DataConnectionAttrs::attrAuthentication];
     if (authentication.empty())
         authentication = CompositeConstants::valueClassAttr;
@@ -113,7 +118,7 @@ void CompositeProtocol::CompositeDSBuilder(AttributeMap &attributes, std::vector
         keys.push_back(DataConnectionAttrs::attrPassword);
     }
     ODBCDSBuilder builder(attributes, keys);
-    builder.SetDriver(BraceDriverName(CompositeConnection::LocateDriver(attributes).first));
+    builder.SetDriver(BraceDriverName(driver));
     builder.SetFromAttribute(TString(u"HOST"), DataConnectionAttrs::attrServer);
     builder.SetFromAttribute(ODBCConnectStringConstants::KEY_PORT, DataConnectionAttrs::attrPort);
     builder.SetFromAttribute(TString(u"DATASOURCE"), DataConnectionAttrs::attrDatabase);
@@ -131,9 +136,10 @@ void CompositeProtocol::CompositeDSBuilder(AttributeMap &attributes, std::vector
 
 void CompositeProtocol::ConnectingDSBuilder(AttributeMap &attributes, std::vector<TString> &parts)
 {
-    DriverMatchers::RequireInstalledDriver(CompositeConnection::LocateDriver(attributes).first, TString(u"Composite"),
-        LookupString(attributes, DataConnectionAttrs::attrClass));
-    CompositeDSBuilder(attributes, parts);
+    const TString driver = CompositeConnection::LocateDriver(attributes).first;
+    DriverMatchers::RequireInstalledDriver(
+        driver, TString(u"Composite"), LookupString(attributes, DataConnectionAttrs::attrClass));
+    BuildComposite(attributes, parts, driver);
 }
 
 void CompositeProtocol::NormalizeConnectionInfo(AttributeMap &attributes)

@@ -64,4 +64,8 @@ public:
     static void NormalizeConnectionInfo(AttributeMap &attributes);
     static DriverBitness DetectDriverBitness(const AttributeMap &attributes);
     static std::set<DataConnectionDiagnostics::DriverDetails> EnumerateSupportedDrivers(AttributeMap attributes);
+
+protected:
+    // The builder's steps with the driver already located.
+    static void BuildComposite(AttributeMap &attributes, std::vector<TString> &parts, const TString &driver);
 };

@@ -1,9 +1,9 @@
 #include "connectors/datastax/DataStaxConnection.h"
 
+#include "connectors/frame/CapabilitySetting.h"
 #include "connectors/frame/ProviderCallbacks.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/ReStringParser.h"
-#include "platform/corcore/Tuple.h"
 #include "platform/cordata/DataConnectionAuthentication.h"
 #include "platform/cordata/ODBCConnectStringConstants.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -11,7 +11,6 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/cordatamodel/RawQuery.h"
-#include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormixins/ODBCProtocolImpl.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corsys/TFormatString.h"
@@ -27,13 +26,12 @@ DataStaxConnection::DataStaxConnection(const AttributeMap &attributes) : HiveCon
     SetConnectionAttribute(DataStaxAttrs::attrClass, DataStaxConstants::valueClassAttr);
     // Against the Hive list: 304, 367, 368 and 308 stay as the base set them; 57, 136, 141 and 67
     // are added on.
-    for (const CapabilitySetting &setting : std::initializer_list<CapabilitySetting>{{17, false}, {20, true}, {9, true},
-             {11, true}, {26, false}, {27, false}, {147, true}, {289, true}, {51, true}, {55, false}, {14, false},
-             {60, false}, {28, true}, {34, true}, {45, false}, {54, false}, {52, true}, {53, false}, {63, true},
-             {64, false}, {66, true}, {73, true}, {77, false}, {78, true}, {79, true}, {75, true}, {134, false},
-             {14, false}, {57, true}, {26, false}, {27, false}, {45, false}, {55, false}, {54, false}, {53, false},
-             {136, true}, {141, true}, {66, true}, {67, true}, {73, true}})
-        SetCapability(setting.capability, setting.on);
+    ApplyCapabilities(*this,
+        {{17, false}, {20, true}, {9, true}, {11, true}, {26, false}, {27, false}, {147, true}, {289, true}, {51, true},
+            {55, false}, {14, false}, {60, false}, {28, true}, {34, true}, {45, false}, {54, false}, {52, true},
+            {53, false}, {63, true}, {64, false}, {66, true}, {73, true}, {77, false}, {78, true}, {79, true},
+            {75, true}, {134, false}, {14, false}, {57, true}, {26, false}, {27, false}, {45, false}, {55, false},
+            {54, false}, {53, false}, {136, true}, {141, true}, {66, true}, {67, true}, {73, true}});
 }
 
 RefCntPtr<DataConnection> DataStaxConnection::CloneImpl() const
@@ -83,15 +81,9 @@ void DataStaxProtocol::EnumerateSchemas(const AttributeMap &attributes, std::vec
                                       .arg(parser->GetErrorText()),
             DataSourceExceptionTypes::kGeneral);
     try {
-        const RefCntPtr<TupleSource> rows =
-            RunQuery(RawQuery(TString(u"SHOW SCHEMAS"), QC_METADATA, false, false, false, true), {});
-        while (rows && rows->HasMoreTuples()) {
-            const RefCntPtr<Tuple> row = rows->NextTuple();
-            // Text only: a number or a NULL in the column names no schema.
-            const TString *name = row && row->GetValueCount() > 0 ? row->GetDataValue(0).GetStringIfText() : nullptr;
-            if (name && (pattern.empty() || parser->match(*name)))
-                names.push_back(*name);
-        }
+        // Text only: a number or a NULL in the column names no schema.
+        ReadTextColumn(TString(u"SHOW SCHEMAS"), QC_METADATA, names,
+            [&](const TString &name) { return pattern.empty() || parser->match(name); });
     } catch (const DataSourceException &) {
         LogMessage(TLog::Warning,
             TFormatString(u"DataStaxProtocol::EnumerateSchemas Warning: Unable to enumerate schemas. Assuming %1 "

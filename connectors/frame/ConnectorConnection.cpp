@@ -59,6 +59,8 @@ ProtocolRef ConnectorConnection::ConnectImpl(bool reconnect)
         OnConnectFailure();
         // A protocol of a failed connect must serve nobody: its pool closes it.
         DropProtocol();
+        if (!m_wrapConnectFailures)
+            throw;
         RethrowConnectException(LookupTFmtStr(kConnectFailureText).arg(GetServerName()));
     } catch (...) {
         DropProtocol();

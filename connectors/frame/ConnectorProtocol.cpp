@@ -45,14 +45,15 @@ void ConnectorProtocol::SetCapabilities(std::initializer_list<CapabilitySetting>
     ApplyCapabilities(*this, capabilities);
 }
 
-void ConnectorProtocol::ConnectSelfBuilt(
-    const AttributeMap &attributes, const Builder &builder, std::initializer_list<CapabilitySetting> capabilities)
+void ConnectorProtocol::ConnectSelfBuilt(const AttributeMap &attributes, const Builder &builder,
+    std::initializer_list<CapabilitySetting> capabilities, VersionDetails versionDetails)
 {
     SetImpl(RefCntPtr<ODBCProtocolImpl>(new ODBCProtocolImpl(GetWeakPointer())));
     SetConnectionInfo(attributes);
     SetCapabilities(capabilities);
     BuildAndConnect(attributes, builder);
-    LoadVersionDetails();
+    if (versionDetails == VersionDetails::Load)
+        LoadVersionDetails();
 }
 
 void ConnectorProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records)

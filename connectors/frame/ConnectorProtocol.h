@@ -44,11 +44,13 @@ protected:
     ConnectorProtocol();
 
     void SetCapabilities(std::initializer_list<CapabilitySetting> capabilities);
+    // Whether ConnectSelfBuilt ends by loading the version details.
+    enum class VersionDetails { Load, Skip };
     // Form (b)'s steps up to the version details. The link opens with the attributes as the
     // builder left them, so that their secrets stay masked in the driver's messages and their
     // login time-out holds.
-    void ConnectSelfBuilt(
-        const AttributeMap &attributes, const Builder &builder, std::initializer_list<CapabilitySetting> capabilities);
+    void ConnectSelfBuilt(const AttributeMap &attributes, const Builder &builder,
+        std::initializer_list<CapabilitySetting> capabilities, VersionDetails versionDetails = VersionDetails::Load);
 
     // The destructor forms; both purge the cached data, then clear the weak self-reference before
     // the base closes the link, so that holders (the ODBC implementation object) see the protocol

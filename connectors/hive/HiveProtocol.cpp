@@ -306,13 +306,22 @@ bool HiveProtocol::IsImpala() const
 std::vector<TString> HiveProtocol::ReadTextColumn(const TString &statement, QueryCategory category)
 {
     std::vector<TString> values;
+    ReadTextColumn(statement, category, values);
+    return values;
+}
+
+void HiveProtocol::ReadTextColumn(const TString &statement, QueryCategory category, std::vector<TString> &values,
+    const std::function<bool(const TString &)> &accept)
+{
     const RefCntPtr<TupleSource> rows = RunQuery(RawQuery(statement, category, false, false, false, true), {});
     while (rows && rows->HasMoreTuples()) {
         const RefCntPtr<Tuple> tuple = rows->NextTuple();
-        if (IsTextValue(tuple))
-            values.push_back(tuple->GetDataValue(0).GetString());
+        if (!IsTextValue(tuple))
+            continue;
+        TString value = tuple->GetDataValue(0).GetString();
+        if (!accept || accept(value))
+            values.push_back(std::move(value));
     }
-    return values;
 }
 
 void HiveProtocol::EnumerateSchemas(const AttributeMap &attributes, std::vector<TString> &names)

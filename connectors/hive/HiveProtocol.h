@@ -3,6 +3,7 @@
 #include "connectors/frame/ConnectorProtocol.h"
 #include "platform/corcore/QualifiedName.h"
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -70,6 +71,10 @@ protected:
 
     // Column 0 of each row whose value there is text.
     std::vector<TString> ReadTextColumn(const TString &statement, QueryCategory category);
+    // The same values, those the filter (when any) accepts, appended to the caller's as they are
+    // read: the ones read before a failure stay.
+    void ReadTextColumn(const TString &statement, QueryCategory category, std::vector<TString> &values,
+        const std::function<bool(const TString &)> &accept = nullptr);
 
     std::vector<TString> &SchemaCache() { return m_schemaCache; }
 

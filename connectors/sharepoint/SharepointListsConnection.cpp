@@ -1,7 +1,6 @@
 #include "connectors/sharepoint/SharepointListsConnection.h"
 
 #include "connectors/frame/ProviderCallbacks.h"
-#include "platform/corcore/LogImpl.h"
 #include "platform/cordata/DataClassValidator.h"
 #include "platform/cordata/DataConnectionAuthentication.h"
 #include "platform/cordata/ODBCConnectStringConstants.h"
@@ -10,7 +9,6 @@
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cormixins/ODBCDSBuilder.h"
-#include "platform/corsys/TFormatString.h"
 
 #include <map>
 
@@ -69,7 +67,9 @@ TString SharepointPair(const TString &key, const TString &value)
 SharepointListsConnection::SharepointListsConnection(const AttributeMap &attributes)
     : ConnectorConnection(attributes, ODataDialect::Singleton(), Sharepoint::valueClassAttr,
           {{14, false}, {26, false}, {27, false}, {343, true}, {291, true}, {292, true}, {66, true}, {9, false}})
-{ }
+{
+    UseUnwrappedConnectFailures();
+}
 
 RefCntPtr<DataConnection> SharepointListsConnection::CloneImpl() const
 {
@@ -93,28 +93,11 @@ RefCntPtr<DataSource> SharepointListsConnection::ValidateConnection(NamespaceEdi
     return DataClassValidator::ValidateConnectionImpl(editor, attributes, dataSource, connection, authenticator);
 }
 
-ProtocolRef SharepointListsConnection::ConnectImpl(bool reconnect)
-{
-    // Held as the open protocol while the version is read through it.
-    HoldProtocol(SQLConnection::ConnectImpl(reconnect));
-    SetDialect(ODataDialect::Singleton(), ReplaceDialect);
-    SetBaseDialect(ODataDialect::Singleton());
-    LogMessage(TLog::Information,
-        TFormatString(u"Connected to SharepointListsConnection version \"%1\", recognized as "
-                      u"\"%2\"")
-            .arg(GetServerVersionString())
-            .arg(GetServerVersion().GetAsString()));
-    return ReleaseProtocol();
-}
-
 SharepointListsODBCProtocol::SharepointListsODBCProtocol(const AttributeMap &attributes)
 {
     UsePlainDestructor();
-    SetImpl(RefCntPtr<ODBCProtocolImpl>(new ODBCProtocolImpl(GetWeakPointer())));
-    SetConnectionInfo(attributes);
-    SetCapability(229, true);
     // No version details: the driver's are not read.
-    BuildAndConnect(attributes, &SharepointListsDSBuilder);
+    ConnectSelfBuilt(attributes, &SharepointListsDSBuilder, {{229, true}}, VersionDetails::Skip);
     LogConnection();
 }
 

@@ -22,8 +22,6 @@ public:
         ValidatingConnector::Authenticator &authenticator);
 
 protected:
-    // The link, the OData dialect, then the connect line.
-    ProtocolRef ConnectImpl(bool reconnect) override;
     RefCntPtr<DataConnection> CloneImpl() const override;
     TString GetConnectDisplayName() const override { return TString(u"SharepointListsConnection"); }
     const BaseDialect *GetDialectForServer(const VersionNumber &version) const override
