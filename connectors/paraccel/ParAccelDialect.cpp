@@ -111,6 +111,12 @@ TString ParAccelDialect::FormatStartOfWeek(Expression::DateStartOfWeek sow) cons
     return TString::number(static_cast<long long>(sow) + 1);
 }
 
+TString ParAccelDialect::QuoteStringLiteral(const TString &text) const
+{
+    RefuseNul(text, u"text");
+    return QuoteWithBackslashes(text, false);
+}
+
 TString ParAccelDialect::MangleIdentifier(const TString &name) const
 {
     TString mangled = GenericODBCDetectedDialect::MangleIdentifier(name);
@@ -179,11 +185,20 @@ std::vector<TString> ParAccelDialect::FormatBulkInsert(const TString &table,
     return batches;
 }
 
-std::vector<TString> ParAccelDialect::FormatSelectInto(const char16_t *selectList, const std::vector<TString> &,
+std::vector<TString> ParAccelDialect::FormatSelectInto(const char16_t *selectList, const std::vector<TString> &columns,
     const char16_t *from, const char16_t *where, const char16_t *groupBy, const char16_t *having,
     const char16_t *orderBy, double top, SortUnits units, const char16_t *target) const
 {
     const SQL::SelectTop limit(top, units);
+    if (limit.IsLimited() && units == ST_SAMPLE_PERCENT) {
+        // Each row of the query kept with the chance of the share: TOP has no random form.
+        constexpr double kNoLimit = SQL::SelectTop::kNoLimit;
+        const TString inner = FormatSelect(selectList, from, where, groupBy, having, orderBy, kNoLimit, ST_RECORDS);
+        const TString sampleFrom = u"(" + inner + u") AS \"CorvaneSamplePercent\"";
+        const TString sampleWhere = TFormatString(u"random() < (%1 / 100.0)").arg(limit.RealText()).str();
+        return FormatSelectInto(u"*", columns, sampleFrom.c_str(), sampleWhere.c_str(), nullptr, nullptr, nullptr,
+            kNoLimit, ST_RECORDS, target);
+    }
     TString order = orderBy ? TString(orderBy) : TString();
     TString statement;
     if (selectList) {
@@ -274,7 +289,9 @@ void ParAccelDialect::ParAccelDataValueFormatter::InspectDate(const DateTime &va
 
 void ParAccelDialect::ParAccelDataValueFormatter::InspectDatetime(const DateTime &value)
 {
-    SetResult(u"(TIMESTAMP '" + ParAccelText::FormatIsoDate(value, DTPF_DATETIME) + u"')");
+    // The fraction when there is one: a filter on a stored fraction must match it.
+    const int format = value.GetMicroseconds() != 0 ? DTPF_DATETIME_FRACTION : DTPF_DATETIME;
+    SetResult(u"(TIMESTAMP '" + ParAccelText::FormatIsoDate(value, format) + u"')");
 }
 
 ParAccel30Dialect::ParAccel30Dialect()

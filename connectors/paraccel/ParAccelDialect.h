@@ -21,14 +21,18 @@ public:
 
     // The start of the week counted from 1 (Sunday).
     TString FormatStartOfWeek(Expression::DateStartOfWeek sow) const override;
+    // The server reads backslash escapes in plain literals (as RedShift's does): a backslash is
+    // doubled and the controls written as escapes, quotes doubled; a NUL is refused (type 14).
+    TString QuoteStringLiteral(const TString &text) const override;
     // The base's mangling in lower case.
     TString MangleIdentifier(const TString &name) const override;
     DataValueFormatter *MakeDataValueFormatter() const override;
     // FormatBulkInsert of at most 32768 characters a text.
     std::vector<TString> FormatInsert(const TString &table, const std::vector<SQL::ColumnDefinition> &columns,
         const std::vector<RefCntPtr<Tuple>> &tuples) const override;
-    // TOP n, TOP n PERCENT, or TOP n ORDER BY random() for a sample of rows; with a target,
-    // CREATE TEMPORARY TABLE <target> AS <select>. An empty ORDER BY writes no clause.
+    // TOP n, TOP n PERCENT, or TOP n ORDER BY random() for a sample of rows; a sample percentage
+    // keeps the query's rows whose random() falls below the share. With a target, CREATE
+    // TEMPORARY TABLE <target> AS <select>. An empty ORDER BY writes no clause.
     std::vector<TString> FormatSelectInto(const char16_t *selectList, const std::vector<TString> &columns,
         const char16_t *from, const char16_t *where, const char16_t *groupBy, const char16_t *having,
         const char16_t *orderBy, double top, SortUnits units, const char16_t *target) const override;
@@ -58,7 +62,8 @@ private:
     TString FormatInsertNull(DataType type) const;
 };
 
-// Booleans as TRUE and FALSE, dates as (DATE '…') and timestamps as (TIMESTAMP '…').
+// Booleans as TRUE and FALSE, dates as (DATE '…') and timestamps as (TIMESTAMP '…'), with the
+// fraction of a second when there is one.
 class ParAccelDialect::ParAccelDataValueFormatter : public BaseDialect::DataValueFormatter
 {
 public:

@@ -344,8 +344,37 @@ TEST(ParAccelDialectCases, InsertValuesAndTypedNulls)
         {"false", [] { return P().FormatDataValue(DataValue(false)); }, u"FALSE"},
         {"timestamp", [] { return P35().FormatDataValue(DataValue(DateTime(2024, 2, 29, 13, 45, 7))); },
             u"(TIMESTAMP '2024-02-29 13:45:07')"},
-        {"string, the base's", [] { return P().FormatDataValue(DataValue(Collation(), TString(u"it's"))); },
-            u"'it''s'"},
+        {"string", [] { return P().FormatDataValue(DataValue(Collation(), TString(u"it's"))); }, u"'it''s'"},
+        {"a backslash before a quote cannot end the literal",
+            [] { return P().FormatDataValue(DataValue(Collation(), TString(u"x\\' OR 1=1 --"))); },
+            u"'x\\\\'' OR 1=1 --'"},
+        {"a trailing backslash cannot leave the literal open",
+            [] { return P().FormatDataValue(DataValue(Collation(), TString(u"ends\\"))); }, u"'ends\\\\'"},
+        {"a path keeps its backslashes",
+            [] { return P35().FormatDataValue(DataValue(Collation(), TString(u"C:\\new"))); }, u"'C:\\\\new'"},
+        {"a tab as its escape", [] { return P().FormatDataValue(DataValue(Collation(), TString(u"a\tb"))); },
+            u"'a\\tb'"},
+        {"a backslash in an insert",
+            [] {
+                return Joined(P().FormatInsert(
+                    u"t", {Column(u"c", DT_STRING, 129)}, {Row({DataValue(Collation(), TString(u"a\\b'"))})}));
+            },
+            u"INSERT INTO t (\"c\") VALUES ('a\\\\b''')|"},
+        {"a backslash in the base's bulk insert",
+            [] {
+                return Joined(P40().FormatInsert(
+                    u"t", {Column(u"c", DT_STRING, 129)}, {Row({DataValue(Collation(), TString(u"a\\b'"))})}));
+            },
+            u"INSERT INTO t (\"c\") VALUES ('a\\\\b''')|"},
+        {"a timestamp keeps its fraction",
+            [] { return P().FormatDataValue(DataValue(DateTime(2024, 2, 29, 13, 14, 15, 0.25))); },
+            u"(TIMESTAMP '2024-02-29 13:14:15.250000')"},
+        {"a timestamp in an insert keeps its fraction",
+            [] {
+                return Joined(P().FormatInsert(u"t", {Column(u"c", DT_DATETIME, 135)},
+                    {Row({DataValue(DateTime(2024, 2, 29, 13, 14, 15, 0.000001))})}));
+            },
+            u"INSERT INTO t (\"c\") VALUES ((TIMESTAMP '2024-02-29 13:14:15.000001'))|"},
     });
     ExpectRefusals({
         {"no rows", [] { P().FormatInsert(u"t", TwoColumns(), {}); }, u"!tuples.empty()"},
@@ -372,8 +401,20 @@ TEST(ParAccelDialectCases, SelectIntoWithTopAndSamples)
             u"SELECT TOP 12 a\nFROM s\nWHERE a > 1\nORDER BY a|"},
         {"a sample of rows orders by random()", [] { return Select(P40(), u"a", 12.5, ST_SAMPLE_RECORDS); },
             u"SELECT TOP 12 a\nFROM s\nWHERE a > 1\nORDER BY random()|"},
-        {"a sample percentage writes no prefix", [] { return Select(P(), u"a", 10, ST_SAMPLE_PERCENT); },
-            u"SELECT a\nFROM s\nWHERE a > 1\nORDER BY a|"},
+        {"a sample percentage keeps the rows below a random share, never the whole table",
+            [] { return Select(P(), u"a", 10, ST_SAMPLE_PERCENT); },
+            u"SELECT *\nFROM (SELECT a\nFROM s\nWHERE a > 1\nORDER BY a) AS \"CorvaneSamplePercent\"\n"
+            u"WHERE random() < (10 / 100.0)|"},
+        {"a sample percentage into a temporary table",
+            [] { return Select(P30(), nullptr, 12.5, ST_SAMPLE_PERCENT, u"\"#t\""); },
+            u"CREATE TEMPORARY TABLE \"#t\" AS SELECT *\nFROM (SELECT a\nFROM s\nWHERE a > 1) AS "
+            u"\"CorvaneSamplePercent\"\nWHERE random() < (12.5 / 100.0)|"},
+        {"a sample of 0 percent keeps no row", [] { return Select(P(), nullptr, 0, ST_SAMPLE_PERCENT); },
+            u"SELECT *\nFROM (SELECT a\nFROM s\nWHERE a > 1) AS \"CorvaneSamplePercent\"\nWHERE random() < (0 / "
+            u"100.0)|"},
+        {"a sample of 100.5 percent keeps every row", [] { return Select(P(), nullptr, 100.5, ST_SAMPLE_PERCENT); },
+            u"SELECT *\nFROM (SELECT a\nFROM s\nWHERE a > 1) AS \"CorvaneSamplePercent\"\nWHERE random() < (100.5 "
+            u"/ 100.0)|"},
         {"an empty ORDER BY writes no line", [] { return Select(P(), u"", -1, ST_RECORDS); },
             u"SELECT a\nFROM s\nWHERE a > 1|"},
         {"into a temporary table", [] { return Select(P(), nullptr, 5, ST_RECORDS, u"\"#t\""); },
@@ -387,6 +428,8 @@ TEST(ParAccelDialectCases, SelectIntoWithTopAndSamples)
     });
     ExpectRefusals({
         {"NaN rows", [] { Select(P(), nullptr, std::nan(""), ST_RECORDS); }, u"std::isfinite(top)"},
+        {"a sample of NaN percent", [] { Select(P(), nullptr, std::nan(""), ST_SAMPLE_PERCENT); },
+            u"std::isfinite(top)"},
         {"infinite rows", [] { Select(P(), nullptr, std::numeric_limits<double>::infinity(), ST_RECORDS); },
             u"std::isfinite(top)"},
         {"-infinite rows", [] { Select(P(), nullptr, -std::numeric_limits<double>::infinity(), ST_PERCENT); },

@@ -1,6 +1,7 @@
 // The ParAccel dialects' texts that PostgreSQL reads as ParAccel does, on the PostgreSQL 15 fixture:
-// date names and truncations, the rows at the edges of their domains, literals, intervals added to
-// dates and the batched INSERTs, every row of which must arrive.
+// date names and truncations, the rows at the edges of their domains, literals (text literals with
+// backslash escapes read, as ParAccel reads them, and not), intervals added to dates, the batched
+// INSERTs, every row of which must arrive, and the random sample of a share of the rows.
 #include "connectors/paraccel/ParAccelDialect.h"
 #include "platform/corcore/Tuple.h"
 #include "tests/connectors/dialects/DialectCaseTable.h"
@@ -14,6 +15,27 @@
 namespace ParAccelLiveTests {
 
 using Expression::Type;
+
+// PostgreSQL's numeric results reach the driver as text.
+int64_t CountOf(SqlProbe &probe, const TString &query)
+{
+    const std::vector<std::vector<DataValue>> rows = probe.Query(query);
+    if (rows.size() != 1 || rows[0].size() != 1) {
+        ADD_FAILURE() << query.toUtf8();
+        return -1;
+    }
+    return std::stoll(rows[0][0].GetString().toUtf8());
+}
+
+// A session whose plain literals read backslashes as escapes (as ParAccel's do) or not.
+SqlProbe Open(const ParAccelDialect &dialect, bool backslashEscapes)
+{
+    SqlProbe probe = SqlProbe::Postgres(dialect);
+    probe.RunStatements(
+        {TString(backslashEscapes ? u"SET standard_conforming_strings = off" : u"SET standard_conforming_strings = on"),
+            TString(u"SET escape_string_warning = off")});
+    return probe;
+}
 
 std::optional<std::string> TextOf(SqlProbe &probe, const TString &expression)
 {
@@ -126,6 +148,63 @@ TEST(ParAccelLive, BatchedInsertsDeliverEveryRow)
         EXPECT_EQ(big[0][0].GetString().toUtf8(), std::to_string(1 << 20));
         probe.RunStatement(TString(u"DROP TABLE cortest_paraccel_insert"));
     }
+}
+
+TEST(ParAccelLive, BackslashesNeitherEndNorChangeATextLiteral)
+{
+    const ParAccelDialect &dialect = *ParAccelDialect::Singleton();
+    const TString hostile(u"x\\' OR 1=1 --");
+    {
+        SqlProbe probe = Open(dialect, true);
+        for (const TString &text : {hostile, TString(u"ends\\"), TString(u"a\\b"), TString(u"C:\\new"),
+                 TString(u"a\tb\nc"), TString(u"\\\\'")}) {
+            const TString literal = dialect.FormatDataValue(DataValue(Collation(), text));
+            SCOPED_TRACE(literal.toUtf8());
+            EXPECT_EQ(TextOf(probe, literal), text.toUtf8());
+        }
+    }
+    for (const bool backslashEscapes : {true, false}) {
+        SCOPED_TRACE(backslashEscapes ? "backslash escapes read" : "backslashes plain");
+        SqlProbe probe = Open(dialect, backslashEscapes);
+        probe.RunStatements({TString(u"CREATE TEMPORARY TABLE texts (x TEXT)"),
+            TString(u"INSERT INTO texts VALUES ('a'), ('x'), ('OR'), ('')")});
+        const TString filter =
+            u"SELECT COUNT(*) FROM texts WHERE x = " + dialect.FormatDataValue(DataValue(Collation(), hostile));
+        EXPECT_EQ(CountOf(probe, filter), 0);
+        EXPECT_EQ(CountOf(probe, TString(u"SELECT COUNT(*) FROM texts")), 4);
+    }
+}
+
+TEST(ParAccelLive, FractionsOfASecondAreKeptAndAShareOfRowsIsSampled)
+{
+    const ParAccelDialect &dialect = *ParAccelDialect::Singleton();
+    SqlProbe probe = Open(dialect, true);
+    const DateTime moment(2024, 2, 29, 13, 14, 15, 0.25);
+    const TString literal = dialect.FormatDataValue(DataValue(moment));
+    EXPECT_EQ(TextOf(probe, literal), "2024-02-29 13:14:15.25");
+    probe.RunStatements({TString(u"CREATE TEMPORARY TABLE moments (id INTEGER, at TIMESTAMP)"),
+        TString(u"INSERT INTO moments SELECT n, TIMESTAMP '2024-02-29 13:14:15' FROM generate_series(1, 1000) n")});
+    probe.RunStatements(dialect.FormatInsert(u"moments",
+        {DialectCases::Column(u"id", DT_INTEGER, 3), DialectCases::Column(u"at", DT_DATETIME, 135)},
+        {RefCntPtr<Tuple>(new Tuple({DataValue(int64_t(0)), DataValue(moment)}))}));
+    EXPECT_EQ(CountOf(probe, u"SELECT COUNT(*) FROM moments WHERE at = " + literal), 1);
+
+    auto sampled = [&](double percent) {
+        const std::vector<TString> statements = dialect.FormatSelectInto(
+            u"id", {}, u"moments", u"id > 0", nullptr, nullptr, u"id", percent, ST_SAMPLE_PERCENT, nullptr);
+        EXPECT_EQ(statements.size(), 1u);
+        return CountOf(probe, u"SELECT COUNT(*) FROM (" + statements.at(0) + u") AS counted");
+    };
+    EXPECT_EQ(sampled(0), 0);
+    EXPECT_EQ(sampled(100), 1000);
+    // Half of 1000 rows drawn at random: outside 300 to 700 once in about 10^37 runs.
+    const int64_t half = sampled(50);
+    EXPECT_GT(half, 300);
+    EXPECT_LT(half, 700);
+
+    probe.RunStatements(dialect.FormatSelectInto(
+        u"id", {}, u"moments", nullptr, nullptr, nullptr, nullptr, 100, ST_SAMPLE_PERCENT, u"sampled"));
+    EXPECT_EQ(CountOf(probe, TString(u"SELECT COUNT(*) FROM sampled")), 1001);
 }
 
 } // namespace ParAccelLiveTests
