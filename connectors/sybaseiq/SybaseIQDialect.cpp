@@ -188,6 +188,11 @@ std::vector<TString> SybaseIQDialect::FormatSelectInto(const char16_t *selectLis
     return {statement};
 }
 
+TString SybaseIQDialect::QuoteStringLiteral(const TString &text) const
+{
+    return GenericODBCDetectedDialect::QuoteStringLiteral(TString(text).replace(u"\\", u"\\\\"));
+}
+
 std::vector<TString> SybaseIQDialect::FormatExplainPlan(const TString &query) const
 {
     return {u"SELECT HTML_PLAN (" + QuoteStringLiteral(query) + u")"};

@@ -30,6 +30,9 @@ public:
     // A temporary table's name ("#" alone, or "#" and letters, digits, "_", "#", "@", "$") bare;
     // every other name quoted by the SQL base, so that a name from outside stays one token.
     TString QuoteIdentifier(const TString &name) const override;
+    // The text between single quotes, a quote inside doubled and a backslash too: the server reads
+    // \\, \n and \x with two hex digits in a plain literal as escapes. A NUL is refused (type 14).
+    TString QuoteStringLiteral(const TString &text) const override;
     // A sample of rows (units 3) is the first rows of the query in RAND() order; otherwise the
     // select with TOP n for a row count, "1=0" as its condition for 0 rows, and the table to fill
     // after FormatIntoClause. A clause given empty is written as given; a percentage of the first
