@@ -65,11 +65,6 @@ void AppendLiteralCharacter(TString &out, char16_t character)
     out.push_back(static_cast<char16_t>(u'0' + (character & 7)));
 }
 
-TString EqualityTest(const TString &left, const TString &right, bool notDistinct)
-{
-    return u"(" + left + (notDistinct ? u" = " : u" != ") + right + u")";
-}
-
 TString DateText(const DateTime &value)
 {
     return value.Format(LookupDateTimeParsingFormatString(DTPF_DATE), TLocale::GetISODefaultLocale());
@@ -334,7 +329,7 @@ BaseDialect::DataValueFormatter *BigQueryBQLDialect::MakeDataValueFormatter() co
 TString BigQueryBQLDialect::FormatIsDistinct(
     const TString &left, const TString &right, DataType, bool notDistinct) const
 {
-    return BigQueryText::EqualityTest(left, right, notDistinct);
+    return u"(" + left + (notDistinct ? u" = " : u" != ") + right + u")";
 }
 
 TString BigQueryBQLDialect::FormatJoin(
@@ -510,7 +505,7 @@ BaseDialect::DataValueFormatter *BigQuerySQLDialect::MakeDataValueFormatter() co
 TString BigQuerySQLDialect::FormatIsDistinct(
     const TString &left, const TString &right, DataType, bool notDistinct) const
 {
-    return BigQueryText::EqualityTest(left, right, notDistinct);
+    return u"(" + left + (notDistinct ? u" IS NOT DISTINCT FROM " : u" IS DISTINCT FROM ") + right + u")";
 }
 
 TString BigQuerySQLDialect::AddCorvaneTypeConversion(

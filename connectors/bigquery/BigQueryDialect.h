@@ -130,7 +130,7 @@ public:
     // Each component between back quotes on its own, joined by '.'.
     TString QuoteQualifiedName(const QualifiedName &name) const override;
     DataValueFormatter *MakeDataValueFormatter() const override;
-    // As the legacy dialect's.
+    // IS [NOT] DISTINCT FROM: null-safe, as the legacy form is not.
     TString FormatIsDistinct(const TString &left, const TString &right, DataType type, bool notDistinct) const override;
     TString AddCorvaneTypeConversion(const TString &formula, Expression::Type from, Expression::Type to) const override;
     // CAST(NULL AS <type>) but for booleans.

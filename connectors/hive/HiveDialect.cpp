@@ -5,7 +5,10 @@
 #include "platform/corcore/DateTime.h"
 #include "platform/corcore/TLocale.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
+#include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/corsys/StringHelpers.h"
+#include "platform/corsys/TCType.h"
 #include "platform/corsys/TFormatString.h"
 
 #include <algorithm>
@@ -31,6 +34,12 @@ const HiveDialect::ConversionRule kConversionRules[] = {
     {Type::Real, {}, u"CAST(%1 AS DOUBLE)"},
     {Type::Bool, {}, u"CAST(%1 AS BOOLEAN)"},
 };
+
+bool IsPlainNameCharacter(char16_t character)
+{
+    return (character >= u'a' && character <= u'z') || (character >= u'A' && character <= u'Z') ||
+        (character >= u'0' && character <= u'9') || character == u'_';
+}
 
 bool IsPrintableAscii(char16_t character)
 {
@@ -156,26 +165,105 @@ TString HiveDialect::CastToTypeName(const TString &formula, Expression::Type to)
     return u"CAST(" + formula + u" AS " + FormatTypeName(to) + u")";
 }
 
-TString HiveDialect::SampleOrLimitClause(const SQL::SelectTop &limit, const std::function<TString()> &percentClause)
+TString HiveDialect::ComposeLimitedSelect(const char16_t *selectList, const char16_t *target, const char16_t *from,
+    const char16_t *where, const char16_t *groupBy, const char16_t *having, const char16_t *orderBy,
+    const SQL::SelectTop &limit) const
 {
     switch (limit.GetUnits()) {
     case ST_PERCENT:
-    case ST_SAMPLE_PERCENT:
-        return percentClause();
+    case ST_SAMPLE_PERCENT: {
+        const TString sampled = FormatTableSample(from, limit.GetValue());
+        return ComposeSelect(selectList, target, sampled.c_str(), where, groupBy, having, orderBy);
+    }
     case ST_SAMPLE_RECORDS:
-        return u"\nORDER BY rand()\nLIMIT " + limit.Int32Text();
+        // The random order takes the place of the given one: no engine takes two ORDER BY clauses.
+        return ComposeSelect(selectList, target, from, where, groupBy, having, u"rand()") + u"\nLIMIT " +
+            limit.Int32Text();
     default:
-        return u"\nLIMIT " + limit.Int32Text();
+        return ComposeSelect(selectList, target, from, where, groupBy, having, orderBy) + u"\nLIMIT " +
+            limit.Int32Text();
     }
 }
 
-TString HiveDialect::BucketSampleClause(double percent, bool countOf64Bits)
+TString HiveDialect::FormatTableSample(const char16_t *from, double percent) const
 {
     if (percent > 100.0)
-        return TString();
+        return TString(from ? from : u"");
+    const TString table(from ? from : u"");
+    const std::optional<size_t> nameEnd = SingleTableNameEnd(table, u'`');
+    if (!nameEnd)
+        RefuseTableSample(u"TABLESAMPLE samples one table only");
     const SQL::SelectTop buckets(std::trunc(100.0 / percent), ST_RECORDS);
-    return u"\nTABLESAMPLE (BUCKET 1 OUT OF " + (countOf64Bits ? buckets.Int64Text() : buckets.Int32Text()) +
-        u" on rand())";
+    return table.left(*nameEnd) + u" TABLESAMPLE (BUCKET 1 OUT OF " + buckets.Int32Text() + u" on rand())" +
+        table.mid(*nameEnd);
+}
+
+std::optional<size_t> HiveDialect::SingleTableNameEnd(const TString &from, char16_t quote)
+{
+    size_t position = 0;
+    // One name: quoted (a doubled quote inside), or plain.
+    const auto name = [&]() -> bool {
+        if (position < from.size() && from[position] == quote) {
+            for (++position; position < from.size(); ++position) {
+                if (from[position] != quote)
+                    continue;
+                if (position + 1 < from.size() && from[position + 1] == quote) {
+                    ++position;
+                    continue;
+                }
+                ++position;
+                return true;
+            }
+            return false;
+        }
+        const size_t start = position;
+        while (position < from.size() && HiveText::IsPlainNameCharacter(from[position]))
+            ++position;
+        return position > start;
+    };
+    const auto blanks = [&] {
+        const size_t start = position;
+        while (position < from.size() && TCType::isSpace(from[position]))
+            ++position;
+        return position > start;
+    };
+    // The name's components, joined by '.'.
+    for (;;) {
+        if (!name())
+            return std::nullopt;
+        if (position == from.size() || from[position] != u'.')
+            break;
+        ++position;
+    }
+    const size_t nameEnd = position;
+    if (position == from.size())
+        return nameEnd;
+    if (!blanks())
+        return std::nullopt;
+    const bool as =
+        from.mid(position, 2).toUpper() == u"AS" && position + 2 < from.size() && TCType::isSpace(from[position + 2]);
+    if (as) {
+        position += 2;
+        blanks();
+    }
+    if (!name())
+        return std::nullopt;
+    blanks();
+    if (position != from.size())
+        return std::nullopt;
+    return nameEnd;
+}
+
+TString HiveDialect::NullSafeEquality(const TString &left, const TString &right, bool notDistinct)
+{
+    const TString same = u"(" + left + u" <=> " + right + u")";
+    return notDistinct ? same : u"(NOT " + same + u")";
+}
+
+void HiveDialect::RefuseTableSample(const char16_t *why)
+{
+    throw DataSourceException(
+        u"The sample cannot be written: " + TString(why) + u".", DataSourceExceptionTypes::kQueryCompile);
 }
 
 TString HiveDialect::EscapeRegexCharacters(const TString &text)
@@ -278,9 +366,10 @@ BaseDialect::DataValueFormatter *HiveDialect::MakeDataValueFormatter() const
     return new HiveDataValueFormatter(*this);
 }
 
-TString HiveDialect::FormatIsDistinct(const TString &left, const TString &right, DataType, bool notDistinct) const
+TString HiveDialect::FormatIsDistinct(const TString &left, const TString &right, DataType type, bool notDistinct) const
 {
-    return u"(" + left + (notDistinct ? u" = " : u" != ") + right + u")";
+    // "=" and "!=" are NULL when a side is: the portable form treats two NULLs as equal.
+    return GenericODBCDetectedDialect::FormatIsDistinct(left, right, type, notDistinct);
 }
 
 TString HiveDialect::FormatJoin(
@@ -318,11 +407,10 @@ std::vector<TString> HiveDialect::FormatSelectInto(const char16_t *selectList, c
     const char16_t *from, const char16_t *where, const char16_t *groupBy, const char16_t *having,
     const char16_t *orderBy, double top, SortUnits units, const char16_t *target) const
 {
-    TString statement = ComposeSelect(selectList, target, from, where, groupBy, having, orderBy);
     const SQL::SelectTop limit(top, units, SQL::SelectTop::NonPositiveSample::NoClause);
-    if (limit.IsLimited())
-        statement += SampleOrLimitClause(limit, [top] { return BucketSampleClause(top, false); });
-    return {statement};
+    if (!limit.IsLimited())
+        return {ComposeSelect(selectList, target, from, where, groupBy, having, orderBy)};
+    return {ComposeLimitedSelect(selectList, target, from, where, groupBy, having, orderBy, limit)};
 }
 
 TString HiveDialect::FormatColumnDefinition(const SQL::ColumnDefinition &column) const

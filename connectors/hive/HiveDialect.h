@@ -3,7 +3,6 @@
 #include "platform/cordata/GenericODBCDialect.h"
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -54,7 +53,8 @@ public:
     TString MangleIdentifier(const TString &name) const override;
     TString FormatTrueFalse(bool value) const override;
     DataValueFormatter *MakeDataValueFormatter() const override;
-    // "=" or "!=" between the two texts.
+    // Null-safe: two NULLs equal, a NULL and a value different, in the form every release takes
+    // (the variants of the releases with <=> write that).
     TString FormatIsDistinct(const TString &left, const TString &right, DataType type, bool notDistinct) const override;
     // The join keywords on a line of their own; no ON without a condition.
     TString FormatJoin(
@@ -102,12 +102,23 @@ protected:
     // "CAST(<formula> AS <FormatTypeName>)", the name empty for a type without one.
     TString CastToTypeName(const TString &formula, Expression::Type to) const;
 
-    // The sample or limit after a select: the percentage clause for the units 0 and 2, a limit of
-    // rows at random for 3, a plain LIMIT otherwise.
-    static TString SampleOrLimitClause(const SQL::SelectTop &limit, const std::function<TString()> &percentClause);
-    // One bucket of 100 / percent, its count cut to 32 or 64 bits. Above 100 percent every row is
-    // wanted and the count would be 0, which the server refuses: no clause.
-    static TString BucketSampleClause(double percent, bool countOf64Bits);
+    // The select with its row limit: a share of rows sampled in FROM (FormatTableSample), a number
+    // of rows at random ordered by rand() in the place of the given order, else LIMIT n.
+    TString ComposeLimitedSelect(const char16_t *selectList, const char16_t *target, const char16_t *from,
+        const char16_t *where, const char16_t *groupBy, const char16_t *having, const char16_t *orderBy,
+        const SQL::SelectTop &limit) const;
+    // The FROM text with the share of its rows sampled where the engine's grammar takes a sample:
+    // Hive's bucket of 100 / percent after the table's name, before its alias. Above 100 percent
+    // every row is wanted and the bucket count would be 0, which the server refuses: no clause.
+    // A FROM that is not one table is refused (type 14).
+    virtual TString FormatTableSample(const char16_t *from, double percent) const;
+    // Where the name of the one table in the FROM text ends (names quoted with the quote, or plain
+    // letters, digits and '_'; an alias after a blank, AS optional); none for anything else, a join
+    // or a subquery.
+    static std::optional<size_t> SingleTableNameEnd(const TString &from, char16_t quote);
+    [[noreturn]] static void RefuseTableSample(const char16_t *why);
+    // "(a <=> b)", or its negation: the null-safe equality of Hive from 0.9 and of Spark SQL.
+    static TString NullSafeEquality(const TString &left, const TString &right, bool notDistinct);
 };
 
 // Booleans as true and false, integral reals with a point, dates and timestamps cast from ISO

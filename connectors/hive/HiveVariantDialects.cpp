@@ -70,6 +70,11 @@ const HivePre11Dialect *HivePre11Dialect::Singleton()
     return DialectInstance::InitSingleton<HivePre11Dialect>(&slot);
 }
 
+TString HivePre11Dialect::FormatIsDistinct(const TString &left, const TString &right, DataType, bool notDistinct) const
+{
+    return NullSafeEquality(left, right, notDistinct);
+}
+
 void HivePre11Dialect::DefineIndependentFunctions()
 {
     HiveDialect::DefineIndependentFunctions();
@@ -95,6 +100,11 @@ TString Hive12Dialect::FormatStartOfWeek(Expression::DateStartOfWeek sow) const
     if (sow < Expression::DSW_SUNDAY || sow > Expression::DSW_SATURDAY)
         return TString(kDays[0]);
     return TString(kDays[sow]);
+}
+
+TString Hive12Dialect::FormatIsDistinct(const TString &left, const TString &right, DataType, bool notDistinct) const
+{
+    return NullSafeEquality(left, right, notDistinct);
 }
 
 TString Hive12Dialect::FormatNULL(DataType type) const

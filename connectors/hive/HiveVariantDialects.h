@@ -37,6 +37,9 @@ public:
     HivePre11Dialect();
     static const HivePre11Dialect *Singleton();
 
+    // <=>: every release this class serves (0.12 on) has it.
+    TString FormatIsDistinct(const TString &left, const TString &right, DataType type, bool notDistinct) const override;
+
 protected:
     void DefineIndependentFunctions() override;
 };
@@ -53,6 +56,8 @@ public:
     TString FormatStartOfWeek(Expression::DateStartOfWeek sow) const override;
     // CAST(NULL AS <type>) of the value type; INT for a type without a name.
     TString FormatNULL(DataType type) const override;
+    // <=>, which Hive 1.2 and Spark SQL 1.5 have.
+    TString FormatIsDistinct(const TString &left, const TString &right, DataType type, bool notDistinct) const override;
 
 protected:
     void DefineIndependentFunctions() override;

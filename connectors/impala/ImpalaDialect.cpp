@@ -114,20 +114,28 @@ std::vector<TString> ImpalaDialect::FormatSelectIntoWithOrderByLimit(const char1
     const char16_t *having, const char16_t *orderBy, double top, SortUnits units, const char16_t *target,
     int32_t orderByLimit) const
 {
-    TString statement = ComposeSelect(selectList, target, from, where, groupBy, having, orderBy);
     if (top == SQL::SelectTop::kNoLimit) {
+        TString statement = ComposeSelect(selectList, target, from, where, groupBy, having, orderBy);
         if (orderBy && orderByLimit > 0)
             statement += u"\nLIMIT " + TString::number(orderByLimit);
         return {statement};
     }
     const SQL::SelectTop limit(top, units, SQL::SelectTop::NonPositiveSample::NoClause);
     if (!limit.IsLimited())
-        return {statement};
-    if (units == ST_PERCENT || units == ST_SAMPLE_PERCENT)
-        statement += BucketSampleClause(top, true);
-    else
-        statement += u"\nLIMIT " + limit.Int32Text();
-    return {statement};
+        return {ComposeSelect(selectList, target, from, where, groupBy, having, orderBy)};
+    if (units == ST_PERCENT || units == ST_SAMPLE_PERCENT) {
+        const TString sampled = FormatTableSample(from, top);
+        return {ComposeSelect(selectList, target, sampled.c_str(), where, groupBy, having, orderBy)};
+    }
+    return {ComposeSelect(selectList, target, from, where, groupBy, having, orderBy) + u"\nLIMIT " + limit.Int32Text()};
+}
+
+TString ImpalaDialect::FormatTableSample(const char16_t *from, double percent) const
+{
+    // Every row is wanted: nothing to sample.
+    if (percent > 100.0)
+        return TString(from ? from : u"");
+    RefuseTableSample(u"Impala samples a table (TABLESAMPLE SYSTEM) only from release 2.9, later than this dialect's");
 }
 
 void ImpalaDialect::DefineIndependentFunctions()

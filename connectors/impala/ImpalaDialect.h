@@ -37,8 +37,8 @@ public:
     TString FormatTypeName(Expression::Type type) const override;
 
     // The select of a server before 2.0, which takes an ORDER BY only with a LIMIT: the ORDER BY
-    // limit follows an ORDER BY when nothing is sampled; a sample is a bucket of the percentage
-    // (units 0 and 2) or a LIMIT (any other units). One statement.
+    // limit follows an ORDER BY when nothing is sampled; a percentage (units 0 and 2) is sampled as
+    // FormatTableSample has it, any other units are a LIMIT. One statement.
     virtual std::vector<TString> FormatSelectIntoWithOrderByLimit(const char16_t *selectList,
         const std::vector<TString> &columns, const char16_t *from, const char16_t *where, const char16_t *groupBy,
         const char16_t *having, const char16_t *orderBy, double top, SortUnits units, const char16_t *target,
@@ -46,6 +46,10 @@ public:
 
 protected:
     void DefineIndependentFunctions() override;
+    // No sample of a share of the rows (type 14): Impala has no bucket sample, and its TABLESAMPLE
+    // SYSTEM comes with 2.9, after every release these classes tell apart. Above 100 percent every
+    // row is wanted and nothing is written.
+    TString FormatTableSample(const char16_t *from, double percent) const override;
 };
 
 // A date as TO_DATE of its ISO text; every other value as Hive writes it.

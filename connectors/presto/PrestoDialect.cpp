@@ -87,21 +87,22 @@ TString PrestoDialect::FormatJoin(
     return GenericODBCDetectedDialect::FormatJoin(left, right, type, condition);
 }
 
-std::vector<TString> PrestoDialect::FormatSelectInto(const char16_t *selectList, const std::vector<TString> &,
-    const char16_t *from, const char16_t *where, const char16_t *groupBy, const char16_t *having,
-    const char16_t *orderBy, double top, SortUnits units, const char16_t *target) const
+TString PrestoDialect::FormatIsDistinct(const TString &left, const TString &right, DataType, bool notDistinct) const
 {
-    TString statement = ComposeSelect(selectList, target, from, where, groupBy, having, orderBy);
-    const SQL::SelectTop limit(top, units, SQL::SelectTop::NonPositiveSample::NoClause);
-    if (!limit.IsLimited())
-        return {statement};
-    statement += SampleOrLimitClause(limit, [&limit] {
-        // The server refuses a percentage above 100; every row is wanted then.
-        if (limit.GetValue() > 100.0)
-            return TString();
-        return u"\nTABLESAMPLE BERNOULLI(" + limit.Int64Text() + u")";
-    });
-    return {statement};
+    return u"(" + left + (notDistinct ? u" IS NOT DISTINCT FROM " : u" IS DISTINCT FROM ") + right + u")";
+}
+
+TString PrestoDialect::FormatTableSample(const char16_t *from, double percent) const
+{
+    // The server refuses a percentage above 100; every row is wanted then.
+    if (percent > 100.0)
+        return TString(from ? from : u"");
+    const TString table(from ? from : u"");
+    if (!SingleTableNameEnd(table, u'"'))
+        RefuseTableSample(u"TABLESAMPLE samples one table only");
+    // The sample follows the table and its alias.
+    const SQL::SelectTop share(percent, ST_RECORDS);
+    return table + u" TABLESAMPLE BERNOULLI(" + share.Int64Text() + u")";
 }
 
 TString PrestoDialect::FormatColumnDefinition(const SQL::ColumnDefinition &column) const

@@ -27,11 +27,8 @@ public:
     // The platform's joins, not Hive's.
     TString FormatJoin(
         const TString &left, const TString &right, SQLJoinType type, const TString &condition) const override;
-    // One statement: the select with INTO when a target is given, then a BERNOULLI sample of the
-    // percentage or a limit.
-    std::vector<TString> FormatSelectInto(const char16_t *selectList, const std::vector<TString> &columns,
-        const char16_t *from, const char16_t *where, const char16_t *groupBy, const char16_t *having,
-        const char16_t *orderBy, double top, SortUnits units, const char16_t *target) const override;
+    // IS [NOT] DISTINCT FROM: null-safe.
+    TString FormatIsDistinct(const TString &left, const TString &right, DataType type, bool notDistinct) const override;
     // Dates and timestamps are TIMESTAMP columns; every other column has Hive's type.
     TString FormatColumnDefinition(const SQL::ColumnDefinition &column) const override;
 
@@ -48,6 +45,8 @@ public:
 
 protected:
     void DefineIndependentFunctions() override;
+    // A BERNOULLI sample of the percentage after the one table and its alias.
+    TString FormatTableSample(const char16_t *from, double percent) const override;
 };
 
 // Every value as Hive writes it; a string is cut as Hive cuts it, its printable runs in Presto's

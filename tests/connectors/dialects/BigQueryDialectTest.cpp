@@ -397,8 +397,13 @@ TEST(BigQueryDialectCases, OrdersDistinctTestsAndCases)
             u"a ASC"},
         {"not distinct", [] { return Legacy().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_STRING, true); },
             u"(a = b)"},
+        {"distinct, legacy: its joins take equality only",
+            [] { return Legacy().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_INTEGER, false); }, u"(a != b)"},
+        // Null-safe: "=" and "!=" are NULL when a side is.
         {"distinct", [] { return Standard().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_INTEGER, false); },
-            u"(a != b)"},
+            u"(a IS DISTINCT FROM b)"},
+        {"not distinct", [] { return Standard().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_DATE, true); },
+            u"(a IS NOT DISTINCT FROM b)"},
         {"not distinct, the base's own instance keeps the platform's",
             [] {
                 return BigQueryDialect::Singleton()->FormatIsDistinct(TString(u"a"), TString(u"b"), DT_STRING, true);

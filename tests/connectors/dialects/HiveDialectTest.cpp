@@ -256,10 +256,18 @@ TEST(HiveDialectCases, ConditionsJoinsAndOrderings)
                 return Hive12().FormatSimpleCase(Type::Int, Type::Str, {TString(u"s"), TString(u"'a'"), TString(u"1")});
             },
             u"IF((s = 'a'),1,NULL)"},
+        // Null-safe: "=" and "!=" are NULL when a side is.
         {"not distinct", [] { return Hive().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_INTEGER, true); },
-            u"(a = b)"},
+            u"((a IS NULL AND b IS NULL) OR (a IS NOT NULL AND b IS NOT NULL AND a = b))"},
         {"distinct", [] { return Hive().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_STRING, false); },
-            u"(a != b)"},
+            u"(NOT ((a IS NULL AND b IS NULL) OR (a IS NOT NULL AND b IS NOT NULL AND a = b)))"},
+        {"distinct before 0.12, no <=> yet",
+            [] { return Pre012().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_STRING, false); },
+            u"(NOT ((a IS NULL AND b IS NULL) OR (a IS NOT NULL AND b IS NOT NULL AND a = b)))"},
+        {"not distinct before 1.1",
+            [] { return Pre11().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_REAL, true); }, u"(a <=> b)"},
+        {"distinct, 1.2", [] { return Hive12().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_DATE, false); },
+            u"(NOT (a <=> b))"},
         {"inner join", [] { return Hive().FormatJoin(TString(u"`a`"), TString(u"`b`"), JT_INNER, TString(u"k = j")); },
             u"`a`\n  JOIN `b` ON k = j"},
         {"inner join without a condition",
@@ -284,15 +292,24 @@ TEST(HiveDialectCases, ConditionsJoinsAndOrderings)
 
 TEST(HiveDialectCases, SelectIntoSamplesOrLimitsItsRows)
 {
+    // The share of rows sampled after the table's name and before its alias, the only place Hive's
+    // grammar takes it; a sample of rows ordered by rand() in the place of the given order.
     auto select = [](double top, SortUnits units) {
         return Hive()
             .FormatSelectInto(
-                u"a", {TString(u"unused")}, u"`t`", u"b > 1", nullptr, nullptr, nullptr, top, units, u"`s`")
+                u"a", {TString(u"unused")}, u"`db`.`t` `x`", u"b > 1", nullptr, nullptr, u"a", top, units, u"`s`")
             .front();
     };
-    const TString head(u"SELECT a\nINTO `s`\nFROM `t`\nWHERE b > 1");
-    auto with = [&](const char16_t *tail) { return head + tail; };
-    const TString none = head;
+    auto sampled = [](const char16_t *buckets) {
+        return u"SELECT a\nINTO `s`\nFROM `db`.`t` TABLESAMPLE (BUCKET 1 OUT OF " + TString(buckets) +
+            u" on rand()) `x`\nWHERE b > 1\nORDER BY a";
+    };
+    const TString none(u"SELECT a\nINTO `s`\nFROM `db`.`t` `x`\nWHERE b > 1\nORDER BY a");
+    auto from = [](const BaseDialect &dialect, const char16_t *table) {
+        return static_cast<const SQLDialect &>(dialect)
+            .FormatSelectInto(u"a", {}, table, nullptr, nullptr, nullptr, nullptr, 10, ST_SAMPLE_PERCENT, nullptr)
+            .front();
+    };
     ExpectCases({
         {"every clause, a caller-quoted hostile target",
             [] {
@@ -309,21 +326,42 @@ TEST(HiveDialectCases, SelectIntoSamplesOrLimitsItsRows)
                     .front();
             },
             u"SELECT a\nFROM `t`\nLIMIT 5"},
-        {"10 percent", [&] { return select(10, ST_PERCENT); },
-            with(u"\nTABLESAMPLE (BUCKET 1 OUT OF 10 on rand())").c_str()},
-        {"3 percent sampled", [&] { return select(3, ST_SAMPLE_PERCENT); },
-            with(u"\nTABLESAMPLE (BUCKET 1 OUT OF 33 on rand())").c_str()},
-        {"12.5 percent", [&] { return select(12.5, ST_PERCENT); },
-            with(u"\nTABLESAMPLE (BUCKET 1 OUT OF 8 on rand())").c_str()},
-        {"100 percent", [&] { return select(100, ST_PERCENT); },
-            with(u"\nTABLESAMPLE (BUCKET 1 OUT OF 1 on rand())").c_str()},
+        {"10 percent", [&] { return select(10, ST_PERCENT); }, sampled(u"10").c_str()},
+        {"3 percent sampled", [&] { return select(3, ST_SAMPLE_PERCENT); }, sampled(u"33").c_str()},
+        {"12.5 percent", [&] { return select(12.5, ST_PERCENT); }, sampled(u"8").c_str()},
+        {"100 percent", [&] { return select(100, ST_PERCENT); }, sampled(u"1").c_str()},
         {"no limit", [&] { return select(-1.0, ST_PERCENT); }, none.c_str()},
         {"0 percent", [&] { return select(0, ST_PERCENT); }, none.c_str()},
         {"-5 percent sampled", [&] { return select(-5, ST_SAMPLE_PERCENT); }, none.c_str()},
-        {"5 rows at random", [&] { return select(5.9, ST_SAMPLE_RECORDS); },
-            with(u"\nORDER BY rand()\nLIMIT 5").c_str()},
-        {"7 rows", [&] { return select(7, ST_RECORDS); }, with(u"\nLIMIT 7").c_str()},
-        {"0 rows of a query", [&] { return select(0, ST_QUERY_LIMIT); }, with(u"\nLIMIT 0").c_str()},
+        {"5 rows at random: rand() replaces the given order", [&] { return select(5.9, ST_SAMPLE_RECORDS); },
+            u"SELECT a\nINTO `s`\nFROM `db`.`t` `x`\nWHERE b > 1\nORDER BY rand()\nLIMIT 5"},
+        {"5 rows at random without an order, 1.2",
+            [] {
+                return Hive12()
+                    .FormatSelectInto(
+                        u"a", {}, u"`t`", nullptr, nullptr, nullptr, nullptr, 5, ST_SAMPLE_RECORDS, nullptr)
+                    .front();
+            },
+            u"SELECT a\nFROM `t`\nORDER BY rand()\nLIMIT 5"},
+        {"7 rows", [&] { return select(7, ST_RECORDS); }, (none + u"\nLIMIT 7").c_str()},
+        {"0 rows of a query", [&] { return select(0, ST_QUERY_LIMIT); }, (none + u"\nLIMIT 0").c_str()},
+        {"2^31 - 1 rows", [&] { return select(2147483647.0, ST_RECORDS); }, (none + u"\nLIMIT 2147483647").c_str()},
+        {"a table without an alias", [&] { return from(Hive(), u"`t`"); },
+            u"SELECT a\nFROM `t` TABLESAMPLE (BUCKET 1 OUT OF 10 on rand())"},
+        {"an alias after AS, before 0.12", [&] { return from(Pre012(), u"`t` AS `x`"); },
+            u"SELECT a\nFROM `t` TABLESAMPLE (BUCKET 1 OUT OF 10 on rand()) AS `x`"},
+        {"plain names", [&] { return from(Hive12(), u"db.t x"); },
+            u"SELECT a\nFROM db.t TABLESAMPLE (BUCKET 1 OUT OF 10 on rand()) x"},
+        {"a hostile table name stays one name",
+            [&] { return from(Hive(), Hive().QuoteIdentifier(TString(kHostileBackQuoteName)).c_str()); },
+            u"SELECT a\nFROM `x``]; DROP TABLE t; --` TABLESAMPLE (BUCKET 1 OUT OF 10 on rand())"},
+    });
+    ExpectRefusals({
+        {"a sample of a join", [&] { from(Hive(), u"`a`\n  JOIN `b` ON k = j"); }, nullptr, 14},
+        {"a sample of a subquery", [&] { from(Hive12(), u"(SELECT a FROM `t`) `x`"); }, nullptr, 14},
+        {"a sample of no table", [&] { from(Hive(), nullptr); }, nullptr, 14},
+        {"a sample of a name left open", [&] { from(Hive(), u"`t"); }, nullptr, 14},
+        {"a sample of a table and a comment", [&] { from(Pre11(), u"`t` -- x"); }, nullptr, 14},
     });
 }
 

@@ -240,14 +240,6 @@ TEST(ImpalaDialectCases, SelectIntoWithTheOrderByLimitOfServersBefore20)
         {"ORDER BY with limit 0", [&] { return select(u"a", -1.0, ST_RECORDS, 0); }, ordered.c_str()},
         {"ORDER BY with a negative limit", [&] { return select(u"a", -1.0, ST_PERCENT, -3); }, ordered.c_str()},
         {"a limit without ORDER BY", [&] { return select(nullptr, -1.0, ST_RECORDS, 1000); }, head.c_str()},
-        {"10 percent writes no ORDER BY limit", [&] { return select(u"a", 10.0, ST_PERCENT, 1000); },
-            with(ordered, u"\nTABLESAMPLE (BUCKET 1 OUT OF 10 on rand())").c_str()},
-        {"3 percent sampled", [&] { return select(nullptr, 3.0, ST_SAMPLE_PERCENT, 1000); },
-            with(head, u"\nTABLESAMPLE (BUCKET 1 OUT OF 33 on rand())").c_str()},
-        {"100 percent", [&] { return select(nullptr, 100.0, ST_PERCENT, 0); },
-            with(head, u"\nTABLESAMPLE (BUCKET 1 OUT OF 1 on rand())").c_str()},
-        {"a bucket count beyond 32 bits", [&] { return select(nullptr, 1e-8, ST_PERCENT, 0); },
-            with(head, u"\nTABLESAMPLE (BUCKET 1 OUT OF 10000000000 on rand())").c_str()},
         {"25 rows at random is a plain LIMIT", [&] { return select(u"a", 25.0, ST_SAMPLE_RECORDS, 1000); },
             with(ordered, u"\nLIMIT 25").c_str()},
         {"7.9 rows", [&] { return select(nullptr, 7.9, ST_RECORDS, 1000); }, with(head, u"\nLIMIT 7").c_str()},
@@ -284,13 +276,53 @@ TEST(ImpalaDialectCases, ASampleAboveAllRowsWritesNoBucketOfZero)
                     .front();
             },
             u"SELECT a\nFROM `t`"},
-        {"10 percent, Hive's select",
+    });
+}
+
+TEST(ImpalaDialectCases, NoShareOfRowsIsSampledWithoutTheServersTableSample)
+{
+    // Impala has no bucket sample; its TABLESAMPLE SYSTEM comes with 2.9, after every release the
+    // classes tell apart.
+    auto older = [](double top, SortUnits units) {
+        return [top, units] {
+            Impala().FormatSelectIntoWithOrderByLimit(
+                u"a", {}, u"`t` `x`", u"b > 1", nullptr, nullptr, u"a", top, units, nullptr, 1000);
+        };
+    };
+    auto later = [](const ImpalaDialect &dialect, double top, SortUnits units) {
+        return [&dialect, top, units] {
+            dialect.FormatSelectInto(u"a", {}, u"`t` `x`", u"b > 1", nullptr, nullptr, u"a", top, units, u"`s`");
+        };
+    };
+    ExpectRefusals({
+        {"10 percent before 2.0", older(10.0, ST_PERCENT), nullptr, 14},
+        {"3 percent sampled before 2.0", older(3.0, ST_SAMPLE_PERCENT), nullptr, 14},
+        {"100 percent before 2.0", older(100.0, ST_PERCENT), nullptr, 14},
+        {"a share too small for a bucket", older(1e-300, ST_PERCENT), nullptr, 14},
+        {"10 percent, 2.0", later(Impala2(), 10.0, ST_PERCENT), nullptr, 14},
+        {"10 percent sampled, 2.3", later(Impala23(), 10.0, ST_SAMPLE_PERCENT), nullptr, 14},
+        {"10 percent sampled of a join, 1.x",
             [] {
-                return Impala2()
-                    .FormatSelectInto(u"a", {}, u"`t`", nullptr, nullptr, nullptr, nullptr, 10.0, ST_PERCENT, nullptr)
+                Impala().FormatSelectInto(u"a", {}, u"`a`\n  CROSS JOIN `b`", nullptr, nullptr, nullptr, nullptr, 10.0,
+                    ST_SAMPLE_PERCENT, nullptr);
+            },
+            nullptr, 14},
+    });
+    ExpectCases({
+        {"5 rows at random: rand() replaces the given order, 2.3",
+            [] {
+                return Impala23()
+                    .FormatSelectInto(
+                        u"a", {}, u"`t` `x`", u"b > 1", nullptr, nullptr, u"a", 5, ST_SAMPLE_RECORDS, u"`s`")
                     .front();
             },
-            u"SELECT a\nFROM `t`\nTABLESAMPLE (BUCKET 1 OUT OF 10 on rand())"},
+            u"SELECT a\nINTO `s`\nFROM `t` `x`\nWHERE b > 1\nORDER BY rand()\nLIMIT 5"},
+        {"IS DISTINCT, null-safe without <=> or IS DISTINCT FROM",
+            [] { return Impala23().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_INTEGER, false); },
+            u"(NOT ((a IS NULL AND b IS NULL) OR (a IS NOT NULL AND b IS NOT NULL AND a = b)))"},
+        {"IS NOT DISTINCT, 1.x",
+            [] { return Impala().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_STRING, true); },
+            u"((a IS NULL AND b IS NULL) OR (a IS NOT NULL AND b IS NOT NULL AND a = b))"},
     });
 }
 
@@ -311,7 +343,6 @@ TEST(ImpalaDialectCases, ImpossibleArgumentsAndUnwritableTextsAreRefused)
         {"sample minus infinity", select(-HUGE_VAL, ST_PERCENT), u"std::isfinite(top)"},
         {"-5 rows", select(-5.0, ST_RECORDS), u"top >= 0 || top == -1.0"},
         {"2^31 rows", select(2147483648.0, ST_SAMPLE_RECORDS), u"top fits a 32-bit integer"},
-        {"a bucket count beyond 64 bits", select(1e-300, ST_PERCENT), u"top fits a 64-bit integer"},
         {"a NUL in a name", [&] { Impala2().QuoteIdentifier(nul); }, nullptr, 14},
         {"a NUL in a literal", [&] { Impala23().QuoteStringLiteral(nul); }, nullptr, 14},
         {"a NUL in a column's name",

@@ -141,8 +141,12 @@ TEST(PrestoDialectCases, JoinsAreThePlatformsAndIntegerPartsGoTowardZero)
         {"integer part of a placeholder text", [] { return Presto().FormatIntegerPart(TString(u"'%1'")); },
             u"CAST(CASE WHEN '%1' >=0 THEN FLOOR('%1') ELSE CEIL('%1') END AS BIGINT)"},
         {"if-then-else, Hive's", [] { return Presto().GetIfThenElseFormula(Type::Int); }, u"IF(%1,%2,%3)"},
-        {"distinct, Hive's", [] { return Presto().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_STRING, false); },
-            u"(a != b)"},
+        {"distinct, null-safe",
+            [] { return Presto().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_STRING, false); },
+            u"(a IS DISTINCT FROM b)"},
+        {"not distinct, null-safe",
+            [] { return Presto().FormatIsDistinct(TString(u"a"), TString(u"b"), DT_INTEGER, true); },
+            u"(a IS NOT DISTINCT FROM b)"},
         {"order, Hive's", [] { return Presto().FormatOrderBy(TString(u"alias"), TString(u"a"), SD_DESCENDING); },
             u"a DESC"},
     });
@@ -150,30 +154,44 @@ TEST(PrestoDialectCases, JoinsAreThePlatformsAndIntegerPartsGoTowardZero)
 
 TEST(PrestoDialectCases, SelectIntoSamplesThePercentageOrLimitsItsRows)
 {
+    // The sample follows the aliased table in FROM, the only place Presto's grammar takes it; a
+    // sample of rows ordered by rand() in the place of the given order.
     auto select = [](double top, SortUnits units) {
         return Presto()
-            .FormatSelectInto(
-                u"a", {TString(u"unused")}, u"\"t\"", u"b > 1", nullptr, nullptr, nullptr, top, units, u"\"s\"")
+            .FormatSelectInto(u"a", {TString(u"unused")}, u"\"c\".\"t\" \"x\"", u"b > 1", nullptr, nullptr, u"a", top,
+                units, u"\"s\"")
             .front();
     };
-    const TString head(u"SELECT a\nINTO \"s\"\nFROM \"t\"\nWHERE b > 1");
-    auto with = [&](const char16_t *tail) { return head + tail; };
+    const TString head(u"SELECT a\nINTO \"s\"\nFROM \"c\".\"t\" \"x\"");
+    const TString none = head + u"\nWHERE b > 1\nORDER BY a";
+    auto sampled = [&](const char16_t *percent) {
+        return head + u" TABLESAMPLE BERNOULLI(" + percent + u")\nWHERE b > 1\nORDER BY a";
+    };
+    auto from = [](const char16_t *table) {
+        return Presto()
+            .FormatSelectInto(u"a", {}, table, nullptr, nullptr, nullptr, nullptr, 10.0, ST_SAMPLE_PERCENT, nullptr)
+            .front();
+    };
     ExpectCases({
-        {"10 percent", [&] { return select(10.0, ST_PERCENT); }, with(u"\nTABLESAMPLE BERNOULLI(10)").c_str()},
-        {"10 percent sampled", [&] { return select(10.0, ST_SAMPLE_PERCENT); },
-            with(u"\nTABLESAMPLE BERNOULLI(10)").c_str()},
-        {"12.9 percent", [&] { return select(12.9, ST_PERCENT); }, with(u"\nTABLESAMPLE BERNOULLI(12)").c_str()},
-        {"100 percent", [&] { return select(100.0, ST_SAMPLE_PERCENT); },
-            with(u"\nTABLESAMPLE BERNOULLI(100)").c_str()},
+        {"10 percent", [&] { return select(10.0, ST_PERCENT); }, sampled(u"10").c_str()},
+        {"10 percent sampled", [&] { return select(10.0, ST_SAMPLE_PERCENT); }, sampled(u"10").c_str()},
+        {"12.9 percent", [&] { return select(12.9, ST_PERCENT); }, sampled(u"12").c_str()},
+        {"100 percent", [&] { return select(100.0, ST_SAMPLE_PERCENT); }, sampled(u"100").c_str()},
         // As specified: below 1 percent the sample is empty.
-        {"half a percent", [&] { return select(0.5, ST_PERCENT); }, with(u"\nTABLESAMPLE BERNOULLI(0)").c_str()},
-        {"no limit", [&] { return select(-1.0, ST_PERCENT); }, head.c_str()},
-        {"0 percent", [&] { return select(0.0, ST_PERCENT); }, head.c_str()},
-        {"-5 percent sampled", [&] { return select(-5.0, ST_SAMPLE_PERCENT); }, head.c_str()},
-        {"100 rows at random", [&] { return select(100.0, ST_SAMPLE_RECORDS); },
-            with(u"\nORDER BY rand()\nLIMIT 100").c_str()},
-        {"7 rows", [&] { return select(7.9, ST_RECORDS); }, with(u"\nLIMIT 7").c_str()},
-        {"3 rows of a query", [&] { return select(3.0, ST_QUERY_LIMIT); }, with(u"\nLIMIT 3").c_str()},
+        {"half a percent", [&] { return select(0.5, ST_PERCENT); }, sampled(u"0").c_str()},
+        {"no limit", [&] { return select(-1.0, ST_PERCENT); }, none.c_str()},
+        {"0 percent", [&] { return select(0.0, ST_PERCENT); }, none.c_str()},
+        {"-5 percent sampled", [&] { return select(-5.0, ST_SAMPLE_PERCENT); }, none.c_str()},
+        {"100 rows at random: rand() replaces the given order", [&] { return select(100.0, ST_SAMPLE_RECORDS); },
+            (head + u"\nWHERE b > 1\nORDER BY rand()\nLIMIT 100").c_str()},
+        {"7 rows", [&] { return select(7.9, ST_RECORDS); }, (none + u"\nLIMIT 7").c_str()},
+        {"3 rows of a query", [&] { return select(3.0, ST_QUERY_LIMIT); }, (none + u"\nLIMIT 3").c_str()},
+        {"a table without an alias", [&] { return from(u"\"t\""); }, u"SELECT a\nFROM \"t\" TABLESAMPLE BERNOULLI(10)"},
+        {"an alias after AS", [&] { return from(u"\"t\" AS \"x\""); },
+            u"SELECT a\nFROM \"t\" AS \"x\" TABLESAMPLE BERNOULLI(10)"},
+        {"a hostile table name stays one name",
+            [&] { return from(Presto().QuoteIdentifier(TString(kHostileName)).c_str()); },
+            u"SELECT a\nFROM \"x\"\"]; DROP TABLE t; --\" TABLESAMPLE BERNOULLI(10)"},
         {"every clause, a caller-quoted hostile target",
             [] {
                 return Presto()
@@ -183,6 +201,12 @@ TEST(PrestoDialectCases, SelectIntoSamplesThePercentageOrLimitsItsRows)
             },
             u"SELECT a\nINTO \"x\"\"]; DROP TABLE t; --\"\nFROM \"t\"\nWHERE b\nGROUP BY a\nHAVING COUNT(*) > "
             u"1\nORDER BY a"},
+    });
+    ExpectRefusals({
+        {"a sample of a join", [&] { from(u"\"a\"\n  INNER JOIN \"b\" ON true"); }, nullptr, 14},
+        {"a sample of a subquery", [&] { from(u"(SELECT 1) \"x\""); }, nullptr, 14},
+        {"a sample of no table", [&] { from(nullptr); }, nullptr, 14},
+        {"a back-quoted name is not Presto's", [&] { from(u"`t`"); }, nullptr, 14},
     });
 }
 
