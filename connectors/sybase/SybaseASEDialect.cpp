@@ -140,6 +140,17 @@ TString SybaseASEDialect::FormatJoin(
     return SQLDialect::FormatJoin(left, right, type, condition.empty() ? TString(u"1=1") : condition);
 }
 
+std::vector<TString> SybaseASEDialect::FormatSelectInto(const char16_t *selectList, const std::vector<TString> &columns,
+    const char16_t *from, const char16_t *where, const char16_t *groupBy, const char16_t *having,
+    const char16_t *orderBy, double top, SortUnits units, const char16_t *target) const
+{
+    if (SQL::SelectTop(top, units).IsLimited() && (units == ST_SAMPLE_PERCENT || units == ST_SAMPLE_RECORDS))
+        throw DataSourceException(TString(u"The server has no CHECKSUM to draw a random sample of rows with."),
+            DataSourceExceptionTypes::kQueryCompile);
+    return TSQLDialect::FormatSelectInto(
+        selectList, columns, from, where, groupBy, having, orderBy, top, units, target);
+}
+
 TString SybaseASEDialect::FormatStoredProcCall(const QualifiedName &procedure, const TString &argumentList) const
 {
     return TFormatString(u"EXEC %1 %2").arg(QuoteQualifiedName(procedure)).arg(argumentList).str();

@@ -28,6 +28,11 @@ public:
     // No full outer join (empty); "1=1" where no condition is given.
     TString FormatJoin(
         const TString &left, const TString &right, SQLJoinType type, const TString &condition) const override;
+    // The T-SQL base's select, but no random sample (type 14): its form draws with CHECKSUM, which
+    // the server does not have.
+    std::vector<TString> FormatSelectInto(const char16_t *selectList, const std::vector<TString> &columns,
+        const char16_t *from, const char16_t *where, const char16_t *groupBy, const char16_t *having,
+        const char16_t *orderBy, double top, SortUnits units, const char16_t *target) const override;
     // EXEC of the quoted procedure name and the arguments.
     TString FormatStoredProcCall(const QualifiedName &procedure, const TString &argumentList) const override;
     bool IsValidIdentifierChar(char16_t character) const override;

@@ -127,7 +127,9 @@ std::vector<TString> TSQLDialect::FormatSelectInto(const char16_t *selectList, c
 {
     const SQL::SelectTop limit(top, units);
     if (limit.IsLimited() && limit.IsSample()) {
-        const TString inner = FormatSelect(selectList, from, where, groupBy, having, orderBy, -1.0, ST_RECORDS);
+        // No ORDER BY inside: the server refuses one in a derived table without TOP, and the random
+        // condition or order makes it meaningless.
+        const TString inner = FormatSelect(selectList, from, where, groupBy, having, nullptr, -1.0, ST_RECORDS);
         const TString sampled = TFormatString(kSampleTable).arg(inner).str();
         if (units == ST_SAMPLE_PERCENT) {
             const TString sampleWhere = TFormatString(kSamplePercentWhere).arg(limit.RealText()).str();

@@ -26,7 +26,8 @@ public:
     TString QuoteStringLiteral(const TString &text) const override;
     // The drop guarded by OBJECT_ID, so that a missing table is no error.
     std::vector<TString> FormatDropTable(const TString &table) const override;
-    // TOP n, TOP x PERCENT, or random sampling as an outer query over the select.
+    // TOP n, TOP x PERCENT, or random sampling as an outer query over the select (without its
+    // ORDER BY: the server takes none in a derived table without TOP).
     std::vector<TString> FormatSelectInto(const char16_t *selectList, const std::vector<TString> &columns,
         const char16_t *from, const char16_t *where, const char16_t *groupBy, const char16_t *having,
         const char16_t *orderBy, double top, SortUnits units, const char16_t *target) const override;

@@ -202,6 +202,30 @@ TEST(SQLServerDialectCases, SessionsAreEndedByNumberOnlyAndUsersImpersonatedByLi
     });
 }
 
+TEST(SQLServerDialectCases, RandomSamplesLeaveTheOrderOutOfTheDerivedTable)
+{
+    // Error 1033: no ORDER BY in a derived table without TOP.
+    ExpectCases({
+        {"a sampled percentage",
+            [] {
+                return Ss10()
+                    .FormatSelectInto(
+                        u"a", {}, u"[t]", u"b > 1", nullptr, nullptr, u"a", 10, ST_SAMPLE_PERCENT, nullptr)
+                    .front();
+            },
+            u"SELECT *\nFROM (SELECT a\nFROM [t]\nWHERE b > 1) [CorvaneSampleRecords]\n"
+            u"WHERE RAND(CHECKSUM(*)^(DATEPART(ms,GETDATE())*2097047)) < (10 / 100.0)"},
+        {"sampled rows",
+            [] {
+                return Pdw()
+                    .FormatSelectInto(u"a", {}, u"[t]", nullptr, nullptr, nullptr, u"a", 3, ST_SAMPLE_RECORDS, u"[s]")
+                    .front();
+            },
+            u"SELECT TOP 3 *\nINTO [s]\nFROM (SELECT a\nFROM [t]) [CorvaneSampleRecords]\n"
+            u"ORDER BY RAND(CHECKSUM(*)^(DATEPART(ms,GETDATE())*2097047))"},
+    });
+}
+
 TEST(SQLServerDialectCases, InsertsAreBulkStatementsOfAtMost16384Characters)
 {
     const std::vector<SQL::ColumnDefinition> columns = {Column(u"n", DT_INTEGER, 20), Column(u"s", DT_STRING, 130)};

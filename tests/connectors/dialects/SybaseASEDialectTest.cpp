@@ -9,6 +9,8 @@
 #include "tests/connectors/dialects/FunctionTableSnapshot.h"
 #include "tests/connectors/dialects/TSQLTestDialect.h"
 
+#include <cmath>
+
 COR_AUDIT_FUNCTION_TABLE(SybaseASEFunctionTable(), 41);
 
 // Named apart, so that the helpers stay this file's own in any batch of the program's files.
@@ -125,6 +127,28 @@ TEST(SybaseASEDialectCases, DropsJoinsAndProcedureCalls)
     });
     ExpectRefusals({
         {"NUL in an impersonated user", [] { Syb().FormatExecuteAsUser(TString(u"a\0b", 3), TString()); }, nullptr, 14},
+    });
+}
+
+TEST(SybaseASEDialectCases, SelectsKeepTheBaseButRefuseRandomSamples)
+{
+    auto select = [](double top, SortUnits units) {
+        return Syb()
+            .FormatSelectInto(u"a", {}, u"[t] [x]", u"b > 1", nullptr, nullptr, u"a", top, units, u"#s")
+            .front();
+    };
+    ExpectCases({
+        {"rows", [&] { return select(7.5, ST_RECORDS); },
+            u"SELECT TOP 7 a\nINTO #s\nFROM [t] [x]\nWHERE b > 1\nORDER BY a"},
+        {"no limit with units 2", [&] { return select(-1.0, ST_SAMPLE_PERCENT); },
+            u"SELECT a\nINTO #s\nFROM [t] [x]\nWHERE b > 1\nORDER BY a"},
+    });
+    // The base's sample draws with CHECKSUM, which the server does not have.
+    ExpectRefusals({
+        {"a sampled percentage", [&] { select(10, ST_SAMPLE_PERCENT); }, nullptr, 14},
+        {"sampled rows", [&] { select(5, ST_SAMPLE_RECORDS); }, nullptr, 14},
+        {"no sampled rows", [&] { select(0, ST_SAMPLE_RECORDS); }, nullptr, 14},
+        {"a sample of NaN percent", [&] { select(std::nan(""), ST_SAMPLE_PERCENT); }, u"std::isfinite(top)"},
     });
 }
 

@@ -195,8 +195,12 @@ TEST(TSQLDialectCases, SelectIntoWritesTopPercentagesAndRandomSamples)
             [] { return Joined(SelectIntoShort(TSql(), 3, ST_QUERY_LIMIT, nullptr)); }, u"SELECT a\nFROM [t]"},
         {"a sampled percentage, INTO outside",
             [] { return Joined(SelectInto(TSql(), 12.5, ST_SAMPLE_PERCENT, u"[x]")); },
-            u"SELECT *\nINTO [x]\nFROM (SELECT a\nFROM [t]\nWHERE b > 1\nGROUP BY a\nHAVING COUNT(*) > 1\nORDER BY a) "
+            u"SELECT *\nINTO [x]\nFROM (SELECT a\nFROM [t]\nWHERE b > 1\nGROUP BY a\nHAVING COUNT(*) > 1) "
             u"[CorvaneSampleRecords]\nWHERE RAND(CHECKSUM(*)^(DATEPART(ms,GETDATE())*2097047)) < (12.5 / 100.0)"},
+        // The server refuses an ORDER BY in a derived table without TOP: the random order replaces it.
+        {"sampled rows of an ordered query", [] { return Joined(SelectInto(TSql(), 5, ST_SAMPLE_RECORDS, nullptr)); },
+            u"SELECT TOP 5 *\nFROM (SELECT a\nFROM [t]\nWHERE b > 1\nGROUP BY a\nHAVING COUNT(*) > 1) "
+            u"[CorvaneSampleRecords]\nORDER BY RAND(CHECKSUM(*)^(DATEPART(ms,GETDATE())*2097047))"},
         {"sampled rows, INTO outside", [] { return Joined(SelectIntoShort(TSql(), 12.5, ST_SAMPLE_RECORDS, u"[x]")); },
             u"SELECT TOP 12 *\nINTO [x]\nFROM (SELECT a\nFROM [t]) [CorvaneSampleRecords]\n"
             u"ORDER BY RAND(CHECKSUM(*)^(DATEPART(ms,GETDATE())*2097047))"},
