@@ -106,6 +106,12 @@ constexpr const char16_t *kDefaultTerritoryCollation = u"LEN_RUS";
 // A target in DB2's schema of declared temporary tables, as this dialect quotes it.
 constexpr std::u16string_view kSessionSchema = u"\"SESSION\".";
 
+// The row limit every DB2 release named here takes (LIMIT only from LUW 11.1).
+TString FetchFirstClause(const SQL::SelectTop &limit)
+{
+    return TFormatString(u"\nFETCH FIRST %1 ROWS ONLY").arg(limit.Int32Text()).str();
+}
+
 // The maximum length of the statements FormatInsert writes.
 constexpr uint64_t kInsertStatementLength = 32767;
 
@@ -267,6 +273,17 @@ TString DB2Dialect::FormatJoin(
     return SQLDialect::FormatJoin(left, right, type, condition.empty() ? TString(u"1=1") : condition);
 }
 
+TString DB2Dialect::FormatSelect(const char16_t *selectList, const char16_t *from, const char16_t *where,
+    const char16_t *groupBy, const char16_t *having, const char16_t *orderBy, double top, SortUnits units) const
+{
+    const SQL::SelectTop limit(top, units);
+    if (!limit.IsLimited() || (units != ST_RECORDS && units != ST_QUERY_LIMIT))
+        return SQLDialect::FormatSelect(selectList, from, where, groupBy, having, orderBy, top, units);
+    return SQLDialect::FormatSelect(
+               selectList, from, where, groupBy, having, orderBy, SQL::SelectTop::kNoLimit, ST_RECORDS) +
+        FetchFirstClause(limit);
+}
+
 std::vector<TString> DB2Dialect::FormatSelectInto(const char16_t *selectList, const std::vector<TString> &columns,
     const char16_t *from, const char16_t *where, const char16_t *groupBy, const char16_t *having,
     const char16_t *orderBy, double top, SortUnits units, const char16_t *target) const
@@ -311,7 +328,7 @@ std::vector<TString> DB2Dialect::FormatSelectInto(const char16_t *selectList, co
     AppendClause(query, u"\nHAVING ", having);
     AppendClause(query, u"\nORDER BY ", orderBy);
     if (limit.IsLimited())
-        query += TFormatString(u"\nFETCH FIRST %1 ROWS ONLY").arg(limit.Int32Text()).str();
+        query += FetchFirstClause(limit);
     if (!hasTarget)
         return {query};
     return FormatCreateTableAs(TString(target), query, session ? definitionQuery() : query, true, session);

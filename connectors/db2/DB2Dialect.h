@@ -42,6 +42,11 @@ public:
     // Without a condition the join is ON 1=1.
     TString FormatJoin(
         const TString &left, const TString &right, SQLJoinType type, const TString &condition) const override;
+    // The row limit as FETCH FIRST n ROWS ONLY: the servers before 11.1 and on z/OS refuse LIMIT.
+    // A percentage or a sample is the base's refusal (type 14).
+    TString FormatSelect(const char16_t *selectList, const char16_t *from, const char16_t *where,
+        const char16_t *groupBy, const char16_t *having, const char16_t *orderBy, double top,
+        SortUnits units) const override;
     // FETCH FIRST n ROWS ONLY, the two samples drawn with rand(), and a target made by
     // FormatCreateTableAs: a declared temporary table for a target in "SESSION", else a permanent
     // one. The first rows as a percentage cannot be written (DataSourceException, type 14).

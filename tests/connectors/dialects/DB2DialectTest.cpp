@@ -728,4 +728,32 @@ TEST(DB2DialectStatements, RowCountsThatAreNoCountAreRefused)
     });
 }
 
+TEST(DB2DialectStatements, ASelectsRowLimitIsFetchFirstInEveryClass)
+{
+    // LIMIT only from LUW 11.1: the query compiler's top n reaches DB2 9.7 and z/OS through here.
+    auto select = [](const DB2Dialect &dialect, double top, SortUnits units) {
+        return dialect.FormatSelect(u"a", u"\"t\" \"x\"", u"a > 0", nullptr, nullptr, u"a", top, units);
+    };
+    const TString clauses(u"SELECT a\nFROM \"t\" \"x\"\nWHERE a > 0\nORDER BY a");
+    ExpectCases({
+        {"10 rows, LUW", [&] { return select(Db2(), 10, ST_RECORDS); },
+            (clauses + u"\nFETCH FIRST 10 ROWS ONLY").c_str()},
+        {"10 rows, 9.7", [&] { return select(Cobra97(), 10.9, ST_RECORDS); },
+            (clauses + u"\nFETCH FIRST 10 ROWS ONLY").c_str()},
+        {"a query limit, z/OS", [&] { return select(ZOS(), 3, ST_QUERY_LIMIT); },
+            (clauses + u"\nFETCH FIRST 3 ROWS ONLY").c_str()},
+        {"the largest limit, BigSQL", [&] { return select(BigSQL(), 2147483647.0, ST_RECORDS); },
+            (clauses + u"\nFETCH FIRST 2147483647 ROWS ONLY").c_str()},
+        {"no rows", [&] { return select(Db2(), 0, ST_RECORDS); }, (clauses + u"\nFETCH FIRST 0 ROWS ONLY").c_str()},
+        {"no limit", [&] { return select(ZOS(), -1.0, ST_RECORDS); }, clauses.c_str()},
+        {"no limit, sample units", [&] { return select(Cobra97(), -1.0, ST_SAMPLE_RECORDS); }, clauses.c_str()},
+    });
+    ExpectRefusals({
+        {"past 32 bits", [&] { select(Db2(), 2147483648.0, ST_RECORDS); }, u"top fits a 32-bit integer"},
+        {"NaN", [&] { select(ZOS(), std::nan(""), ST_RECORDS); }, u"std::isfinite(top)"},
+        {"a percentage", [&] { select(Cobra97(), 10, ST_PERCENT); }, nullptr, 14},
+        {"a sample", [&] { select(BigSQL(), 10, ST_SAMPLE_PERCENT); }, nullptr, 14},
+    });
+}
+
 } // namespace DB2DialectTests
