@@ -11,8 +11,8 @@ constexpr const char16_t *kPrestoSample = u" TABLESAMPLE BERNOULLI(10)";
 
 TString Sampled(const SQLDialect &dialect, const TString &from)
 {
-    return dialect.FormatSelectInto(u"a", {}, from.c_str(), nullptr, nullptr, nullptr, nullptr, 10, ST_SAMPLE_PERCENT,
-                      nullptr)
+    return dialect
+        .FormatSelectInto(u"a", {}, from.c_str(), nullptr, nullptr, nullptr, nullptr, 10, ST_SAMPLE_PERCENT, nullptr)
         .front();
 }
 
@@ -23,7 +23,9 @@ TString Sampled(const SQLDialect &dialect, const TString &from)
 // given. One table of any name the dialect quotes, with an alias, is always sampled.
 COR_FUZZ_TARGET(table_sample_from)
 {
-    const TString text = CorFuzz::Utf16Text(data, size);
+    // The FROM text reaches the dialect as a NUL-terminated text: it ends at a NUL.
+    const TString input = CorFuzz::Utf16Text(data, size);
+    const TString text = input.left(input.find(u'\0'));
     const HiveDialect &hive = *HiveDialect::Singleton();
     const PrestoDialect &presto = *PrestoDialect::Singleton();
     const TString head(u"SELECT a\nFROM ");
@@ -46,10 +48,10 @@ COR_FUZZ_TARGET(table_sample_from)
         } catch (const DataSourceException &error) {
             CorFuzz::Check(error.GetType() == 14, "a sample is refused other than as unwritable");
         }
-        if (text.contains(u'\0'))
+        if (input.contains(u'\0'))
             continue;
-        const TString table = dialect->QuoteIdentifier(text);
-        const TString aliased = table + u" " + dialect->QuoteIdentifier(text);
+        const TString table = dialect->QuoteIdentifier(input);
+        const TString aliased = table + u" " + dialect->QuoteIdentifier(input);
         CorFuzz::Check(Sampled(*dialect, aliased).contains(sample), "one quoted table with an alias is not sampled");
     }
 }
