@@ -38,6 +38,11 @@ bool NamesDataDirectDriver(const TString &name)
     return !name.empty() && std::regex_search(name.toUtf8(), DataDirectPattern());
 }
 
+bool NamesUnicodeDriver(const TString &name)
+{
+    return name == PostgreSQLConstants::sDriverNameUnicode || name == PostgreSQLConstants::sDriverNameUnicode64;
+}
+
 boost::any *CreateDefaultDriverInformation(void *)
 {
     DriverInformation record;
@@ -86,7 +91,9 @@ void GreenplumConnection::Disconnect()
 {
     const AttributeMap attributes = GetConnectionInfo();
     ConnectorConnection::Disconnect();
-    ProtocolPool::Get()->CloseProtocol(attributes);
+    // A refresh on a worker thread has no session, so no pool to close.
+    if (const RefCntPtr<ProtocolPool> pool = ProtocolPool::GetIfAny())
+        pool->CloseProtocol(attributes);
 }
 
 void GreenplumConnection::GetAllowableProtocolCustomizations(std::set<TString> &names) const
@@ -147,7 +154,8 @@ TString GreenplumDriverResolver::MatchDriver(std::set<TString> installed, TStrin
             score = GetVersionFromDriverName(name, VersionNumber(2, 0, 0));
         else
             continue;
-        if (score > bestVersion) {
+        // On an equal score the Unicode driver wins: the ANSI one garbles names outside ASCII.
+        if (score > bestVersion || (score == bestVersion && NamesUnicodeDriver(name) && !NamesUnicodeDriver(best))) {
             best = name;
             bestVersion = score;
         }

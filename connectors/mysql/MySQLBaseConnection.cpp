@@ -8,7 +8,6 @@
 #include "platform/corcore/FeatureIds.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/QualifiedName.h"
-#include "platform/corcore/SessionContext.h"
 #include "platform/corcore/Tuple.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/OdbcDrivers.h"
@@ -292,9 +291,7 @@ void MySQLBaseConnection::Disconnect()
     const AttributeMap info = GetConnectionInfo();
     DataConnection::Disconnect();
     // Outside a session (a connection let go on a worker thread) there is no pool to close.
-    if (!SessionContext::HasSessionContext())
-        return;
-    if (const RefCntPtr<ProtocolPool> pool = SessionContext::Get().GetProtocolPool())
+    if (const RefCntPtr<ProtocolPool> pool = ProtocolPool::GetIfAny())
         pool->CloseProtocol(info);
 }
 

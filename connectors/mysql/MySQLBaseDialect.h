@@ -13,8 +13,9 @@
 // class names, and their connections use the three instances for collation lookups.
 //
 // Literals escape with backslashes, which a server in its default mode reads as escapes; a server
-// with NO_BACKSLASH_ESCAPES reads the same literal as one literal too (each quote inside doubled),
-// only with its backslashes kept.
+// with NO_BACKSLASH_ESCAPES would read the same literal as one literal too (each quote inside
+// doubled), only with its backslashes kept, so the family's sessions turn that mode off
+// (MySQLBaseODBCProtocol::InitSession).
 class MySQLBase4Dialect : public SQLDialect
 {
 public:

@@ -1,6 +1,7 @@
 #include "connectors/mysql/MySQLBaseODBCProtocol.h"
 
 #include "connectors/mysql/MySQLLeafDialects.h"
+#include "connectors/mysql/MySQLTlsOffer.h"
 #include "platform/corcore/Collation.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/LookupTStr.h"
@@ -31,6 +32,7 @@ constexpr uint32_t kDriverTooOldText = 57641585;
 constexpr uint32_t kNoDatabaseToCreateText = 1654610567;
 constexpr uint32_t kNoDatabaseToDropText = 1898246665;
 constexpr uint32_t kCreateDatabaseWaitMilliseconds = 1000;
+constexpr int kTlsOfferTimeoutSeconds = 15;
 
 // The capabilities of a driver below 5.1.
 constexpr int kPre51DriverCapabilities[] = {214, 236, 237, 234};
@@ -72,6 +74,13 @@ void RemoveLastBackticks(QualifiedName &name)
 MySQLBaseODBCProtocol::MySQLBaseODBCProtocol(const AttributeMap &attributes, const DSBuilder &builder)
 {
     UseGuardedDestructor(u"MySQLBaseODBCProtocol::~MySQLBaseODBCProtocol");
+    // Under an SSL mode no credential goes to a server that offers no TLS: the driver, unless it
+    // verifies the server (the verify mode with a CA), would sign in without TLS all the same.
+    const TString sslMode = LookupString(attributes, DataConnectionAttrs::attrSSLMode);
+    if (!sslMode.empty() &&
+        (sslMode != DataConnectionAttrs::valueSSLVerify ||
+            LookupString(attributes, DataConnectionAttrs::attrSSLCert).empty()))
+        RequireTlsOffer(attributes);
     TPath certificate;
     try {
         ConnectSelfBuilt(attributes,
@@ -107,6 +116,18 @@ MySQLBaseODBCProtocol::MySQLBaseODBCProtocol(const AttributeMap &attributes, con
     }
     LogConnection();
     SetGUIDPrefix(TString());
+}
+
+void MySQLBaseODBCProtocol::RequireTlsOffer(const AttributeMap &attributes)
+{
+    const TString server = LookupString(attributes, DataConnectionAttrs::attrServer);
+    const TString portText = LookupString(attributes, DataConnectionAttrs::attrPort);
+    bool valid = false;
+    const int port = (portText.empty() ? TString(MySQLConstants::valueDefaultPort) : portText).toInt(&valid);
+    if (!valid || port <= 0 || port > 65535)
+        throw DataSourceException(TString(u"The port \"") + portText + u"\" is not a port number.");
+    MySQLTlsOffer::Require(
+        server.empty() ? TString(u"localhost") : server, static_cast<unsigned short>(port), kTlsOfferTimeoutSeconds);
 }
 
 void MySQLBaseODBCProtocol::RequireEncryptedSession(const AttributeMap &attributes)
@@ -150,6 +171,9 @@ void MySQLBaseODBCProtocol::InitSession()
         }
     }
 
+    if (serverVersion >= MySQLConstants::sVersion50)
+        KeepBackslashEscapes();
+
     std::int64_t sessionId = 0;
     const RefCntPtr<TupleSource> rows =
         RunQuery(RawQuery(TString(u"SELECT CONNECTION_ID()"), false, false, false, true), {});
@@ -169,6 +193,29 @@ void MySQLBaseODBCProtocol::InitSession()
     }
     CleanupTempTables();
     ConnectorProtocol::InitSession();
+}
+
+void MySQLBaseODBCProtocol::KeepBackslashEscapes()
+{
+    // The dialect's literals escape with backslashes: a session whose mode reads them as plain
+    // characters (NO_BACKSLASH_ESCAPES, from the server's defaults or the driver's initial
+    // statement) would match other rows. The rest of the session's mode stays.
+    try {
+        ExecuteSQLImmediate(TString(u"SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', "
+                                    u"@@SESSION.sql_mode, ','), ',NO_BACKSLASH_ESCAPES,', ','))"));
+        return;
+    } catch (const DataSourceException &refused) {
+        LogMessage(TLog::Warning,
+            TString(u"MySQLBaseODBCProtocol::InitSession: the session's mode cannot be set: ") +
+                refused.GetConcatenatedMessages());
+    }
+    // A server that refuses the statement may still not read literals that way.
+    const RefCntPtr<TupleSource> rows =
+        RunQuery(RawQuery(TString(u"SELECT @@SESSION.sql_mode"), false, false, false, true), {});
+    const TString mode = rows && rows->HasMoreTuples() ? rows->NextTuple()->GetDataValue(0).GetString() : TString();
+    if (mode.toUpper().Find(u"NO_BACKSLASH_ESCAPES") >= 0)
+        throw DataSourceException(TString(u"The server's session reads backslashes in literals as plain characters "
+                                          u"(NO_BACKSLASH_ESCAPES), and it refuses to change that."));
 }
 
 void MySQLBaseODBCProtocol::CleanupTempTables()

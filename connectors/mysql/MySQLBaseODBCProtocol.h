@@ -23,9 +23,9 @@ public:
     // is refused (type 2, text 57641585) once the link is open.
     MySQLBaseODBCProtocol(const AttributeMap &attributes, const DSBuilder &builder);
 
-    // "SET NAMES 'utf8'" for a 4.1 server behind a pre-5.1 driver, the session id from
-    // CONNECTION_ID() with the "sid_%08X_" name prefix, then this session's leftover tables
-    // dropped.
+    // "SET NAMES 'utf8'" for a 4.1 server behind a pre-5.1 driver, NO_BACKSLASH_ESCAPES off from
+    // 5.0 on, the session id from CONNECTION_ID() with the "sid_%08X_" name prefix, then this
+    // session's leftover tables dropped.
     void InitSession() override;
     const BaseDialect *GetBaseDialect() override;
     // From information_schema on 5.0 and later; the ODBC catalogue otherwise or when that fails.
@@ -47,7 +47,8 @@ public:
     // The family's connection string: DRIVER (the named driver, else the locator's), DESC,
     // DATABASE, SERVER, UID, PASSWORD, PORT, OPTION=1048576, STMT; with an SSL mode
     // SSLMODE=REQUIRED and FORCETLS=1, with a certificate also sslca, and sslverify=1 for the
-    // verify mode; the extras last.
+    // verify mode (under which the driver itself refuses a server that offers no TLS); the extras
+    // last.
     static void MySQLDSBuilder(
         AttributeMap &attributes, std::vector<TString> &parts, TPath *certificate, DriverLocatorFunction locator);
 
@@ -58,6 +59,12 @@ public:
 private:
     // Refuses a session left unencrypted though the attributes name an SSL mode.
     void RequireEncryptedSession(const AttributeMap &attributes);
+    // Under an SSL mode, before the driver signs in: refuses a server whose greeting offers no TLS.
+    static void RequireTlsOffer(const AttributeMap &attributes);
+    // Turns NO_BACKSLASH_ESCAPES off for the session, whose literals the dialect escapes with
+    // backslashes; refuses a session that keeps it.
+    void KeepBackslashEscapes();
+
     TString m_connectionId;
     bool m_canCancel = false;
     TString m_guidPattern;

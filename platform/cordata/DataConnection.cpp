@@ -1,7 +1,6 @@
 #include "platform/cordata/DataConnection.h"
 
 #include "platform/corcore/LogImpl.h"
-#include "platform/corcore/SessionContext.h"
 #include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/ClassRegistry.h"
 #include "platform/cordata/ConnectionSecrets.h"
@@ -35,12 +34,6 @@ bool HoldsSecret(const std::vector<TString> &messages, const std::vector<TString
             return true;
     }
     return false;
-}
-
-// Null outside a session and in a session without a pool.
-RefCntPtr<ProtocolPool> CallingSessionProtocolPool()
-{
-    return SessionContext::HasSessionContext() ? SessionContext::Get().GetProtocolPool() : RefCntPtr<ProtocolPool>();
 }
 
 // Protocol groups: the normalised attributes, ordered, with what their connections share.
@@ -219,14 +212,14 @@ void DataConnection::DropProtocol()
     if (!m_protocol)
         return;
     // A link that is no longer trusted: nobody may borrow it again.
-    if (const RefCntPtr<ProtocolPool> pool = CallingSessionProtocolPool())
+    if (const RefCntPtr<ProtocolPool> pool = ProtocolPool::GetIfAny())
         pool->CloseProtocol(m_protocol.GetProtocolId());
     m_protocol.reset();
 }
 
 ProtocolRef DataConnection::BorrowProtocol(const AttributeMap &attributes, std::uint32_t &protocolId)
 {
-    if (const RefCntPtr<ProtocolPool> pool = CallingSessionProtocolPool())
+    if (const RefCntPtr<ProtocolPool> pool = ProtocolPool::GetIfAny())
         return pool->GetProtocol(attributes, protocolId);
     return ProtocolRef(Protocol::NewProtocol(attributes));
 }

@@ -1,6 +1,7 @@
 #include "platform/cordata/OdbcConnection.h"
 
 #include "platform/corcore/LogImpl.h"
+#include "platform/corcore/Tuple.h"
 #include "platform/cordata/OdbcDiagnostics.h"
 #include "platform/cordata/OdbcDrivers.h"
 #include "platform/cordata/OdbcEnvironment.h"
@@ -128,7 +129,10 @@ RefCntPtr<OdbcConnection> OdbcConnection::Open(
         }
     }
     LogRecords(TLog::Debug, u"OdbcConnection::Open: connected; the driver says:", records, secrets);
-    return RefCntPtr<OdbcConnection>(new OdbcConnection(std::move(handle), secrets));
+    RefCntPtr<OdbcConnection> connection(new OdbcConnection(std::move(handle), secrets));
+    // Asked before any result is open: the answer may take a statement of its own.
+    connection->UsesNarrowText();
+    return connection;
 }
 
 void OdbcConnection::Disconnect() noexcept
@@ -228,8 +232,48 @@ bool OdbcConnection::UsesNarrowText()
                 TString(u"OdbcConnection: the ODBC driver ") + *library +
                     u" gives no UTF-16 text; text is read and sent as UTF-8.");
     }
-    m_narrowText = narrow;
-    return narrow;
+    m_narrowText = narrow || CutsWideTextAtNul(library);
+    return *m_narrowText;
+}
+
+bool OdbcConnection::CutsWideTextAtNul(const std::optional<TString> &library)
+{
+    // MariaDB's Connector/ODBC ends UTF-16 text at its first NUL and reports the shorter length;
+    // its narrow text is whole, in the session's character sets, which are UTF-8 unless the
+    // connection string chose others.
+    if (!library || library->toLower().Find(u"maodbc") < 0)
+        return false;
+    // Wide until answered: the probe's own result is read through this connection.
+    m_narrowText = false;
+    bool utf8 = false;
+    try {
+        const RefCntPtr<OdbcTupleSource> rows =
+            Execute(TString(u"SELECT @@character_set_results, @@character_set_client"));
+        if (rows && rows->HasMoreTuples()) {
+            const RefCntPtr<Tuple> row = rows->NextTuple();
+            utf8 = true;
+            for (std::size_t column = 0; column < 2; ++column) {
+                const DataValue value = row->GetDataValue(column);
+                const TString set = value.IsNull() ? TString() : value.GetString().toLower();
+                utf8 = utf8 && (set == u"utf8mb4" || set == u"utf8mb3" || set == u"utf8");
+            }
+            rows->Shutdown();
+        }
+    } catch (const DataSourceException &unanswered) {
+        LogMessage(TLog::Warning,
+            TString(u"OdbcConnection: the session's character sets cannot be read: ") +
+                unanswered.GetConcatenatedMessages());
+    }
+    if (utf8)
+        LogMessage(TLog::Information,
+            TString(u"OdbcConnection: the ODBC driver ") + *library +
+                u" cuts UTF-16 text at a NUL; text is read and sent as UTF-8.");
+    else
+        LogMessage(TLog::Warning,
+            TString(u"OdbcConnection: the ODBC driver ") + *library +
+                u" cuts UTF-16 text at a NUL, and the session's character sets are not UTF-8: text holding a NUL "
+                u"may be read short.");
+    return utf8;
 }
 
 std::unique_ptr<OdbcStatement> OdbcConnection::NewStatement(const OdbcQueryOptions &options)

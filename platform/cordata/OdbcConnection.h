@@ -100,9 +100,11 @@ public:
     // can play an older or newer driver. An empty text removes the override.
     static void SetDriverVersionForTesting(const TString &driverName, const TString &versionText);
 
-    // True when the driver cannot give text as UTF-16 (SQL_C_WCHAR), so that text is read and
-    // sent as UTF-8 (SQL_C_CHAR): an ANSI-only driver refuses the wide C type with 07006. Asked of
-    // the driver once per link, and only of a driver library without the wide entry points.
+    // True when the driver cannot give text as UTF-16 (SQL_C_WCHAR) whole, so that text is read and
+    // sent as UTF-8 (SQL_C_CHAR): an ANSI-only driver refuses the wide C type with 07006, and
+    // MariaDB's driver cuts it at a NUL (narrow where the session's character sets are UTF-8).
+    // Asked of the driver once per link, and only of a driver library without the wide entry
+    // points or of MariaDB's.
     bool UsesNarrowText();
 
     // Runs one statement. Rows come back as a tuple source fetched in blocks: those of the first
@@ -153,6 +155,8 @@ private:
     bool m_connected = false;
     std::vector<TString> m_secrets;
     std::optional<OdbcVersionDetails> m_versionDetails;
+    bool CutsWideTextAtNul(const std::optional<TString> &library);
+
     std::optional<bool> m_narrowText;
     // Guards the statement list and the running statement against Cancel from other threads.
     std::mutex m_statementsMutex;

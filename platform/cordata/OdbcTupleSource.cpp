@@ -232,6 +232,15 @@ typename Out::Result ReadDecimal(
     return out.Decimal(value, column.precision, column.scale);
 }
 
+// A driver's date fields as they came (a year before 1 among them), for an error. A date the
+// extract's form cannot hold (years 1 to 9999) fails naming its column rather than become NULL or
+// another date; only the all-zero date (MySQL's "no date") stays the error value, which is stored
+// as NULL.
+TString DateFieldsText(int first, int second, int third, char16_t separator = u'-')
+{
+    return TString::number(first) + separator + TString::number(second) + separator + TString::number(third);
+}
+
 // One value of the kinds that both tuples and blocks are read for, from its bytes (length is the
 // driver's byte count without terminator): one set of rules, so that both give the same values
 // and the same errors.
@@ -259,8 +268,11 @@ typename Out::Result ReadValue(
     case OdbcReadKind::Date: {
         SQL_DATE_STRUCT date{};
         std::memcpy(&date, bytes, sizeof(date));
-        if (!DateTime::IsValidDate(date.year, date.month, date.day))
-            return out.OutOfRange(DT_DATE);
+        if (!DateTime::IsValidDate(date.year, date.month, date.day)) {
+            if (date.year == 0 && date.month == 0 && date.day == 0)
+                return out.ZeroDate(DT_DATE);
+            ThrowUnreadable(column, columnIndex, DateFieldsText(date.year, date.month, date.day));
+        }
         return out.Date(DateTime::Fields{date.year, date.month, date.day, 0, 0, 0, 0});
     }
     case OdbcReadKind::Timestamp: {
@@ -270,8 +282,15 @@ typename Out::Result ReadValue(
         const SQLUINTEGER microseconds = stamp.fraction / 1000;
         // The fields DateTime::TryFromFields takes.
         if (microseconds >= 1000000 || stamp.hour > 23 || stamp.minute > 59 || stamp.second > 59 ||
-            !DateTime::IsValidDate(stamp.year, stamp.month, stamp.day))
-            return out.OutOfRange(DT_DATETIME);
+            !DateTime::IsValidDate(stamp.year, stamp.month, stamp.day)) {
+            if (stamp.year == 0 && stamp.month == 0 && stamp.day == 0 && stamp.hour == 0 && stamp.minute == 0 &&
+                stamp.second == 0 && stamp.fraction == 0)
+                return out.ZeroDate(DT_DATETIME);
+            ThrowUnreadable(column, columnIndex,
+                DateFieldsText(stamp.year, stamp.month, stamp.day) + u" " +
+                    DateFieldsText(stamp.hour, stamp.minute, stamp.second, u':') + u"." +
+                    TString::number(static_cast<unsigned long long>(stamp.fraction)));
+        }
         return out.Timestamp(DateTime::Fields{stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute,
             stamp.second, static_cast<int>(microseconds)});
     }
@@ -327,6 +346,7 @@ struct DataValueOut
     static DataValue Date(const DateTime::Fields &fields) { return DateTimeValue(fields, DT_DATE); }
     static DataValue Timestamp(const DateTime::Fields &fields) { return DateTimeValue(fields, DT_DATETIME); }
     static DataValue OutOfRange(DataType type) { return DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, type); }
+    static DataValue ZeroDate(DataType type) { return OutOfRange(type); }
     static DataValue DateTimeValue(const DateTime::Fields &fields, DataType type)
     {
         DateTime value;
@@ -337,8 +357,7 @@ struct DataValueOut
     }
 };
 
-// ReadValue's values handed to a block reader's sink. Every special value reaches it as NULL, as
-// every special value of a tuple is stored as one.
+// ReadValue's values handed to a block reader's sink.
 struct SinkOut
 {
     using Result = void;
@@ -362,7 +381,8 @@ struct SinkOut
     void Utf16Text(const char16_t *text, std::size_t units) { sink.Utf16Text(column, text, units); }
     void Date(const DateTime::Fields &fields) { sink.Date(column, fields); }
     void Timestamp(const DateTime::Fields &fields) { sink.Timestamp(column, fields); }
-    void OutOfRange(DataType) { sink.Null(column); }
+    // As a tuple's error value is stored: NULL.
+    void ZeroDate(DataType) { sink.Null(column); }
 };
 
 DataValue BooleanValue(const ColumnReader &column, std::size_t columnIndex, const TString &text)

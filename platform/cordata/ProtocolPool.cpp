@@ -54,6 +54,11 @@ RefCntPtr<ProtocolPool> ProtocolPool::Get()
     return pool;
 }
 
+RefCntPtr<ProtocolPool> ProtocolPool::GetIfAny()
+{
+    return SessionContext::HasSessionContext() ? SessionContext::Get().GetProtocolPool() : RefCntPtr<ProtocolPool>();
+}
+
 ProtocolRef ProtocolPool::GetProtocol(const AttributeMap &attributes)
 {
     std::uint32_t protocolId = 0;

@@ -71,6 +71,8 @@ public:
 
     // The calling thread's session's pool; the logic exception when there is none.
     static RefCntPtr<ProtocolPool> Get();
+    // Null on a thread without a session context and in a session without a pool.
+    static RefCntPtr<ProtocolPool> GetIfAny();
 
     // protocolId: 0 or the id of the caller's last protocol; set to the id handed out.
     ProtocolRef GetProtocol(const AttributeMap &attributes, std::uint32_t &protocolId);

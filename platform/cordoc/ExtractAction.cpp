@@ -59,15 +59,24 @@ void CancelRunningStatement(const SQLConnection &connection)
         protocol->Cancel();
 }
 
-// Hands the connections back to their pool however the refresh ends.
+// Hands the connections back to their pool however the refresh ends. A failing disconnect is
+// logged: the refresh's own outcome (or the exception already unwinding) is what the caller gets.
 class DisconnectOnExit
 {
 public:
     explicit DisconnectOnExit(RefCntPtr<DataSource> &dataSource) : m_dataSource(dataSource) { }
     ~DisconnectOnExit()
     {
-        if (m_dataSource)
+        if (!m_dataSource)
+            return;
+        try {
             m_dataSource->GetMutableRootConnection()->Disconnect();
+        } catch (const std::exception &failure) {
+            LogMessage(
+                TLog::Warning, TString(u"Disconnect after the refresh failed: ") + TString::fromUtf8(failure.what()));
+        } catch (...) {
+            LogMessage(TLog::Warning, TString(u"Disconnect after the refresh failed."));
+        }
     }
 
 private:

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <set>
 
 namespace {
@@ -29,13 +30,18 @@ std::vector<std::string> Tables(const Leaf &leaf)
     const bool mariadb = server == Server::MariaDb;
     const std::string text = mariadb ? "VARCHAR(64) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin" : "TEXT";
     const std::string real = server == Server::Postgres ? "DOUBLE PRECISION" : mariadb ? "DOUBLE" : "REAL";
+    // Only PostgreSQL stores NaN (MariaDB refuses it, SQLite stores NULL): there a NaN amount joins
+    // the rows, which every case then compares and orders as the engine does.
+    const std::string nanRow =
+        server == Server::Postgres ? ", (9, 'Oslo', 'NaN', 3, '2024-03-02'), (10, NULL, 'NaN', NULL, NULL)" : "";
     return {"DROP TABLE IF EXISTS qc_q_orders", "DROP TABLE IF EXISTS qc_q_regions",
         "CREATE TABLE qc_q_orders (k INTEGER NOT NULL, region " + text + ", amount " + real +
             ", qty INTEGER, day DATE)",
         "INSERT INTO qc_q_orders VALUES (1, 'K\xC3\xB6ln', 12.5, 2, '2024-01-05'), (2, 'K\xC3\xB6ln', 3.25, NULL, "
         "'2024-01-06'), (3, '\xE6\x9D\xB1\xE4\xBA\xAC', 40, 1, NULL), (4, NULL, 7.75, 5, '2024-02-01'), (5, 'Oslo', "
         "NULL, 2, '2024-02-02'), (6, '\xE6\x9D\xB1\xE4\xBA\xAC', 0.5, 2, '2024-02-02'), (7, NULL, 99, 1, "
-        "'2024-03-01'), (8, 'Oslo', 12.5, NULL, '2024-03-01')",
+        "'2024-03-01'), (8, 'Oslo', 12.5, NULL, '2024-03-01')" +
+            nanRow,
         "CREATE TABLE qc_q_regions (code " + text + ", label " + text + ")",
         "INSERT INTO qc_q_regions VALUES ('K\xC3\xB6ln', 'west'), ('\xE6\x9D\xB1\xE4\xBA\xAC', 'east'), "
         "('Nowhere', 'none'), (NULL, 'unknown')"};
@@ -61,7 +67,27 @@ struct QueryCase
     std::vector<std::string> operators;
 };
 
+// amount compared with a number: the NaN rows answer as PostgreSQL orders NaN, equal to itself and
+// above every number. A NaN literal is not pushed: its case runs in memory on both sides.
+QueryCase Compared(const char *name, const char16_t *comparison, double value = 12.5)
+{
+    return {name,
+        [comparison, value] {
+            return std::make_shared<SelectLogicalOp>(
+                Table(kOrders), Call(comparison, {Field(u"amount"), Number(value)}));
+        },
+        Order::None, 0, {"WHERE"}};
+}
+
 const QueryCase kCases[] = {
+    Compared("amount = 12.5", u"="),
+    Compared("amount <> 12.5", u"<>"),
+    Compared("amount < 12.5", u"<"),
+    Compared("amount <= 12.5", u"<="),
+    Compared("amount > 12.5", u">"),
+    Compared("amount >= 12.5", u">="),
+    Compared("amount = NaN", u"=", std::numeric_limits<double>::quiet_NaN()),
+    Compared("amount > NaN", u">", std::numeric_limits<double>::quiet_NaN()),
     {"AND, OR and NOT over NULLs",
         [] {
             return std::make_shared<SelectLogicalOp>(Table(kOrders),
@@ -192,10 +218,12 @@ TEST_F(QueryCompilerRealQueries, EachQueryGivesTheEnginesAnswerAndItsOperatorsRe
             for (const std::string &part : testCase.operators)
                 EXPECT_NE(log.find(part), std::string::npos) << part << " in\n" << log;
         }
-        // Only the orders of a key that may hold NULL stay in memory, where the dialect puts NULLs
-        // last ascending.
+        // Only the filters on a NaN literal, and the orders of a key that may hold NULL where the
+        // dialect puts NULLs last ascending, stay in memory.
+        const size_t nanLiterals = 2;
         const size_t ordersOfNullableKeys = 4;
-        EXPECT_GE(whole, std::size(kCases) - (leaf->dialect->OrderByPutsNullsFirst() ? 0 : ordersOfNullableKeys));
+        EXPECT_GE(whole,
+            std::size(kCases) - nanLiterals - (leaf->dialect->OrderByPutsNullsFirst() ? 0 : ordersOfNullableKeys));
         std::cout << leaf->name << ": " << whole << " of " << std::size(kCases) << " queries pushed whole\n";
     }
 }

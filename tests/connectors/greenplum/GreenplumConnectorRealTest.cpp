@@ -48,10 +48,11 @@ protected:
     }
 };
 
-TEST_F(GreenplumConnectorReal, ConnectsThroughTheFirstPsqlodbcDriverWithItsKeysAndProbes)
+TEST_F(GreenplumConnectorReal, ConnectsThroughThePsqlodbcUnicodeDriverWithItsKeysAndProbes)
 {
-    // "PostgreSQL ANSI" and "PostgreSQL Unicode" both begin with the family's name: the first wins.
-    EXPECT_EQ(GreenplumODBCProtocol::DriverLocator().LocateDriver(TString()), u"PostgreSQL ANSI");
+    // "PostgreSQL ANSI" and "PostgreSQL Unicode" both begin with the family's name: the Unicode one
+    // wins, as names outside ASCII reach the extract unchanged only through it.
+    EXPECT_EQ(GreenplumODBCProtocol::DriverLocator().LocateDriver(TString()), u"PostgreSQL Unicode");
 
     const std::uintmax_t logStart = m_postgres.StatementLogSize();
     GreenplumConnection connection(GpAttributes());
@@ -59,7 +60,7 @@ TEST_F(GreenplumConnectorReal, ConnectsThroughTheFirstPsqlodbcDriverWithItsKeysA
     ASSERT_TRUE(connection.IsConnected());
     EXPECT_EQ(connection.GetDialect(), GreenplumDialect::Singleton());
     EXPECT_TRUE(connection.HasCapability(14));
-    EXPECT_EQ(m_log.LinesWith("connecting with \"DRIVER=PostgreSQL ANSI;DATABASE="), 1) << m_log.Text();
+    EXPECT_EQ(m_log.LinesWith("connecting with \"DRIVER=PostgreSQL Unicode;DATABASE="), 1) << m_log.Text();
     EXPECT_EQ(m_log.LinesWith("UseDeclareFetch=1;Fetch=10000;Protocol=7.4-1\""), 1) << m_log.Text();
     EXPECT_EQ(m_log.LinesWith("Connected to Greenplum version \"" + connection.GetServerVersionString().toUtf8() +
                   "\", recognized as \"" + connection.GetServerVersion().GetAsString().toUtf8() + "\""),
@@ -69,6 +70,7 @@ TEST_F(GreenplumConnectorReal, ConnectsThroughTheFirstPsqlodbcDriverWithItsKeysA
     EXPECT_EQ(std::to_string(connection.GetServerVersion().GetNumber(0)), versionNumber.substr(0, 2));
     connection.EnsureDefaultCollation();
     EXPECT_EQ(m_log.Text().find(m_postgres.password), std::string::npos);
+    EXPECT_EQ(FirstValue(connection, u"SELECT '\u00fc \u00f1'"), TString(u"\u00fc \u00f1"));
 
     const std::string statements = m_postgres.ReadStatementLog(logStart);
     EXPECT_NE(statements.find("CHECKTEMP"), std::string::npos) << statements;

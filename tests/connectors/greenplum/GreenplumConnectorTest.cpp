@@ -35,7 +35,10 @@ struct ScoreCase
 TEST(GreenplumDriverResolver, ScoresDataDirectByItsVersionAbovePsqlodbc)
 {
     const std::vector<ScoreCase> cases{
-        {"psqlodbc only, first in order", {u"PostgreSQL Unicode", u"PostgreSQL ANSI"}, u"PostgreSQL ANSI"},
+        {"psqlodbc only: the Unicode driver", {u"PostgreSQL Unicode", u"PostgreSQL ANSI"}, u"PostgreSQL Unicode"},
+        {"psqlodbc only: the 64-bit Unicode driver", {u"PostgreSQL ANSI(x64)", u"PostgreSQL Unicode(x64)"},
+            u"PostgreSQL Unicode(x64)"},
+        {"the ANSI driver alone", {u"PostgreSQL ANSI"}, u"PostgreSQL ANSI"},
         {"DataDirect over psqlodbc", {kPsql, kDD61}, kDD61},
         {"7.1 over 6.1", {kDD61, kDD71, kPsql}, kDD71},
         {"equal versions: the first name", {u"DataDirect 7.1 Greenplum B", u"DataDirect 7.1 Greenplum A"},

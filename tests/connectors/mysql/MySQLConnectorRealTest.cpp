@@ -500,6 +500,58 @@ TEST_F(MySQLConnectorReal, ServerVariablesAreOneLiteral)
     EXPECT_EQ(m_log.LinesWith("Server collation \"utf8mb4_unicode_ci\" detected."), 1) << m_log.Text();
 }
 
+// A filter's literal finds its own row whether or not the session began with NO_BACKSLASH_ESCAPES
+// (here from the driver's initial statement); the rest of the session's mode stays.
+TEST_F(MySQLConnectorReal, LiteralsKeepTheirMeaningUnderNoBackslashEscapes)
+{
+    const std::vector<std::string> values{
+        "back\\slash", "it's", "tail\\", "\\'", "line\nbreak\ttab", std::string("nul\0inside", 10), "\\\\", "%_"};
+    struct ModeCase
+    {
+        const char *name;
+        const char16_t *extras;
+        const char *modeAfter;
+    };
+    const ModeCase modes[] = {
+        {"the server's mode", u"", nullptr},
+        {"NO_BACKSLASH_ESCAPES", u"INITSTMT={SET SESSION sql_mode='NO_BACKSLASH_ESCAPES,STRICT_ALL_TABLES'}",
+            "STRICT_ALL_TABLES"},
+        {"NO_BACKSLASH_ESCAPES alone", u"INITSTMT={SET SESSION sql_mode='NO_BACKSLASH_ESCAPES'}", ""},
+    };
+    for (const ModeCase &mode : modes) {
+        SCOPED_TRACE(mode.name);
+        AttributeMap attributes = MariaAttributes();
+        attributes[ODBCConstants::attrODBCConnectStringExtras] = mode.extras;
+        MySQLConnection connection(attributes);
+        connection.Connect(false);
+        IProtocol &protocol = connection.GetOpenProtocol();
+        if (mode.modeAfter) {
+            EXPECT_EQ(FirstValue(protocol, u"SELECT @@SESSION.sql_mode"), FromUtf8(mode.modeAfter));
+        }
+        Execute(protocol, u"DROP TABLE IF EXISTS cor_escapes");
+        Execute(protocol, u"CREATE TABLE cor_escapes (id INT, v VARCHAR(40) CHARACTER SET utf8mb4)");
+        // Stored as hexadecimal literals, which read the same in every mode.
+        for (size_t index = 0; index < values.size(); ++index) {
+            std::string hex;
+            for (unsigned char c : values[index]) {
+                char digits[3];
+                std::snprintf(digits, sizeof digits, "%02X", c);
+                hex += digits;
+            }
+            Execute(
+                protocol, FromUtf8("INSERT INTO cor_escapes VALUES (" + std::to_string(index) + ", X'" + hex + "')"));
+        }
+        for (size_t index = 0; index < values.size(); ++index) {
+            SCOPED_TRACE(index);
+            const TString literal = connection.GetDialect()->QuoteStringLiteral(FromUtf8(values[index]));
+            EXPECT_EQ(Rows(protocol, u"SELECT id FROM cor_escapes WHERE v = " + literal),
+                (std::vector<std::vector<TString>>{{TString::number(static_cast<int>(index))}}))
+                << literal.toUtf8();
+        }
+        Execute(protocol, u"DROP TABLE cor_escapes");
+    }
+}
+
 TEST_F(MySQLConnectorReal, AWideStringColumnKeepsAFourByteCharacter)
 {
     MySQLConnection connection(MariaAttributes());
@@ -519,6 +571,9 @@ TEST_F(MySQLConnectorReal, AWideStringColumnKeepsAFourByteCharacter)
         protocol, TString(u"INSERT INTO cor_wide VALUES (") + connection.GetDialect()->QuoteStringLiteral(text) + u")");
     EXPECT_EQ(FirstValue(protocol, u"SELECT w FROM cor_wide"), text);
     Execute(protocol, u"DROP TABLE cor_wide");
+    // MariaDB's driver ends UTF-16 text at a NUL: the value is read whole all the same.
+    EXPECT_EQ(FirstValue(protocol, u"SELECT CONCAT('nul', CHAR(0 USING utf8mb4), 'inside\u00fc')"),
+        TString(u"nul\0inside\u00fc", 11));
 }
 
 TEST_F(MySQLConnectorReal, TextOfNoKnownCollationReadsBackAsItsCharactersBehindAnOldDriver)
@@ -806,12 +861,61 @@ TEST_F(MySQLConnectorReal, AnSSLModeRefusesASessionLeftUnencryptedWhenTheTLSOffe
             Protocol::NewProtocol(attributes);
             ADD_FAILURE() << "a plain-text session was used though the SSL mode requires TLS";
         } catch (const DataSourceException &refused) {
-            EXPECT_NE(refused.GetConcatenatedMessages().toUtf8().find("is not encrypted"), std::string::npos)
+            EXPECT_NE(refused.GetConcatenatedMessages().toUtf8().find("it offers no TLS"), std::string::npos)
                 << refused.GetConcatenatedMessages().toUtf8();
         }
         EXPECT_EQ(m_log.LinesWith(sessionLine), sessions) << "the session was set up before the refusal";
     }
     EXPECT_GE(relay.StrippedGreetings(), 4);
+}
+
+// Under verify-full the driver itself refuses a server that offers no TLS, before it signs in:
+// the session check after the sign-in never runs.
+TEST_F(MySQLConnectorReal, UnderVerifyFullTheDriverRefusesAServerOfferingNoTLSBeforeSigningIn)
+{
+    CorTest::TlsStrippingRelay relay(static_cast<unsigned short>(m_maria.port));
+    AttributeMap attributes = MariaAttributes(MySQLConstants::valueClassAttr, m_maria.tlsUser, m_maria.tlsPassword);
+    attributes[DataConnectionAttrs::attrServer] = u"127.0.0.1";
+    attributes[DataConnectionAttrs::attrPort] = TString::number(relay.Port());
+    attributes[DataConnectionAttrs::attrSSLMode] = DataConnectionAttrs::valueSSLVerify;
+    attributes[DataConnectionAttrs::attrSSLCert] = FromUtf8(m_maria.caFile);
+    try {
+        Protocol::NewProtocol(attributes);
+        ADD_FAILURE() << "connected to a server that offered no TLS";
+    } catch (const DataSourceException &refused) {
+        const std::string message = refused.GetConcatenatedMessages().toUtf8();
+        // Neither the greeting's check (which the verify mode leaves to the driver) nor the session's.
+        EXPECT_EQ(message.find("is not encrypted"), std::string::npos) << message;
+        EXPECT_EQ(message.find("it offers no TLS"), std::string::npos) << message;
+        EXPECT_NE(message.find("SSL"), std::string::npos) << message;
+    }
+    EXPECT_GE(relay.StrippedGreetings(), 1);
+}
+
+// A server that offers no TLS and asks for the clear-text sign-in: under either SSL mode the
+// password never leaves; without one the driver gives it, which only an SSL mode prevents.
+TEST_F(MySQLConnectorReal, UnderAnSSLModeNoPasswordGoesToAServerThatOffersNoTLS)
+{
+    for (const char16_t *classValue : {MySQLConstants::valueClassAttr, MariaDBConstants::valueClassAttr}) {
+        for (const char16_t *mode : {DataConnectionAttrs::valueSSLRequire, DataConnectionAttrs::valueSSLVerify}) {
+            SCOPED_TRACE(TString(classValue).toUtf8() + " " + TString(mode).toUtf8());
+            CorTest::TlsStrippingRelay relay(static_cast<unsigned short>(m_maria.port), true);
+            AttributeMap attributes = MariaAttributes(classValue);
+            attributes[DataConnectionAttrs::attrServer] = u"127.0.0.1";
+            attributes[DataConnectionAttrs::attrPort] = TString::number(relay.Port());
+            attributes[DataConnectionAttrs::attrSSLMode] = mode;
+            attributes[DataConnectionAttrs::attrSSLCert] = FromUtf8(m_maria.caFile);
+            EXPECT_THROW(Protocol::NewProtocol(attributes), DataSourceException);
+            EXPECT_GE(relay.StrippedGreetings(), 1);
+            EXPECT_EQ(relay.FromClients().find(m_maria.password), std::string::npos) << "the password was sent";
+        }
+    }
+    CorTest::TlsStrippingRelay relay(static_cast<unsigned short>(m_maria.port), true);
+    AttributeMap attributes = MariaAttributes();
+    attributes[DataConnectionAttrs::attrServer] = u"127.0.0.1";
+    attributes[DataConnectionAttrs::attrPort] = TString::number(relay.Port());
+    EXPECT_THROW(Protocol::NewProtocol(attributes), DataSourceException);
+    EXPECT_NE(relay.FromClients().find(m_maria.password), std::string::npos) << "the relay never asked for it";
 }
 
 TEST_F(MySQLConnectorReal, AFailedConnectIsLoggedOnceLetsItsImplementationGoAndPassesOn)

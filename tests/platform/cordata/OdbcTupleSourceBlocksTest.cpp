@@ -289,9 +289,9 @@ std::vector<BlockCase> BlockCases()
     Row edges{{Int(std::numeric_limits<SQLBIGINT>::min()), Real(std::nan("")), Chars("+0.01"), Chars("-0"),
         Chars("0.0000"), Wide(u"\U0001F600\u00e9"), Day(1, 1, 1), Stamp(9999, 12, 31, 999999999)}};
     Row more{{Int(std::numeric_limits<SQLBIGINT>::max()), Real(-HUGE_VAL), Chars(" 1e2 "), Chars("12"), Chars("12\xFF"),
-        Wide(loneSurrogate), Day(2023, 2, 29), Stamp(2024, 1, 1, 1000000000)}};
+        Wide(loneSurrogate), Day(0, 0, 0), Fixed(SQL_TIMESTAMP_STRUCT{0, 0, 0, 0, 0, 0, 0})}};
     Row nulls{{Null(), Null(), Null(), Null(), Null(), Null(), Null(), Null()}};
-    Row empty{{Int(0), Real(HUGE_VAL), Chars("0"), Chars("0"), Chars(""), Wide(u""), Day(0, 1, 1), Stamp(0, 1, 1, 0)}};
+    Row empty{{Int(0), Real(HUGE_VAL), Chars("0"), Chars("0"), Chars(""), Wide(u""), Day(1, 1, 1), Stamp(1, 1, 1, 0)}};
     std::vector<Row> kinds = WithRow(10, 3, edges);
     kinds[5] = more;
     kinds[6] = nulls;
@@ -314,6 +314,13 @@ std::vector<BlockCase> BlockCases()
         {"ValueTheDriverDidNotWrite", WithRow(11, 6, WithCell(2, Unwritten())), 6, "gave no value for column 3"},
         {"ValueLongerThanReported", WithRow(11, 9, WithCell(5, Overlong())), 9, "type 8: "},
         {"UnreadableDecimal", WithRow(11, 1, WithCell(3, Chars("1.5"))), 1, "\"1.5\" for column 4"},
+        // A date the extract cannot hold fails naming its column; only the all-zero date is NULL.
+        {"InvalidDate", WithRow(11, 2, WithCell(6, Day(2023, 2, 29))), 2, "\"2023-2-29\" for column 7"},
+        {"DateOfYearZero", WithRow(11, 7, WithCell(6, Day(0, 1, 1))), 7, "\"0-1-1\" for column 7"},
+        {"TimestampBeforeTheCommonEra", WithRow(11, 8, WithCell(7, Stamp(-44, 3, 15, 0))), 8,
+            "\"-44-3-15 23:59:58.0\" for column 8"},
+        {"TimestampFractionOfASecondOrMore", WithRow(11, 3, WithCell(7, Stamp(2024, 1, 1, 1000000000))), 3,
+            "for column 8"},
         {"EarliestErrorOfABlockWins", twoErrors, 4, "column 6 (\"label\") as at most 8 long"},
         {"NoRows", {}, 0, ""},
     };

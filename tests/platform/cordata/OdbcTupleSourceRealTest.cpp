@@ -6,11 +6,15 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/platform/cordata/OdbcRealServers.h"
+#include "tests/support/LinkRelay.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -386,6 +390,56 @@ TEST(OdbcProtocolFetch, SkipsResultsWithoutColumnsBeforeTheRows)
     ASSERT_EQ(tuples.size(), 1u);
     EXPECT_EQ(tuples[0]->GetDataValue(0).GetInt(), 7);
     EXPECT_FALSE(connection->Execute(u"SET search_path TO public"));
+}
+
+} // namespace
+
+namespace {
+
+// A link reset in the middle of a result read through psqlodbc's own cursor (UseDeclareFetch=1,
+// which the PostgreSQL class writes): Debian 12's psqlodbc 13.02 dereferences a null result in
+// CC_from_PGresult, called from CC_send_query_append for QR_next_tuple's next "fetch ... in"
+// (SQLFetch, PGAPI_ExtendedFetch, SC_fetch), and the process ends. Read without that cursor, the
+// same reset is the driver's clean 08S01 failure. Each read runs in a child, so that this program
+// survives; the day the first case no longer crashes, the driver has been mended.
+class OdbcLinkResetReal : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const auto pg = Open(PostgresString());
+        pg->ExecuteCommand(u"DROP TABLE IF EXISTS odbc_reset_rows");
+        pg->ExecuteCommand(u"CREATE TABLE odbc_reset_rows AS SELECT g AS id, 'row ' || g AS label "
+                           u"FROM generate_series(1, 300000) g");
+    }
+    static void TearDownTestSuite() { Open(PostgresString())->ExecuteCommand(u"DROP TABLE odbc_reset_rows"); }
+
+    // Reads the table through a relay that resets both sides after 300,000 bytes; exits 0 when the
+    // whole result came, 3 when the read failed with the link error (written to stderr).
+    [[noreturn]] static void ReadThroughReset(const TString &driverKeys)
+    {
+        const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
+        CorTest::LinkRelay relay(
+            static_cast<unsigned short>(postgres.port), CorTest::LinkRelay::Failure::Reset, 300000);
+        try {
+            const auto connection =
+                Open(PostgresString(postgres.user, postgres.password, relay.Port()) + u";" + driverKeys);
+            const auto rows = connection->Execute(u"SELECT id, label FROM odbc_reset_rows");
+            while (rows->HasMoreTuples())
+                rows->NextTuple();
+        } catch (const DataSourceException &failure) {
+            std::fprintf(stderr, "%s\n", failure.GetConcatenatedMessages().toUtf8().c_str());
+            std::_Exit(3);
+        }
+        std::_Exit(0);
+    }
+};
+
+TEST_F(OdbcLinkResetReal, ThroughPsqlodbcsCursorAResetEndsTheProcessWithoutItTheReadFails)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ReadThroughReset(u"UseDeclareFetch=1;Fetch=2048"), ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EXIT(ReadThroughReset(u"UseDeclareFetch=0"), ::testing::ExitedWithCode(3), "server closed the connection");
 }
 
 } // namespace

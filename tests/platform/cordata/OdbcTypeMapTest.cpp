@@ -233,8 +233,6 @@ DataValue Decimal(double value, std::int8_t precision, std::int8_t scale)
     return decimal;
 }
 
-const DataValue kError = DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, DT_DATETIME);
-
 const BoundValueCase kBoundValueCases[] = {
     {"DecimalWithBlanksAroundIsTrimmed", SQL_NUMERIC, 15, 2, " \t 12.50 \r\n", Decimal(12.5, 15, 2)},
     {"DecimalWithPlusSign", SQL_NUMERIC, 15, 2, "+3.25", Decimal(3.25, 15, 2)},
@@ -248,13 +246,16 @@ const BoundValueCase kBoundValueCases[] = {
         DataValue(GetUnknownCollation(), TString(u" 123456789012345678.25"))},
     {"DateFromTheDriverStruct", SQL_TYPE_DATE, 10, 0, DateBytes(2024, 2, 29),
         DataValue(DateTime(2024, 2, 29), DT_DATE)},
-    {"InvalidDateIsTheErrorValue", SQL_TYPE_DATE, 10, 0, DateBytes(2023, 2, 29),
+    {"InvalidDateIsUnreadable", SQL_TYPE_DATE, 10, 0, DateBytes(2023, 2, 29), DataValue(), true},
+    {"TheAllZeroDateIsTheErrorValue", SQL_TYPE_DATE, 10, 0, DateBytes(0, 0, 0),
         DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, DT_DATE)},
     {"TimestampKeepsMicroseconds", SQL_TYPE_TIMESTAMP, 26, 6, StampBytes(2024, 2, 29, 250001999),
         DataValue(DateTime(2024, 2, 29, 13, 45, 7, 0.250001))},
-    {"TimestampFractionOfASecondOrMoreIsTheErrorValue", SQL_TYPE_TIMESTAMP, 26, 6, StampBytes(2024, 2, 29, 1000000000),
-        kError},
-    {"TimestampOfYearZeroIsTheErrorValue", SQL_TYPE_TIMESTAMP, 26, 6, StampBytes(0, 1, 1, 0), kError},
+    {"TimestampFractionOfASecondOrMoreIsUnreadable", SQL_TYPE_TIMESTAMP, 26, 6, StampBytes(2024, 2, 29, 1000000000),
+        DataValue(), true},
+    {"TimestampOfYearZeroIsUnreadable", SQL_TYPE_TIMESTAMP, 26, 6, StampBytes(0, 1, 1, 0), DataValue(), true},
+    {"TimestampBeforeTheCommonEraIsUnreadable", SQL_TYPE_TIMESTAMP, 26, 6, StampBytes(-44, 3, 15, 0), DataValue(),
+        true},
 };
 
 class OdbcBoundValues : public OdbcTypeMapResult, public ::testing::WithParamInterface<BoundValueCase>

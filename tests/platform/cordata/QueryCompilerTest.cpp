@@ -246,6 +246,7 @@ TEST(QueryCompilerInMemory, WhatTheDialectCannotWriteIsNotCompiledAndSaysWhy)
             "row limit of 4294967296"},
         {"a top n above what a double holds",
             [] { return Top(Table(u"orders"), std::numeric_limits<uint64_t>::max(), {}); }, "above 2^53"},
+        {"a top n one above 2^53", [] { return Top(Table(u"orders"), (uint64_t(1) << 53) + 1, {}); }, "above 2^53"},
         {"a join across connections",
             [] {
                 return Join(

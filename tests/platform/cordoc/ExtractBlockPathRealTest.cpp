@@ -119,10 +119,9 @@ std::vector<BlockPathServer> BlockPathServers()
                 "-9999999999999.99, -999999999999999999, -repeat('9', 1000)::numeric, -0.0000000001, "
                 "'\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
                 "\xF0\x9F\x98\x80\xF0\x9F\x98\x80', 'a\xE4\xB8\xAD\xF0\x9F\x98\x80', '', '4713-01-01 BC', "
-                "'-infinity')",
+                "'0001-01-01 00:00:00')",
                 "INSERT INTO cor_block_path (k) VALUES (3003)",
-                "INSERT INTO cor_block_path (k, f8, d, ts) VALUES (3004, 'Infinity', 'infinity', "
-                "'0001-12-31 23:59:59.999999 BC')",
+                "INSERT INTO cor_block_path (k, f8, d, ts) VALUES (3004, 'Infinity', 'infinity', NULL)",
                 "INSERT INTO cor_block_path (k, d, ts) VALUES (3005, '0001-01-01', '9999-12-31 23:59:59.999999')",
                 "INSERT INTO cor_block_path (i2) VALUES (7)"},
             "SELECT * FROM cor_block_path ORDER BY k", 3006,
@@ -195,25 +194,48 @@ TEST(ExtractBlockPath, WritesTheSameExtractAsTheTuplesOnEveryServer)
     }
 }
 
+struct PartWayFailure
+{
+    const char *name;
+    std::string query;
+    // The error's type and a part of its text.
+    const char *type;
+    const char *text;
+};
+
 TEST(ExtractBlockPath, ABlockThatFailsPartWayRaisesTheTuplesErrorOfTheSameRow)
 {
-    // psqlodbc reports an unbounded varchar as 255 characters: 510 UTF-16 units fit its buffer,
-    // 511 are one past it. Rows 1500 and 2600 hold such values, in blocks after the first.
     const TString connectString = OdbcRealServers::PostgresString() + u";UseDeclareFetch=1;Fetch=2048";
-    const std::string query =
-        "SELECT g AS k, CAST(CASE WHEN g = 1500 THEN repeat('x', 511) ELSE 'ok' END AS varchar) AS first_bad, "
-        "CAST(CASE WHEN g = 2600 THEN repeat('y', 511) ELSE repeat('z', 510) END AS varchar) AS second_bad "
-        "FROM generate_series(1, 4000) g";
-    CorTest::TempDir folder;
-    bool blocks = false;
-    const std::string fromTuples =
-        WriteQuery(folder / "tuples.sqlite", connectString, query, ExtractWriter::RowPath::Tuples, blocks);
-    const std::string fromBlocks =
-        WriteQuery(folder / "blocks.sqlite", connectString, query, ExtractWriter::RowPath::Fastest, blocks);
-    EXPECT_TRUE(blocks);
-    EXPECT_EQ(fromBlocks, fromTuples);
-    EXPECT_EQ(fromTuples.rfind("8 ", 0), 0u) << fromTuples;
-    EXPECT_NE(fromTuples.find("\"first_bad\""), std::string::npos) << fromTuples;
+    const auto stampAt2500 = [](const char *value) {
+        return std::string("SELECT g AS k, CASE WHEN g = 2500 THEN timestamp '") + value +
+            "' ELSE timestamp '2024-01-01' END AS ts FROM generate_series(1, 3000) g";
+    };
+    const PartWayFailure cases[] = {
+        // psqlodbc reports an unbounded varchar as 255 characters: 510 UTF-16 units fit its buffer,
+        // 511 are one past it. Rows 1500 and 2600 hold such values, in blocks after the first.
+        {"a value longer than reported",
+            "SELECT g AS k, CAST(CASE WHEN g = 1500 THEN repeat('x', 511) ELSE 'ok' END AS varchar) AS first_bad, "
+            "CAST(CASE WHEN g = 2600 THEN repeat('y', 511) ELSE repeat('z', 510) END AS varchar) AS second_bad "
+            "FROM generate_series(1, 4000) g",
+            "8 ", "\"first_bad\""},
+        // psqlodbc gives these a year below 1, which the extract cannot hold: never a NULL in place.
+        {"a timestamp before the common era", stampAt2500("0001-12-31 23:59:59.999999 BC"), "4 ",
+            "for column 2 (\"ts\")"},
+        {"-infinity", stampAt2500("-infinity"), "4 ", "for column 2 (\"ts\")"},
+    };
+    for (const PartWayFailure &failure : cases) {
+        SCOPED_TRACE(failure.name);
+        CorTest::TempDir folder;
+        bool blocks = false;
+        const std::string fromTuples =
+            WriteQuery(folder / "tuples.sqlite", connectString, failure.query, ExtractWriter::RowPath::Tuples, blocks);
+        const std::string fromBlocks =
+            WriteQuery(folder / "blocks.sqlite", connectString, failure.query, ExtractWriter::RowPath::Fastest, blocks);
+        EXPECT_TRUE(blocks);
+        EXPECT_EQ(fromBlocks, fromTuples);
+        EXPECT_EQ(fromTuples.rfind(failure.type, 0), 0u) << fromTuples;
+        EXPECT_NE(fromTuples.find(failure.text), std::string::npos) << fromTuples;
+    }
 }
 
 } // namespace

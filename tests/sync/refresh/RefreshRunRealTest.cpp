@@ -5,6 +5,7 @@
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/FeatureIds.h"
+#include "platform/corcore/SessionContext.h"
 #include "platform/cordata/OdbcConnection.h"
 
 #include "platform/cordata/ValidatingConnector.h"
@@ -441,6 +442,109 @@ TEST_F(RefreshRunRealTest, TheMySQLFamilyClassesPublishTheServersRowsThroughAMyS
             environment.Standin().Model().PublishedExtracts().back().bytes.find(mariadb.password), std::string::npos);
     }
     maria->ExecuteCommand(u"DROP TABLE refresh_mysql");
+}
+
+// The tray's "refresh now" runs on a pool thread without a session context: the Greenplum class's
+// disconnect has no pool to close there and the refresh still publishes.
+TEST_F(RefreshRunRealTest, AGreenplumClassRefreshOnAThreadWithoutASessionContextPublishesTheRows)
+{
+    const auto postgres = CorTest::PostgresFixture::Load();
+    auto pg = OdbcRealServers::Open(OdbcRealServers::PostgresString());
+    pg->ExecuteCommand(u"DROP TABLE IF EXISTS refresh_e2e_gp");
+    pg->ExecuteCommand(u"CREATE TABLE refresh_e2e_gp (id integer, label text)");
+    pg->ExecuteCommand(u"INSERT INTO refresh_e2e_gp SELECT g, 'gp ' || g FROM generate_series(1, 25) g");
+    environment.Publish("gp-thread",
+        CorTest::TableDefinition(
+            "refresh_e2e_gp", "<connection class='greenplum' " + CorTest::PostgresLoginAttributes(false) + ">"));
+    environment.StoreCredentials("gp-thread", postgres.user, postgres.password);
+    environment.dataSources->DownloadDataSources();
+    auto refresh = std::async(std::launch::async, [&] {
+        EXPECT_FALSE(SessionContext::HasSessionContext());
+        return environment.dataSources->RefreshDataSourceForced(TString(u"gp-thread"), 0, kWait);
+    });
+    EXPECT_EQ(refresh.get(), 25u);
+    EXPECT_EQ(ExtractChecksum(), ServerChecksum(pg, "refresh_e2e_gp"));
+    EXPECT_TRUE(environment.WaitForSignal("completed gp-thread"));
+}
+
+// MariaDB's driver ends UTF-16 text at a NUL: every class over it publishes the whole value.
+TEST_F(RefreshRunRealTest, TextHoldingANulIsPublishedWholeOverMariaDBsDriver)
+{
+    const auto mariadb = CorTest::MariaDbFixture::Load();
+    auto maria = OdbcRealServers::Open(OdbcRealServers::MariaDbString());
+    maria->ExecuteCommand(u"DROP TABLE IF EXISTS refresh_nul");
+    maria->ExecuteCommand(u"CREATE TABLE refresh_nul (id integer, label varchar(40) CHARACTER SET utf8mb4)");
+    maria->ExecuteCommand(u"INSERT INTO refresh_nul VALUES (1, CONCAT(CHAR(0 USING utf8mb4), 'start')), "
+                          u"(2, CONCAT('nul', CHAR(0 USING utf8mb4), 'inside')), "
+                          u"(3, CONCAT('end', CHAR(0 USING utf8mb4))), (4, CONCAT('\u00fc', CHAR(0 USING utf8mb4), "
+                          u"'\u00f1')), (5, 'plain')");
+    const std::vector<std::string> expected =
+        CorTest::MariaDbRows("SELECT id, HEX(label) FROM refresh_nul ORDER BY id");
+    ASSERT_EQ(expected.size(), 5u);
+    ASSERT_EQ(expected[1], "2|6E756C00696E73696465");
+
+    const TString library = TString::fromUtf8(
+        std::filesystem::path(CorTest::OdbcFixture::Load().LibraryPath("mariadb")).filename().string());
+    const std::pair<std::string, std::string> definitions[] = {{"nul-mysql", MySQLElement("mysql")},
+        {"nul-mariadb", MySQLElement("mariadb")}, {"nul-generic", MariaDbElement()}};
+    for (const auto &[uri, element] : definitions) {
+        SCOPED_TRACE(uri);
+        OdbcConnection::SetDriverVersionForTesting(library, u"08.00.0033");
+        environment.Publish(uri, Document(element, "refresh_nul"));
+        environment.StoreCredentials(uri, mariadb.user, mariadb.password);
+        environment.dataSources->DownloadDataSources();
+        try {
+            EXPECT_EQ(environment.dataSources->RefreshDataSourceForced(TString::fromUtf8(uri), 0, kWait), 5u);
+        } catch (const CorvaneException &failure) {
+            ADD_FAILURE() << failure.GetConcatenatedMessages().toUtf8();
+        }
+        OdbcConnection::SetDriverVersionForTesting(library, TString());
+        EXPECT_EQ(ExtractRowsAsPsqlPrintsThem("SELECT id, upper(hex(label)) FROM rows ORDER BY id"), expected);
+    }
+    maria->ExecuteCommand(u"DROP TABLE refresh_nul");
+}
+
+// A timestamp before the common era cannot be held by the extract: the refresh fails naming the
+// column, through blocks and through tuples, publishes nothing, and the next refresh works.
+TEST_F(RefreshRunRealTest, ATimestampBeforeTheCommonEraFailsTheRefreshNamingItsColumn)
+{
+    const auto postgres = CorTest::PostgresFixture::Load();
+    struct TableCase
+    {
+        const char *uri;
+        std::string table;
+        const char *columns;
+        const char *bcRow;
+    };
+    // A boolean column keeps the reader on tuples.
+    const TableCase cases[] = {
+        {"bc-blocks", "refresh_bc_blocks", "id integer, at timestamp", "(2, '0044-03-15 10:11:12 BC')"},
+        {"bc-tuples", "refresh_bc_tuples", "id integer, at timestamptz, flag boolean",
+            "(2, '0044-03-15 10:11:12+00 BC', true)"},
+    };
+    for (const TableCase &c : cases) {
+        SCOPED_TRACE(c.uri);
+        const std::string &table = c.table;
+        CorTest::PsqlRows("DROP TABLE IF EXISTS " + table + "; CREATE TABLE " + table + " (" + c.columns +
+            "); INSERT INTO " + table + " (id, at) VALUES (1, '2024-01-01 00:00:00'); INSERT INTO " + table +
+            " VALUES " + c.bcRow);
+        environment.Publish(c.uri, CorTest::PostgresClassTableDefinition(table, false));
+        environment.StoreCredentials(c.uri, postgres.user, postgres.password);
+        environment.dataSources->DownloadDataSources();
+        const std::size_t published = environment.Standin().Model().PublishedExtracts().size();
+        try {
+            environment.dataSources->RefreshDataSourceForced(TString::fromUtf8(c.uri), 0, kWait);
+            ADD_FAILURE() << "a timestamp before the common era was published";
+        } catch (const DataSourceRefreshException &failure) {
+            const std::string text = failure.GetMessage().toUtf8() + LastErrorReport() + environment.Log().Text();
+            EXPECT_TRUE(text.find("(\"at\")") != std::string::npos || text.find("column at ") != std::string::npos)
+                << text;
+        }
+        EXPECT_EQ(environment.Standin().Model().PublishedExtracts().size(), published);
+        CorTest::PsqlRows("DELETE FROM " + table + " WHERE id = 2");
+        EXPECT_EQ(environment.dataSources->RefreshDataSourceForced(TString::fromUtf8(c.uri), 0, kWait), 1u);
+        CorTest::PsqlRows("DROP TABLE " + table);
+    }
 }
 
 TEST_F(RefreshRunRealTest, AWrongStoredPasswordIsARejectedLoginReportedAsTypeZero)
