@@ -192,8 +192,9 @@ TEST_F(VerticaBulkLoadReal, EveryKindOfValueReadsBackAsLoadedAndNoFileOutlivesIt
         EXPECT_EQ(row.GetDataValue(1).GetString(), expected[1].GetString());
         for (const std::size_t column : {std::size_t{2}, std::size_t{3}}) {
             EXPECT_EQ(row.GetDataValue(column).IsSpecial(), expected[column].IsSpecial());
-            if (!expected[column].IsSpecial())
+            if (!expected[column].IsSpecial()) {
                 EXPECT_EQ(row.GetDataValue(column).GetDatetime(), expected[column].GetDatetime());
+            }
         }
         EXPECT_EQ(row.GetDataValue(4).IsNull(), expected[4].IsNull());
         if (!expected[4].IsNull()) {
