@@ -55,11 +55,11 @@ ProtocolRef ConnectorConnection::ConnectImpl(bool reconnect)
         SetBaseDialect(dialect);
 
         RunConnectSteps(GetProtocol());
-    } catch (const CorvaneException &) {
+    } catch (const CorvaneException &failure) {
         OnConnectFailure();
         // A protocol of a failed connect must serve nobody: its pool closes it.
         DropProtocol();
-        if (!m_wrapConnectFailures)
+        if (m_passesUnwrapped && m_passesUnwrapped(failure))
             throw;
         RethrowConnectException(LookupTFmtStr(kConnectFailureText).arg(GetServerName()));
     } catch (...) {

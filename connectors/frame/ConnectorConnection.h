@@ -25,7 +25,7 @@ class BaseDialect;
 //    dialect on), which a federation and the data server's file channel ask of their leaf;
 // 5. the connector's own steps (RunConnectSteps: probes, server variables, collation).
 // Any CorvaneException on the way becomes the platform's connect failure with text 869862986
-// naming the server (RethrowConnectException), unless the connector passes its failures
+// naming the server (RethrowConnectException), unless the connector passes that failure
 // unwrapped (UseUnwrappedConnectFailures); other exceptions pass unchanged. Either way no
 // protocol is kept: one already opened is closed in the session's pool.
 class ConnectorConnection : public SQLConnection
@@ -96,9 +96,15 @@ protected:
 
     void UseTestSetRewriting(const TestSetRewriting &rewriting) { m_testSetRewriting = rewriting; }
     void UseInsertVariant(InsertVariant variant) { m_insertVariant = variant; }
-    // A CorvaneException of the connect sequence passes as it was thrown (after OnConnectFailure
-    // and the protocol's drop), for a connector whose callers read the driver's own message.
-    void UseUnwrappedConnectFailures() { m_wrapConnectFailures = false; }
+    // Which CorvaneExceptions of the connect sequence pass as they were thrown (after
+    // OnConnectFailure and the protocol's drop) instead of becoming the connect failure.
+    using UnwrappedFailureFilter = bool (*)(const CorvaneException &failure);
+    static bool EveryFailure(const CorvaneException &) { return true; }
+    // Every failure by default, for a connector whose callers read the driver's own message.
+    void UseUnwrappedConnectFailures(UnwrappedFailureFilter passesUnwrapped = &EveryFailure)
+    {
+        m_passesUnwrapped = passesUnwrapped;
+    }
 
 private:
     bool IsTestSetRelation(const SQLRelation &relation) const;
@@ -106,5 +112,5 @@ private:
 
     std::optional<TestSetRewriting> m_testSetRewriting;
     InsertVariant m_insertVariant = InsertVariant::Plain;
-    bool m_wrapConnectFailures = true;
+    UnwrappedFailureFilter m_passesUnwrapped = nullptr;
 };

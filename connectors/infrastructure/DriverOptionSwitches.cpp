@@ -1,5 +1,7 @@
 #include "connectors/infrastructure/DriverOptionSwitches.h"
 
+#include "connectors/vertica/VerticaConnection.h"
+
 #include <atomic>
 
 namespace {
@@ -7,7 +9,6 @@ namespace {
 // Each switch stands alone: no other memory is published with it, so relaxed order suffices.
 std::atomic<bool> s_oracleAllowPathLoad{true};
 std::atomic<bool> s_postgreSQLAnsi{false};
-std::atomic<bool> s_verticaLogProjectionQueries{false};
 
 } // namespace
 
@@ -31,12 +32,13 @@ void SetPostgreSQLAnsiOption(bool value)
     s_postgreSQLAnsi.store(value, std::memory_order_relaxed);
 }
 
+// The connector's own flag, which its OLE DB protocol reads.
 bool GetVerticaLogProjectionQueriesOption()
 {
-    return s_verticaLogProjectionQueries.load(std::memory_order_relaxed);
+    return VerticaConnection::GetLogProjectionQueries();
 }
 
 void SetVerticaLogProjectionQueriesOption(bool value)
 {
-    s_verticaLogProjectionQueries.store(value, std::memory_order_relaxed);
+    VerticaConnection::SetLogProjectionQueries(value);
 }

@@ -36,6 +36,7 @@
 #include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "connectors/infrastructure/SybaseASEProvider.h"
+#include "connectors/infrastructure/VerticaProvider.h"
 #include "connectors/presto/PrestoConnection.h"
 #include "platform/cordata/ZombieProtocol.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -391,6 +392,15 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::HiveProvider>)
         .Validation(&HiveFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<ClouderaConnectionConfig>),
+    ProConnectorRow(VerticaConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<VerticaConnection>, &VerticaConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<Connect::kVerticaProtocolCreator>,
+            &VerticaODBCProtocol::NormalizeConnectionInfo, &VerticaODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .Keychain(&VerticaConnection::ExtractUnknownKeychainAttributes)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::VerticaProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<VerticaConnectionConfig>),
     ProConnectorRow(AnalysisServicesConstants::valueClassAttr)
         .Database(&ODBOProtocol::CreateDatabase, &ODBOProtocol::DeleteDatabase, &ProtocolBase::ConfigureDatabase),
     // Pools and retry rules are exercised against it; a user never meets it.

@@ -30,6 +30,7 @@
 #include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "connectors/infrastructure/SybaseASEProvider.h"
+#include "connectors/infrastructure/VerticaProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/cordata/ConnectRegistry.h"
@@ -113,7 +114,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(SybaseIQConstants::valueClassAttr),
     ProviderStep(TBIOConstants::valueClassAttr),
     ProviderStep(VectorWiseConstants::valueClassAttr),
-    ProviderStep(VerticaConstants::valueClassAttr),
+    ProviderStep(VerticaConstants::valueClassAttr).Make(&MakeProvider<VerticaProvider>),
     // Last in both cases.
     ProviderStep(SharepointListsConstants::valueClassAttr)
         .Always()

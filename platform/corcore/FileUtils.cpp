@@ -53,6 +53,11 @@ bool RemovePath(const TPath &path)
     return !std::filesystem::exists(std::filesystem::symlink_status(path.StdPath(), error));
 }
 
+TPath JoinPath(const TPath &folder, const TString &name)
+{
+    return folder / TPath(name);
+}
+
 DateTime LastWriteTime(const TPath &file)
 {
     struct stat status;

@@ -13,6 +13,8 @@ bool CreateDirectory(const TPath &folder);
 // Removes a file, a link (never what it points at) or an empty folder; never a folder's contents.
 // True when nothing is at the path afterwards.
 bool RemovePath(const TPath &path);
+// The path of a name inside a folder.
+TPath JoinPath(const TPath &folder, const TString &name);
 // The file's last modification in UTC, to the microsecond (readers compare it to notice an edit
 // made within the same second); the base epoch when the file does not exist.
 DateTime LastWriteTime(const TPath &file);

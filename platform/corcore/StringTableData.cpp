@@ -320,6 +320,7 @@ const Row kRows[] = {
     {1729170229, u"The sync service program was not found. Install the sync client again."},
     {1732281593, u"MapR Hive"},
     {1741047487, u"This connection needs a driver of version %1 or later. %2"},
+    {1741737393, u"The database table does not hold the number of rows that were loaded into it."},
     {1747869035, u"Google Cloud SQL"},
     {1749058586, u"Choose the data file"},
     {1749826452, u"Quit the sync client? Data sources are not refreshed while it is closed."},

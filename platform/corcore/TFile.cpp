@@ -155,3 +155,36 @@ void TFile::WriteUnsignedBinaryFile(const TPath &file, const std::vector<unsigne
 {
     ReplaceFileWithBytes(file, reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
+
+TFile::TFile(const TPath &file, int openMode) : m_path(file)
+{
+    if (openMode != kOpenWriteTruncate)
+        ThrowFileError("Cannot open with this mode the file ", file, EINVAL);
+    m_descriptor.Reset(::open(file.Utf8().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!m_descriptor.IsValid())
+        ThrowFileError("Cannot create the file ", file, errno);
+}
+
+TFile::~TFile() = default;
+
+void TFile::Write(const void *data, size_t size)
+{
+    if (!m_descriptor.IsValid())
+        ThrowFileError("Cannot write the closed file ", m_path, EBADF);
+    const char *bytes = static_cast<const char *>(data);
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t count = ::write(m_descriptor.Get(), bytes + written, size - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            ThrowFileError("Cannot write the file ", m_path, errno);
+        written += static_cast<size_t>(count);
+    }
+}
+
+void TFile::Close()
+{
+    if (m_descriptor.IsValid() && ::close(m_descriptor.Release()) != 0)
+        ThrowFileError("Cannot write the file ", m_path, errno);
+}

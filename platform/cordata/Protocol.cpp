@@ -8,6 +8,7 @@
 #include "platform/cordata/ClassRegistry.h"
 #include "platform/cordata/ConnectionSecrets.h"
 #include "platform/cordata/MemoryTupleSource.h"
+#include "platform/cordata/OLEDBConnectString.h"
 #include "platform/cordata/SecretRedaction.h"
 
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -219,4 +220,18 @@ AttributeMap Protocol::GetConnectionPropertiesWithoutPassword(
         withoutSecrets.emplace(key, SecretRedaction::RedactNestedSecrets(value));
     }
     return withoutSecrets;
+}
+
+TString Protocol::FormatKeyValuePair(const TString &key, const TString &value)
+{
+    return OLEDBConnectString::FormatKeyValuePair(key, value);
+}
+
+void Protocol::RestrictConnectionInfo(AttributeMap &attributes, const std::vector<const char16_t *> &knownKeys)
+{
+    for (auto attribute = attributes.begin(); attribute != attributes.end();) {
+        const bool known = std::any_of(
+            knownKeys.begin(), knownKeys.end(), [&](const char16_t *key) { return key && attribute->first == key; });
+        attribute = known ? std::next(attribute) : attributes.erase(attribute);
+    }
 }

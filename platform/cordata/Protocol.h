@@ -62,6 +62,11 @@ public:
 
     static bool CanRunOtherBitnessDrivers();
 
+    // One "key=value" part of an OLE DB connection string (OLEDBConnectString::FormatKeyValuePair).
+    static TString FormatKeyValuePair(const TString &key, const TString &value);
+    // Removes every attribute whose key is not among the known keys.
+    static void RestrictConnectionInfo(AttributeMap &attributes, const std::vector<const char16_t *> &knownKeys);
+
     // Rows (catalog, schema, table, table type) of the names: the leaf is the table, the one above
     // it the schema, the one above that the catalog; the type is "TABLE".
     static RefCntPtr<TupleSource> MakeEnumerateTablesTupleSource(const std::vector<QualifiedName> &tables);

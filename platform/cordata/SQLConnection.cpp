@@ -1,6 +1,8 @@
 #include "platform/cordata/SQLConnection.h"
 
+#include "platform/corcore/DataValueFormatter.h"
 #include "platform/corcore/LogImpl.h"
+#include "platform/corcore/Tuple.h"
 #include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/ColumnDefinition.h"
 #include "platform/cordata/IProtocol.h"
@@ -542,4 +544,24 @@ void SQLConnection::CheckSelectIntoCapability(const std::vector<TString> &column
     ProbeCapability(kCapabilitySelectInto, TString(u"CheckInto"), [&](const QualifiedName &table) {
         return FormatSelectInto(selectList, columns, &source, nullptr, nullptr, nullptr, nullptr, -1, 1, &table);
     });
+}
+
+void SQLConnection::AddInsertDataErrorDetails(
+    DataSourceException &failure, const QualifiedName &table, std::uint64_t rowCount, const Tuple *lastTuple)
+{
+    constexpr std::size_t kShownValueLength = 200;
+    TString details = TFormatString(u"Inserting %1 rows into %2 failed.")
+                          .arg(TString::number(static_cast<unsigned long long>(rowCount)))
+                          .arg(table.GetFullValue());
+    if (lastTuple) {
+        TString values;
+        for (std::size_t column = 0; column < lastTuple->GetValueCount(); ++column) {
+            TString value = DataValueFormatter::Format(lastTuple->GetDataValue(column));
+            if (value.size() > kShownValueLength)
+                value = value.mid(0, kShownValueLength) + u"...";
+            values += (column == 0 ? u"" : u", ") + value;
+        }
+        details += TString(u" The last row read: (") + values + u").";
+    }
+    failure.StackMessage(details);
 }

@@ -5,6 +5,7 @@
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/SQLRelation.h"
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
@@ -21,6 +22,7 @@ class QueryFunction;
 class QueryTableSpace;
 class SQLDialect;
 class SQLQuery;
+class Tuple;
 class TupleSource;
 namespace SQL {
 struct ColumnDefinition;
@@ -218,6 +220,10 @@ public:
     // A column to create from its metadata record: its remote name and type, width and attributes.
     static SQL::ColumnDefinition AsSQLColumnDefinition(const MetadataRecord &record);
     static std::vector<SQL::ColumnDefinition> AsSQLColumnDefinitions(const std::vector<MetadataRecord> &records);
+    // Stacks on a failed insertion's exception which table it filled, how many rows of the failed
+    // batch were sent and the last row read (each value cut to 200 characters), when there is one.
+    static void AddInsertDataErrorDetails(
+        DataSourceException &failure, const QualifiedName &table, std::uint64_t rowCount, const Tuple *lastTuple);
 
     // Registers the statement that tells a live link from a stale one, and probes the protocol the
     // connection holds with it now: a protocol the probe fails on is dropped, so that connecting

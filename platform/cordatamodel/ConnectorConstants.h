@@ -259,6 +259,10 @@ inline constexpr const char16_t *valueClassAttr = u"vertica";
 inline constexpr const char16_t *valueDefaultPort = u"5433";
 inline constexpr const char16_t *optionBoolLogProjectionQueries = u"vertica-log-projection-queries";
 inline constexpr const char16_t *valueDefaultSchemaAttr = u"public";
+// The name the Vertica ODBC driver is registered under.
+inline constexpr const char16_t *sVerticaDriver = u"Vertica";
+// Drivers from this version on need capability 236 off.
+inline const VersionNumber sVersion7{7, 0};
 } // namespace VerticaConstants
 namespace OData4Constants {
 inline constexpr const char16_t *valueClassAttr = u"odata4";

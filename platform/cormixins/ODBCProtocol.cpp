@@ -122,15 +122,6 @@ TString ODBCProtocol::FormatKeyValuePair(
     return ODBCConnectString::FormatKeyValuePair(key, value, specialChars, alwaysBrace);
 }
 
-void ODBCProtocol::RestrictConnectionInfo(AttributeMap &attributes, const std::vector<const char16_t *> &knownKeys)
-{
-    for (auto attribute = attributes.begin(); attribute != attributes.end();) {
-        const bool known = std::any_of(
-            knownKeys.begin(), knownKeys.end(), [&](const char16_t *key) { return key && attribute->first == key; });
-        attribute = known ? std::next(attribute) : attributes.erase(attribute);
-    }
-}
-
 ODBCProtocol::DriverMatch ODBCProtocol::MatchDriverForBitness(
     DriverMatcher matcher, const TString &className, TString requested, bool withFallback)
 {

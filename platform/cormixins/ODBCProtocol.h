@@ -76,8 +76,6 @@ public:
         LogReplacedSettings(replaced);
         return rest;
     }
-    // Removes every attribute whose key is not among the known keys.
-    static void RestrictConnectionInfo(AttributeMap &attributes, const std::vector<const char16_t *> &knownKeys);
 
     // The test-mode message posted before a driver search: the matcher, the class searching and
     // the requested name.

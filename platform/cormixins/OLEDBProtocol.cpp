@@ -1,5 +1,8 @@
 #include "platform/cormixins/OLEDBProtocol.h"
 
+#include "platform/cordata/ODBCConnectStringConstants.h"
+#include "platform/cordata/OLEDBConnectString.h"
+#include "platform/cordata/OLEDBConnectStringConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/corquery/MetadataRecord.h"
 
@@ -15,6 +18,15 @@ ProtocolFamily AfterBuilder(
         builder(working, parts);
     }
     return family;
+}
+
+// "MSDASQL", or a versioned name of it ("MSDASQL.1").
+bool IsODBCProvider(const TString &provider)
+{
+    const TString name = provider.trimmed();
+    const TString odbc(OLEDBConnectStringConstants::VALUE_ODBC_PROVIDER);
+    return name.EqualsNoCase(odbc) ||
+        (name.size() > odbc.size() && name.mid(0, odbc.size()).EqualsNoCase(odbc) && name[odbc.size()] == u'.');
 }
 
 } // namespace
@@ -74,8 +86,39 @@ DataType OLEDBProtocol::GetEquivalentLocalDataType(int oledbType)
 }
 
 SQLOLEDBProtocol::SQLOLEDBProtocol(const AttributeMap &attributes, const Builder &builder)
-    : OLEDBProtocol(ProtocolFamily::OLEDB, attributes, builder)
-{ }
+{
+    if (!builder)
+        UnavailableProtocol::ThrowUnavailable(ProtocolFamily::OLEDB, attributes);
+    SetConnectionInfo(attributes);
+    BuildAndConnect(attributes, [&builder](AttributeMap &working, std::vector<TString> &parts) {
+        std::vector<TString> oledbParts;
+        builder(working, oledbParts);
+        TString oledb;
+        for (const TString &part : oledbParts) {
+            if (!oledb.empty())
+                oledb += ODBCConnectStringConstants::SEP_PARAM;
+            oledb += part;
+        }
+        parts = {ToODBCConnectString(oledb, working)};
+    });
+    LoadVersionDetails();
+}
+
+TString SQLOLEDBProtocol::ToODBCConnectString(const TString &oledb, const AttributeMap &attributes)
+{
+    ConnectStringPairs odbc;
+    for (ConnectStringPair &pair : OLEDBConnectString::Parse(oledb)) {
+        if (pair.key.EqualsNoCase(OLEDBConnectStringConstants::KEY_PROVIDER)) {
+            if (!IsODBCProvider(pair.value))
+                UnavailableProtocol::ThrowUnavailable(ProtocolFamily::OLEDB, attributes);
+            continue;
+        }
+        if (pair.key.EqualsNoCase(OLEDBConnectStringConstants::KEY_OLEDBSERVICES))
+            continue;
+        odbc.push_back(std::move(pair));
+    }
+    return ODBCConnectString::Join(odbc);
+}
 
 RefCntPtr<IProtocol> SQLServerOLEDBProtocol::NewProtocol(const AttributeMap &attributes)
 {

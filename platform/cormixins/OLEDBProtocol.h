@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cormixins/SQLODBCProtocol.h"
 #include "platform/cormixins/UnavailableProtocol.h"
 
 #include "platform/corcore/DataType.h"
@@ -25,14 +26,24 @@ protected:
     OLEDBProtocol(ProtocolFamily family, const AttributeMap &attributes, const Builder &builder);
 };
 
-// The generic OLE DB SQL protocol. A null builder means the attributes need none.
-class SQLOLEDBProtocol : public OLEDBProtocol
+// The generic OLE DB SQL protocol. Of the OLE DB providers only the one for ODBC ("MSDASQL") can
+// be reached here: the builder's parts are read as an OLE DB connection string and, when it names
+// that provider or none, rebuilt without the provider and services keys as an ODBC connection
+// string, whose driver the ODBC layer opens; the protocol then serves the SQL-over-ODBC slots. Any
+// other provider is refused once the builder has run, and so is a null builder (a class whose
+// OLE DB string the platform's provider would have made): DataSourceExceptions of type 7.
+class SQLOLEDBProtocol : public SQLODBCProtocol
 {
 public:
+    using Builder = OLEDBProtocol::Builder;
+
     SQLOLEDBProtocol(const AttributeMap &attributes, const Builder &builder);
 
-    // A protocol that cannot connect has nothing a customisation could change: none.
+    // The OLE DB customisations: none.
     static std::set<TString> ListAllowableCustomizations() { return {}; }
+    // The ODBC connection string of an OLE DB one that names the ODBC provider or none; any other
+    // provider is the type-7 refusal naming the attributes' class, malformed text type 4.
+    static TString ToODBCConnectString(const TString &oledb, const AttributeMap &attributes);
 };
 
 class SQLServerOLEDBProtocol
