@@ -80,23 +80,27 @@ const TString *LiteralText(const FunctionCallQueryExpression &call)
 }
 
 // The type of a call over the columns; what the engine cannot compute is refused here, before any
-// row is read.
+// row is read. A column whose type only its read gives (DT_UNKNOWN) is checked when it is read.
 DataType CallTypeOf(const FunctionCallQueryExpression &call, const Relation &input)
 {
     const TString &name = call.GetName();
     std::vector<DataType> types;
     for (const QueryExpressionRef &argument : call.GetArguments())
         types.push_back(TypeOf(*argument, input));
+    const bool unknown = std::find(types.begin(), types.end(), DT_UNKNOWN) != types.end();
     if (EngineFunctions::IsComparison(name)) {
         RequireArguments(call, 2);
-        if (!Comparable(types[0], types[1]))
+        if (!unknown && !Comparable(types[0], types[1]))
             Refuse(TString(u"The function ") + name + u" compares values of two types.");
         return DT_BOOLEAN;
     }
     if (EngineFunctions::IsLogic(name))
         return DT_BOOLEAN;
-    const DataType type =
-        EngineScalars::IsScalar(name) ? EngineScalars::ResultType(name, types, LiteralText(call)) : DT_UNKNOWN;
+    if (!EngineScalars::IsScalar(name))
+        Refuse(TString(u"The function ") + name + u" cannot be evaluated here.");
+    if (unknown)
+        return DT_UNKNOWN;
+    const DataType type = EngineScalars::ResultType(name, types, LiteralText(call));
     if (type == DT_UNKNOWN)
         Refuse(TString(u"The function ") + name + u" cannot be evaluated here.");
     return type;
@@ -234,7 +238,7 @@ DataType AggregateType(const FunctionCallQueryExpression &call, const Relation &
                 Refuse(TString(u"The column ") + field.GetFullValue() + u" holds decimals kept as exact text; its " +
                     name + u" cannot be computed here.");
         }
-        if (!IsNumeric(type))
+        if (!IsNumeric(type) && type != DT_UNKNOWN)
             Refuse(TString(u"The ") + name + u" of a value that is not a number cannot be computed.");
     }
     if (name == u"COUNT")
@@ -336,7 +340,9 @@ class Evaluator : public LogicalOpVisitor
 public:
     Evaluator(const std::vector<FederatedTable> &tables, bool planOnly) : m_compiler(tables), m_planOnly(planOnly) { }
 
-    Relation Run(const LogicalOp &op)
+    // The rows of the operator; where a join kept in memory is below it, only the columns needed
+    // (when given) are read of its inputs.
+    Relation Run(const LogicalOp &op, std::optional<std::set<FieldName>> needed = std::nullopt)
     {
         TString reason;
         if (const std::optional<PushedQuery> pushed = m_compiler.Compile(op, &reason))
@@ -345,6 +351,7 @@ public:
             LogMessage(TLog::Debug,
                 TString(u"FederationEngine: the ") + LogicalOp::GetKindName(op.GetKind()) + u" runs in memory: " +
                     reason);
+        m_needed = std::move(needed);
         op.Accept(*this);
         return std::move(m_result);
     }
@@ -360,6 +367,7 @@ public:
 
     void VisitSelect(const SelectLogicalOp &op) override
     {
+        std::optional<std::set<FieldName>> needed = std::move(m_needed);
         // The conjuncts the leaf's dialect writes go with the input; the others are tested here.
         std::vector<LogicalExpRef> conjuncts;
         Conjuncts(op.GetPredicate(), conjuncts);
@@ -373,12 +381,17 @@ public:
         Relation input;
         if (!pushed.empty())
             input = Run(SelectLogicalOp(op.GetInput(), AndOf(pushed)));
-        else if (const auto *join = AsJoin(*op.GetInput()))
-            input = RunJoinFiltered(*join, kept);
-        else
+        else if (const auto *join = AsJoin(*op.GetInput())) {
+            if (needed) {
+                for (const LogicalExpRef &conjunct : kept)
+                    NamesIn(*conjunct, *needed);
+            }
+            input = RunJoinFiltered(*join, kept, std::move(needed));
+        } else
             input = Run(*op.GetInput());
         const LogicalExpRef predicate = AndOf(kept);
-        if (TypeOf(*predicate, input) != DT_BOOLEAN)
+        const DataType tested = TypeOf(*predicate, input);
+        if (tested != DT_BOOLEAN && tested != DT_UNKNOWN)
             Refuse(TString(u"The condition of a selection is not a boolean."));
         Relation output{input.columns, {}};
         for (const TupleRef &row : input.rows) {
@@ -390,7 +403,7 @@ public:
 
     void VisitProject(const ProjectLogicalOp &op) override
     {
-        const Relation input = Run(*op.GetInput());
+        const Relation input = Run(*op.GetInput(), NamesIn(op.GetBindings()));
         Relation output;
         for (const QueryBinding &binding : op.GetBindings())
             output.columns.push_back(EngineFunctions::OutputColumn(binding.first, TypeOf(*binding.second, input)));
@@ -405,7 +418,10 @@ public:
 
     void VisitAggregate(const AggregateLogicalOp &op) override
     {
-        const Relation input = Run(*op.GetInput());
+        std::set<FieldName> needed = NamesIn(op.GetGroupBys());
+        const std::set<FieldName> measured = NamesIn(op.GetMeasures());
+        needed.insert(measured.begin(), measured.end());
+        const Relation input = Run(*op.GetInput(), std::move(needed));
         Relation output;
         for (const QueryBinding &groupBy : op.GetGroupBys())
             output.columns.push_back(EngineFunctions::OutputColumn(groupBy.first, TypeOf(*groupBy.second, input)));
@@ -458,8 +474,13 @@ public:
 
     void VisitJoin(const JoinLogicalOp &op) override
     {
-        const Relation left = Run(*op.GetLeft());
-        const Relation right = Run(*op.GetRight());
+        std::optional<std::set<FieldName>> needed = std::move(m_needed);
+        if (needed) {
+            for (const LogicalExpRef &condition : op.GetConditions())
+                NamesIn(*condition, *needed);
+        }
+        const Relation left = needed ? Run(*Pruned(op.GetLeft(), *needed)) : Run(*op.GetLeft());
+        const Relation right = needed ? Run(*Pruned(op.GetRight(), *needed)) : Run(*op.GetRight());
         Relation output{left.columns, {}};
         for (const MetadataRecord &column : right.columns) {
             for (const MetadataRecord &leftColumn : left.columns) {
@@ -553,7 +574,8 @@ private:
     // alone goes with that input (the right one of an inner join only, since a left join keeps
     // the left rows a right one does not match), so only the rows it passes are read. Each stays
     // in the selection too, which tests it again at no harm.
-    Relation RunJoinFiltered(const JoinLogicalOp &join, const std::vector<LogicalExpRef> &conjuncts)
+    Relation RunJoinFiltered(const JoinLogicalOp &join, const std::vector<LogicalExpRef> &conjuncts,
+        std::optional<std::set<FieldName>> needed)
     {
         const Relation leftPlan = Evaluator(m_compiler.GetTables(), true).Run(*join.GetLeft());
         const Relation rightPlan = Evaluator(m_compiler.GetTables(), true).Run(*join.GetRight());
@@ -566,12 +588,47 @@ private:
                 right.push_back(conjunct);
         }
         if (left.empty() && right.empty())
-            return Run(join);
+            return Run(join, std::move(needed));
         const auto filtered = [](const LogicalOpRef &input, std::vector<LogicalExpRef> &conditions) -> LogicalOpRef {
             return conditions.empty() ? input : std::make_shared<SelectLogicalOp>(input, AndOf(conditions));
         };
         return Run(JoinLogicalOp(filtered(join.GetLeft(), left), filtered(join.GetRight(), right), join.GetJoinType(),
-            join.GetConditions()));
+                       join.GetConditions()),
+            std::move(needed));
+    }
+
+    // An input of a join kept in memory with the needed columns alone, so its pushed query reads
+    // no other.
+    LogicalOpRef Pruned(const LogicalOpRef &input, const std::set<FieldName> &needed) const
+    {
+        const Relation plan = Evaluator(m_compiler.GetTables(), true).Run(*input);
+        QueryBindings kept;
+        for (const MetadataRecord &column : plan.columns) {
+            const FieldName name(column.GetLocalName());
+            if (needed.count(name))
+                kept.emplace_back(name, QueryExpressionRef(new IdentifierQueryExpression(name)));
+        }
+        if (kept.empty() || kept.size() == plan.columns.size())
+            return input;
+        return std::make_shared<ProjectLogicalOp>(input, std::move(kept));
+    }
+
+    static void NamesIn(const QueryExpression &expression, std::set<FieldName> &names)
+    {
+        if (expression.GetKind() == QueryExpression::Kind::Identifier)
+            names.insert(static_cast<const IdentifierQueryExpression &>(expression).GetName());
+        if (expression.GetKind() != QueryExpression::Kind::FunctionCall)
+            return;
+        for (const QueryExpressionRef &argument : AsCall(expression).GetArguments())
+            NamesIn(*argument, names);
+    }
+
+    static std::set<FieldName> NamesIn(const QueryBindings &bindings)
+    {
+        std::set<FieldName> names;
+        for (const QueryBinding &binding : bindings)
+            NamesIn(*binding.second, names);
+        return names;
     }
 
     // Whether every column the expression names is one of the input's.
@@ -604,6 +661,8 @@ private:
 
     const QueryCompiler m_compiler;
     const bool m_planOnly;
+    // What the operator being visited is asked for of its input, when Run was told.
+    std::optional<std::set<FieldName>> m_needed;
     Relation m_result;
 };
 

@@ -627,14 +627,35 @@ TEST(QueryCompilerEngine, AFilterOfOneInputOfAJoinKeptInMemoryGoesWithThatInput)
     }
 }
 
+// Under a projection or an aggregation, each input of a join kept in memory reads only the columns
+// they and the join name.
+TEST(QueryCompilerEngine, AJoinKeptInMemoryReadsOnlyTheColumnsAboveItName)
+{
+    const ToyLeaves leaves(DetectedDialect(Reported(u"PostgreSQL")));
+    leaves.Protocol().Answer({Column(u"id", DT_INTEGER), Column(u"region", DT_STRING)},
+        {new Tuple({DataValue(int64_t(1)), Str(u"north")}), new Tuple({DataValue(int64_t(2)), Str(u"south")})});
+    leaves.OtherProtocol().Answer(
+        {Column(u"sku", DT_INTEGER), Column(u"place", DT_STRING)}, {new Tuple({DataValue(int64_t(1)), Str(u"dock")})});
+    auto named =
+        Project(Filter(OrdersAndStock(QueryJoinType::Left), Call(u"NOT", {Equal(Field(u"region"), Field(u"place"))})),
+            QueryBindings{{Name(u"where"), Call(u"+", {Field(u"region"), Field(u"place")})}});
+    RefCntPtr<TupleSource> rows = FederationEngine(leaves.Tables()).Eval(*named);
+    EXPECT_EQ(CorTest::Rows(*rows), (std::vector<std::string>{"northdock"}));
+    const std::vector<TString> orders = leaves.Protocol().Statements();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].toUtf8(), "SELECT \"t0\".\"id\", \"t0\".\"region\"\nFROM \"public\".\"orders\" \"t0\"");
+}
+
 // The scalar functions of a query are computed in memory over the rows of pushed parts.
 TEST(QueryCompilerEngine, ScalarFunctionsAboveAJoinAcrossConnectionsAreComputedInMemory)
 {
     const ToyLeaves leaves(DetectedDialect(Reported(u"PostgreSQL")));
-    leaves.Protocol().Answer(OrdersColumns(),
-        {new Tuple({DataValue(int64_t(7)), Str(u"north dock"), DataValue(2.5), Str(u"1"),
+    // The columns the projection and the join name, of which the decimal is not one.
+    leaves.Protocol().Answer({Column(u"id", DT_INTEGER), Column(u"region", DT_STRING), Column(u"amount", DT_REAL),
+                                 Column(u"day", DT_DATE), Column(u"paid", DT_BOOLEAN)},
+        {new Tuple({DataValue(int64_t(7)), Str(u"north dock"), DataValue(2.5),
              DataValue(DateTime(2024, 2, 29), DT_DATE), DataValue(true)}),
-            new Tuple({DataValue(int64_t(8)), DataValue::MakeNull(DT_STRING), DataValue(0.0), Str(u"1"),
+            new Tuple({DataValue(int64_t(8)), DataValue::MakeNull(DT_STRING), DataValue(0.0),
                 DataValue::MakeNull(DT_DATE), DataValue::MakeNull(DT_BOOLEAN)})});
     leaves.OtherProtocol().Answer({Column(u"sku", DT_INTEGER), Column(u"place", DT_STRING)},
         {new Tuple({DataValue(int64_t(7)), Str(u"dock")}), new Tuple({DataValue(int64_t(8)), Str(u"x")})});
