@@ -21,6 +21,7 @@
 #include "tests/support/TestLayeredProtocol.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +129,23 @@ long long RunQuery(const TString &sessionId, const TString &document)
     return rows;
 }
 
+// The query's own SELECT of a driver's cursor sequence ("BEGIN;declare ... cursor with hold for
+// SELECT ...;fetch 2048 in ..."), which replayed in one session would find its cursor open.
+std::string OwnSelect(const std::string &statement)
+{
+    std::string lower = statement;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const size_t cursor = lower.find(" cursor ");
+    if (lower.find("declare ") == std::string::npos || cursor == std::string::npos)
+        return statement;
+    const size_t select = lower.find(" for ", cursor);
+    if (select == std::string::npos)
+        return statement;
+    const size_t fetch = lower.rfind(";fetch ");
+    const size_t begin = select + 5;
+    return statement.substr(begin, fetch == std::string::npos || fetch < begin ? std::string::npos : fetch - begin);
+}
+
 // The statement of the log that reads the table, its further lines (after a tab) joined.
 std::string PushedStatement(const std::string &log)
 {
@@ -145,7 +163,7 @@ std::string PushedStatement(const std::string &log)
             line = end + 2;
         }
         if (statement.find(table) != std::string::npos)
-            return statement;
+            return OwnSelect(statement);
     }
     throw std::runtime_error("the statement log holds no statement of the table");
 }

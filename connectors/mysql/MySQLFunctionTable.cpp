@@ -158,6 +158,7 @@ constexpr Row kRows[] = {
     Function1(u"TIME1899", FC_INTERNAL, t, t, u"CAST(CONCAT('1899-12-30 ', CAST(%1 AS CHAR(15))) AS DATETIME)")
         .WithFlag(true),
     Function1(u"DATETIME", FC_TYPE_CONVERSION, t, t, u"ADDDATE(%1, INTERVAL 0 SECOND)"),
+    Function1(u"DATETIME", FC_TYPE_CONVERSION, d, t, u"ADDDATE(%1, INTERVAL 0 SECOND)"),
     Function1(u"DATETIME", FC_TYPE_CONVERSION, r, t,
         u"DATE_ADD(FROM_DAYS(FLOOR(%1) + 693961), INTERVAL 60 * 60 * 24 * (%1 - FLOOR(%1)) SECOND)"),
     Function1(u"DATE", FC_TYPE_CONVERSION, s, d, u"ADDDATE(%1, INTERVAL 0 DAY)"),

@@ -142,6 +142,7 @@ constexpr Row kRows[] = {
     Function1(
         u"DATETIME", FC_TYPE_CONVERSION, r, t, u"(CAST('1900-01-01 00:00:00' AS TIMESTAMP) + %1 * INTERVAL '1 DAY')"),
     Function1(u"DATETIME", FC_TYPE_CONVERSION, t, t, u"CAST(%1 AS TIMESTAMP)"),
+    Function1(u"DATETIME", FC_TYPE_CONVERSION, d, t, u"CAST(%1 AS TIMESTAMP)"),
     Function1(u"DATE", FC_TYPE_CONVERSION, s, d, u"CAST(%1 AS DATE)"),
     Function1(
         u"DATE", FC_TYPE_CONVERSION, r, d, u"date_trunc('day', CAST('1900-01-01' AS DATE) + %1 * INTERVAL '1 DAY')"),

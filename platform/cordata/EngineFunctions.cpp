@@ -1,5 +1,7 @@
 #include "platform/cordata/EngineFunctions.h"
 
+#include "platform/cordata/EngineScalars.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -53,6 +55,8 @@ Expression::FunctionSet All()
     for (const char16_t *name : kLogic)
         add(name);
     for (const char16_t *name : kAggregations)
+        add(name);
+    for (const char16_t *name : EngineScalars::Names())
         add(name);
     return functions;
 }

@@ -14,7 +14,7 @@ bool IsLogic(const TString &name);
 // SUM, COUNT, MIN, MAX, AVG.
 bool IsAggregation(const TString &name);
 bool IsEngineFunction(const TString &name);
-// Every one of them, each a row known by its name only.
+// Every one of them and the scalar functions of EngineScalars, each a row known by its name only.
 Expression::FunctionSet All();
 // The record of a column the engine computes (a projection, a group key, a measure).
 MetadataRecord OutputColumn(const FieldName &name, DataType type);

@@ -2,6 +2,7 @@
 
 #include "platform/corcore/LogImpl.h"
 #include "platform/cordata/EngineFunctions.h"
+#include "platform/cordata/EngineScalars.h"
 #include "platform/cordata/MemoryTupleSource.h"
 #include "platform/cordata/ProtocolState.h"
 #include "platform/cordata/QueryCompiler.h"
@@ -61,6 +62,50 @@ void RequireArguments(const FunctionCallQueryExpression &call, size_t count)
             TString::number(static_cast<unsigned long long>(count)) + u" arguments here.");
 }
 
+DataType TypeOf(const QueryExpression &expression, const Relation &input);
+
+bool Comparable(DataType left, DataType right)
+{
+    const auto dated = [](DataType type) { return type == DT_DATE || type == DT_DATETIME; };
+    return left == right || (IsNumeric(left) && IsNumeric(right)) || (dated(left) && dated(right));
+}
+
+// The text of a literal first argument (a date part's name), else null.
+const TString *LiteralText(const FunctionCallQueryExpression &call)
+{
+    const std::vector<QueryExpressionRef> &arguments = call.GetArguments();
+    if (arguments.empty() || arguments[0]->GetKind() != QueryExpression::Kind::Literal)
+        return nullptr;
+    return static_cast<const LiteralQueryExpression &>(*arguments[0]).GetValue().GetStringIfText();
+}
+
+// The type of a call over the columns; what the engine cannot compute is refused here, before any
+// row is read. A column whose type only its read gives (DT_UNKNOWN) is checked when it is read.
+DataType CallTypeOf(const FunctionCallQueryExpression &call, const Relation &input)
+{
+    const TString &name = call.GetName();
+    std::vector<DataType> types;
+    for (const QueryExpressionRef &argument : call.GetArguments())
+        types.push_back(TypeOf(*argument, input));
+    const bool unknown = std::find(types.begin(), types.end(), DT_UNKNOWN) != types.end();
+    if (EngineFunctions::IsComparison(name)) {
+        RequireArguments(call, 2);
+        if (!unknown && !Comparable(types[0], types[1]))
+            Refuse(TString(u"The function ") + name + u" compares values of two types.");
+        return DT_BOOLEAN;
+    }
+    if (EngineFunctions::IsLogic(name))
+        return DT_BOOLEAN;
+    if (!EngineScalars::IsScalar(name))
+        Refuse(TString(u"The function ") + name + u" cannot be evaluated here.");
+    if (unknown)
+        return DT_UNKNOWN;
+    const DataType type = EngineScalars::ResultType(name, types, LiteralText(call));
+    if (type == DT_UNKNOWN)
+        Refuse(TString(u"The function ") + name + u" cannot be evaluated here.");
+    return type;
+}
+
 // The type an expression yields over the columns.
 DataType TypeOf(const QueryExpression &expression, const Relation &input)
 {
@@ -73,10 +118,7 @@ DataType TypeOf(const QueryExpression &expression, const Relation &input)
     case QueryExpression::Kind::FunctionCall:
         break;
     }
-    const FunctionCallQueryExpression &call = AsCall(expression);
-    if (EngineFunctions::IsComparison(call.GetName()) || EngineFunctions::IsLogic(call.GetName()))
-        return DT_BOOLEAN;
-    Refuse(TString(u"The function ") + call.GetName() + u" cannot be evaluated here.");
+    return CallTypeOf(AsCall(expression), input);
 }
 
 DataValue Boolean(std::optional<bool> value)
@@ -93,11 +135,21 @@ std::optional<bool> Truth(const DataValue &value)
 
 DataValue Evaluate(const QueryExpression &expression, const Relation &input, const Tuple &row);
 
+DataValue AsDatetime(const DataValue &date)
+{
+    return date.IsSpecial() ? DataValue::MakeNull(DT_DATETIME) : DataValue(date.GetDate(), DT_DATETIME);
+}
+
 DataValue Compare(const FunctionCallQueryExpression &call, const Relation &input, const Tuple &row)
 {
     RequireArguments(call, 2);
-    const DataValue left = Evaluate(*call.GetArguments()[0], input, row);
-    const DataValue right = Evaluate(*call.GetArguments()[1], input, row);
+    DataValue left = Evaluate(*call.GetArguments()[0], input, row);
+    DataValue right = Evaluate(*call.GetArguments()[1], input, row);
+    // A date beside a datetime compares as its midnight.
+    if (left.GetDataType() == DT_DATE && right.GetDataType() == DT_DATETIME)
+        left = AsDatetime(left);
+    if (right.GetDataType() == DT_DATE && left.GetDataType() == DT_DATETIME)
+        right = AsDatetime(right);
     const bool comparable =
         left.GetDataType() == right.GetDataType() || (IsNumeric(left.GetDataType()) && IsNumeric(right.GetDataType()));
     if (!comparable)
@@ -156,11 +208,21 @@ DataValue Evaluate(const QueryExpression &expression, const Relation &input, con
         }
         return unknown ? DataValue::MakeNull(DT_BOOLEAN) : DataValue(isAnd);
     }
+    if (EngineScalars::IsScalar(name)) {
+        std::vector<DataValue> arguments;
+        for (const QueryExpressionRef &argument : call.GetArguments())
+            arguments.push_back(Evaluate(*argument, input, row));
+        std::vector<DataType> types;
+        for (const DataValue &argument : arguments)
+            types.push_back(argument.GetDataType());
+        if (EngineScalars::ResultType(name, types, LiteralText(call)) != DT_UNKNOWN)
+            return EngineScalars::Apply(name, arguments);
+    }
     Refuse(TString(u"The function ") + name + u" cannot be evaluated here.");
 }
 
-// One aggregation over the rows of a group.
-DataValue Aggregate(const FunctionCallQueryExpression &call, const Relation &input, const std::vector<TupleRef> &rows)
+// The type of an aggregation over the columns; what the engine cannot compute is refused here.
+DataType AggregateType(const FunctionCallQueryExpression &call, const Relation &input)
 {
     if (!EngineFunctions::IsAggregation(call.GetName()))
         Refuse(TString(u"The aggregation ") + call.GetName() + u" cannot be computed here.");
@@ -176,9 +238,23 @@ DataValue Aggregate(const FunctionCallQueryExpression &call, const Relation &inp
                 Refuse(TString(u"The column ") + field.GetFullValue() + u" holds decimals kept as exact text; its " +
                     name + u" cannot be computed here.");
         }
-        if (!IsNumeric(type))
+        if (!IsNumeric(type) && type != DT_UNKNOWN)
             Refuse(TString(u"The ") + name + u" of a value that is not a number cannot be computed.");
     }
+    if (name == u"COUNT")
+        return DT_INTEGER;
+    if (name == u"AVG")
+        return DT_REAL;
+    return type;
+}
+
+// One aggregation over the rows of a group.
+DataValue Aggregate(const FunctionCallQueryExpression &call, const Relation &input, const std::vector<TupleRef> &rows)
+{
+    AggregateType(call, input);
+    const QueryExpression &argument = *call.GetArguments()[0];
+    const TString name = call.GetName().toUpper();
+    const DataType type = TypeOf(argument, input);
     int64_t count = 0;
     int64_t integerSum = 0;
     double realSum = 0;
@@ -207,18 +283,6 @@ DataValue Aggregate(const FunctionCallQueryExpression &call, const Relation &inp
     if (name == u"AVG")
         return DataValue(realSum / static_cast<double>(count));
     return type == DT_INTEGER ? DataValue(integerSum) : DataValue(realSum);
-}
-
-DataType AggregateType(const FunctionCallQueryExpression &call, const Relation &input)
-{
-    const TString name = call.GetName().toUpper();
-    if (name == u"COUNT")
-        return DT_INTEGER;
-    if (name == u"AVG")
-        return DT_REAL;
-    if (call.GetArguments().size() != 1)
-        RequireArguments(call, 1);
-    return TypeOf(*call.GetArguments()[0], input);
 }
 
 int CompareRows(const Tuple &left, const Tuple &right, const QueryOrderBys &sorts, const Relation &input)
@@ -268,18 +332,26 @@ LogicalExpRef AndOf(std::vector<LogicalExpRef> conjuncts)
 
 // Each operator as one query of its leaf where the leaf's dialect writes all of it, else in memory
 // over its inputs (each of which may be pushed in its turn).
+//
+// A plan only (planOnly) reads no row: each pushed part gives its columns alone, so what the
+// operators above it cannot compute is refused before the first row is read.
 class Evaluator : public LogicalOpVisitor
 {
 public:
-    explicit Evaluator(const std::vector<FederatedTable> &tables) : m_compiler(tables) { }
+    Evaluator(const std::vector<FederatedTable> &tables, bool planOnly) : m_compiler(tables), m_planOnly(planOnly) { }
 
-    Relation Run(const LogicalOp &op)
+    // The rows of the operator; where a join kept in memory is below it, only the columns needed
+    // (when given) are read of its inputs.
+    Relation Run(const LogicalOp &op, std::optional<std::set<FieldName>> needed = std::nullopt)
     {
         TString reason;
         if (const std::optional<PushedQuery> pushed = m_compiler.Compile(op, &reason))
-            return ReadPushed(*pushed);
-        LogMessage(TLog::Debug,
-            TString(u"FederationEngine: the ") + LogicalOp::GetKindName(op.GetKind()) + u" runs in memory: " + reason);
+            return m_planOnly ? Relation{pushed->columns, {}} : ReadPushed(*pushed);
+        if (!m_planOnly)
+            LogMessage(TLog::Debug,
+                TString(u"FederationEngine: the ") + LogicalOp::GetKindName(op.GetKind()) + u" runs in memory: " +
+                    reason);
+        m_needed = std::move(needed);
         op.Accept(*this);
         return std::move(m_result);
     }
@@ -295,6 +367,7 @@ public:
 
     void VisitSelect(const SelectLogicalOp &op) override
     {
+        std::optional<std::set<FieldName>> needed = std::move(m_needed);
         // The conjuncts the leaf's dialect writes go with the input; the others are tested here.
         std::vector<LogicalExpRef> conjuncts;
         Conjuncts(op.GetPredicate(), conjuncts);
@@ -305,8 +378,21 @@ public:
                 conjuncts.size() > 1 && m_compiler.Compile(SelectLogicalOp(op.GetInput(), conjunct)).has_value();
             (writes ? pushed : kept).push_back(conjunct);
         }
-        Relation input = pushed.empty() ? Run(*op.GetInput()) : Run(SelectLogicalOp(op.GetInput(), AndOf(pushed)));
+        Relation input;
+        if (!pushed.empty())
+            input = Run(SelectLogicalOp(op.GetInput(), AndOf(pushed)));
+        else if (const auto *join = AsJoin(*op.GetInput())) {
+            if (needed) {
+                for (const LogicalExpRef &conjunct : kept)
+                    NamesIn(*conjunct, *needed);
+            }
+            input = RunJoinFiltered(*join, kept, std::move(needed));
+        } else
+            input = Run(*op.GetInput());
         const LogicalExpRef predicate = AndOf(kept);
+        const DataType tested = TypeOf(*predicate, input);
+        if (tested != DT_BOOLEAN && tested != DT_UNKNOWN)
+            Refuse(TString(u"The condition of a selection is not a boolean."));
         Relation output{input.columns, {}};
         for (const TupleRef &row : input.rows) {
             if (Truth(Evaluate(*predicate, input, *row)).value_or(false))
@@ -317,7 +403,7 @@ public:
 
     void VisitProject(const ProjectLogicalOp &op) override
     {
-        const Relation input = Run(*op.GetInput());
+        const Relation input = Run(*op.GetInput(), NamesIn(op.GetBindings()));
         Relation output;
         for (const QueryBinding &binding : op.GetBindings())
             output.columns.push_back(EngineFunctions::OutputColumn(binding.first, TypeOf(*binding.second, input)));
@@ -332,7 +418,10 @@ public:
 
     void VisitAggregate(const AggregateLogicalOp &op) override
     {
-        const Relation input = Run(*op.GetInput());
+        std::set<FieldName> needed = NamesIn(op.GetGroupBys());
+        const std::set<FieldName> measured = NamesIn(op.GetMeasures());
+        needed.insert(measured.begin(), measured.end());
+        const Relation input = Run(*op.GetInput(), std::move(needed));
         Relation output;
         for (const QueryBinding &groupBy : op.GetGroupBys())
             output.columns.push_back(EngineFunctions::OutputColumn(groupBy.first, TypeOf(*groupBy.second, input)));
@@ -368,6 +457,7 @@ public:
     void VisitOrder(const OrderLogicalOp &op) override
     {
         Relation relation = Run(*op.GetInput());
+        CheckSorts(op.GetSorts(), relation);
         Sort(relation, op.GetSorts());
         m_result = std::move(relation);
     }
@@ -375,6 +465,7 @@ public:
     void VisitTopN(const TopNLogicalOp &op) override
     {
         Relation relation = Run(*op.GetInput());
+        CheckSorts(op.GetSorts(), relation);
         Sort(relation, op.GetSorts());
         if (relation.rows.size() > op.GetCount())
             relation.rows.resize(static_cast<size_t>(op.GetCount()));
@@ -383,8 +474,13 @@ public:
 
     void VisitJoin(const JoinLogicalOp &op) override
     {
-        const Relation left = Run(*op.GetLeft());
-        const Relation right = Run(*op.GetRight());
+        std::optional<std::set<FieldName>> needed = std::move(m_needed);
+        if (needed) {
+            for (const LogicalExpRef &condition : op.GetConditions())
+                NamesIn(*condition, *needed);
+        }
+        const Relation left = needed ? Run(*Pruned(op.GetLeft(), *needed)) : Run(*op.GetLeft());
+        const Relation right = needed ? Run(*Pruned(op.GetRight(), *needed)) : Run(*op.GetRight());
         Relation output{left.columns, {}};
         for (const MetadataRecord &column : right.columns) {
             for (const MetadataRecord &leftColumn : left.columns) {
@@ -463,6 +559,97 @@ private:
         Refuse(TString(u"The operator ") + LogicalOp::GetKindName(op.GetKind()) + u" cannot run here.");
     }
 
+    static void CheckSorts(const QueryOrderBys &sorts, const Relation &input)
+    {
+        for (const QueryOrderBy &sort : sorts)
+            TypeOf(*sort.expression, input);
+    }
+
+    static const JoinLogicalOp *AsJoin(const LogicalOp &op)
+    {
+        return op.GetKind() == LogicalOp::Kind::Join ? static_cast<const JoinLogicalOp *>(&op) : nullptr;
+    }
+
+    // A join kept in memory under a selection: each conjunct that names the columns of one input
+    // alone goes with that input (the right one of an inner join only, since a left join keeps
+    // the left rows a right one does not match), so only the rows it passes are read. Each stays
+    // in the selection too, which tests it again at no harm.
+    Relation RunJoinFiltered(const JoinLogicalOp &join, const std::vector<LogicalExpRef> &conjuncts,
+        std::optional<std::set<FieldName>> needed)
+    {
+        const Relation leftPlan = Evaluator(m_compiler.GetTables(), true).Run(*join.GetLeft());
+        const Relation rightPlan = Evaluator(m_compiler.GetTables(), true).Run(*join.GetRight());
+        std::vector<LogicalExpRef> left;
+        std::vector<LogicalExpRef> right;
+        for (const LogicalExpRef &conjunct : conjuncts) {
+            if (NamesOnly(*conjunct, leftPlan))
+                left.push_back(conjunct);
+            else if (join.GetJoinType() == QueryJoinType::Inner && NamesOnly(*conjunct, rightPlan))
+                right.push_back(conjunct);
+        }
+        if (left.empty() && right.empty())
+            return Run(join, std::move(needed));
+        const auto filtered = [](const LogicalOpRef &input, std::vector<LogicalExpRef> &conditions) -> LogicalOpRef {
+            return conditions.empty() ? input : std::make_shared<SelectLogicalOp>(input, AndOf(conditions));
+        };
+        return Run(JoinLogicalOp(filtered(join.GetLeft(), left), filtered(join.GetRight(), right), join.GetJoinType(),
+                       join.GetConditions()),
+            std::move(needed));
+    }
+
+    // An input of a join kept in memory with the needed columns alone, so its pushed query reads
+    // no other.
+    LogicalOpRef Pruned(const LogicalOpRef &input, const std::set<FieldName> &needed) const
+    {
+        const Relation plan = Evaluator(m_compiler.GetTables(), true).Run(*input);
+        QueryBindings kept;
+        for (const MetadataRecord &column : plan.columns) {
+            const FieldName name(column.GetLocalName());
+            if (needed.count(name))
+                kept.emplace_back(name, QueryExpressionRef(new IdentifierQueryExpression(name)));
+        }
+        if (kept.empty() || kept.size() == plan.columns.size())
+            return input;
+        return std::make_shared<ProjectLogicalOp>(input, std::move(kept));
+    }
+
+    static void NamesIn(const QueryExpression &expression, std::set<FieldName> &names)
+    {
+        if (expression.GetKind() == QueryExpression::Kind::Identifier)
+            names.insert(static_cast<const IdentifierQueryExpression &>(expression).GetName());
+        if (expression.GetKind() != QueryExpression::Kind::FunctionCall)
+            return;
+        for (const QueryExpressionRef &argument : AsCall(expression).GetArguments())
+            NamesIn(*argument, names);
+    }
+
+    static std::set<FieldName> NamesIn(const QueryBindings &bindings)
+    {
+        std::set<FieldName> names;
+        for (const QueryBinding &binding : bindings)
+            NamesIn(*binding.second, names);
+        return names;
+    }
+
+    // Whether every column the expression names is one of the input's.
+    static bool NamesOnly(const QueryExpression &expression, const Relation &input)
+    {
+        switch (expression.GetKind()) {
+        case QueryExpression::Kind::Literal:
+            return true;
+        case QueryExpression::Kind::Identifier: {
+            const FieldName &name = static_cast<const IdentifierQueryExpression &>(expression).GetName();
+            return std::any_of(input.columns.begin(), input.columns.end(),
+                [&name](const MetadataRecord &column) { return FieldName(column.GetLocalName()) == name; });
+        }
+        case QueryExpression::Kind::FunctionCall:
+            break;
+        }
+        const auto &arguments = AsCall(expression).GetArguments();
+        return std::all_of(arguments.begin(), arguments.end(),
+            [&input](const QueryExpressionRef &argument) { return NamesOnly(*argument, input); });
+    }
+
     static TupleRef Joined(const Tuple &left, const Tuple *right, const QueryColumns &rightColumns)
     {
         std::vector<DataValue> values(left.GetValues().begin(), left.GetValues().end());
@@ -473,6 +660,9 @@ private:
     }
 
     const QueryCompiler m_compiler;
+    const bool m_planOnly;
+    // What the operator being visited is asked for of its input, when Run was told.
+    std::optional<std::set<FieldName>> m_needed;
     Relation m_result;
 };
 
@@ -544,7 +734,25 @@ RefCntPtr<TupleSource> FederationEngine::Run(
         bind(pushed->columns);
         return QueryCompiler::Run(*pushed);
     }
-    Relation result = Evaluator(m_tables).Run(query);
+    // What memory cannot finish is refused before any row is read, naming the leaves' classes.
+    try {
+        Evaluator(m_tables, true).Run(query);
+    } catch (const DataSourceException &refused) {
+        if (refused.GetType() != kQueryCompile)
+            throw;
+        std::set<TString> classes;
+        for (const FederatedTable &table : m_tables) {
+            if (!table.connectionClass.isEmpty())
+                classes.insert(table.connectionClass);
+        }
+        TString names;
+        for (const TString &name : classes)
+            names += (names.isEmpty() ? u"" : u", ") + name;
+        if (names.isEmpty())
+            throw;
+        Refuse(refused.GetMessage() + u" The connection class " + names + u" does not push it.");
+    }
+    Relation result = Evaluator(m_tables, false).Run(query);
     bind(result.columns);
     return new MemoryTupleSource(std::move(result.columns), std::move(result.rows));
 }
@@ -636,6 +844,7 @@ FederationPlan FederationEngine::ResolveInternalConnections(FederationPlan plan,
         const SQLConnection &reading = connection.GetReadingConnection(*table.relation);
         table.protocol = RefCntPtr<IProtocol>(&reading.GetOpenProtocol());
         table.dialect = reading.GetDialect();
+        table.connectionClass = reading.GetClass();
         if (!table.dialect) {
             table.quotingDialect = std::make_shared<const SQLDialect>(reading.QuotingDialect());
             table.dialect = table.quotingDialect.get();

@@ -30,6 +30,8 @@ struct FederatedTable
     RefCntPtr<SQLRelation> relation;
     // The quoting dialect of a leaf that has no dialect of its own (dialect points to it).
     std::shared_ptr<const SQLDialect> quotingDialect;
+    // The class of the connection that reads it, which the engine's refusals name.
+    TString connectionClass;
 };
 
 // The tables a query over a connection may name: one per table and query of the connection's
@@ -71,12 +73,14 @@ struct FederationPlan
 // reads one leaf connection and that the leaf's dialect writes whole is pushed to the leaf as one
 // SQL query (QueryCompiler), and only its result is read; a query answered so whole streams from
 // the leaf. Everything else runs in memory over the parts below it: tuples, projections,
-// selections (comparisons, AND, OR, NOT, ISNULL; the conjuncts the dialect writes go with the
-// input), aggregations (SUM, COUNT, MIN, MAX, AVG), orders (NULLs first ascending, last
+// selections (comparisons, AND, OR, NOT, ISNULL and the scalar functions of EngineScalars; the
+// conjuncts the dialect writes go with the input, those naming one input of a join kept here go
+// with that input), aggregations (SUM, COUNT, MIN, MAX, AVG), orders (NULLs first ascending, last
 // descending), top n, inner and left equi-joins and unions; each operator kept in memory logs one
 // debug line naming it and why.
 //
-// The query is checked against the tables first; the pushed SQL is written from the definition's
+// The query is checked against the tables first, and what memory cannot compute over the pushed
+// parts' columns is refused before any row is read; the pushed SQL is written from the definition's
 // names and the query's literals through the dialect's writers alone, and no name of a query
 // document reaches it. What cannot run here is a DataSourceException of type 14 naming the
 // operator, the function or the column (in memory, SUM and AVG of a decimal kept as exact text

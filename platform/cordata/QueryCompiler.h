@@ -52,6 +52,8 @@ public:
     // engine's type of its column.
     static RefCntPtr<TupleSource> Run(const PushedQuery &query);
 
+    const std::vector<FederatedTable> &GetTables() const { return m_tables; }
+
 private:
     const std::vector<FederatedTable> &m_tables;
 };

@@ -5,6 +5,7 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corsys/TFormatString.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -198,7 +199,7 @@ SQLExpression SQLExpressionWriter::WriteDatePartCall(
             RefuseWriting(TString(u"A decimal kept as exact text is not a date part's argument."));
         types.push_back(ExprTypeOf(arguments.back().info));
     }
-    const Expression::FunctionRef row = m_dialect.ResolveDependentFunction({name, types}, true);
+    const Expression::FunctionRef row = ResolveRow(name, types);
     const auto *datePartRow = dynamic_cast<const Expression::TemplateFunction *>(row.get());
     if (!datePartRow || datePartRow->GetKind() != Expression::TemplateFunction::Kind::DatePart)
         RefuseWriting(TString(u"The dialect has no date-part row for ") + name + u" of these types.");
@@ -232,12 +233,41 @@ TString SQLExpressionWriter::ConvertToReal(const TString &text) const
     return conversion->Format({Expression::FormatArgument(text)}, false);
 }
 
+TString SQLExpressionWriter::ConvertToDatetime(const TString &text) const
+{
+    const Expression::FunctionRef conversion = m_dialect.ResolveDependentFunction({u"DATETIME", {Type::Date}}, false);
+    if (!conversion || conversion->resultType != Type::DateTime ||
+        !(conversion->flags & Expression::FC_TYPE_CONVERSION))
+        RefuseWriting(TString(u"The dialect cannot convert a date to a datetime for a row of datetimes."));
+    return conversion->Format({Expression::FormatArgument(text)}, false);
+}
+
+Expression::FunctionRef SQLExpressionWriter::ResolveRow(const TString &name, const std::vector<Type> &types) const
+{
+    const bool hasDate = std::find(types.begin(), types.end(), Type::Date) != types.end();
+    // The engine compares a date with a datetime as its midnight; a row of the two types may
+    // compare otherwise (as the datetime's date), so the datetimes' row answers for it.
+    const bool mixed = hasDate && std::find(types.begin(), types.end(), Type::DateTime) != types.end();
+    if (!(mixed && EngineFunctions::IsComparison(name))) {
+        if (Expression::FunctionRef row = m_dialect.ResolveDependentFunction({name, types}, true))
+            return row;
+    }
+    if (!hasDate)
+        return {};
+    std::vector<Type> widened = types;
+    std::replace(widened.begin(), widened.end(), Type::Date, Type::DateTime);
+    return m_dialect.ResolveDependentFunction({name, widened}, true);
+}
+
 Expression::FormatArguments SQLExpressionWriter::RowArguments(const TString &name, const Expression::Function &row,
     const std::vector<SQLExpression> &arguments, const std::vector<Type> &types) const
 {
     Expression::FormatArguments texts;
     texts.reserve(arguments.size());
     const bool enginesOwn = EngineFunctions::IsComparison(name) || EngineFunctions::IsAggregation(name);
+    // The server compares and aggregates its dates as dates; only a date beside a datetime is widened.
+    const bool onlyDates =
+        !types.empty() && std::all_of(types.begin(), types.end(), [](Type type) { return type == Type::Date; });
     for (size_t index = 0; index < arguments.size(); ++index) {
         const Type wanted = index < row.argumentTypes.size() ? row.argumentTypes[index] : types[index];
         // Filled in place: g++ 12 takes a temporary text moved in here for one left uninitialized.
@@ -245,6 +275,8 @@ Expression::FormatArguments SQLExpressionWriter::RowArguments(const TString &nam
         argument.text = wanted == Type::Bool ? AsCondition(arguments[index]) : AsValue(arguments[index]);
         if (types[index] == Type::Int && wanted == Type::Real && !enginesOwn)
             argument.text = ConvertToReal(argument.text);
+        if (types[index] == Type::Date && wanted == Type::DateTime && !(enginesOwn && onlyDates))
+            argument.text = ConvertToDatetime(argument.text);
         argument.literal = arguments[index].literal;
     }
     return texts;
@@ -271,7 +303,7 @@ SQLExpression SQLExpressionWriter::WriteRowCall(
         if (types.back() == Type::Unknown)
             RefuseWriting(TString(u"An argument of ") + name + u" has no known type.");
     }
-    Expression::FunctionRef row = m_dialect.ResolveDependentFunction({name, types}, true);
+    Expression::FunctionRef row = ResolveRow(name, types);
     if (!row)
         RefuseWriting(TString(u"The dialect has no row for ") + name + u" of these types.");
     if (row->resultType == Type::Unknown)

@@ -67,10 +67,10 @@ SQLValueInfo ColumnValueInfo(const MetadataRecord &column);
 
 // Writes the query model's expressions as one dialect's SQL, every part through the dialect's own
 // writers: a call through the row its name and argument types find (the exact types, else integers
-// taking a real row) and that row's template or function object, date functions through
-// GetDatepartFormula, literals through MakeDataValueFormatter, NULL tests through FormatIsNull and
-// FormatIsNotNull, conditions as values through FormatBoolAsValue. Names of the query never reach
-// the text: a field is the text its scope gives. What the dialect cannot write is NotPushable.
+// taking a real row, else dates taking a datetime row, a date being its midnight) and that row's template or function
+// object, date functions through GetDatepartFormula, literals through MakeDataValueFormatter, NULL tests through
+// FormatIsNull and FormatIsNotNull, conditions as values through FormatBoolAsValue. Names of the query never reach the
+// text: a field is the text its scope gives. What the dialect cannot write is NotPushable.
 class SQLExpressionWriter
 {
 public:
@@ -100,12 +100,17 @@ private:
     SQLExpression WriteRowCall(
         const TString &name, const std::vector<SQLExpression> &arguments, bool aggregation) const;
     std::vector<SQLExpression> WriteArguments(const FunctionCallQueryExpression &call) const;
+    // The row of a call: the dialect's for the types, else the one its datetime parameters give
+    // where the dates are widened.
+    Expression::FunctionRef ResolveRow(const TString &name, const std::vector<Expression::Type> &types) const;
     // The arguments in the forms the row's types take; an integer a real parameter takes is
-    // converted through the dialect's FLOAT row, except for the engine's own comparisons and
-    // aggregations, whose answer for integers is the integers' own.
+    // converted through the dialect's FLOAT row, a date a datetime parameter takes through its
+    // DATETIME row, except for the engine's own comparisons and aggregations, whose answer for
+    // integers, or for dates alone, is their own.
     Expression::FormatArguments RowArguments(const TString &name, const Expression::Function &row,
         const std::vector<SQLExpression> &arguments, const std::vector<Expression::Type> &types) const;
     TString ConvertToReal(const TString &text) const;
+    TString ConvertToDatetime(const TString &text) const;
     const SQLScopeColumn &Find(const FieldName &name) const;
 
     const SQLDialect &m_dialect;

@@ -9,7 +9,7 @@
 
 #include <map>
 
-COR_AUDIT_FUNCTION_TABLE(MySQLBase4FunctionTable(), 201);
+COR_AUDIT_FUNCTION_TABLE(MySQLBase4FunctionTable(), 202);
 COR_AUDIT_FUNCTION_TABLE(MySQLBase41FunctionTable(), 6);
 
 namespace MySQLFunctionTableTests {
@@ -52,7 +52,7 @@ std::map<Form, size_t> CountForms(const FunctionTable::Table &table)
 
 TEST(MySQLDialectFunctionTable, RegistersEachFormOfCallAsOftenAsTheDialectLists)
 {
-    const std::map<Form, size_t> expected = {{Form::Function0, 2}, {Form::Function1, 41}, {Form::Function2, 60},
+    const std::map<Form, size_t> expected = {{Form::Function0, 2}, {Form::Function1, 42}, {Form::Function2, 60},
         {Form::Function3, 11}, {Form::Function4, 5}, {Form::Real0, 1}, {Form::Real1, 18}, {Form::Real2, 8},
         {Form::Int1, 2}, {Form::Int2, 2}, {Form::Agg, 28}, {Form::DatepartFunction1, 3}, {Form::DatepartFunction2, 2},
         {Form::DatepartFormula, 13}, {Form::DatepartFormulaForCustomSOW, 4}, {Form::Object, 1}};
@@ -86,7 +86,7 @@ TEST(MySQLDialectFunctionTable, NamesItsRowsInTheDialectsOrder)
         {"ATAN2", 1}, {"CEILING", 1}, {"COS", 1}, {"COT", 1}, {"DEGREES", 1}, {"EXP", 1}, {"FLOOR", 1}, {"LN", 1},
         {"LOG", 2}, {"MAX", 2}, {"MIN", 2}, {"PI", 1}, {"POWER", 1}, {"RADIANS", 1}, {"ROUND", 2}, {"SIGN", 1},
         {"SIN", 1}, {"SQUARE", 2}, {"SQRT", 1}, {"TAN", 1}, {"HEXBINX", 1}, {"HEXBINY", 1}, {"STR", 4}, {"DATETIME", 1},
-        {"TIME1899", 1}, {"DATETIME", 2}, {"DATE", 3}, {"INT", 4}, {"FLOAT", 4}, {"ISNULL", 4}, {"ISDATE", 1},
+        {"TIME1899", 1}, {"DATETIME", 3}, {"DATE", 3}, {"INT", 4}, {"FLOAT", 4}, {"ISNULL", 4}, {"ISDATE", 1},
         {"IFNULL", 5}, {"ZN", 2}, {"MAX", 1}, {"MIN", 1}, {"ASCII", 1}, {"LEFT", 1}, {"RIGHT", 1}, {"MID", 2},
         {"SPACE", 1}, {"FIND", 2}, {"REPLACE", 1}, {"UPPER", 1}, {"LOWER", 1}, {"LEN", 1}, {"LTRIM", 1}, {"RTRIM", 1},
         {"TRIM", 1}, {"STARTSWITH", 1}, {"ENDSWITH", 1}, {"CONTAINS", 1}, {"IIF", 11}, {"split", 1}, {"MAKEDATE", 1},
@@ -120,14 +120,15 @@ TEST(MySQLDialectFunctionTable, FlagsAreFalseButForTheRowsThatSayTrue)
 {
     const std::set<std::string> true40{"HEXBINX", "HEXBINY", "TIME1899"};
     const Expression::FunctionSet &functions = Four().GetFunctionSet();
-    // No row of 4.0 takes another's place: 201 calls less the 17 formulas.
-    EXPECT_EQ(functions.GetCount(), 184u);
+    // No row of 4.0 takes another's place: 202 calls (DATETIME of a date among them) less the 17
+    // formulas.
+    EXPECT_EQ(functions.GetCount(), 185u);
     functions.ForEachRow([&](const Expression::FunctionSet::Row &row) {
         EXPECT_EQ(row.flag, true40.count(row.function->name.toUtf8()) == 1) << row.function->name.toUtf8();
     });
     // 4.1 adds DIV and DATEPARSE; its four conversions take the place of 4.0's.
     const Expression::FunctionSet &functions41 = FourOne().GetFunctionSet();
-    EXPECT_EQ(functions41.GetCount(), 186u);
+    EXPECT_EQ(functions41.GetCount(), 187u);
     const struct
     {
         const char16_t *name;
@@ -142,6 +143,7 @@ TEST(MySQLDialectFunctionTable, FlagsAreFalseButForTheRowsThatSayTrue)
         {u"DATEPARSE", {Type::Str}, false},
         {u"DATETIME", {Type::Real}, false},
         {u"DATE", {Type::Real}, false},
+        {u"DATETIME", {Type::Date}, false},
     };
     for (const auto &row : rows41) {
         const Expression::FunctionRef function = FourOne().TryResolveFunction(TString(row.name), row.types);

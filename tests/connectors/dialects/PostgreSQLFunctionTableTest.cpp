@@ -5,7 +5,7 @@
 #include "tests/connectors/dialects/DialectCaseTable.h"
 #include "tests/connectors/dialects/FunctionTableAudit.h"
 
-COR_AUDIT_FUNCTION_TABLE(PostgreSQLFunctionTable(), 197);
+COR_AUDIT_FUNCTION_TABLE(PostgreSQLFunctionTable(), 198);
 COR_AUDIT_FUNCTION_TABLE(PostgreSQL83FunctionTable(), 4);
 COR_AUDIT_FUNCTION_TABLE(PostgreSQL90FunctionTable(), 1);
 
@@ -59,8 +59,9 @@ TEST(PostgreSQLDialectFunctionTable, EachClassHoldsTheRowsOfItsVersion)
         SCOPED_TRACE(pgClass.name);
         const PostgreSQLDialect &dialect = *pgClass.dialect();
         const Expression::FunctionSet &functions = dialect.GetFunctionSet();
-        // 179 rows and the SPLIT object; 8.3 adds three rows and an object, 9.0 replaces SPLIT.
-        EXPECT_EQ(functions.GetCount(), pgClass.regularExpressions ? 184u : 180u);
+        // 180 rows (DATETIME of a date among them, which a date widened to a datetime row takes) and
+        // the SPLIT object; 8.3 adds three rows and an object, 9.0 replaces SPLIT.
+        EXPECT_EQ(functions.GetCount(), pgClass.regularExpressions ? 185u : 181u);
         for (const char16_t *name : regularExpressions)
             EXPECT_EQ(functions.HasFunction(TString(name)), pgClass.regularExpressions) << TString(name).toUtf8();
         functions.ForEachRow([&](const Expression::FunctionSet::Row &row) {

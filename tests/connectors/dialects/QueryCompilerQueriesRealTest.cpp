@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -286,6 +287,17 @@ TEST_F(QueryCompilerRealQueries, ARowsTemplateUnderATopNIsTheProbesText)
     }
 }
 
+// The orders on the leaf's link and the regions on a second one, as two connections of a federated
+// source read them: that link, and the tables pushed and read whole.
+std::tuple<RefCntPtr<CountingProtocol>, std::vector<FederatedTable>, std::vector<FederatedTable>> OverTwoLinks(
+    const Leaf &leaf)
+{
+    RefCntPtr<CountingProtocol> other = leaf.OpenLink();
+    std::vector<FederatedTable> pushed{leaf.Table(kOrders, true), leaf.Table(kRegions, true, other)};
+    std::vector<FederatedTable> inMemory{leaf.Table(kOrders, false), leaf.Table(kRegions, false, other)};
+    return {std::move(other), std::move(pushed), std::move(inMemory)};
+}
+
 // Each side of a join across two connections is pushed with its own filter; the join runs in memory.
 TEST_F(QueryCompilerRealQueries, AJoinAcrossConnectionsPushesEachSideWithItsFilter)
 {
@@ -293,9 +305,7 @@ TEST_F(QueryCompilerRealQueries, AJoinAcrossConnectionsPushesEachSideWithItsFilt
         if (leaf->server == Server::Sqlite)
             continue;
         SCOPED_TRACE(leaf->name);
-        const RefCntPtr<CountingProtocol> other = leaf->OpenLink();
-        const std::vector<FederatedTable> pushed{leaf->Table(kOrders, true), leaf->Table(kRegions, true, other)};
-        const std::vector<FederatedTable> inMemory{leaf->Table(kOrders, false), leaf->Table(kRegions, false, other)};
+        const auto [other, pushed, inMemory] = OverTwoLinks(*leaf);
         auto orders = std::make_shared<SelectLogicalOp>(Table(kOrders), Call(u">", {Field(u"amount"), Number(1)}));
         auto regions = std::make_shared<SelectLogicalOp>(
             Table(kRegions), Call(u"NOT", {Call(u"=", {Field(u"label"), Text(TString(u"none"))})}));
@@ -320,6 +330,56 @@ TEST_F(QueryCompilerRealQueries, AJoinAcrossConnectionsPushesEachSideWithItsFilt
         if (leaf->IsPostgres()) {
             EXPECT_NE(log.find("'none'"), std::string::npos) << log;
         }
+    }
+}
+
+// Above a join across two connections, each input's own conjuncts are read with it; what memory
+// cannot compute over the join is refused before either connection reads a row.
+TEST_F(QueryCompilerRealQueries, AboveAJoinAcrossConnectionsEachSideKeepsItsFilterAndTheRestIsPlannedFirst)
+{
+    for (const std::unique_ptr<Leaf> &leaf : s_leaves) {
+        if (leaf->server == Server::Sqlite)
+            continue;
+        SCOPED_TRACE(leaf->name);
+        const auto [other, pushed, inMemory] = OverTwoLinks(*leaf);
+        const auto joined = std::make_shared<JoinLogicalOp>(Table(kOrders), Table(kRegions), QueryJoinType::Inner,
+            std::vector<LogicalExpRef>{Call(u"=", {Field(u"region"), Field(u"code")})});
+        const auto filtered = std::make_shared<SelectLogicalOp>(joined,
+            Call(u"AND",
+                {Call(u">", {Field(u"amount"), Number(1)}),
+                    Call(u"NOT", {Call(u"=", {Field(u"label"), Text(TString(u"none"))})}),
+                    Call(u"OR",
+                        {Call(u"=", {Field(u"label"), Text(TString(u"west"))}),
+                            Call(u">", {Call(u"*", {Field(u"amount"), Field(u"qty")}), Number(30)})})}));
+        RefCntPtr<TupleSource> evaluated = FederationEngine(inMemory).Eval(*filtered);
+        const std::vector<std::vector<std::string>> expected = CanonicalRows(*evaluated);
+        EXPECT_FALSE(expected.empty());
+        leaf->protocol->Reset();
+        other->Reset();
+        RefCntPtr<TupleSource> rows = FederationEngine(pushed).Eval(*filtered);
+        ExpectSameRows({"", nullptr, Order::None, 0, {}}, CanonicalRows(*rows), expected);
+        ASSERT_EQ(leaf->protocol->Statements().size(), 1u);
+        ASSERT_EQ(other->Statements().size(), 1u);
+        EXPECT_NE(leaf->protocol->Statements().front().toUtf8().find("WHERE"), std::string::npos);
+        EXPECT_NE(other->Statements().front().toUtf8().find("WHERE"), std::string::npos);
+        // Of eight orders six have an amount above 1; of four regions three are not "none".
+        EXPECT_EQ(leaf->protocol->RowsRead(), 6u);
+        EXPECT_EQ(other->RowsRead(), 3u);
+
+        const auto upper = std::make_shared<ProjectLogicalOp>(
+            joined, QueryBindings{{Name(u"k"), Field(u"k")}, {Name(u"u"), Call(u"UPPER", {Field(u"label")})}});
+        leaf->protocol->Reset();
+        other->Reset();
+        try {
+            FederationEngine(pushed).Eval(*upper);
+            ADD_FAILURE() << "UPPER was computed over the join";
+        } catch (const DataSourceException &refused) {
+            EXPECT_EQ(refused.GetType(), 14);
+            EXPECT_NE(refused.GetMessage().toUtf8().find("UPPER"), std::string::npos) << refused.GetMessage().toUtf8();
+        }
+        EXPECT_TRUE(leaf->protocol->Statements().empty());
+        EXPECT_TRUE(other->Statements().empty());
+        EXPECT_EQ(leaf->protocol->RowsRead() + other->RowsRead(), 0u);
     }
 }
 

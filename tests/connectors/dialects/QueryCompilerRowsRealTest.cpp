@@ -469,6 +469,13 @@ TEST_F(QueryCompilerRealRows, EveryRowInTheSelectListAFilterAndAGroupByGivesWhat
             const bool aggregate = (row.flags & Expression::FC_AGGREGATE) != 0;
             if (row.IsVarArgs())
                 return;
+            // The engine's comparison of a date with a datetime is written through the datetimes'
+            // row, the date as its midnight: a row of the two types is never pushed for it.
+            const auto typed = [&row](Type type) {
+                return std::find(row.argumentTypes.begin(), row.argumentTypes.end(), type) != row.argumentTypes.end();
+            };
+            if (EngineFunctions::IsComparison(row.name) && typed(Type::Date) && typed(Type::DateTime))
+                return;
             if (templated && templated->GetKind() == Expression::TemplateFunction::Kind::DatePart) {
                 for (const char16_t *part : kDatePartNames) {
                     std::optional<RowCall> call = DatePartCall(*leaf->dialect, row, part, booleanColumn);

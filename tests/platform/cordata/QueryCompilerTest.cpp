@@ -532,4 +532,144 @@ TEST(QueryCompilerEngine, AValueThatDoesNotConvertNamesItsColumn)
     }
 }
 
+// The toy tables read on connections of the PostgreSQL class.
+std::vector<FederatedTable> OfClass(const ToyLeaves &leaves, const char16_t *connectionClass)
+{
+    std::vector<FederatedTable> tables = leaves.Tables();
+    for (FederatedTable &table : tables)
+        table.connectionClass = TString(connectionClass);
+    return tables;
+}
+
+LogicalOpRef OrdersAndStock(QueryJoinType type)
+{
+    return Join(Table(u"orders"), Table(u"stock"), type, Equal(Field(u"id"), Field(u"sku")));
+}
+
+// What memory cannot compute over the pushed parts is refused before any statement is sent, naming
+// the function and the class of the connection.
+TEST(QueryCompilerEngine, AQueryMemoryCannotFinishIsRefusedBeforeAnyRowIsRead)
+{
+    const ToyLeaves leaves(DetectedDialect(Reported(u"PostgreSQL")));
+    const std::vector<FederatedTable> tables = OfClass(leaves, u"postgres");
+    const struct
+    {
+        const char *name;
+        LogicalOpRef query;
+        const char *function;
+    } cases[] = {
+        {"a projection over a join across connections",
+            Project(
+                OrdersAndStock(QueryJoinType::Inner), QueryBindings{{Name(u"u"), Call(u"UPPER", {Field(u"place")})}}),
+            "UPPER"},
+        {"a selection over it",
+            Filter(OrdersAndStock(QueryJoinType::Left), Equal(Call(u"LOWER", {Field(u"place")}), Text(u"x"))), "LOWER"},
+        {"a top n over it",
+            Top(OrdersAndStock(QueryJoinType::Inner), 3, QueryOrderBys{{Call(u"ABS", {Field(u"sku")}), true}}), "ABS"},
+        {"a group key over it",
+            Aggregate(OrdersAndStock(QueryJoinType::Inner),
+                QueryBindings{{Name(u"n"), Call(u"LEN", {Field(u"place")})}},
+                QueryBindings{{Name(u"c"), Call(u"COUNT", {Field(u"id")})}}),
+            "LEN"},
+        {"the outermost select of one connection's query, which has no row for its types",
+            Project(Filter(Table(u"orders"), Equal(Field(u"id"), Int(3))),
+                QueryBindings{{Name(u"u"), Call(u"UPPER", {Field(u"amount")})}}),
+            "UPPER"},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        try {
+            FederationEngine(tables).Eval(*testCase.query);
+            ADD_FAILURE() << "the query ran";
+        } catch (const DataSourceException &refused) {
+            const std::string message = refused.GetMessage().toUtf8();
+            EXPECT_EQ(refused.GetType(), 14) << message;
+            EXPECT_NE(message.find(std::string("The function ") + testCase.function), std::string::npos) << message;
+            EXPECT_NE(message.find("postgres"), std::string::npos) << message;
+        }
+        EXPECT_TRUE(leaves.Protocol().Statements().empty());
+        EXPECT_TRUE(leaves.OtherProtocol().Statements().empty());
+    }
+}
+
+std::vector<MetadataRecord> OrdersColumns()
+{
+    return {Column(u"id", DT_INTEGER), Column(u"region", DT_STRING), Column(u"amount", DT_REAL), ExactDecimal(u"big"),
+        Column(u"day", DT_DATE), Column(u"paid", DT_BOOLEAN)};
+}
+
+// Above a join across connections, a conjunct of one input's columns is read with that input: both
+// of an inner join, the left one's only of a left join.
+TEST(QueryCompilerEngine, AFilterOfOneInputOfAJoinKeptInMemoryGoesWithThatInput)
+{
+    for (const QueryJoinType type : {QueryJoinType::Inner, QueryJoinType::Left}) {
+        SCOPED_TRACE(type == QueryJoinType::Inner ? "inner" : "left");
+        const ToyLeaves leaves(DetectedDialect(Reported(u"PostgreSQL")));
+        leaves.Protocol().Answer(OrdersColumns(),
+            {new Tuple({DataValue(int64_t(1)), Str(u"north"), DataValue(2.0), Str(u"1"),
+                DataValue(DateTime(2024, 2, 29), DT_DATE), DataValue(true)})});
+        leaves.OtherProtocol().Answer({Column(u"sku", DT_INTEGER), Column(u"place", DT_STRING)},
+            {new Tuple({DataValue(int64_t(1)), Str(u"dock")})});
+        auto filtered = Filter(OrdersAndStock(type),
+            Call(u"AND",
+                {Equal(Field(u"region"), Text(u"north")), Equal(Field(u"place"), Text(u"dock")),
+                    Call(u"OR", {Equal(Field(u"region"), Field(u"place")), Call(u">", {Field(u"id"), Int(0)})})}));
+        RefCntPtr<TupleSource> rows = FederationEngine(leaves.Tables()).Eval(*filtered);
+        EXPECT_EQ(CorTest::Rows(*rows).size(), 1u);
+        const std::vector<TString> orders = leaves.Protocol().Statements();
+        const std::vector<TString> stock = leaves.OtherProtocol().Statements();
+        ASSERT_EQ(orders.size(), 1u);
+        ASSERT_EQ(stock.size(), 1u);
+        EXPECT_NE(orders[0].toUtf8().find("WHERE (\"t0\".\"region\" = 'north')"), std::string::npos)
+            << orders[0].toUtf8();
+        EXPECT_EQ(orders[0].toUtf8().find("place"), std::string::npos) << orders[0].toUtf8();
+        const bool rightFiltered = stock[0].toUtf8().find("WHERE (\"t0\".\"place\" = 'dock')") != std::string::npos;
+        EXPECT_EQ(rightFiltered, type == QueryJoinType::Inner) << stock[0].toUtf8();
+    }
+}
+
+// Under a projection or an aggregation, each input of a join kept in memory reads only the columns
+// they and the join name.
+TEST(QueryCompilerEngine, AJoinKeptInMemoryReadsOnlyTheColumnsAboveItName)
+{
+    const ToyLeaves leaves(DetectedDialect(Reported(u"PostgreSQL")));
+    leaves.Protocol().Answer({Column(u"id", DT_INTEGER), Column(u"region", DT_STRING)},
+        {new Tuple({DataValue(int64_t(1)), Str(u"north")}), new Tuple({DataValue(int64_t(2)), Str(u"south")})});
+    leaves.OtherProtocol().Answer(
+        {Column(u"sku", DT_INTEGER), Column(u"place", DT_STRING)}, {new Tuple({DataValue(int64_t(1)), Str(u"dock")})});
+    auto named =
+        Project(Filter(OrdersAndStock(QueryJoinType::Left), Call(u"NOT", {Equal(Field(u"region"), Field(u"place"))})),
+            QueryBindings{{Name(u"where"), Call(u"+", {Field(u"region"), Field(u"place")})}});
+    RefCntPtr<TupleSource> rows = FederationEngine(leaves.Tables()).Eval(*named);
+    EXPECT_EQ(CorTest::Rows(*rows), (std::vector<std::string>{"northdock"}));
+    const std::vector<TString> orders = leaves.Protocol().Statements();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].toUtf8(), "SELECT \"t0\".\"id\", \"t0\".\"region\"\nFROM \"public\".\"orders\" \"t0\"");
+}
+
+// The scalar functions of a query are computed in memory over the rows of pushed parts.
+TEST(QueryCompilerEngine, ScalarFunctionsAboveAJoinAcrossConnectionsAreComputedInMemory)
+{
+    const ToyLeaves leaves(DetectedDialect(Reported(u"PostgreSQL")));
+    // The columns the projection and the join name, of which the decimal is not one.
+    leaves.Protocol().Answer({Column(u"id", DT_INTEGER), Column(u"region", DT_STRING), Column(u"amount", DT_REAL),
+                                 Column(u"day", DT_DATE), Column(u"paid", DT_BOOLEAN)},
+        {new Tuple({DataValue(int64_t(7)), Str(u"north dock"), DataValue(2.5),
+             DataValue(DateTime(2024, 2, 29), DT_DATE), DataValue(true)}),
+            new Tuple({DataValue(int64_t(8)), DataValue::MakeNull(DT_STRING), DataValue(0.0),
+                DataValue::MakeNull(DT_DATE), DataValue::MakeNull(DT_BOOLEAN)})});
+    leaves.OtherProtocol().Answer({Column(u"sku", DT_INTEGER), Column(u"place", DT_STRING)},
+        {new Tuple({DataValue(int64_t(7)), Str(u"dock")}), new Tuple({DataValue(int64_t(8)), Str(u"x")})});
+    auto computed = Project(OrdersAndStock(QueryJoinType::Inner),
+        QueryBindings{{Name(u"id"), Field(u"id")}, {Name(u"twice"), Call(u"*", {Field(u"amount"), Int(2)})},
+            {Name(u"ratio"), Call(u"/", {Field(u"sku"), Field(u"amount")})},
+            {Name(u"pick"), Call(u"IIF", {Field(u"paid"), Field(u"sku"), Int(-1), Int(0)})},
+            {Name(u"year"), Call(u"YEAR", {Field(u"day")})},
+            {Name(u"weekday"), Call(u"DATEPART", {Text(u"weekday"), Field(u"day")})},
+            {Name(u"has"), Call(u"CONTAINS", {Field(u"region"), Field(u"place")})}});
+    RefCntPtr<TupleSource> rows = FederationEngine(leaves.Tables()).Eval(*computed);
+    EXPECT_EQ(
+        CorTest::Rows(*rows), (std::vector<std::string>{"7|5|2.8|7|2024|5|true", "8|0|<null>|0|<null>|<null>|<null>"}));
+}
+
 } // namespace
