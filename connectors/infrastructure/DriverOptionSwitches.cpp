@@ -5,21 +5,10 @@
 namespace {
 
 // Each switch stands alone: no other memory is published with it, so relaxed order suffices.
-std::atomic<bool> s_oracleAllowPathLoad{true};
 std::atomic<bool> s_postgreSQLAnsi{false};
 std::atomic<bool> s_verticaLogProjectionQueries{false};
 
 } // namespace
-
-bool GetOracleAllowPathLoadOption()
-{
-    return s_oracleAllowPathLoad.load(std::memory_order_relaxed);
-}
-
-void SetOracleAllowPathLoadOption(bool value)
-{
-    s_oracleAllowPathLoad.store(value, std::memory_order_relaxed);
-}
 
 bool GetPostgreSQLAnsiOption()
 {
