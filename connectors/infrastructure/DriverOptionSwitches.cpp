@@ -7,20 +7,9 @@
 namespace {
 
 // Each switch stands alone: no other memory is published with it, so relaxed order suffices.
-std::atomic<bool> s_oracleAllowPathLoad{true};
 std::atomic<bool> s_postgreSQLAnsi{false};
 
 } // namespace
-
-bool GetOracleAllowPathLoadOption()
-{
-    return s_oracleAllowPathLoad.load(std::memory_order_relaxed);
-}
-
-void SetOracleAllowPathLoadOption(bool value)
-{
-    s_oracleAllowPathLoad.store(value, std::memory_order_relaxed);
-}
 
 bool GetPostgreSQLAnsiOption()
 {

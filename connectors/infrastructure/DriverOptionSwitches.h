@@ -1,12 +1,9 @@
 #pragma once
 
 // Process-wide switches of the connectors, read and set by name through the driver options
-// (RegisterProDataServer::RegisterDriverOptions). Setters and connector threads meet here without
+// (RegisterProDataServer::RegisterDriverOptions); the Oracle client library's switch lives beside its
+// proxy (connectors/oracle/OCIProxy.h). Setters and connector threads meet here without
 // a lock; a reader sees either the old or the new value.
-
-// Whether the Oracle client library may be loaded from the library path; true until set false.
-bool GetOracleAllowPathLoadOption();
-void SetOracleAllowPathLoadOption(bool value);
 
 // The PostgreSQL connector's ANSI switch; false at start.
 bool GetPostgreSQLAnsiOption();

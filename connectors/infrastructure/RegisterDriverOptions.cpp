@@ -4,6 +4,7 @@
 #include "connectors/hive/SparkConnection.h"
 #include "connectors/infrastructure/DriverOptionSwitches.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
+#include "connectors/oracle/OCIProxy.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 

@@ -169,6 +169,18 @@ bool AppConfig::IsDesktop() const
 {
     return GetDesktopProcessType() != 0;
 }
+void AppConfig::SetDriverDebug(bool driverDebug)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_driverDebug = driverDebug;
+}
+
+bool AppConfig::GetDriverDebug() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_driverDebug;
+}
+
 void AppConfig::SetIsServer(bool server)
 {
     Store(m_mutex, m_server, server);

@@ -58,6 +58,10 @@ public:
     // A server process (the platform's own data server executable); false in the sync client.
     void SetIsServer(bool server);
     bool IsServer() const;
+    // The driver-debug switch: connectors that can guard and trace their client libraries do so
+    // while it is on. Off unless set.
+    void SetDriverDebug(bool driverDebug);
+    bool GetDriverDebug() const;
     void SetVuvirExtractQueryingEnabled(bool enabled);
     bool IsVuvirExtractQueryingEnabled() const;
     void SetRepositoryLanguage(const TString &language);
@@ -77,6 +81,7 @@ private:
     std::optional<TPath> m_logDefaultDir;
     TPath m_userRepositoryDir;
     int m_buildType = 0;
+    bool m_driverDebug = false;
     bool m_testMode = false;
     bool m_unitTestFlag = false;
     TPath m_corvaneSupportPath;

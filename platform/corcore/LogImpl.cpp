@@ -73,6 +73,13 @@ void LogImpl::Open(const TPath &path)
     m_path = path;
 }
 
+void LogImpl::Flush()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_file)
+        std::fflush(m_file);
+}
+
 void LogImpl::Close()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -185,6 +192,24 @@ void LogImpl::WriteLine(const char *tag, const TString &text)
 void LogMessage(TLog::Severity severity, const TString &text)
 {
     LogImpl::Get().Write(severity, text);
+}
+
+void LogMessage(const TString &text)
+{
+    LogImpl::Get().Write(TLog::Information, text);
+}
+
+void LogFlush()
+{
+    LogImpl::Get().Flush();
+}
+
+TString GetSrcRelativePath(const TString &file)
+{
+    TString path = file;
+    while (path.startsWith(u"./"))
+        path.erase(0, 2);
+    return path;
 }
 
 bool IsDetailTagOn(LogDetail::LogDetailEnums kind)

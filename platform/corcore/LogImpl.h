@@ -41,6 +41,7 @@ public:
     void WriteHeader(unsigned lcid);
     void Write(TLog::Severity severity, const TString &text);
     void WriteDetail(LogDetail::LogDetailEnums kind, const TString &text, bool force);
+    void Flush();
 
 private:
     LogImpl() = default;
@@ -58,6 +59,12 @@ private:
 
 // Writes one line at the given severity when the log is open and the severity is accepted.
 void LogMessage(TLog::Severity severity, const TString &text);
+// The same at the default severity, information.
+void LogMessage(const TString &text);
+// Pushes what the log holds to the file, so that the lines before a failure survive a crash.
+void LogFlush();
+// A source file name as the build wrote it, relative to the source root ("./a/b.cpp" is "a/b.cpp").
+TString GetSrcRelativePath(const TString &file);
 // Whether the detail kind is switched on in the process's log.
 bool IsDetailTagOn(LogDetail::LogDetailEnums kind);
 // Writes one detail line when its kind is switched on, or always when force is true.

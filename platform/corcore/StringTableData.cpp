@@ -4,6 +4,7 @@ namespace StringTableData {
 
 // Sorted by identifier; LookupTStr searches it by halves.
 const Row kRows[] = {
+    {0, u"An unexpected error occurred in the database client library."},
     {4818579, u"View all data sources"},
     {14387141, u"BigQuery"},
     {38105139, u"The sync service did not come up in time. The sync client refreshes the data sources itself again."},
@@ -68,6 +69,8 @@ const Row kRows[] = {
     {316983170, u"Workbook in the local Excel"},
     {321868060, u"Sign in again"},
     {339078301, u"Choose a site"},
+    {350643723, u"Column %1 was truncated: its native type is %2 and its local type %3."},
+    {355717160, u"The value does not fit the type of the column it is to be stored in."},
     {366007309, u"The metadata of a remote-domain table is read by its attributes, not by a query."},
     {371495542, u"The sync client could not complete the request."},
     {374972972, u"Corvane Online did not hand out sign-in tokens for the site."},
@@ -267,6 +270,7 @@ const Row kRows[] = {
     {1437093279, u"The sync service could not be started."},
     {1455557278, u"Remove the data source from this computer"},
     {1467339697, u"Domain:"},
+    {1467609195, u"Oracle database error %1: %2"},
     {1469604237, u"The sync client did not name its time zone."},
     {1478947944, u"Select a project"},
     {1483023837, u"Amazon EMR Hadoop Hive"},
@@ -284,6 +288,7 @@ const Row kRows[] = {
     {1572202054, u"A refresh of this data source is already running. Try again when it has finished."},
     {1577911848, u"Standard Connection"},
     {1586096253, u"Database"},
+    {1588031164, u"The data contains characters that are not valid in the character set the database uses."},
     {1589031725, u"The site you chose is not available now. Choose another site."},
     {1591216725, u"Help"},
     {1593585414, u"Only a publisher of the data source can report its errors."},

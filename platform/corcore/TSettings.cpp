@@ -81,6 +81,19 @@ bool TSettings::Contains(int group, const TString &key)
     return settings.contains(KeyOf(group, key));
 }
 
+unsigned TSettings::GetUintValue(int group, const TString &key, unsigned defaultValue)
+{
+    const TString text = GetString(group, key);
+    bool ok = false;
+    const unsigned value = text.toUInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+void TSettings::SetUintValue(int group, const TString &key, unsigned value)
+{
+    SetString(group, key, TString::number(value));
+}
+
 TPath TSettings::GetFilePath()
 {
     SettingsState &state = SettingsStore();

@@ -5,6 +5,7 @@
 
 // The settings groups the client uses, by the platform's numbers.
 namespace SettingsGroup {
+constexpr int kConnectors = 4;
 constexpr int kFeatures = 7;
 constexpr int kRepository = 9;
 constexpr int kUser = 30;
@@ -22,6 +23,9 @@ public:
     static TString GetString(int group, const TString &key, const TString &defaultValue = TString());
     static void SetString(int group, const TString &key, const TString &value);
     static bool Contains(int group, const TString &key);
+    // A number kept as decimal text; a missing or unreadable value gives the default.
+    static unsigned GetUintValue(int group, const TString &key, unsigned defaultValue = 0);
+    static void SetUintValue(int group, const TString &key, unsigned value);
 
     static TPath GetFilePath();
     // Test seam: every later read and write goes to this file (an empty path undoes it).

@@ -81,6 +81,12 @@ TString TSystem::Local8BitEncoding()
     return TString(u"UTF-8");
 }
 
+TString TSystem::EnvironmentString(const TString &name, const TString &defaultValue)
+{
+    const char *value = ::getenv(name.toUtf8().c_str());
+    return value ? TString::fromUtf8(value) : defaultValue;
+}
+
 bool TSystem::SetEnvironmentString(const TString &name, const TString &value)
 {
     if (name.empty() || name.contains(u'='))

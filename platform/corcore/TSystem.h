@@ -12,6 +12,8 @@ class TSystem
 public:
     // The name of the local 8-bit encoding: the systems we run on use UTF-8.
     static TString Local8BitEncoding();
+    // A variable of the process environment, or the default when it is not set.
+    static TString EnvironmentString(const TString &name, const TString &defaultValue = TString());
     // Sets a variable of the process environment; false when the system refuses it.
     static bool SetEnvironmentString(const TString &name, const TString &value);
     // The calling thread's id as the system numbers threads; never 0, so 0 can stand for none.

@@ -142,6 +142,10 @@ inline constexpr const char16_t *valueClassAttr = u"oracle";
 inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
 inline constexpr const char16_t *valueRDBMSAuthAttr = u"rdbms";
 inline constexpr const char16_t *optionBoolAllowPathLoad = u"oracle-allow-path-load";
+// The customisations of rows per fetch and rows per insert batch, also the keys under which the
+// protocol hands them to the client layer in the persisted settings (group 4); 0 means the default.
+inline constexpr const char16_t *fetchRowChunkSize = u"CAP_ORACLE_FETCH_ROW_CHUNK_SIZE";
+inline constexpr const char16_t *exportRowChunkSize = u"CAP_ORACLE_EXPORT_ROW_CHUNK_SIZE";
 // The dialect thresholds: up to 10g OracleDialect (its first release, 10.1, is above 10.0), from
 // 10.2 Oracle102Dialect, Oracle10Dialect between.
 inline const VersionNumber sVersion8i{8, 1};

@@ -8,6 +8,8 @@
 // between data servers and clients, so a name decodes back to its number.
 namespace DataSourceExceptionTypes {
 
+// Wrong user name or password.
+constexpr int kAuthenticationFailure = 0;
 // The connection was lost; the layered protocol reconnects once on a fresh channel.
 constexpr int kLinkFailure = 1;
 // The server, data source, folder or version is refused.
@@ -16,6 +18,10 @@ constexpr int kConnectFailure = 3;
 constexpr int kGeneral = 4;
 // What was asked cannot be done by this connection.
 constexpr int kUnsupportedOperation = 5;
+// A driver or client library that cannot be loaded, or lacks a function.
+constexpr int kDriverNotFound = 7;
+// A value did not fit where it was to go.
+constexpr int kDataTruncated = 8;
 // The session's user identity is missing or cannot be impersonated.
 constexpr int kIdentityRequired = 10;
 // A quota, rate or time limit was exceeded.

@@ -2,6 +2,7 @@
 // the race of a switch read and written without synchronisation.
 #include "connectors/infrastructure/DriverOptionSwitches.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
+#include "connectors/oracle/OCIProxy.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 
 #include <gtest/gtest.h>
