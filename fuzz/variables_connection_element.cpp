@@ -1,6 +1,6 @@
 #include "connectors/infrastructure/ConnectionParsers.h"
 #include "connectors/infrastructure/CubeFormatters.h"
-#include "connectors/infrastructure/HanaConnection.h"
+#include "connectors/hana/HanaConnection.h"
 #include "fuzz/ConnectionElementChecks.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/XMLTokens.h"

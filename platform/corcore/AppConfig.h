@@ -58,6 +58,9 @@ public:
     // A server process (the platform's own data server executable); false in the sync client.
     void SetIsServer(bool server);
     bool IsServer() const;
+    // A process that serves protocols to other processes; its catalogue queries are not cached.
+    void SetIsExternalProtocolServer(bool external);
+    bool GetIsExternalProtocolServer() const;
     void SetVuvirExtractQueryingEnabled(bool enabled);
     bool IsVuvirExtractQueryingEnabled() const;
     void SetRepositoryLanguage(const TString &language);
@@ -88,6 +91,7 @@ private:
     int m_desktopProcessType = 0;
     std::function<void()> m_desktopMainThreadFunction;
     bool m_server = false;
+    bool m_externalProtocolServer = false;
     bool m_vuvirExtractQueryingEnabled = false;
     TString m_repositoryLanguage;
     std::optional<TPath> m_installRootDir;

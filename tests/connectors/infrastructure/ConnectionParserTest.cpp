@@ -3,7 +3,7 @@
 // BW, and the refusals of elements that are no connection, of another class or connection; the
 // definition reader ends on the first of them.
 #include "connectors/infrastructure/ConnectionParsers.h"
-#include "connectors/infrastructure/HanaConnection.h"
+#include "connectors/hana/HanaConnection.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/FeatureIds.h"

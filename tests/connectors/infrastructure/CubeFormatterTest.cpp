@@ -5,7 +5,7 @@
 // classes; Teradata OLAP's rows.
 #include "connectors/infrastructure/ConnectionParsers.h"
 #include "connectors/infrastructure/CubeFormatters.h"
-#include "connectors/infrastructure/HanaConnection.h"
+#include "connectors/hana/HanaConnection.h"
 #include "platform/corcore/DateTime.h"
 #include "platform/corcore/FileUtils.h"
 #include "platform/corcore/PathTransform.h"

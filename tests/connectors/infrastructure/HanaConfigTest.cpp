@@ -1,7 +1,7 @@
 // SAP HANA's configuration leaves analytic views out of federated queries and offers a table's
 // editing command when the table has variables, asking its HANA connection; the connection here
 // answers through a scripted subclass.
-#include "connectors/infrastructure/HanaConnection.h"
+#include "connectors/hana/HanaConnection.h"
 #include "connectors/infrastructure/HanaConnectionConfig.h"
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/JoinDescription.h"

@@ -5,7 +5,7 @@
 #include "connectors/infrastructure/ConnectionFormatters.h"
 #include "connectors/infrastructure/ConnectionValidators.h"
 #include "connectors/infrastructure/CubeFormatters.h"
-#include "connectors/infrastructure/HanaConnection.h"
+#include "connectors/hana/HanaConnection.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/cordata/DataClassValidator.h"
 #include "platform/cordata/DataConnectionAuthentication.h"

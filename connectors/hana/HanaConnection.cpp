@@ -1,4 +1,4 @@
-#include "connectors/infrastructure/HanaConnection.h"
+#include "connectors/hana/HanaConnection.h"
 
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
