@@ -79,6 +79,7 @@ const Row kRows[] = {
     {427088155, u"Show details"},
     {434965092, u"The sync client did not name itself."},
     {436022999, u"The request to open the data source file does not name the data server version the client speaks."},
+    {461690147, u"The SAP HANA server refused the query. Check that the user may read the views it names."},
     {464090363, u"Select a database"},
     {464423250, u"The database's certificate was not trusted."},
     {469226323, u"DataStax"},
