@@ -1,6 +1,6 @@
+#include "connectors/hana/HanaConnection.h"
 #include "connectors/infrastructure/ConnectionParsers.h"
 #include "connectors/infrastructure/CubeFormatters.h"
-#include "connectors/infrastructure/HanaConnection.h"
 #include "fuzz/ConnectionElementChecks.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/XMLTokens.h"
@@ -80,10 +80,39 @@ void RelateToFirstVariable(HanaConnection &connection)
         connection.SetRelation(new SQLTableRelation(TString(), *name, QualifiedName({*name}), {}, {}));
 }
 
+// A HANA connection reads a variables attribute on first use: the collection the builder reads
+// from it, or the builder's own error (type 4), then nothing held.
+void CheckHanaVariablesAttribute(const DOMElement &element)
+{
+    const TString key(Attrs::attrDatabaseVariables);
+    if (!element.HasAttribute(key))
+        return;
+    HanaConnection connection(AttributeMap{{key, element.GetAttribute(key)}});
+    DBVariablesRef expected;
+    try {
+        expected = DBVariablesDataModelBuilder::FromXMLString(element.GetAttribute(key));
+    } catch (const DataSourceException &error) {
+        CorFuzz::Check(error.GetType() == 4, "unreadable variables are of another type");
+        try {
+            connection.GetVariables();
+            CorFuzz::Check(false, "the connection read variables the builder refuses");
+        } catch (const DataSourceException &held) {
+            CorFuzz::Check(held.GetType() == 4, "the connection refused its variables with another type");
+        }
+        return;
+    }
+    CorFuzz::Check(CorFuzz::VariablesText(connection.GetVariables()) == CorFuzz::VariablesText(expected),
+        "the connection read another collection from its variables attribute");
+}
+
 void CheckHana(const DOMElement &element, bool isConnection)
 {
+    CheckHanaVariablesAttribute(element);
     const bool isHana = isConnection && element.GetAttribute(XMLTokens::attrClass) == HanaConstants::valueClassAttr;
-    HanaConnection connection(element.GetAttributes());
+    // The parser's variables are the element's child: the attribute is the connection's own above.
+    AttributeMap attributes = element.GetAttributes();
+    attributes.erase(TString(Attrs::attrDatabaseVariables));
+    HanaConnection connection(attributes);
     if (!Read([&] { HanaParser::ParseConnection(element, connection); }, isHana, connection, element))
         return;
     RelateToFirstVariable(connection);

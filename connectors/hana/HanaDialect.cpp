@@ -284,7 +284,12 @@ TString HanaDialect::FormatFromClauseWithInputParameters(
     const char16_t *table, const char16_t *inputParameters, const char16_t *alias) const
 {
     auto text = [](const char16_t *value) { return value ? TString(value) : TString(); };
-    return text(table) + u" " + text(inputParameters) + u" " + text(alias);
+    return JoinFromClause(text(table), text(inputParameters), text(alias));
+}
+
+TString HanaDialect::JoinFromClause(const TString &table, const TString &inputParameters, const TString &alias) const
+{
+    return TFormatString(u"%1 %2 %3").arg(table).arg(inputParameters).arg(alias);
 }
 
 std::vector<TString> HanaDialect::FormatCreateTableAs(const char16_t *table, const std::vector<TString> &,

@@ -53,8 +53,10 @@ public:
     TString FormatIntegerPart(const TString &expression) const override;
     TString FormatFractionalPart(const TString &expression) const override;
 
-    // The table, the input-parameter clause and the alias, each followed by one blank but the last,
-    // also where a text is empty. A null text is an empty one.
+    // The three texts with one blank between each, also where one is empty: the table, the
+    // input-parameter clause and the alias of a FROM clause.
+    virtual TString JoinFromClause(const TString &table, const TString &inputParameters, const TString &alias) const;
+    // JoinFromClause of the three; a null text is an empty one.
     virtual TString FormatFromClauseWithInputParameters(
         const char16_t *table, const char16_t *inputParameters, const char16_t *alias) const;
     // CREATE [LOCAL|GLOBAL] [TEMPORARY] COLUMN TABLE <table> AS (<query>) WITH [NO] DATA, the table

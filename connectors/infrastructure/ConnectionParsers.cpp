@@ -1,6 +1,6 @@
 #include "connectors/infrastructure/ConnectionParsers.h"
 
-#include "connectors/infrastructure/HanaConnection.h"
+#include "connectors/hana/HanaConnection.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/XMLTokens.h"

@@ -1,6 +1,6 @@
 #include "connectors/infrastructure/CubeFormatters.h"
 
-#include "connectors/infrastructure/HanaConnection.h"
+#include "connectors/hana/HanaConnection.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/DateTime.h"
 #include "platform/corcore/PathTransform.h"

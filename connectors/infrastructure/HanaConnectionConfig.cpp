@@ -1,6 +1,6 @@
 #include "connectors/infrastructure/HanaConnectionConfig.h"
 
-#include "connectors/infrastructure/HanaConnection.h"
+#include "connectors/hana/HanaConnection.h"
 #include "platform/cordata/SQLRelationEditor.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DatabaseVariables.h"

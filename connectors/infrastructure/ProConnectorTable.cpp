@@ -12,6 +12,7 @@
 #include "connectors/infrastructure/DrillProvider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/GreenplumProvider.h"
+#include "connectors/infrastructure/HanaProvider.h"
 #include "connectors/infrastructure/HiveProvider.h"
 #include "connectors/infrastructure/HortonWorksProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
@@ -310,6 +311,18 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .DriverList(&CompositeProtocol::EnumerateSupportedDrivers)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::CompositeProvider>)
         .Configuration(&rowfactories::CreateConnectionConfig<CompositeConnectionConfig>),
+    ProConnectorRow(HanaConstants::valueClassAttr)
+        .Implementation(&rowfactories::CreateConnection<HanaConnection>, &HanaConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&HanaProtocolDispatcher::NewProtocol>,
+            &HanaProtocolDispatcher::NormalizeConnectionInfo, &HanaProtocolDispatcher::DetectDriverBitness,
+            &HanaProtocolDispatcher::MatchesConnectionAttr)
+        .DriverList(&HanaProtocolDispatcher::EnumerateSupportedDrivers)
+        .IntegratedAuth(HanaConstants::valueAuthIntegrated)
+        .Keychain(&HanaConnection::ExtractUnknownKeychainAttributes)
+        .Parser(&HanaParser::ParseConnection)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::HanaProvider>)
+        .Validation(&HanaFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<HanaConnectionConfig>),
     ProConnectorRow(DB2Constants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<DB2Connection>, &DB2Connection::GetDialectForVersion, nullptr)
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<DB2ODBCProtocol>>,

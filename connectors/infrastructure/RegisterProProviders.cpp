@@ -11,6 +11,7 @@
 #include "connectors/infrastructure/DrillProvider.h"
 #include "connectors/infrastructure/EXASolutionProvider.h"
 #include "connectors/infrastructure/GreenplumProvider.h"
+#include "connectors/infrastructure/HanaProvider.h"
 #include "connectors/infrastructure/HiveProvider.h"
 #include "connectors/infrastructure/HortonWorksProvider.h"
 #include "connectors/infrastructure/InformaticaProvider.h"
@@ -82,7 +83,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(GoogleAnalyticsConstants::valueClassAttr),
     ProviderStep(GoogleCloudSQLConstants::valueClassAttr).Make(&MakeProvider<GoogleCloudSQLProvider>),
     ProviderStep(GreenplumConstants::valueClassAttr).Make(&MakeProvider<GreenplumProvider>),
-    ProviderStep(HanaConstants::valueClassAttr).Always(),
+    ProviderStep(HanaConstants::valueClassAttr).Always().Make(&MakeProvider<HanaProvider>),
     ProviderStep(HiveConstants::valueClassAttr).Make(&MakeProvider<HiveProvider>),
     ProviderStep(HortonWorksConstants::valueClassAttr).Make(&MakeProvider<HortonWorksProvider>),
     ProviderStep(InformaticaConstants::valueClassAttr).Make(&MakeProvider<InformaticaProvider>),

@@ -189,6 +189,14 @@ bool AppConfig::IsServer() const
 {
     return Load(m_mutex, m_server);
 }
+void AppConfig::SetIsExternalProtocolServer(bool external)
+{
+    Store(m_mutex, m_externalProtocolServer, external);
+}
+bool AppConfig::GetIsExternalProtocolServer() const
+{
+    return Load(m_mutex, m_externalProtocolServer);
+}
 void AppConfig::SetVuvirExtractQueryingEnabled(bool enabled)
 {
     Store(m_mutex, m_vuvirExtractQueryingEnabled, enabled);

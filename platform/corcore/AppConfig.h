@@ -62,6 +62,9 @@ public:
     // while it is on. Off unless set.
     void SetDriverDebug(bool driverDebug);
     bool GetDriverDebug() const;
+    // A process that serves protocols to other processes; its catalogue queries are not cached.
+    void SetIsExternalProtocolServer(bool external);
+    bool GetIsExternalProtocolServer() const;
     void SetVuvirExtractQueryingEnabled(bool enabled);
     bool IsVuvirExtractQueryingEnabled() const;
     void SetRepositoryLanguage(const TString &language);
@@ -93,6 +96,7 @@ private:
     int m_desktopProcessType = 0;
     std::function<void()> m_desktopMainThreadFunction;
     bool m_server = false;
+    bool m_externalProtocolServer = false;
     bool m_vuvirExtractQueryingEnabled = false;
     TString m_repositoryLanguage;
     std::optional<TPath> m_installRootDir;

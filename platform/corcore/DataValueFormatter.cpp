@@ -86,6 +86,6 @@ TString LookupEnumName(const std::map<int32_t, TString> &encodings, int8_t value
 {
     const auto found = encodings.find(static_cast<int32_t>(value));
     if (found == encodings.end())
-        throw CorvaneException(LookupTFmtStr(kUnknownEnumValueText).arg(static_cast<int>(value)));
+        throw CorvaneException(LookupTStr(kUnknownEnumValueText));
     return found->second;
 }

@@ -73,6 +73,8 @@ public:
 
     void SetCapability(int capability, bool on);
     bool HasCapability(int capability) const;
+    // The capabilities set on the connection (customisations aside).
+    const std::map<int, bool> &GetCapabilities() const { return m_capabilities; }
     // Whether any, or every, connection that holds the data has the capability: the connection
     // itself, or the leaves of a federated one.
     virtual bool AnyHaveCapability(int capability) const { return HasCapability(capability); }

@@ -107,6 +107,9 @@ public:
     const TString &GetGUIDPrefix() const { return m_guidPrefix; }
     void SetSessionID(const TString &sessionId) { m_sessionId = sessionId; }
     const TString &GetSessionID() const { return m_sessionId; }
+    // Whether the session already runs as an impersonated user: a session is impersonated once.
+    bool IsImpersonationContextEstablished() const { return m_impersonationContextEstablished; }
+    void SetImpersonationContextEstablished(bool established) { m_impersonationContextEstablished = established; }
 
     // Options of a data insertion run in a transaction.
     static constexpr const char16_t *attrTransaction = u"transaction";
@@ -118,4 +121,5 @@ protected:
 private:
     TString m_guidPrefix;
     TString m_sessionId;
+    bool m_impersonationContextEstablished = false;
 };

@@ -234,6 +234,16 @@ void SQLConnection::LoadMetadata(std::list<MetadataRecord> &records)
     records.assign(read.begin(), read.end());
 }
 
+TString SQLConnection::FormatFromClause(const TString &table, const TString &alias) const
+{
+    return GetDialect()->FormatFromClause(table, alias);
+}
+
+bool SQLConnection::UpdateTableAlias(const TString &, const TString &)
+{
+    return false;
+}
+
 void SQLConnection::DropTable(const QualifiedName &)
 {
     RefuseSQLConnectionOperation(*this, u"temporary tables");

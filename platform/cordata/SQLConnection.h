@@ -188,6 +188,11 @@ public:
         RefCntPtr<const QueryExpression> expression, bool forDisplay, RefCntPtr<ProtocolState> state) const;
     virtual void FormatQueryFunction(SQLQuery &query, RefCntPtr<QueryFunction> function,
         const QueryTableSpace &tableSpace, RefCntPtr<ProtocolState> state, const QualifiedName &name) const;
+    // A table reference of a FROM clause with its alias: the dialect's.
+    virtual TString FormatFromClause(const TString &table, const TString &alias) const;
+    // A relation's alias renamed: what the connection holds under the old alias follows it. False
+    // when the connection holds nothing of the kind.
+    virtual bool UpdateTableAlias(const TString &oldAlias, const TString &newAlias);
     // The server's current time: by default "SELECT CURRENT_TIMESTAMP AS COL FROM <fromClause>",
     // the first date-time it gives, else (no from-clause, no protocol, no such value) the
     // platform's clock. Failures of the query pass through.

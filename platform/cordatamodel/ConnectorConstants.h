@@ -100,6 +100,12 @@ inline constexpr const char16_t *valueClassAttr = u"hana";
 inline constexpr const char16_t *valueDefaultPort = u"30015";
 inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
 inline constexpr const char16_t *valueAuthUsernamePassword = u"username-password";
+// The schema of the server's generated (analytic, calculation) views, where a connection without
+// a schema looks.
+inline constexpr const char16_t *valueDefaultSchema = u"_SYS_BIC";
+// The ODBC driver's names, the 32-bit one first.
+inline constexpr const char16_t *sDriverName32 = u"HDBODBC32";
+inline constexpr const char16_t *sDriverName = u"HDBODBC";
 } // namespace HanaConstants
 namespace MonetDBConstants {
 inline constexpr const char16_t *valueClassAttr = u"monetdb";

@@ -1,5 +1,6 @@
 #include "platform/cordatamodel/DatabaseVariables.h"
 
+#include "platform/corcore/Collation.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/DataValueFormatter.h"
 #include "platform/corcore/DataValueParser.h"
@@ -110,6 +111,23 @@ Database_Variable_DataModel::Database_Variable_DataModel(
     , m_connectionName(std::move(connectionName))
     , m_dataType(dataType)
 { }
+
+void Database_Variable_DataModel::SetDataType(DataType dataType)
+{
+    const DataType previous = m_dataType;
+    m_dataType = dataType;
+    try {
+        CheckValues(m_currentValues, !m_multipleValues);
+    } catch (...) {
+        m_dataType = previous;
+        throw;
+    }
+}
+
+DBVariableRef CreateDatabaseVariable()
+{
+    return DBVariableRef(new Database_Variable_DataModel());
+}
 
 DataValue Database_Variable_DataModel::GetAttribute(const TString &name) const
 {
@@ -254,6 +272,32 @@ DBVariablesRef CopyVariables(const Database_VariablesCollection_DataModel &varia
     DBVariablesRef copy = new Database_VariablesCollection_DataModel();
     for (const DBVariableRef &variable : variables.GetVariables())
         copy->AddVariable(CopyVariableDataModel(*variable));
+    return copy;
+}
+
+void SetOverrideDescription(Database_Variable_DataModel &variable, bool overrideDescription)
+{
+    variable.SetAttribute(TString(DatabaseVariableHelpers::attrOverrideDescription), DataValue(overrideDescription));
+}
+
+DBVariablesRef SetOverrideDescription(const Database_VariablesCollection_DataModel &variables, bool overrideDescription)
+{
+    DBVariablesRef copy = CopyVariables(variables);
+    for (const DBVariableRef &variable : copy->GetVariables())
+        SetOverrideDescription(*variable, overrideDescription);
+    return copy;
+}
+
+DBVariablesRef UpdateTableAliases(
+    const Database_VariablesCollection_DataModel &variables, const TString &oldAlias, const TString &newAlias)
+{
+    DBVariablesRef copy = CopyVariables(variables);
+    const TString key(XMLTokens::attrDBVarRelationName);
+    for (const DBVariableRef &variable : copy->GetVariables()) {
+        const DataValue relation = variable->GetAttribute(key);
+        if (relation.GetStringIfText() && *relation.GetStringIfText() == oldAlias)
+            variable->SetAttribute(key, DataValue(GetBinaryCollation(), newAlias));
+    }
     return copy;
 }
 

@@ -34,6 +34,15 @@ public:
     using Attributes = std::map<TString, DataValue>;
 
     Database_Variable_DataModel(TString guid, QualifiedName name, TString connectionName, DataType dataType);
+    // An empty record (no GUID, no name, DT_UNKNOWN) for a reader to fill with the setters.
+    Database_Variable_DataModel() = default;
+
+    void SetVariableGUID(TString guid) { m_guid = std::move(guid); }
+    void SetVariableName(QualifiedName name) { m_name = std::move(name); }
+    void SetConnectionName(TString connectionName) { m_connectionName = std::move(connectionName); }
+    // A type the current values do not have is refused (DataSourceException, type 4), the type
+    // unchanged.
+    void SetDataType(DataType dataType);
 
     const TString &GetVariableGUID() const { return m_guid; }
     const QualifiedName &GetVariableName() const { return m_name; }
@@ -66,7 +75,7 @@ private:
     TString m_guid;
     QualifiedName m_name;
     TString m_connectionName;
-    DataType m_dataType;
+    DataType m_dataType = DT_UNKNOWN;
     bool m_multipleValues = false;
     bool m_prompt = false;
     bool m_promptResponded = false;
@@ -75,6 +84,9 @@ private:
     DBVariableValues m_selectionValues;
 };
 using DBVariableRef = RefCntPtr<Database_Variable_DataModel>;
+
+// A new, empty variable record, its one reference the caller's.
+DBVariableRef CreateDatabaseVariable();
 
 class Database_VariablesCollection_DataModel : public RefCntObject
 {
@@ -134,6 +146,15 @@ DBVariablesRef UpdateVariableValues(const Database_VariablesCollection_DataModel
 // (added at the end when the collection has none of that GUID).
 DBVariablesRef UpdateVariable(
     const Database_VariablesCollection_DataModel &variables, const Database_Variable_DataModel &variable);
+// Whether the variable's own description (rather than its name) is what a viewer is shown:
+// DatabaseVariableHelpers::attrOverrideDescription, on the variable or on a copy of each of them.
+void SetOverrideDescription(Database_Variable_DataModel &variable, bool overrideDescription);
+DBVariablesRef SetOverrideDescription(
+    const Database_VariablesCollection_DataModel &variables, bool overrideDescription);
+// A copy in which each variable bound to the relation of the old alias
+// (XMLTokens::attrDBVarRelationName) is bound to the new alias.
+DBVariablesRef UpdateTableAliases(
+    const Database_VariablesCollection_DataModel &variables, const TString &oldAlias, const TString &newAlias);
 } // namespace DBVariablesDataModelBuilder
 
 namespace DatabaseVariableHelpers {
@@ -143,6 +164,8 @@ inline constexpr const char16_t *attrValueType = u"value-type";
 inline constexpr const char16_t *valueStaticList = u"static-list";
 // The variable attribute saying whether the values sent with it may be taken as the user's answers.
 inline constexpr const char16_t *attrModifiedValues = u"modified-values";
+// The variable attribute saying whether its description is shown in place of its name.
+inline constexpr const char16_t *attrOverrideDescription = u"override-description";
 
 // A prompt variable has not been answered yet.
 bool HasUnrespondedPrompt(const Database_VariablesCollection_DataModel &variables);

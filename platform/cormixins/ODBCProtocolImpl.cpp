@@ -1,10 +1,14 @@
 #include "platform/cormixins/ODBCProtocolImpl.h"
 
+#include "platform/corcore/QualifiedName.h"
 #include "platform/cordata/ConnectionSecrets.h"
 #include "platform/cordata/ODBCConstants.h"
+#include "platform/cordata/OdbcCatalog.h"
 #include "platform/cordata/OdbcConnection.h"
 #include "platform/cordata/OdbcEnvironment.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/corquery/MetadataRecord.h"
 
 #include <algorithm>
 #include <atomic>
@@ -109,4 +113,28 @@ const OdbcEnvironment &ODBCProtocolImpl::CurrentEnvironment()
 void ODBCProtocolImpl::SetEnvironmentForTesting(const OdbcEnvironment *environment)
 {
     s_testEnvironment.store(environment);
+}
+
+ODBCProtocolImpl::TableParts ODBCProtocolImpl::TablePartsOf(const AttributeMap &attributes)
+{
+    TableParts parts{LookupString(attributes, DataConnectionAttrs::attrDatabase),
+        LookupString(attributes, DataConnectionAttrs::attrSchema), TString()};
+    const QualifiedName name = QualifiedName::ParseLocal(LookupString(attributes, DataConnectionAttrs::attrTablename));
+    const std::vector<TString> &components = name.GetComponents();
+    const std::size_t count = components.size();
+    if (count >= 1)
+        parts.table = components[count - 1];
+    if (count >= 2)
+        parts.schema = components[count - 2];
+    if (count >= 3)
+        parts.catalog = components[count - 3];
+    return parts;
+}
+
+void ODBCProtocolImpl::ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records) const
+{
+    const TableParts parts = TablePartsOf(attributes);
+    if (parts.table.empty())
+        throw DataSourceException(TString(u"The metadata request names no table."));
+    records = OdbcCatalog(GetConnectionRef()).ReadColumns(parts.catalog, parts.schema, parts.table);
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+class MetadataRecord;
 class OdbcApi;
 class OdbcConnection;
 class OdbcEnvironment;
@@ -44,6 +45,18 @@ public:
     static const OdbcEnvironment &CurrentEnvironment();
     // Null restores the process's environment.
     static void SetEnvironmentForTesting(const OdbcEnvironment *environment);
+
+    // Catalog, schema and table of the attributes: the database and schema attributes, and the
+    // table name in the platform's full form, whose own parts (when it has them) win.
+    struct TableParts
+    {
+        TString catalog;
+        TString schema;
+        TString table;
+    };
+    static TableParts TablePartsOf(const AttributeMap &attributes);
+    // The column records of the attributes' table from the driver's column list (SQLColumns).
+    void ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records) const;
 
 private:
     const RefCntPtr<ProtocolWeakPointer> m_protocol;

@@ -24,31 +24,6 @@
 
 namespace {
 
-// Catalog, schema and table of the attributes: the database and schema attributes, and the table
-// name in the platform's full form, whose own parts (when it has them) win.
-struct TableParts
-{
-    TString catalog;
-    TString schema;
-    TString table;
-};
-
-TableParts TablePartsOf(const AttributeMap &attributes)
-{
-    TableParts parts{LookupString(attributes, DataConnectionAttrs::attrDatabase),
-        LookupString(attributes, DataConnectionAttrs::attrSchema), TString()};
-    const QualifiedName name = QualifiedName::ParseLocal(LookupString(attributes, DataConnectionAttrs::attrTablename));
-    const std::vector<TString> &components = name.GetComponents();
-    const std::size_t count = components.size();
-    if (count >= 1)
-        parts.table = components[count - 1];
-    if (count >= 2)
-        parts.schema = components[count - 2];
-    if (count >= 3)
-        parts.catalog = components[count - 3];
-    return parts;
-}
-
 // Empty values count as absent, so that a builder that writes every known key still matches.
 AttributeMap WithoutEmptyValues(const AttributeMap &attributes)
 {
@@ -271,7 +246,7 @@ std::int64_t SQLODBCProtocol::CountTables(const AttributeMap &attributes)
 void SQLODBCProtocol::ReadForeignKeys(const AttributeMap &attributes, std::vector<MetadataRecord> &records)
 {
     EnsureSession();
-    const TableParts parts = TablePartsOf(attributes);
+    const ODBCProtocolImpl::TableParts parts = ODBCProtocolImpl::TablePartsOf(attributes);
     OdbcCatalog(GetImpl().GetConnectionRef()).ReadForeignKeys(parts.catalog, parts.schema, parts.table, records);
 }
 
@@ -293,10 +268,7 @@ void SQLODBCProtocol::ReadMetadataImpl(const RawQuery &query, std::vector<Metada
 void SQLODBCProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records)
 {
     EnsureSession();
-    const TableParts parts = TablePartsOf(attributes);
-    if (parts.table.empty())
-        throw DataSourceException(TString(u"The metadata request names no table."));
-    records = OdbcCatalog(GetImpl().GetConnectionRef()).ReadColumns(parts.catalog, parts.schema, parts.table);
+    GetImpl().ReadMetadataImpl(attributes, records);
 }
 
 RefCntPtr<TupleSource> SQLODBCProtocol::RunQueryImpl(const RawQuery &query, const std::vector<MetadataRecord> &)

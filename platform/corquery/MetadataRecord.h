@@ -23,6 +23,7 @@ enum class MetadataRecordClass : int32_t {
     ForeignKey = 9,
     Sampling = 10,
     Statistics = 11,
+    PrimaryKey = 12,
 };
 
 // Storage types of remote columns: the published OLE DB type codes.

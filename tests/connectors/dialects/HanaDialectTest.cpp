@@ -441,4 +441,25 @@ TEST(HanaDialectCases, ImpersonationTakesOnlyANumberedSession)
     }
 }
 
+// What the SAP HANA connection asks of its dialects: one object of each class for the process,
+// the FROM clause joined by single blanks, no input parameters of an empty collection, and the
+// impersonation statement of both classes.
+TEST(HanaDialect, TheConnectionsFourServicesOfBothClasses)
+{
+    EXPECT_EQ(HanaDialect::Singleton(), HanaDialect::Singleton());
+    EXPECT_EQ(HanaAnalyticDialect::Singleton(), HanaAnalyticDialect::Singleton());
+    EXPECT_NE(static_cast<const HanaDialect *>(HanaAnalyticDialect::Singleton()), HanaDialect::Singleton());
+    const RefCntPtr<const Database_VariablesCollection_DataModel> none(new Database_VariablesCollection_DataModel());
+    for (const HanaClass &hana : kHanaClasses) {
+        SCOPED_TRACE(hana.name);
+        const HanaDialect &dialect = *hana.dialect();
+        EXPECT_EQ(
+            dialect.JoinFromClause(TString(u"\"T\""), TString(u"( p )"), TString(u"\"a\"")), u"\"T\" ( p ) \"a\"");
+        EXPECT_EQ(dialect.JoinFromClause(TString(u"t"), TString(), TString(u"a")), u"t  a");
+        EXPECT_EQ(dialect.FormatFromClauseWithVariables(TString(u"\"a\""), TString(u"\"T\""), none), u"");
+        EXPECT_EQ(dialect.FormatExecuteAsUser(TString(u"O'Neil"), TString(u"301")),
+            u"ALTER SYSTEM ALTER SESSION 301 SET 'IMPERSONATE-AS' = 'O''Neil'");
+    }
+}
+
 } // namespace HanaDialectTests

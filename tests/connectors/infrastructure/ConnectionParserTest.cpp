@@ -2,8 +2,8 @@
 // and the feature deciding), the variables of SAP HANA, SAP BW and the cube denormaliser over SAP
 // BW, and the refusals of elements that are no connection, of another class or connection; the
 // definition reader ends on the first of them.
+#include "connectors/hana/HanaConnection.h"
 #include "connectors/infrastructure/ConnectionParsers.h"
-#include "connectors/infrastructure/HanaConnection.h"
 #include "platform/corcore/DOM.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/FeatureIds.h"

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace connector_provider_test {
 using namespace ProviderTesting;
@@ -514,16 +515,19 @@ TEST(ConnectorProviderRegistration, ASecondRunWrapsThePlatformProviderAgainNotTh
     }
 }
 
-TEST(ConnectorProviderRegistration, AClassWithoutAPlatformProviderIsALogicFailureAndOffRegistersNone)
+TEST(ConnectorProviderRegistration, AClassWithoutAPlatformProviderIsALogicFailureAndOffRegistersOnlyHana)
 {
     Connect::Registry registry;
     Connect::RegisterProProviders(registry, false);
-    EXPECT_TRUE(registry.GetConnectionClasses().empty());
+    EXPECT_EQ(registry.GetConnectionClasses(), std::vector<TString>{TString(HanaConstants::valueClassAttr)});
 
-    // Only the connectors before the first wrapped class, which need no platform provider, are in.
+    // Only the connectors before the first wrapped class, which need no platform provider, and SAP
+    // HANA from the run before are in.
     EXPECT_THROW(Connect::RegisterProProviders(registry, true), LogicException);
-    for (const TString &name : registry.GetConnectionClasses())
-        EXPECT_LT(name, TString(EssbaseConstants::valueClassAttr)) << name.toUtf8();
+    for (const TString &name : registry.GetConnectionClasses()) {
+        if (name != TString(HanaConstants::valueClassAttr))
+            EXPECT_LT(name, TString(EssbaseConstants::valueClassAttr)) << name.toUtf8();
+    }
     EXPECT_FALSE(registry.FindProvider(TString(EssbaseConstants::valueClassAttr)));
 
     // The classes before the missing one are wrapped already; the failure stops the run there.

@@ -425,10 +425,11 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
         const std::vector<std::string> all = {"asterncluster", "aurora",
             TString(AWSEMRConstants::valueClassAttr).toUtf8(), "bigsql", "composite", "datastax", "db2", "essbase",
             TString(EXASolutionConstants::valueClassAttr).toUtf8(), "firebird", "googlecloudsql",
-            TString(GreenplumConstants::valueClassAttr).toUtf8(), TString(HiveConstants::valueClassAttr).toUtf8(),
-            kHortonWorksKey.toUtf8(), TString(InformaticaConstants::valueClassAttr).toUtf8(),
-            TString(KognitioConstants::valueClassAttr).toUtf8(), TString(MarkLogicConstants::valueClassAttr).toUtf8(),
-            kMapRKey.toUtf8(), "memsql", TString(MonetDBConstants::valueClassAttr).toUtf8(), "mysql", "netezza",
+            TString(GreenplumConstants::valueClassAttr).toUtf8(), TString(HanaConstants::valueClassAttr).toUtf8(),
+            TString(HiveConstants::valueClassAttr).toUtf8(), kHortonWorksKey.toUtf8(),
+            TString(InformaticaConstants::valueClassAttr).toUtf8(), TString(KognitioConstants::valueClassAttr).toUtf8(),
+            TString(MarkLogicConstants::valueClassAttr).toUtf8(), kMapRKey.toUtf8(), "memsql",
+            TString(MonetDBConstants::valueClassAttr).toUtf8(), "mysql", "netezza",
             TString(ParAccelConstants::valueClassAttr).toUtf8(), TString(PostgreSQLConstants::valueClassAttr).toUtf8(),
             TString(ProgressOpenEdgeConstants::valueClassAttr).toUtf8(),
             TString(RedShiftConstants::valueClassAttr).toUtf8(), "salesforce",
@@ -437,7 +438,9 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
             TString(SybaseASEConstants::valueClassAttr).toUtf8(), TString(VerticaConstants::valueClassAttr).toUtf8(),
             TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
             TString(RemoteDomainConstants::valueClassAttr).toUtf8()};
-        EXPECT_EQ(registry.classes, on ? all : std::vector<std::string>());
+        // SAP HANA is entered either way.
+        EXPECT_EQ(
+            registry.classes, on ? all : std::vector<std::string>{TString(HanaConstants::valueClassAttr).toUtf8()});
         EXPECT_EQ(registry.FindProvider(kLayeredKey) != nullptr, on);
     }
 }

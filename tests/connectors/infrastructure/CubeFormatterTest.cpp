@@ -3,9 +3,9 @@
 // document without secure information holds of them, a value XML cannot carry; PowerPivot's
 // workbook (location, files, path transform, resolver, last update); the cube denormaliser's
 // classes; Teradata OLAP's rows.
+#include "connectors/hana/HanaConnection.h"
 #include "connectors/infrastructure/ConnectionParsers.h"
 #include "connectors/infrastructure/CubeFormatters.h"
-#include "connectors/infrastructure/HanaConnection.h"
 #include "platform/corcore/DateTime.h"
 #include "platform/corcore/FileUtils.h"
 #include "platform/corcore/PathTransform.h"

@@ -1,7 +1,7 @@
 // SAP HANA's configuration leaves analytic views out of federated queries and offers a table's
 // editing command when the table has variables, asking its HANA connection; the connection here
 // answers through a scripted subclass.
-#include "connectors/infrastructure/HanaConnection.h"
+#include "connectors/hana/HanaConnection.h"
 #include "connectors/infrastructure/HanaConnectionConfig.h"
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/JoinDescription.h"
@@ -81,17 +81,11 @@ TEST(HanaConfig, AnAnalyticViewIsLeftOutOfFederationAndAnotherTableIsNot)
     EXPECT_TRUE(config->ShouldDisableTableForFederation(view));
     EXPECT_FALSE(config->ShouldDisableTableForFederation(Name({u"SALES", u"ORDERS"})));
 
-    // The connector's own connection examines only the generated views' schema; until it can ask
-    // the server it refuses those clearly.
+    // The connector's own connection asks its server; without a protocol nothing is an analytic
+    // view (a warning, no failure).
     const RefCntPtr<HanaConnectionConfig> plain = ConfigOver(new HanaConnection(kAttributes), false);
     EXPECT_FALSE(plain->ShouldDisableTableForFederation(Name({u"SALES", u"ORDERS"})));
-    try {
-        plain->ShouldDisableTableForFederation(view);
-        FAIL() << "no exception";
-    } catch (const DataSourceException &exception) {
-        EXPECT_EQ(exception.GetType(), 5);
-        EXPECT_TRUE(exception.GetMessage().contains(u"sales/REVENUE")) << exception.GetMessage().toUtf8();
-    }
+    EXPECT_FALSE(plain->ShouldDisableTableForFederation(view));
 }
 
 TEST(HanaConfig, WithoutAHanaConnectionTheFederationQuestionIsTheLogicExceptionNamingIt)

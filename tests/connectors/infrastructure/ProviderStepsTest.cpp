@@ -199,8 +199,8 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server, RedShift, DB2, BigSQL,
     // Aster nCluster, Composite, Greenplum, MarkLogic, ParAccel, Snowflake, the MySQL family's five,
     // Amazon EMR, Hive, HortonWorks, MapR, Presto, Spark, Athena, DataStax, Drill, SharePoint Lists,
-    // Sybase ASE, Vertica) and the four that wrap.
-    EXPECT_EQ(g_recordedMade, 48 - 38);
+    // Sybase ASE, Vertica, SAP HANA) and the four that wrap.
+    EXPECT_EQ(g_recordedMade, 48 - 39);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -298,16 +298,16 @@ TEST_F(ProviderSteps, WithoutThePlatformsEssbaseProviderTheRunStopsThereAsProvKe
 TEST_F(ProviderSteps, AMakerThatCannotAllocatePassesTheFailureOnUnchangedKeepingTheStepsBefore)
 {
     SetStepFeatures(true);
-    g_failAtMade = 5;
+    g_failAtMade = 4;
     RecordingConnectorRegistry registry;
     RegisterPlatformProviders(registry);
     registry.classes.clear();
     EXPECT_THROW(Connect::RegisterProviderSteps(registry, true, m_steps.Get()), std::bad_alloc);
     const std::vector<std::string> all = AllStepClasses();
-    // The fifth recorded maker is the nineteenth step (HANA): of those before it only BigQuery,
-    // CubeDenorm, Gemini and Google Analytics are recorded; the rest have their own or wrap.
-    EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 18));
-    EXPECT_EQ(g_recordedMade, 5);
+    // The fourth recorded maker is the sixteenth step (Google Analytics): of those before it only
+    // BigQuery, CubeDenorm and Gemini are recorded; the rest have their own or wrap.
+    EXPECT_EQ(registry.classes, std::vector<std::string>(all.begin(), all.begin() + 15));
+    EXPECT_EQ(g_recordedMade, 4);
 }
 
 TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClassFindsNothing)
@@ -324,11 +324,12 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
             CompositeConstants::valueClassAttr, DataStaxConstants::valueClassAttr, DB2Constants::valueClassAttr,
             DrillConstants::valueClassAttr, EssbaseConstants::valueClassAttr, EXASolutionConstants::valueClassAttr,
             FirebirdConstants::valueClassAttr, GoogleCloudSQLConstants::valueClassAttr,
-            GreenplumConstants::valueClassAttr, HiveConstants::valueClassAttr, HortonWorksConstants::valueClassAttr,
-            InformaticaConstants::valueClassAttr, KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr,
-            MarkLogicConstants::valueClassAttr, MapRConstants::valueClassAttr, MemSQLConstants::valueClassAttr,
-            MonetDBConstants::valueClassAttr, MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr,
-            ParAccelConstants::valueClassAttr, PostgreSQLConstants::valueClassAttr, PrestoConstants::valueClassAttr,
+            GreenplumConstants::valueClassAttr, HanaConstants::valueClassAttr, HiveConstants::valueClassAttr,
+            HortonWorksConstants::valueClassAttr, InformaticaConstants::valueClassAttr,
+            KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr, MarkLogicConstants::valueClassAttr,
+            MapRConstants::valueClassAttr, MemSQLConstants::valueClassAttr, MonetDBConstants::valueClassAttr,
+            MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr, ParAccelConstants::valueClassAttr,
+            PostgreSQLConstants::valueClassAttr, PrestoConstants::valueClassAttr,
             ProgressOpenEdgeConstants::valueClassAttr, RedShiftConstants::valueClassAttr,
             SalesforceConstants::valueClassAttr, SnowflakeConstants::valueClassAttr, SparkConstants::valueClassAttr,
             SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr, SybaseASEConstants::valueClassAttr,
@@ -353,9 +354,9 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
     EXPECT_FALSE(registry.FindProvider(TString()));
 
     registry.classes.clear();
-    // Of the steps taken in both cases only SharePoint Lists has a maker here.
+    // Of the steps taken in both cases only SAP HANA and SharePoint Lists have makers here.
     Connect::RegisterProProviders(registry, false);
-    EXPECT_EQ(registry.classes, Classes({SharepointListsConstants::valueClassAttr}));
+    EXPECT_EQ(registry.classes, Classes({HanaConstants::valueClassAttr, SharepointListsConstants::valueClassAttr}));
 }
 
 // Every class value of the two headers that hold them, as written there.

@@ -2,10 +2,10 @@
 // fails first: the one retry as-is on copies (the caller's data source and connection untouched,
 // the given data source returned), every condition that keeps a failure as it was, a failing
 // retry, the log line of the fallback, and the prompts deferred on a server.
+#include "connectors/hana/HanaConnection.h"
 #include "connectors/infrastructure/ConnectionFormatters.h"
 #include "connectors/infrastructure/ConnectionValidators.h"
 #include "connectors/infrastructure/CubeFormatters.h"
-#include "connectors/infrastructure/HanaConnection.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/cordata/DataClassValidator.h"
 #include "platform/cordata/DataConnectionAuthentication.h"
