@@ -486,6 +486,8 @@ inline constexpr const char16_t *sDriverName_64bit = u"MarkLogic SQL (x64)";
 namespace AnalysisServicesConstants {
 inline constexpr const char16_t *valueClassAttr = u"analysis-services";
 inline constexpr const char16_t *valueSSPIAttr = u"sspi";
+// A level record's attribute: the relational column its names come from.
+inline constexpr const char16_t *attrSQLColumnName = u"sql-column-name";
 } // namespace AnalysisServicesConstants
 namespace ProgressOpenEdgeConstants {
 inline constexpr const char16_t *valueClassAttr = u"progress-openedge";
