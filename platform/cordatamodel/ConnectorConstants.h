@@ -235,6 +235,8 @@ inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
 inline constexpr const char16_t *valueAuthUsernameAndPassword = u"username-password";
 inline constexpr const char16_t *attrSFCClient = u"sap-client";
 inline constexpr const char16_t *attrSFCLanguage = u"sap-language";
+// The programmatic identifier SAP's OLE DB for OLAP provider registers under.
+inline constexpr const char16_t *valueProviderName = u"MDrmSap";
 } // namespace SapBWConstants
 namespace SybaseIQConstants {
 inline constexpr const char16_t *valueClassAttr = u"sybaseiq";
