@@ -5,18 +5,25 @@
 #include "platform/corcore/AsyncTaskSvc.h"
 #include "platform/corcore/BackgroundTask.h"
 #include "platform/corcore/CancelMgr.h"
+#include "platform/corcore/ClientVersion.h"
 #include "platform/corcore/ComputeTask.h"
+#include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/FeatureIds.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/TElapsedTimer.h"
+#include "platform/corcore/TSystem.h"
 #include "platform/corcore/XMLFormatter.h"
+#include "platform/cordata/Protocol.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cormixins/OleDbBinding.h"
+#include "platform/cormixins/SapBWConnectionHelpers.h"
 #include "platform/corquery/MetadataRecordAttributes.h"
 #include "platform/corsys/TFormatString.h"
+#include "platform/os/RegistryReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +39,17 @@ constexpr const char16_t *kCellPropertiesTimeoutOption = u"FormatStringQueryTime
 constexpr int kDefaultCellPropertiesTimeoutSeconds = 60;
 constexpr const char16_t *kReconnectOption = u"DataRefreshReconnect";
 constexpr uint32_t kProgressCaption = 56960494;
+constexpr uint32_t kProviderTooOld = 344109059;
+constexpr uint32_t kMinimumMajor = 7;
+constexpr uint32_t kMinimumMinor = 20;
+// The number GetClientVersionFromPath reads the provider's library with.
+constexpr int kProviderProduct = 7200;
+constexpr const char16_t *kProviderClassKey = u"CLSID\\{B01952B0-AF66-11D1-B10D-0060086F6D97}";
+constexpr const char16_t *kProviderLibraryKey = u"SOFTWARE\\Classes\\CLSID\\%1\\InprocServer32";
+// The query buffer holds 260 UTF-16 units and a spare terminator the query never writes.
+constexpr uint32_t kRegistryBufferBytes = 522;
+constexpr uint32_t kRegistryOfferedBytes = 520;
+
 // SAP's variables schema rowset.
 constexpr GUID kSapVariablesRowset = {0xCAFF2C30, 0x030D, 0x11D3, {0x87, 0x01, 0x00, 0x10, 0x5A, 0x18, 0x50, 0x2E}};
 
@@ -82,6 +100,11 @@ uint32_t AliasFlag(char16_t marker)
     default:
         return 0;
     }
+}
+
+TString ValueLabel(const TString *valueName)
+{
+    return valueName && !valueName->empty() ? *valueName : TString(u"(Default)");
 }
 
 // The attribute of the call, or the protocol's own when the call has none.
@@ -472,4 +495,142 @@ QualifiedName SapBWProtocol::MakeUniqueName(MetadataRecordClass recordClass, Qua
     }
     m_uniqueHierarchyNames.insert(name);
     return name;
+}
+
+bool SapBWProtocol::CheckPrerequisites(const AttributeMap &attributes)
+{
+    CheckProviderVersion(attributes);
+    SapBWConnectionHelpers::LocateSapLogonIniFile();
+    return true;
+}
+
+void SapBWProtocol::CheckProviderVersion(const AttributeMap &attributes)
+{
+    static VersionNumber s_version;
+    static std::once_flag s_read;
+    std::call_once(s_read, [] { ReadProviderVersion(s_version); });
+    if (s_version.GetCount() < 2)
+        return;
+    const uint32_t major = s_version.GetNumber(0);
+    const uint32_t minor = s_version.GetNumber(1);
+    if (major == 0 && minor == 0)
+        return;
+    if (major > kMinimumMajor || (major == kMinimumMajor && minor >= kMinimumMinor))
+        return;
+    DataSourceException failure(LookupTFmtStr(kProviderTooOld)
+                                    .arg(static_cast<long long>(major))
+                                    .arg(static_cast<long long>(minor))
+                                    .arg(static_cast<long long>(kMinimumMajor))
+                                    .arg(static_cast<long long>(kMinimumMinor)),
+        2);
+    // Secrets stay out of an exception that travels and is logged.
+    for (const auto &[key, value] : Protocol::GetConnectionPropertiesWithoutPassword(attributes))
+        failure.SetAttribute(key, value);
+    throw failure;
+}
+
+VersionNumber &SapBWProtocol::ReadProviderVersion(VersionNumber &version)
+{
+    version = VersionNumber();
+    const std::shared_ptr<Os::RegistryReader> registry = Os::RegistryReader::Current();
+    // The key's default value; empty (logged) when the key cannot be opened.
+    const auto readDefault = [&registry](Os::HKEY root, const TString &path) {
+        Os::HKEY key = nullptr;
+        const Os::LSTATUS result = registry->Open(root, path, Os::KEY_READ, &key);
+        if (result != Os::ERROR_SUCCESS) {
+            LogMessage(TLog::Warning, TString(u"Could not open key ") + path + u", error=" + TString::number(result));
+            return TString();
+        }
+        const TString value = ReadRegistryString(key, nullptr);
+        registry->Close(key);
+        return value;
+    };
+    const TString classId = readDefault(Os::HKEY_CLASSES_ROOT, TString(SapBWConstants::valueProviderName) + u"\\CLSID");
+    if (classId.empty())
+        return version;
+    const TString library = readDefault(Os::HKEY_LOCAL_MACHINE, TFormatString(kProviderLibraryKey).arg(classId));
+    if (!library.empty())
+        GetClientVersionFromPath(TPath(library).Parent(), version, kProviderProduct);
+    return version;
+}
+
+TString SapBWProtocol::ReadRegistryString(Os::HKEY key, const TString *valueName)
+{
+    uint8_t buffer[kRegistryBufferBytes] = {};
+    uint32_t size = kRegistryOfferedBytes;
+    uint32_t type = 0;
+    const Os::LSTATUS result =
+        Os::RegistryReader::Current()->Query(key, valueName ? *valueName : TString(), &type, buffer, &size);
+    if (result != Os::ERROR_SUCCESS) {
+        LogMessage(TLog::Warning,
+            TFormatString(u"Could not read value %1 from registry, error=%2")
+                .arg(ValueLabel(valueName))
+                .arg(static_cast<long long>(result)));
+        return TString();
+    }
+    if (type != Os::REG_SZ && type != Os::REG_EXPAND_SZ) {
+        LogMessage(TLog::Warning,
+            TFormatString(u"Value %1 in registry is not a string (type %2)")
+                .arg(ValueLabel(valueName))
+                .arg(static_cast<long long>(type)));
+        return TString();
+    }
+    const size_t units = std::min(size, kRegistryOfferedBytes) / sizeof(char16_t);
+    TString text;
+    bool terminated = false;
+    for (size_t index = 0; index < units; ++index) {
+        char16_t unit = 0;
+        std::memcpy(&unit, buffer + index * sizeof(char16_t), sizeof(unit));
+        if (unit == u'\0') {
+            terminated = true;
+            break;
+        }
+        text.push_back(unit);
+    }
+    if (!terminated || size % sizeof(char16_t) != 0)
+        LogMessage(TLog::Warning,
+            TFormatString(u"Value %1 in registry is not a terminated string of whole characters; "
+                          u"%2 characters are used")
+                .arg(ValueLabel(valueName))
+                .arg(static_cast<long long>(text.size())));
+    return text;
+}
+
+DriverBitness SapBWProtocol::DetectDriverBitness(const AttributeMap &attributes)
+{
+    const bool integrated =
+        LookupString(attributes, DataConnectionAttrs::attrAuthentication) == SapBWConstants::valueAuthIntegrated &&
+        FeatureFlags::Get().IsOn(FeatureIds::kSapBWIntegratedAuth);
+    const bool prefer32 = integrated || ProtocolBase::Prefer32BitDrivers();
+    const DriverBitness preferred = prefer32 ? DriverBitness32 : DriverBitness64;
+    const DriverBitness other = prefer32 ? DriverBitness64 : DriverBitness32;
+    uint32_t firstView = Os::KEY_READ;
+    uint32_t secondView = Os::KEY_READ;
+    if (TSystem::OSIs64Bit()) {
+        firstView |= prefer32 ? Os::KEY_WOW64_32KEY : Os::KEY_WOW64_64KEY;
+        secondView |= prefer32 ? Os::KEY_WOW64_64KEY : Os::KEY_WOW64_32KEY;
+    }
+    const std::shared_ptr<Os::RegistryReader> registry = Os::RegistryReader::Current();
+    const TString keyPath(kProviderClassKey);
+    const auto found = [&](uint32_t view) {
+        Os::HKEY key = nullptr;
+        if (registry->Open(Os::HKEY_CLASSES_ROOT, keyPath, view, &key) != Os::ERROR_SUCCESS)
+            return false;
+        registry->Close(key);
+        return true;
+    };
+    const auto logFound = [&](bool x86) {
+        LogMessage(TLog::Information,
+            TFormatString(u"Detected %1 SAP ODBO provider (reg key %2).").arg(x86 ? u"x86" : u"x64").arg(keyPath));
+    };
+    if (found(firstView)) {
+        logFound(prefer32);
+        return preferred;
+    }
+    if (secondView != firstView && found(secondView)) {
+        logFound(!prefer32);
+        return other;
+    }
+    LogMessage(TLog::Warning, TString(u"Failed to detect SAP ODBO provider!"));
+    return preferred;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/corcore/VersionNumber.h"
 #include "platform/cormixins/ODBOProtocol.h"
+#include "platform/os/Registry.h"
 
 #include <cstdint>
 #include <list>
@@ -9,7 +11,8 @@
 
 // The protocol of the SAP BW connector, over SAP's OLE DB for OLAP provider: the metadata read runs
 // on a task and answers hierarchies and levels from one cube-wide read each; cell properties are
-// fetched under a time-out; the variables and members of a cube are extended queries.
+// fetched under a time-out; the variables and members of a cube are extended queries. The static
+// checks tell whether a recent enough provider is installed, and in which bitness.
 class SapBWProtocol : public ODBOProtocol
 {
 public:
@@ -42,6 +45,18 @@ public:
         LevelType &type) override;
     QualifiedName MakeUniqueName(MetadataRecordClass recordClass, QualifiedName name, bool unique) override;
     const AnalysisServicesDialect *GetDialect() const override;
+
+    // Before a protocol is made: a recent enough provider (or none at all) and the logon file's
+    // search. Always true; a failure is raised.
+    static bool CheckPrerequisites(const AttributeMap &attributes);
+    // A provider older than 7.20 is a DataSourceException (type 2) carrying the attributes. The
+    // version is read once per process.
+    static void CheckProviderVersion(const AttributeMap &attributes);
+    static DriverBitness DetectDriverBitness(const AttributeMap &attributes);
+    static VersionNumber &ReadProviderVersion(VersionNumber &version);
+
+    // The key's string value (an empty name is its default value); empty when it cannot be read.
+    static TString ReadRegistryString(Os::HKEY key, const TString *valueName);
 
     // The states of the caches, for tests of a read's end.
     MetadataStatus GetHierarchiesStatus() const { return static_cast<MetadataStatus>(m_hierarchiesStatus); }

@@ -68,6 +68,7 @@ const Row kRows[] = {
     {316983170, u"Workbook in the local Excel"},
     {321868060, u"Sign in again"},
     {339078301, u"Choose a site"},
+    {344109059, u"The SAP BW OLE DB for OLAP provider is version %1.%2; the connection needs version %3.%4 or later."},
     {366007309, u"The metadata of a remote-domain table is read by its attributes, not by a query."},
     {371495542, u"The sync client could not complete the request."},
     {374972972, u"Corvane Online did not hand out sign-in tokens for the site."},
