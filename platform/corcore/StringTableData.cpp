@@ -69,6 +69,7 @@ const Row kRows[] = {
     {316983170, u"Workbook in the local Excel"},
     {321868060, u"Sign in again"},
     {339078301, u"Choose a site"},
+    {344109059, u"The SAP BW OLE DB for OLAP provider is version %1.%2; the connection needs version %3.%4 or later."},
     {350643723, u"Column %1 was truncated: its native type is %2 and its local type %3."},
     {355717160, u"The value does not fit the type of the column it is to be stored in."},
     {366007309, u"The metadata of a remote-domain table is read by its attributes, not by a query."},

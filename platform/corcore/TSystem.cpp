@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -51,6 +52,25 @@ void TSystem::SetSleepForTesting(std::function<void(std::uint32_t milliseconds)>
 {
     std::lock_guard<std::mutex> lock(SleepMutex());
     TestSleep() = std::move(sleep);
+}
+
+namespace {
+
+std::atomic<int> g_osIs64BitForTesting{-1};
+
+} // namespace
+
+bool TSystem::OSIs64Bit()
+{
+    const int forced = g_osIs64BitForTesting.load();
+    if (forced >= 0)
+        return forced == 1;
+    return sizeof(void *) == 8;
+}
+
+void TSystem::SetOSIs64BitForTesting(std::optional<bool> is64Bit)
+{
+    g_osIs64BitForTesting.store(is64Bit ? (*is64Bit ? 1 : 0) : -1);
 }
 
 bool TSystem::IsDesktopMainThread()

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The platform's view of the operating system.
 class TSystem
@@ -27,6 +28,10 @@ public:
     static void Sleep(std::uint32_t milliseconds);
     // Test seam: called in place of the wait; an empty function puts the real wait back.
     static void SetSleepForTesting(std::function<void(std::uint32_t milliseconds)> sleep);
+    // Whether the operating system is a 64-bit one (it has two registry views).
+    static bool OSIs64Bit();
+    // Test seam: the answer to give; empty puts the system's back.
+    static void SetOSIs64BitForTesting(std::optional<bool> is64Bit);
 };
 
 // The folder of a loaded module; the null module is the running program.

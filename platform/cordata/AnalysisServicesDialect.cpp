@@ -51,11 +51,25 @@ TString AnalysisServicesDialect::FormatDescendants(
     return MDXDialect::FormatDescendants(member, level, flag);
 }
 
+TString AnalysisServicesDialect::FormatSelect(
+    const TString &columns, const TString &rows, const TString &cube, const TString &slicer) const
+{
+    TString text = TString(u"SELECT ") + columns + u" ON COLUMNS";
+    if (!rows.empty())
+        text += TString(u", ") + rows + u" ON ROWS";
+    text += TString(u" FROM ") + cube;
+    if (!slicer.empty())
+        text += TString(u" WHERE ") + slicer;
+    return text;
+}
+
 TString AnalysisServicesDialect::FormatProperty(MDXMemberProperty property) const
 {
     switch (property) {
     case MDX_PROPERTY_NAME:
         return TString(u"MEMBER_NAME");
+    case MDX_PROPERTY_UNIQUE_NAME:
+        return TString(u"MEMBER_UNIQUE_NAME");
     case MDX_PROPERTY_CAPTION:
         return TString(u"MEMBER_CAPTION");
     }

@@ -17,6 +17,10 @@ public:
     // As the MDX base, but SELF, Descendants' default, is left out.
     TString FormatDescendants(const TString &member, const TString &level, DescendantsEnum flag) const override;
 
+    // "SELECT <columns> ON COLUMNS[, <rows> ON ROWS] FROM <cube>[ WHERE <slicer>]": the parts are
+    // MDX written through this dialect; empty rows and slicer are left out.
+    virtual TString FormatSelect(
+        const TString &columns, const TString &rows, const TString &cube, const TString &slicer) const;
     // The server's name of a member property; a property it has none of is a logic exception.
     virtual TString FormatProperty(MDXMemberProperty property) const;
     // The level by its own name, quoted.

@@ -19,6 +19,7 @@ enum DescendantsEnum : int32_t {
 // The member properties a cube dialect names.
 enum MDXMemberProperty : int32_t {
     MDX_PROPERTY_NAME = 0,
+    MDX_PROPERTY_UNIQUE_NAME = 2,
     MDX_PROPERTY_CAPTION = 10,
 };
 

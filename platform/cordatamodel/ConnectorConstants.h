@@ -245,6 +245,8 @@ inline constexpr const char16_t *valueAuthIntegrated = u"integrated";
 inline constexpr const char16_t *valueAuthUsernameAndPassword = u"username-password";
 inline constexpr const char16_t *attrSFCClient = u"sap-client";
 inline constexpr const char16_t *attrSFCLanguage = u"sap-language";
+// The programmatic identifier SAP's OLE DB for OLAP provider registers under.
+inline constexpr const char16_t *valueProviderName = u"MDrmSap";
 } // namespace SapBWConstants
 namespace SybaseIQConstants {
 inline constexpr const char16_t *valueClassAttr = u"sybaseiq";
@@ -500,6 +502,8 @@ inline constexpr const char16_t *sDriverName_64bit = u"MarkLogic SQL (x64)";
 namespace AnalysisServicesConstants {
 inline constexpr const char16_t *valueClassAttr = u"analysis-services";
 inline constexpr const char16_t *valueSSPIAttr = u"sspi";
+// A level record's attribute: the relational column its names come from.
+inline constexpr const char16_t *attrSQLColumnName = u"sql-column-name";
 } // namespace AnalysisServicesConstants
 namespace ProgressOpenEdgeConstants {
 inline constexpr const char16_t *valueClassAttr = u"progress-openedge";

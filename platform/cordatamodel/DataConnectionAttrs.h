@@ -114,6 +114,10 @@ inline constexpr const char16_t *attrVariable = u"variable";
 inline constexpr const char16_t *valueQT_EnumerateWarehouses = u"enumerate-warehouses";
 // "true" (any case): a table enumeration lists system and temporary tables too.
 inline constexpr const char16_t *attrIncludeSystemTables = u"include-system-tables";
+// A cube's variables, and the members of the dimension in attrDimensionUniqueName.
+inline constexpr const char16_t *valueQT_Variables = u"variables";
+inline constexpr const char16_t *valueQT_Members = u"members";
+inline constexpr const char16_t *attrDimensionUniqueName = u"dimension-unique-name";
 } // namespace ProtocolQueryAttributes
 
 // The platform's own data engine, whose dialect a layered connection stands on until it connects.

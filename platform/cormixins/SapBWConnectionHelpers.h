@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/cordata/AttributeMap.h"
+#include "platform/corsys/TPath.h"
 
 #include <functional>
 #include <map>
@@ -19,5 +20,11 @@ void GetDefinedConnections(std::vector<TString> &names, DefinedConnections &deta
 // connector's, or a test's). An empty source puts that back.
 using DefinedConnectionsSource = std::function<void(std::vector<TString> &names, DefinedConnections &details)>;
 void SetDefinedConnectionsSource(DefinedConnectionsSource source);
+
+// The SAP logon configuration file of this machine; an empty path when there is no SAP logon,
+// which is not an error. There is none here until a locator is installed.
+TPath LocateSapLogonIniFile();
+using SapLogonIniLocator = std::function<TPath()>;
+void SetSapLogonIniLocator(SapLogonIniLocator locator);
 
 } // namespace SapBWConnectionHelpers

@@ -24,4 +24,6 @@ public:
 protected:
     // Throws: the family's link cannot open.
     UnavailableProtocol(ProtocolFamily family, const AttributeMap &attributes);
+    // A family whose link did open (a provider registered in this process).
+    explicit UnavailableProtocol(const AttributeMap &attributes) : Protocol(attributes) { }
 };

@@ -54,5 +54,6 @@ bool MetadataRecord::operator==(const MetadataRecord &other) const
         m_containsNull == other.m_containsNull && m_paddedSemantics == other.m_paddedSemantics &&
         m_collation == other.m_collation && m_serverCaption == other.m_serverCaption &&
         m_familyName == other.m_familyName && m_hidden == other.m_hidden && m_layered == other.m_layered &&
-        m_aliasTypesDefined == other.m_aliasTypesDefined && m_attributes == other.m_attributes;
+        m_aliasTypesDefined == other.m_aliasTypesDefined && m_approxCnt == other.m_approxCnt &&
+        m_isDefault == other.m_isDefault && m_levelNumber == other.m_levelNumber && m_attributes == other.m_attributes;
 }

@@ -157,6 +157,18 @@ public:
     uint32_t GetAliasTypesDefined() const { return m_aliasTypesDefined; }
     void SetAliasTypesDefined(uint32_t aliasTypes) { m_aliasTypesDefined = aliasTypes; }
 
+    // A cube level's (or its hierarchy's) approximate member count, as the server estimates it.
+    bool HasApproxCnt() const { return m_approxCnt.has_value(); }
+    uint64_t GetApproxCnt() const { return m_approxCnt.value_or(0); }
+    void SetApproxCnt(uint64_t count) { m_approxCnt = count; }
+    void ClearApproxCnt() { m_approxCnt.reset(); }
+    // The hierarchy its dimension shows unless another is chosen.
+    bool IsDefault() const { return m_isDefault; }
+    void SetIsDefault(bool isDefault) { m_isDefault = isDefault; }
+    // A level's depth in its hierarchy, the top level 0.
+    uint32_t GetLevelNumber() const { return m_levelNumber; }
+    void SetLevelNumber(uint32_t levelNumber) { m_levelNumber = levelNumber; }
+
     bool HasAttribute(const TString &name) const { return m_attributes.count(name) != 0; }
     // The attribute's value; NULL (of DT_UNKNOWN) when the record has no such attribute.
     DataValue GetAttribute(const TString &name) const;
@@ -194,5 +206,8 @@ private:
     bool m_hidden = false;
     bool m_layered = false;
     uint32_t m_aliasTypesDefined = 0;
+    std::optional<uint64_t> m_approxCnt;
+    bool m_isDefault = false;
+    uint32_t m_levelNumber = 0;
     Attributes m_attributes;
 };

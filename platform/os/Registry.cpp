@@ -55,12 +55,17 @@ KeyTable &Keys()
 
 bool IsRoot(HKEY key)
 {
-    return key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE;
+    return key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT;
 }
 
 // The root and path a handle stands for; false for an unknown handle.
 bool Resolve(HKEY key, HKEY *root, std::vector<QString> *path)
 {
+    if (key == HKEY_CLASSES_ROOT) {
+        *root = HKEY_LOCAL_MACHINE;
+        *path = {QStringLiteral("SOFTWARE"), QStringLiteral("Classes")};
+        return true;
+    }
     if (IsRoot(key)) {
         *root = key;
         path->clear();

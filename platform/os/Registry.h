@@ -18,8 +18,12 @@ using LSTATUS = long;
 
 inline HKEY const HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000001));
 inline HKEY const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000002));
+// The class registrations: the machine's "SOFTWARE\Classes" key.
+inline HKEY const HKEY_CLASSES_ROOT = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000000));
 
 constexpr uint32_t REG_SZ = 1;
+// A string holding environment references, read as it stands.
+constexpr uint32_t REG_EXPAND_SZ = 2;
 constexpr uint32_t REG_BINARY = 3;
 constexpr uint32_t REG_DWORD = 4;
 constexpr uint32_t MAXIMUM_ALLOWED = 0x2000000;

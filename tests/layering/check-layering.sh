@@ -69,7 +69,8 @@ check_inside() {
     fi
 }
 
-# corsys < corcore < cordatamodel < corquery < cordata < cormixins; os above corsys beside corcore;
+# corsys < corcore < cordatamodel < corquery < cordata < cormixins; os above corsys beside corcore,
+# and below cormixins (the COM definitions its OLE DB layer speaks);
 # qtservice (the service kit) above os;
 # cormetrics and cororblang above corcore; corworkgroup (the server connection) above cordata and os
 # (its saved sign-ins are credentials of the user's store);
@@ -82,7 +83,7 @@ check_inside platform qtservice "os corsys"
 check_inside platform cordatamodel "corcore corsys"
 check_inside platform corquery "cordatamodel corcore corsys"
 check_inside platform cordata "cordatamodel corquery corcore corsys"
-check_inside platform cormixins "cordata cordatamodel corquery corcore corsys"
+check_inside platform cormixins "os cordata cordatamodel corquery corcore corsys"
 for folder in cormetrics cororblang; do
     check_inside platform $folder "corcore corsys"
 done
