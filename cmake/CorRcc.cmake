@@ -4,6 +4,9 @@
 # modification time, so the generated source, and the object compiled from it, differed in every
 # clone. The path is left out and the time fixed (no code asks a resource for its time).
 set(ENV{QT_RCC_SOURCE_DATE_OVERRIDE} 1)
+# rcc makes no folders, and only Ninja makes a custom command's output folder for it.
+get_filename_component(output_dir "${OUTPUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${output_dir}")
 execute_process(COMMAND "${RCC}" --name "${NAME}" --output "${OUTPUT}" --depfile "${DEPFILE}" "${INPUT}"
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

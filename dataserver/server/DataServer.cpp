@@ -32,6 +32,7 @@
 #include "platform/corsys/TFormatString.h"
 
 #include <charconv>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -304,8 +305,11 @@ TString DataServer::CreateSession(const TString &siteName, const TString &userNa
     context->SetSessionId(sessionId + u"-" + AppConfig::GetInstance().GetServerRoutingId());
     context->SetSiteName(siteName);
     context->SetUserName(userName);
-    context->SetSessionBusyTracker(std::make_shared<ServerWaitHandler>(
-        static_cast<std::int64_t>(corvane::appoptions::ServerWaitHandlerQueryLimitSeconds()) * 1000,
+    // A query limit of 0 is no limit, as in the session's resource limits.
+    const int queryLimitSeconds = corvane::appoptions::ServerWaitHandlerQueryLimitSeconds();
+    context->SetSessionBusyTracker(std::make_shared<ServerWaitHandler>(queryLimitSeconds == 0
+            ? std::numeric_limits<std::int64_t>::max()
+            : static_cast<std::int64_t>(queryLimitSeconds) * 1000,
         static_cast<std::int64_t>(corvane::appoptions::ServerWaitHandlerCancelTimeoutSeconds()) * 1000));
     context->SetLiveQueryServiceEnabled(true);
     ++CorvaneCounters::ActiveSessions;

@@ -40,19 +40,20 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DatabaseVariables.h"
 #include "platform/cordatamodel/RawQuery.h"
+#include "platform/cordatamodel/ResourceGovernorException.h"
 #include "platform/cordatamodel/TupleSink.h"
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/cordoc/ExceptionFormatter.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/MetadataRecordFormatter.h"
 #include "platform/corquery/QueryFunction.h"
+#include "platform/corsys/CorvaneException.h"
 #include "platform/corsys/TFormatString.h"
 #include "platform/corsys/TPath.h"
 
 #include <boost/any.hpp>
 
 #include <filesystem>
-#include <limits>
 #include <mutex>
 #include <system_error>
 
@@ -116,38 +117,6 @@ const std::shared_ptr<PathAccessChecker> &GetAllPathsChecker()
 {
     static const std::shared_ptr<PathAccessChecker> checker = PathAccessChecker::MakeWithAllPathsAllowed();
     return checker;
-}
-
-bool IsDigit(char16_t unit)
-{
-    return unit >= u'0' && unit <= u'9';
-}
-
-// A version text of a request: numbers of 32 bits, one separator ("." or "-") between two, letters
-// after the last digits allowed. A text that does not start with a number, a number that does not
-// fit or two separators in a row is no version: it would read as another version (0.0.0, or the
-// numbers before it).
-bool ReadVersion(const TString &text, VersionNumber &version)
-{
-    std::size_t position = 0;
-    while (position < text.size()) {
-        const std::size_t start = position;
-        std::uint64_t number = 0;
-        for (; position < text.size() && IsDigit(text[position]); ++position) {
-            number = number * 10 + static_cast<std::uint64_t>(text[position] - u'0');
-            if (number > std::numeric_limits<std::uint32_t>::max())
-                return false;
-        }
-        if (position == start)
-            return false;
-        if (position == text.size() || (text[position] != u'.' && text[position] != u'-'))
-            break;
-        ++position;
-    }
-    if (text.empty())
-        return false;
-    version = VersionNumber(text, u'.', u'-');
-    return true;
 }
 
 } // namespace
@@ -217,7 +186,11 @@ void DataSession::Connect(const AttributeMap &request, const TString &dataSource
     if (wireFormat == request.end())
         return;
     VersionNumber requested;
-    if (!ReadVersion(wireFormat->second, requested) || requested < kWireFormat1)
+    if (!VersionNumber::ReadExact(wireFormat->second, requested))
+        throw DataSourceException(
+            TFormatString(u"bad wire format request: \"%1\" is not a version").arg(wireFormat->second),
+            DataSourceExceptionTypes::kGeneral);
+    if (requested < kWireFormat1)
         throw DataSourceException(TString(u"bad wire format request"), DataSourceExceptionTypes::kGeneral);
     m_wireFormat = requested >= kWireFormat3 ? kWireFormat3 : requested >= kWireFormat2 ? kWireFormat2 : kWireFormat1;
 }
@@ -228,7 +201,7 @@ void DataSession::NegotiateVersion(const AttributeMap &request)
     if (clientText == request.end())
         throw DataSourceException(LookupTStr(kNoClientVersionText), DataSourceExceptionTypes::kGeneral);
     VersionNumber client;
-    if (!ReadVersion(clientText->second, client))
+    if (!VersionNumber::ReadExact(clientText->second, client))
         throw DataSourceException(
             TFormatString(u"The data server version \"%1\" of the request is not a version.").arg(clientText->second),
             DataSourceExceptionTypes::kGeneral);
@@ -258,20 +231,30 @@ void DataSession::Disconnect()
 
 // The request that names the file also says it is the session's to delete. Both come from
 // outside, so only a file that, with every link and ".." resolved, lies inside the folder where
-// this program writes its definition files is deleted; any other path is left where it is.
+// this program writes its definition files is deleted; any other path is left where it is. The
+// entry named is what is deleted: a link inside, with its target inside too, goes, and its target
+// stays (deleting the resolved path deleted the target and left the link).
 void DataSession::RemoveTemporaryDataSourceFile() const
 {
     const TString path = LookupString(m_connectionInfo, DataConnectionAttrs::attrDatabase);
     if (path.empty())
         return;
     const TPath definitions = FindProgramTempFolder(kDefinitionFilesKind);
+    const auto isInside = [&definitions](const std::filesystem::path &resolved) {
+        return resolved.is_absolute() && resolved != definitions.StdPath() &&
+            PathAccessChecker::MakeWithAllowedPaths({definitions})->IsPathAllowed(TPath(resolved));
+    };
     std::error_code error;
-    const std::filesystem::path resolved = definitions.IsEmpty()
-        ? std::filesystem::path()
-        : std::filesystem::weakly_canonical(TPath(path).StdPath(), error);
-    const bool inside = !definitions.IsEmpty() && !error && resolved.is_absolute() &&
-        resolved != definitions.StdPath() &&
-        PathAccessChecker::MakeWithAllowedPaths({definitions})->IsPathAllowed(TPath(resolved));
+    const std::filesystem::path named = std::filesystem::absolute(TPath(path).StdPath(), error);
+    std::filesystem::path entry;
+    std::filesystem::path resolved;
+    if (!definitions.IsEmpty() && !error && named.has_filename() && named.filename() != "." &&
+        named.filename() != "..") {
+        entry = std::filesystem::weakly_canonical(named.parent_path(), error) / named.filename();
+        if (!error)
+            resolved = std::filesystem::weakly_canonical(named, error);
+    }
+    const bool inside = !error && !entry.empty() && isInside(entry) && isInside(resolved);
     if (!inside) {
         LogMessage(TLog::Warning,
             TString(u"DataSession::Disconnect: the data source file \"") + path +
@@ -279,12 +262,13 @@ void DataSession::RemoveTemporaryDataSourceFile() const
                 u"are deleted.");
         return;
     }
-    RemovePath(TPath(resolved));
+    RemovePath(TPath(entry));
 }
 
 void DataSession::Close()
 {
     m_tupleSource.reset();
+    m_queryCancelled.reset();
     if (!m_sessionContext)
         return;
     // Both forms: a session may have made tables in either mode, and the flag may have changed.
@@ -573,6 +557,7 @@ TString DataSession::PrepareQuery(const TString &queryId, const TString &queryTe
         m_tupleSource.reset();
     }
     m_tupleWriter.reset();
+    m_queryCancelled.reset();
 
     RawQuery::NameBindings fieldNames;
     for (const MetadataRecord &record : records)
@@ -604,6 +589,7 @@ TString DataSession::PrepareExtendedQuery(const TString &queryId, const Attribut
         m_tupleSource.reset();
     }
     m_tupleWriter.reset();
+    m_queryCancelled.reset();
     m_tupleSource = RunQueryStep<RefCntPtr<TupleSource>>(std::move(protocol), [arguments](IProtocol &running) {
         RefCntPtr<TupleSource> source = OrEmptyStream(running.ExtendedQuery(arguments), {});
         source->HasMoreTuples();
@@ -643,6 +629,10 @@ bool DataSession::GetResults(const TString &queryId, std::vector<unsigned char> 
         throw DataSourceException(TString(u"GetResults: No tuple source"), DataSourceExceptionTypes::kGeneral);
     if (m_queryId != queryId)
         throw DataSourceException(TString(u"GetResults: Bad tuple source"), DataSourceExceptionTypes::kGeneral);
+    // The driver's statement of a cancelled query is gone: reading on would answer the driver's
+    // words for that, not the cancel that ended the query.
+    if (m_queryCancelled)
+        m_queryCancelled->Throw();
     if (!m_tupleWriter) {
         m_tupleWriter = new BinaryTupleWriter(m_wireFormat, GetColumnMetadata(m_tupleSource));
         if (m_wireFormat >= kWireFormat2)
@@ -652,20 +642,29 @@ bool DataSession::GetResults(const TString &queryId, std::vector<unsigned char> 
     // The protocol stays borrowed while the rows of this block are read.
     auto protocol = std::make_shared<SessionProtocolReleaser>(m_sessionContext, m_connectionAttributes, m_protocolId);
     using Block = std::pair<std::vector<unsigned char>, bool>;
-    Block block =
-        RunQueryStep<Block>(std::move(protocol), [source = m_tupleSource, writer = m_tupleWriter, limit](IProtocol &) {
-            Message message;
-            writer->WriteHeader(message);
-            while (source->HasMoreTuples()) {
-                writer->WriteTuple(message, source->NextTuple());
-                if (message.size() > limit)
-                    break;
-            }
-            Block written;
-            message.swap_data(written.first);
-            written.second = source->HasMoreTuples();
-            return written;
-        });
+    const auto readBlock = [source = m_tupleSource, writer = m_tupleWriter, limit](IProtocol &) {
+        Message message;
+        writer->WriteHeader(message);
+        while (source->HasMoreTuples()) {
+            writer->WriteTuple(message, source->NextTuple());
+            if (message.size() > limit)
+                break;
+        }
+        Block written;
+        message.swap_data(written.first);
+        written.second = source->HasMoreTuples();
+        return written;
+    };
+    Block block;
+    try {
+        block = RunQueryStep<Block>(std::move(protocol), readBlock);
+    } catch (const CorvaneCancelException &cancelled) {
+        m_queryCancelled.reset(cancelled.Clone());
+        throw;
+    } catch (const ResourceGovernorException &limited) {
+        m_queryCancelled.reset(limited.Clone());
+        throw;
+    }
     bytes.swap(block.first);
     return block.second;
 }
@@ -680,6 +679,7 @@ void DataSession::CloseQuery(const TString &queryId)
     CancelAndWait();
     m_tupleSource.reset();
     m_tupleWriter.reset();
+    m_queryCancelled.reset();
     m_queryId.clear();
 }
 

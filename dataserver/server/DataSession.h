@@ -13,6 +13,7 @@
 #include <vector>
 
 class BinaryTupleWriter;
+class CorvaneException;
 class DataValue;
 class DOM;
 class ExtendableProtocolTupleSource;
@@ -160,6 +161,8 @@ private:
     TString m_queryId;
     RefCntPtr<TupleSource> m_tupleSource;
     RefCntPtr<BinaryTupleWriter> m_tupleWriter;
+    // The error of the cancel that ended the current query's reading, given to every later read.
+    std::shared_ptr<const CorvaneException> m_queryCancelled;
     std::uint64_t m_queryCount = 0;
     bool m_tempFile = false;
     std::map<TString, RefCntPtr<TupleSource>> m_dataInserters;

@@ -1,9 +1,13 @@
 #include "platform/corcore/AppOptions.h"
 
 #include "platform/corcore/AppConfig.h"
+#include "platform/corcore/LogImpl.h"
 
 #include <charconv>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -66,14 +70,33 @@ bool AppOptions::Map::GetOptionValueBool(const TString &name, bool defaultValue)
 namespace corvane::appoptions {
 namespace {
 
+// A refused value is named once per option and text: the options are read for every session.
+void WarnRefusedOnce(const char16_t *name, const TString &text, int defaultValue)
+{
+    static std::mutex mutex;
+    static std::set<std::pair<std::u16string, std::u16string>> warned;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!warned.emplace(std::u16string(name), std::u16string(text)).second)
+            return;
+    }
+    LogMessage(TLog::Warning,
+        TString(name) + u" = \"" + text + u"\" is not a whole number of seconds from 0 to 2147483647; " +
+            TString::number(static_cast<long long>(defaultValue)) + u" s is used");
+}
+
 int ReadSeconds(const char16_t *name, int defaultValue)
 {
     const TString text = AppConfig::GetInstance().GetAppOptions().GetOptionValue(TString(name)).trimmed();
+    if (text.isEmpty())
+        return defaultValue;
     const std::string digits = text.toUtf8();
     int value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || value < 0)
+    if (error != std::errc() || end != digits.data() + digits.size() || value < 0) {
+        WarnRefusedOnce(name, text, defaultValue);
         return defaultValue;
+    }
     return value;
 }
 

@@ -53,8 +53,9 @@ inline constexpr const char16_t *kDisableDataServerLowestQueryTs = u"DisableData
 inline constexpr const char16_t *kForceJdbc = u"ForceJdbc";
 inline constexpr const char16_t *kHiveDelegationUidLowercase = u"HiveDelegationUidLowercase";
 
-// Longest wait of a data-server session for one task (1800 s), and how long a cancelled task is
-// then given to stop (30 s). A negative or non-numeric value gives the default.
+// Longest wait of a data-server session for one task (1800 s; 0 is no limit), and how long a
+// cancelled task is then given to stop (30 s). A value that is not a whole number of seconds in
+// the range of int gives the default, with one warning naming the option.
 int ServerWaitHandlerQueryLimitSeconds();
 int ServerWaitHandlerCancelTimeoutSeconds();
 // Temporary tables of data-server sessions, and the operations that make and fill them (both on).

@@ -222,13 +222,13 @@ const Row kRows[] = {
     {1163830906, u"string"},
     // Ours: the Hive driver gate that also names the installed version (1741047487 names only the
     // version needed).
-    {1190422751,
-        u"This Hive connection needs a driver of version %1 or later; the installed driver is version %3. %2"},
+    {1190422751, u"This Hive connection needs a driver of version %1 or later; the installed driver is version %3. %2"},
     {1190470287, u"MarkLogic"},
     {1192308400, u"SAP BW"},
     {1192562087, u"Use legacy SQL"},
     {1196297478, u"An unexpected error occurred in the sync client."},
     {1200022783, u"Data refreshes even when no one is logged onto this computer."},
+    {1200515119, u"The sync service stopped during the refresh. The extract was not refreshed."},
     {1201327958, u"The request to Corvane Online failed on its way. Check your network connection."},
     {1202087298, u"Signing in to Corvane Online failed."},
     {1230468224, u"min"},
@@ -374,6 +374,9 @@ const Row kRows[] = {
     {1924689142, u"Try again"},
     {1928253658, u"Server"},
     {1929609123, u"Segment"},
+    {1931731117,
+        u"You are logged out on this computer, but Corvane Online could not be told: the site may still list this "
+        u"computer as its sync client. Remove it there."},
     {1932864363, u"The request could not be completed because a value was missing or not valid."},
     {1936967239, u"The name of the sync client is empty."},
     {1941606161, u"Netezza"},

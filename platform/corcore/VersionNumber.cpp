@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,31 @@ bool IsDigit(char16_t ch)
 }
 
 } // namespace
+
+bool VersionNumber::ReadExact(const TString &text, VersionNumber &version)
+{
+    std::vector<uint32_t> numbers;
+    std::size_t position = 0;
+    for (;;) {
+        const std::size_t start = position;
+        std::uint64_t number = 0;
+        for (; position < text.size() && IsDigit(text[position]); ++position) {
+            number = number * 10 + static_cast<std::uint64_t>(text[position] - u'0');
+            if (number > std::numeric_limits<uint32_t>::max())
+                return false;
+        }
+        if (position == start)
+            return false;
+        numbers.push_back(static_cast<uint32_t>(number));
+        if (position == text.size())
+            break;
+        if (text[position] != u'.' && text[position] != u'-')
+            return false;
+        ++position;
+    }
+    version = VersionNumber(std::move(numbers));
+    return true;
+}
 
 VersionNumber::VersionNumber(int major, int minor, int patch)
 {

@@ -50,6 +50,11 @@ public:
     TString GetAsString() const;
     // The numbers alone joined by the separator.
     TString GetNumbersAsString(char16_t separator = u'.') const;
+    // A version text that a peer sends: the whole text is numbers of 32 bits, each two separated by
+    // one '.' or '-', with nothing before, after or between them. Gives those numbers, or false
+    // (the lenient constructor would read "0x1.2" as 0 and "1..2" as 1).
+    static bool ReadExact(const TString &text, VersionNumber &version);
+
     // The first count numbers (padded with zeros when there are fewer); the suffix is dropped.
     VersionNumber Truncate(size_t count) const;
 

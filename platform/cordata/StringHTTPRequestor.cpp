@@ -527,7 +527,9 @@ void HTTPRequestor::ExecuteImpl()
         if (result == CURLE_ABORTED_BY_CALLBACK && WasCancelled())
             throw CorvaneCancelException();
         if (result == CURLE_OPERATION_TIMEDOUT && stallSeconds > 0 && WasConnected(curl)) {
-            throw CorvaneException(TString(u"The transfer stalled: nothing was sent or received for ") +
+            // libcurl's low-speed limit: the peer may have read or sent a little, only too slowly.
+            throw CorvaneException(
+                TString(u"The transfer stalled: less than 1 byte a second was sent or received for ") +
                 TString::number(stallSeconds) + u" s.");
         }
         throw CorvaneException(message);

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace Os::PrivateFiles {
@@ -99,6 +101,44 @@ FileLock::FileLock(const std::string &lockFile, Mode mode)
 }
 
 FileLock::~FileLock()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+FileByteLock::FileByteLock(const std::string &lockFile, std::uint32_t key, std::chrono::milliseconds maxWait)
+{
+    m_descriptor = OpenPrivateFile(lockFile, O_RDWR | O_CREAT);
+    if (m_descriptor < 0)
+        return;
+    struct flock range = {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(key);
+    range.l_len = 1;
+    // No waiting form of the call takes a time limit: tried again after short, growing pauses.
+    const auto deadline = std::chrono::steady_clock::now() + maxWait;
+    std::chrono::milliseconds pause(1);
+    while (::fcntl(m_descriptor, F_OFD_SETLK, &range) != 0) {
+        int failure = errno;
+        if (failure == EINTR)
+            continue;
+        const auto now = std::chrono::steady_clock::now();
+        if ((failure == EAGAIN || failure == EACCES) && now < deadline) {
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+            continue;
+        }
+        if (failure == EAGAIN || failure == EACCES)
+            failure = ETIMEDOUT;
+        ::close(m_descriptor);
+        m_descriptor = -1;
+        errno = failure;
+        return;
+    }
+}
+
+FileByteLock::~FileByteLock()
 {
     if (m_descriptor >= 0)
         ::close(m_descriptor);

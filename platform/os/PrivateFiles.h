@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Files of one user that the tray and the service process of that user share: a private folder, a
@@ -23,6 +25,24 @@ public:
     ~FileLock();
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
+
+    bool IsHeld() const { return m_descriptor >= 0; }
+
+private:
+    int m_descriptor = -1;
+};
+
+// An exclusive lock on one byte of a lock file (created 0600, the rule of OpenPrivateFile): many
+// independent locks in one file, one for each key, so that holders of different keys never wait
+// for each other. An open-file-description lock: threads of one process exclude each other too.
+// Waits at most maxWait; when the time runs out the lock is not held and errno is ETIMEDOUT.
+class FileByteLock
+{
+public:
+    FileByteLock(const std::string &lockFile, std::uint32_t key, std::chrono::milliseconds maxWait);
+    ~FileByteLock();
+    FileByteLock(const FileByteLock &) = delete;
+    FileByteLock &operator=(const FileByteLock &) = delete;
 
     bool IsHeld() const { return m_descriptor >= 0; }
 

@@ -7,6 +7,7 @@
 #include "sync/config/ProxyServer.h"
 #include "sync/config/ServiceConnectionSettings.h"
 #include "sync/connection/Connection.h"
+#include "sync/core/DataSyncMessages.h"
 #include "sync/core/ExceptionFactory.h"
 #include "sync/core/Logger.h"
 #include "sync/storage/SecureStorage.h"
@@ -16,6 +17,7 @@
 
 #include <openssl/sha.h>
 
+#include <chrono>
 #include <limits>
 
 namespace VizoRuze {
@@ -100,6 +102,12 @@ uint32_t ConnectionFactory::ToPlatformMilliseconds(const Duration &duration)
                                                                : static_cast<uint32_t>(milliseconds);
 }
 
+std::chrono::milliseconds ConnectionFactory::TokenSetLockWait()
+{
+    const uint32_t connect = ToPlatformMilliseconds(DataSyncConfiguration::GetInstance()->GetConnectTimeout());
+    return connect == 0 ? std::chrono::hours(24) : std::chrono::milliseconds(connect);
+}
+
 TString ConnectionFactory::SessionIdForLog(const TString &sessionId)
 {
     if (sessionId.isEmpty())
@@ -176,45 +184,50 @@ std::unique_ptr<Connection> ConnectionFactory::CreateTokenConnection(
     tokens.useSsl = authorization.GetUseSsl();
 
     RefCntPtr<WorkgroupConnection> connection = CreateWorkgroupConnection(operationTimeout, tokens.serverPod);
-    m_secureStorage->WithConnectionTokensLocked([&] {
-        // The other process of the user may have spent the set held here: its stored successor is
-        // the one the hosted service still accepts.
-        const ClientLoginInformation::Ptr stored =
-            m_secureStorage->LoadConnectionToken(login->GetClientName(), authorization.GetIdentity());
-        if (stored && stored->GetAuthorization()) {
-            TString storedToken = FieldText(*stored->GetAuthorization(), AuthorizationData::REFRESH_TOKEN);
-            if (!storedToken.isEmpty())
-                tokens.refreshToken = storedToken;
-            WipeText(storedToken);
-            login->SetRotationUnfinished(stored->IsRotationUnfinished());
-        }
-        // The set is marked in the store before it is sent: a rotation that this process never
-        // sees answered (a reply lost, a stop that drops it, the process killed) leaves the mark
-        // for whichever engine signs in with the set next, and a refusal of it then renews the set
-        // instead of signing the user out.
-        const bool wasUnfinished = login->IsRotationUnfinished();
-        const auto markStored = [&](bool unfinished) {
-            if (!stored || stored->IsRotationUnfinished() == unfinished)
-                return;
-            stored->SetRotationUnfinished(unfinished);
-            m_secureStorage->SaveConnectionToken(login->GetClientName(), stored);
-        };
-        markStored(true);
-        try {
-            ConnectWithRefreshToken(connection, tokens);
-        } catch (const DataSyncException &failure) {
-            const bool unseen = MayHaveRotatedUnseen(failure);
-            login->SetRotationUnfinished(wasUnfinished || unseen);
-            markStored(wasUnfinished || unseen);
-            throw;
-        }
-        login->SetRotationUnfinished(false);
-        authorization.SetField(AuthorizationData::AUTHORIZATION_ID, SecureString::MakeFromCopy(tokens.authorizationId));
-        authorization.SetField(AuthorizationData::REFRESH_TOKEN, SecureString::MakeFromCopy(tokens.refreshToken));
-        authorization.SetField(AuthorizationData::ACCESS_TOKEN, SecureString::MakeFromCopy(tokens.accessToken));
-        authorization.SetUseSsl(tokens.useSsl);
-        m_secureStorage->SaveConnectionToken(login->GetClientName(), login);
-    });
+    // Only this set is locked while its rotation is on the wire (up to the operation time-out): the
+    // other engine's sign-ins with other sets go on, and one with this set waits no longer than a
+    // connection may take to be made.
+    m_secureStorage->WithConnectionTokenLocked(
+        login->GetClientName(), authorization.GetIdentity(), TokenSetLockWait(), [&] {
+            // The other process of the user may have spent the set held here: its stored successor is
+            // the one the hosted service still accepts.
+            const ClientLoginInformation::Ptr stored =
+                m_secureStorage->LoadConnectionToken(login->GetClientName(), authorization.GetIdentity());
+            if (stored && stored->GetAuthorization()) {
+                TString storedToken = FieldText(*stored->GetAuthorization(), AuthorizationData::REFRESH_TOKEN);
+                if (!storedToken.isEmpty())
+                    tokens.refreshToken = storedToken;
+                WipeText(storedToken);
+                login->SetRotationUnfinished(stored->IsRotationUnfinished());
+            }
+            // The set is marked in the store before it is sent: a rotation that this process never
+            // sees answered (a reply lost, a stop that drops it, the process killed) leaves the mark
+            // for whichever engine signs in with the set next, and a refusal of it then renews the set
+            // instead of signing the user out.
+            const bool wasUnfinished = login->IsRotationUnfinished();
+            const auto markStored = [&](bool unfinished) {
+                if (!stored || stored->IsRotationUnfinished() == unfinished)
+                    return;
+                stored->SetRotationUnfinished(unfinished);
+                m_secureStorage->SaveConnectionToken(login->GetClientName(), stored);
+            };
+            markStored(true);
+            try {
+                ConnectWithRefreshToken(connection, tokens);
+            } catch (const DataSyncException &failure) {
+                const bool unseen = MayHaveRotatedUnseen(failure);
+                login->SetRotationUnfinished(wasUnfinished || unseen);
+                markStored(wasUnfinished || unseen);
+                throw;
+            }
+            login->SetRotationUnfinished(false);
+            authorization.SetField(
+                AuthorizationData::AUTHORIZATION_ID, SecureString::MakeFromCopy(tokens.authorizationId));
+            authorization.SetField(AuthorizationData::REFRESH_TOKEN, SecureString::MakeFromCopy(tokens.refreshToken));
+            authorization.SetField(AuthorizationData::ACCESS_TOKEN, SecureString::MakeFromCopy(tokens.accessToken));
+            authorization.SetUseSsl(tokens.useSsl);
+            m_secureStorage->SaveConnectionToken(login->GetClientName(), login);
+        });
     // No session id: the access token is never written into the log.
     Logger::GetInstance().SetSessionContext(TString(), login->GetSiteDisplayName());
     Logger::LogInfo(kSignedIn);
@@ -265,6 +278,14 @@ void ConnectionFactory::ConnectWithRefreshToken(
             throw notFound;
         }
         ThrowWithInner(Factory().CreateExceptionWithArgument(11, 86, failureText(exception)), exception);
+    } catch (const CorvaneCancelException &exception) {
+        // A stop of the engine cancels the sign-in of the task it stops: that is the stop, logged as
+        // such, not a failure to reach the service. The caller still learns that it has no
+        // connection, and the set stays marked (the service may have rotated it).
+        const TString text =
+            TString(u"The sign-in to ") + ServiceUrl() + u" was cancelled: " + exception.GetConcatenatedMessages();
+        Logger::LogInfo(text);
+        ThrowWithInner(DataSyncException(11, Factory().GetMessages()->GetMessage(86, text)), exception);
     } catch (const CorvaneException &exception) {
         ThrowWithInner(Factory().CreateExceptionWithArgument(11, 86, failureText(exception)), exception);
     }

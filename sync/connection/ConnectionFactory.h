@@ -2,6 +2,7 @@
 
 #include "sync/connection/IConnectionFactory.h"
 
+#include <chrono>
 #include <memory>
 
 class QNetworkProxy;
@@ -41,6 +42,9 @@ public:
 
     // A milliseconds count for the platform: whole milliseconds, 0 for an infinite duration.
     static uint32_t ToPlatformMilliseconds(const Duration &duration);
+    // How long a sign-in with a pooled token set waits for the user's other engine, which is signing
+    // in with the same set: the connect time-out (a day when that is infinite).
+    static std::chrono::milliseconds TokenSetLockWait();
     // What a log line may show of a server session id: the first 8 hex digits of its SHA-256.
     static TString SessionIdForLog(const TString &sessionId);
 

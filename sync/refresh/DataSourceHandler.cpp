@@ -174,6 +174,12 @@ DataSourceHandler::CollectionPtr DataSourceHandler::DownloadAndApply(bool storeR
         {
             std::lock_guard<std::mutex> stateLock(m_stateMutex);
             m_collection = collection;
+            // The stored credentials may have changed since the flags were read: a log-out deletes
+            // them, the user's other engine stores them. Each definition reads them again when asked.
+            for (const auto &entry : m_definitions) {
+                if (entry.second)
+                    entry.second->ResetAuthenticationFlags();
+            }
         }
         PruneDataSourceSettings(*collection);
         return collection;

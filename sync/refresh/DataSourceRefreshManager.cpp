@@ -252,7 +252,12 @@ bool DataSourceRefreshManager::DownloadDataSources()
         Logger::LogInfo(TString(u"The data sources have been downloaded successfully."));
         return true;
     } catch (const DataSyncException &exception) {
-        Logger::LogWarning(DataSyncExceptions().GetMessages()->GetMessage(89, exception.GetMessage()));
+        const TString text = DataSyncExceptions().GetMessages()->GetMessage(89, exception.GetMessage());
+        // A Stop cancels the download: that is no failure.
+        if (m_running.load())
+            Logger::LogWarning(text);
+        else
+            Logger::LogInfo(TString(u"The download of the data sources was stopped: ") + text);
         return false;
     }
 }

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace VizoRuze {
 namespace {
@@ -53,6 +54,24 @@ ConnectionHandle AcquireOrRaise(ConnectionHandler &connectionHandler, const Dura
         throw DataSyncExceptions().CreateExceptionWithArgument(
             11, 86, TString(u"No connection to the service is available."));
     return handle;
+}
+
+// What the user is told of a refused connection test: the driver's own messages, which say what to
+// change, one a line. The first message is the connection's own account of the attempt (for ODBC
+// the whole connection string, one long token that pushed the reason out of the box): it goes to
+// the log. A failure of one message is shown as it is.
+TString TestRefusalText(const DataSourceException &exception)
+{
+    const std::vector<TString> &messages = exception.GetMessages();
+    TString text;
+    for (std::size_t index = 1; index < messages.size(); ++index) {
+        if (messages[index].empty())
+            continue;
+        if (!text.empty())
+            text.push_back(u'\n');
+        text += messages[index];
+    }
+    return text.empty() ? exception.GetConcatenatedMessages() : text;
 }
 
 // The types a connection test answers false for: the user typed something the database refused,
@@ -308,8 +327,10 @@ bool WorkgroupDataSourceHandler::TestConnection(const TString &uri, const std::s
         return root->IsConnected();
     } catch (const DataSourceException &exception) {
         if (IsRejectedConnectionType(exception.GetType())) {
+            Logger::LogInfo(TString(u"The connection test of data source ") + uri + u" was refused: " +
+                exception.CollateMessagesForLog());
             if (refusal)
-                *refusal = exception.GetConcatenatedMessages();
+                *refusal = TestRefusalText(exception);
             return false;
         }
         throw DataSyncExceptions().CreateDataSourceConnectionException(8, 81, uri, exception.GetConcatenatedMessages());

@@ -91,14 +91,15 @@ void RenewTokenSet(IConnectionFactory &factory, SecureStorage &storage, Connecti
     const AuthorizationData &authorization = *spent->GetAuthorization();
     try {
         const RefCntPtr<WorkgroupConnection> workgroupConnection = sibling.GetWorkgroupConnection();
-        storage.WithConnectionTokensLocked([&] {
-            const ClientLoginInformation::Ptr renewed = PooledLogin(*spent, spent->GetUserEmail(),
-                IssueTokenSet(factory, workgroupConnection, FieldText(authorization, AuthorizationData::DEVICE_ID),
-                    FieldText(authorization, AuthorizationData::AUTHORIZATION_ID)),
-                true);
-            storage.SaveConnectionToken(spent->GetClientName(), renewed);
-            entry.SetClientLoginInformation(renewed);
-        });
+        storage.WithConnectionTokenLocked(
+            spent->GetClientName(), authorization.GetIdentity(), ConnectionFactory::TokenSetLockWait(), [&] {
+                const ClientLoginInformation::Ptr renewed = PooledLogin(*spent, spent->GetUserEmail(),
+                    IssueTokenSet(factory, workgroupConnection, FieldText(authorization, AuthorizationData::DEVICE_ID),
+                        FieldText(authorization, AuthorizationData::AUTHORIZATION_ID)),
+                    true);
+                storage.SaveConnectionToken(spent->GetClientName(), renewed);
+                entry.SetClientLoginInformation(renewed);
+            });
     } catch (const CorvaneException &exception) {
         DataSyncException failure = Factory().CreateExceptionWithArgument(11, 86, exception.GetConcatenatedMessages());
         failure.SetInnerException(exception);

@@ -9,6 +9,8 @@
 #include "sync/hosted/UserCredentials.h"
 #include "sync/records/ClientLoginInformation.h"
 
+#include <cerrno>
+
 namespace VizoRuze {
 
 namespace {
@@ -374,17 +376,30 @@ SecureStorage::LoginPtr SecureStorage::LoadConnectionToken(const TString &client
     return login && login->GetClientName() == clientName ? login : nullptr;
 }
 
-void SecureStorage::WithConnectionTokensLocked(const std::function<void()> &body) const
+void SecureStorage::WithConnectionTokenLocked(const TString &clientName, const TString &identity,
+    std::chrono::milliseconds maxWait, const std::function<void()> &body) const
 {
     const std::string folder = Os::GetCredentialStoreFolder().Utf8();
     if (!Os::PrivateFiles::EnsurePrivateFolder(folder)) {
-        Logger::LogWarning(TString(u"The pooled token sets cannot be locked: ") + Os::GetLastErrorMessage());
+        Logger::LogWarning(TString(u"The pooled token set cannot be locked: ") + Os::GetLastErrorMessage());
         body();
         return;
     }
-    const Os::PrivateFiles::FileLock lock(folder + "/connections.lock", Os::PrivateFiles::FileLock::kExclusive);
-    if (!lock.IsHeld())
-        Logger::LogWarning(TString(u"The pooled token sets cannot be locked: ") + Os::GetLastErrorMessage());
+    // The set's byte: FNV-1a of its record's name, so that both engines of the user pick the same
+    // one. Two sets that share a byte only wait for each other.
+    std::uint32_t key = 2166136261u;
+    for (const char byte : ConnectionTarget(clientName, identity).toUtf8())
+        key = (key ^ static_cast<unsigned char>(byte)) * 16777619u;
+    const Os::PrivateFiles::FileByteLock lock(folder + "/connection-sets.lock", key & 0x7fffffffu, maxWait);
+    if (!lock.IsHeld()) {
+        if (errno == ETIMEDOUT) {
+            throw Factory().CreateExceptionWithArgument(11, 86,
+                TString(u"The token set is being signed in with by another engine of this user, which did not finish "
+                        u"within ") +
+                    TString::number(static_cast<long long>(maxWait.count())) + u" ms.");
+        }
+        Logger::LogWarning(TString(u"The pooled token set cannot be locked: ") + Os::GetLastErrorMessage());
+    }
     body();
 }
 

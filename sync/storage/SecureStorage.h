@@ -4,6 +4,7 @@
 #include "sync/core/SecureString.h"
 #include "sync/hosted/AuthorizationData.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,10 +71,13 @@ public:
     // not read as this client's.
     LoginPtr LoadConnectionToken(const TString &clientName, const TString &identity) const;
     // Each sign-in with a pooled token set spends it, and the tray and the service of one user hold the
-    // same sets: a sign-in reads the stored set, signs in and stores the new one inside this lock
-    // ("connections.lock" beside the credential store), which one caller of the user holds at a time (threads
-    // included). The body runs without it when the lock file cannot be taken (logged).
-    void WithConnectionTokensLocked(const std::function<void()> &body) const;
+    // same sets: a sign-in reads the stored set, signs in and stores the new one inside the lock of
+    // that set (one byte of "connection-sets.lock" beside the credential store), which one caller of
+    // the user holds at a time (threads included). Sign-ins with other sets never wait for it. A
+    // caller waits at most maxWait for the set's holder, then fails with the temporary error 11/86;
+    // the body runs without the lock when the lock file cannot be taken (logged).
+    void WithConnectionTokenLocked(const TString &clientName, const TString &identity,
+        std::chrono::milliseconds maxWait, const std::function<void()> &body) const;
     // Deletes the pooled records of this client only (by the stored "clientName"; a record that does
     // not read is deleted only when its name leaves no room for another client). An enumeration
     // failure raises (0, 111).

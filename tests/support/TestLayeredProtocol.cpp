@@ -72,7 +72,7 @@ class PostgresBackend final : public SQLODBCProtocol
 public:
     explicit PostgresBackend(const AttributeMap &attributes) : SQLODBCProtocol(attributes, &Build) { }
 
-    static AttributeMap Attributes(const TString &user, const TString &password)
+    static AttributeMap Attributes(const TString &user, const TString &password, const TString &extras)
     {
         const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
         return AttributeMap{{ODBCConstants::attrODBCDriver, Utf8(CorTest::OdbcFixture::Load().postgresDriver)},
@@ -81,7 +81,8 @@ public:
             {DataConnectionAttrs::attrDatabase, Utf8(postgres.database)},
             {DataConnectionAttrs::attrUsername, user.empty() ? Utf8(postgres.user) : user},
             {DataConnectionAttrs::attrPassword, user.empty() ? Utf8(postgres.password) : password},
-            {ODBCConstants::attrODBCConnectStringExtras, u"BoolsAsChar=0"}};
+            {ODBCConstants::attrODBCConnectStringExtras,
+                extras.empty() ? TString(u"BoolsAsChar=0") : u"BoolsAsChar=0;" + extras}};
     }
 
 private:
@@ -191,9 +192,9 @@ public:
         if (LookupString(attributes, attrFail) == failConstruct)
             throw DataSourceException(TString(u"The test data source cannot be opened."), 3);
         if (LookupString(attributes, attrBackend) == backendPostgres)
-            m_backend = new PostgresBackend(
-                PostgresBackend::Attributes(LookupString(attributes, DataConnectionAttrs::attrUsername),
-                    LookupString(attributes, DataConnectionAttrs::attrPassword)));
+            m_backend = new PostgresBackend(PostgresBackend::Attributes(
+                LookupString(attributes, DataConnectionAttrs::attrUsername),
+                LookupString(attributes, DataConnectionAttrs::attrPassword), LookupString(attributes, attrOdbcExtras)));
         ++s_live;
     }
     ~Layered() override { --s_live; }

@@ -32,6 +32,8 @@ inline constexpr const char16_t *failDialect = u"dialect";
 
 inline constexpr const char16_t *attrBackend = u"test-backend";
 inline constexpr const char16_t *backendPostgres = u"postgres";
+// More of the PostgreSQL backend's connection string ("UseDeclareFetch=1;Fetch=100": a cursor).
+inline constexpr const char16_t *attrOdbcExtras = u"test-odbc-extras";
 // The table whose columns follow the data source record in the data source's metadata.
 inline constexpr const char16_t *attrTable = u"test-table";
 // The data source record's definition text (XMLTokens::attrDatasource); a default one without it.

@@ -62,6 +62,17 @@ TString ErrorText(const ErrorInformation &error)
     }
 }
 
+const char *SkippedReasonText(ScheduledRefreshSkippedReason reason)
+{
+    switch (reason) {
+    case ScheduledRefreshSkippedReason::FileMissing:
+        return "a file it reads is missing or has no path";
+    case ScheduledRefreshSkippedReason::CredentialsNotStored:
+        return "no database login is stored for it";
+    }
+    return "an unknown reason";
+}
+
 } // namespace
 
 HeadlessSession::HeadlessSession(std::shared_ptr<DataSyncClient> engine, Account account)
@@ -76,9 +87,7 @@ HeadlessSession::HeadlessSession(std::shared_ptr<DataSyncClient> engine, Account
     connect(hub, &ClientAdmin::OnDataSourceRefreshFailed, this,
         [this](TString uri, Time, int category) { OnRefreshFailed(uri, category); });
     connect(hub, &ClientAdmin::OnScheduledRefreshSkipped, this,
-        [](TString uri, Time, ScheduledRefreshSkippedReason reason) {
-            Print("refresh skipped: " + uri.toUtf8() + " (reason " + std::to_string(static_cast<int>(reason)) + ")");
-        });
+        [this](TString uri, Time, ScheduledRefreshSkippedReason reason) { OnRefreshSkipped(uri, reason); });
 }
 
 HeadlessSession::~HeadlessSession()
@@ -138,6 +147,7 @@ void HeadlessSession::StoreDatabaseLogins()
         handler->SaveDataSourceCredentials(uri,
             UserCredentials::MakeUnique(SecureString::MakeFromCopy(m_account.databaseUser),
                 SecureString::MakeFromCopy(m_account.databasePassword)));
+        m_loginStored.insert(uri);
     }
     if (!m_account.databaseUser.empty())
         Print("database password stored for " + std::to_string(uris.size()) + " data source(s)");
@@ -182,12 +192,32 @@ void HeadlessSession::OnRefreshFailed(const TString &dataSourceUri, int category
     FinishWhenAllReported();
 }
 
+// The scheduler skips the data source at every check until what it lacks is there: reported
+// once, and it is not refreshed in this run.
+void HeadlessSession::OnRefreshSkipped(const TString &dataSourceUri, ScheduledRefreshSkippedReason reason)
+{
+    // The scheduler's first check may run before the login was stored here: that skip is stale,
+    // and the next check refreshes. A second one is the data source's own.
+    if (reason == ScheduledRefreshSkippedReason::CredentialsNotStored && m_loginStored.erase(dataSourceUri)) {
+        Print("refresh skipped before the database login was stored: " + dataSourceUri.toUtf8() +
+            ", waiting for the next check");
+        return;
+    }
+    if (!m_pending.erase(dataSourceUri))
+        return;
+    Print("refresh skipped: " + dataSourceUri.toUtf8() + " (" + SkippedReasonText(reason) + ")");
+    ++m_skipped;
+    FinishWhenAllReported();
+}
+
 void HeadlessSession::FinishWhenAllReported()
 {
     if (!m_registered || !m_pending.empty())
         return;
-    if (m_failed > 0)
-        Finish(1, std::to_string(m_failed) + " data source(s) failed to refresh");
+    if (m_failed > 0 || m_skipped > 0)
+        Finish(1,
+            std::to_string(m_failed + m_skipped) + " data source(s) not refreshed: " + std::to_string(m_failed) +
+                " failed, " + std::to_string(m_skipped) + " skipped");
     else
         Finish(0, "every assigned data source that was due refreshed");
 }

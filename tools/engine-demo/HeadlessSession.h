@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/corsys/TString.h"
+#include "sync/hub/ScheduledRefreshSkippedReason.h"
 
 #include <QObject>
 
@@ -15,9 +16,9 @@ class DataSyncClient;
 // What the program does without its windows: with the engine started, it signs the account in,
 // registers this machine, stores the database login for every data source assigned to it, and
 // waits until the scheduler has refreshed each one that is due, printing the engine's progress:
-// each data source once, a failed one with the error the engine stored, one not due as such.
-// Finished is emitted once with the exit code: 1 when a data source failed (or a step before),
-// else 0.
+// each data source once, a failed one with the error the engine stored, a skipped one with the
+// reason in words, one not due as such. Finished is emitted once with the exit code: 1 when a data
+// source failed or was skipped (or a step before failed), else 0.
 class HeadlessSession : public QObject
 {
     Q_OBJECT
@@ -48,6 +49,7 @@ private:
     void OnListDownloaded();
     void OnRefreshCompleted(const TString &dataSourceUri);
     void OnRefreshFailed(const TString &dataSourceUri, int category);
+    void OnRefreshSkipped(const TString &dataSourceUri, ScheduledRefreshSkippedReason reason);
     void FinishWhenAllReported();
     void Finish(int exitCode, const std::string &line);
 
@@ -55,7 +57,10 @@ private:
     Account m_account;
     // Due data sources not yet reported.
     std::set<TString> m_pending;
+    // Data sources whose database login this run stored, until a skip from before the store came.
+    std::set<TString> m_loginStored;
     int m_failed = 0;
+    int m_skipped = 0;
     bool m_registered = false;
     bool m_finished = false;
 };

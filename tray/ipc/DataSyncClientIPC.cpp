@@ -164,8 +164,8 @@ void DataSyncClientIPC::ServerResponseReady()
 void DataSyncClientIPC::NewClientPipeConnection()
 {
     Logger::LogInfo(PipeText(u"Sync Client %1: New connection is coming", m_serverName));
-    // The new connection is checked first (Part 3.113 replaced the link before): one that is
-    // dropped leaves the service's link in place.
+    // The new connection is checked before it replaces the service's link: one that is dropped
+    // leaves the working link in place (replacing it first lost the link to a refused peer).
     QLocalSocket *next = m_notifServer->nextPendingConnection();
     if (!next || !next->isValid()) {
         if (next) {

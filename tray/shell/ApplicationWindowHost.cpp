@@ -40,8 +40,8 @@ void ApplicationWindowHost::ShowDataSourceList(const TString &siteDisplayName)
     if (!actions)
         return;
     // Shown, not toggled: after a sign-in the application's OnStarted has shown the list already
-    // (its TrayIconActivated), and the list window's showing hides a visible window (Part 4.111),
-    // which lost the list after every sign-in. The header still follows the site.
+    // (its TrayIconActivated), and showing the list toggles it (a second click on the tray icon
+    // hides it), which lost the list after every sign-in. The header still follows the site.
     DataSourceListDialog &list = actions->GetListDialog();
     if (list.isVisible()) {
         list.SetHeader(siteDisplayName.toQString());

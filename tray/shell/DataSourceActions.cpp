@@ -47,6 +47,7 @@ constexpr uint32_t kQuitWhileServiceRunsText = 663406428;
 constexpr uint32_t kQuitWhileRefreshingText = 1240299725;
 constexpr uint32_t kQuitQuestionText = 1749826452;
 constexpr uint32_t kLogoutQuestionText = 1684028326;
+constexpr uint32_t kLogoutNotToldText = 1931731117;
 constexpr uint32_t kUnauthorizedNoticeText = 1835325306;
 constexpr uint32_t kNotAdministratorText = 874480571;
 constexpr uint32_t kInstallFailedText = 1874072667;
@@ -611,6 +612,14 @@ void DataSourceActions::LogoutClient()
         Logger::LogError(TFormatString(u"DataSyncException caught, message is %1").arg(exception.GetMessage()));
         ShowFailure(DataSyncApplication::GetErrorTypeText(static_cast<int32_t>(exception.GetCategory())));
     }
+}
+
+// Told in the list window, where the log-out was asked: the user learns that the site still
+// lists this computer, and why the service could not be told.
+void DataSourceActions::OnLogoutNotToldToService(const DataSyncException &failure)
+{
+    ShowFailure(LookupTStr(kLogoutNotToldText) + u"\n\n" +
+        DataSyncApplication::GetErrorTypeText(static_cast<int32_t>(failure.GetCategory())));
 }
 
 void DataSourceActions::OnClientUnauthorizedNotified(int errorType)

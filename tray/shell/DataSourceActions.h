@@ -119,6 +119,7 @@ public:
     // IDataSyncLoginDelegate: both ask first.
     void QuitApplication() override;
     void LogoutClient() override;
+    void OnLogoutNotToldToService(const DataSyncException &failure) override;
 
     // A dismissed sign-in dialog ends the requests that showed it.
     void OnLoginDialogDismissed() override;

@@ -298,7 +298,7 @@ DataSourceListDialog::DataSourceListDialog(DataSourceActions *owner, QWidget *pa
     OnUpdateSettingsMenu();
 
     // The pooled rows sit in the viewport and go with the delegate, which alone places them: parked
-    // until a paint binds them. (Part 4.111 put them into a layout of the viewport, whose margins
+    // until a paint binds them. (Placed by a layout of the viewport instead, whose margins
     // kept the rows it placed off x = 0 for the next paint to park; but the layout and the paint
     // moved the rows back and forth, each move asking for the other, hundreds of times a second.)
     for (DataSourceListItem *row : m_delegate->GetItems())
@@ -735,7 +735,7 @@ bool DataSourceListDialog::eventFilter(QObject *watched, QEvent *event)
     return DialogFrame::eventFilter(watched, event);
 }
 
-// Part 4.111's paint, changing widgets only where they differ from what they should be: each
+// The list's paint, changing widgets only where they differ from what they should be: each
 // change asks for another paint, and doing them on every paint kept an idle window busy.
 void DataSourceListDialog::paintEvent(QPaintEvent *event)
 {

@@ -145,7 +145,7 @@ void DataSourceStyledItemDelegate::Park(DataSourceListItem *item)
     item->ClearData();
 }
 
-// Part 4.113's binding, changing a widget only where its row, item or cell differs from what it
+// Binds the row widgets, changing a widget only where its row, item or cell differs from what it
 // holds: every change of a row widget asks the view for another paint, and binding on every paint
 // kept an idle list painting itself hundreds of times a second. The height is taken after the
 // binding: the widget's new content decides it (taken before, it was the previous state's).

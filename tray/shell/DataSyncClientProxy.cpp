@@ -10,11 +10,12 @@
 #include "sync/records/DataSourceCollection.h"
 #include "sync/refresh/DataSourceHandler.h"
 #include "sync/startup/WorkgroupStartable.h"
+#include "tray/ipc/ServicePipeMessages.h"
 #include "tray/shell/DataSourceListModel.h"
 #include "tray/shell/DataSyncNotificationHandler.h"
 #include "tray/shell/DataSyncSvcStateAndControl.h"
-#include "tray/ipc/ServicePipeMessages.h"
 #include "tray/shell/ServiceNotificationReactions.h"
+#include "tray/signin/ErrorTextTable.h"
 
 #include <boost/json/object.hpp>
 
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <tuple>
 
 namespace VizoRuze {
 
@@ -264,17 +266,20 @@ void DataSyncClientProxy::React(
 
 void DataSyncClientProxy::EndOutstandingOperations()
 {
-    // Category 15: the extract could not be refreshed; no error record, none came.
-    constexpr int32_t kEndedWithTheService = 15;
+    // No error record, none came. A refresh says that the service stopped during it; a live query
+    // keeps category 15, the failed data source.
+    constexpr int32_t kQueryEndedWithTheService = 15;
     const JsonHelper::Object none;
-    for (const auto &[outstanding, failed] :
-        {std::make_pair(&m_outstandingRefreshes, int32_t(ServicePipe::kRefreshFailed)),
-            std::make_pair(&m_outstandingQueries, int32_t(ServicePipe::kRemoteQueryFailed))}) {
+    for (const auto &[outstanding, failed, category] :
+        {std::make_tuple(
+             &m_outstandingRefreshes, int32_t(ServicePipe::kRefreshFailed), ErrorTextTable::kServiceStoppedCategory),
+            std::make_tuple(
+                &m_outstandingQueries, int32_t(ServicePipe::kRemoteQueryFailed), kQueryEndedWithTheService)}) {
         const std::set<TString> uris = *outstanding;
         for (const TString &uri : uris) {
             Logger::LogWarning(TString(u"The sync service stopped while it ran \"") + uri +
                 u"\": it ends as failed, and the tray's task is free again");
-            React(failed, none, uri, kEndedWithTheService);
+            React(failed, none, uri, category);
         }
         outstanding->clear();
     }

@@ -232,12 +232,16 @@ void DataSyncLogin::LogoutClient()
         engine.DisableAutoStart();
         m_application.setUiState(0);
         ReportState(VizoRuze::kServerStateSignedOut);
-    } catch (const DataSyncException &) {
+    } catch (const DataSyncException &failure) {
+        Logger::LogWarning(TString(u"The hosted service was not told of the log-out: ") + failure.GetMessage());
         try {
             engine.LogOutAndUnregister();
         } catch (const DataSyncException &) { }
         engine.DisableAutoStart();
         ReportState(VizoRuze::kServerStateSignedOut);
+        m_loginFailed = false;
+        OnLogoutNotToldToService(failure);
+        return;
     }
     m_loginFailed = false;
 }

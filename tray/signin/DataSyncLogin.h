@@ -17,6 +17,7 @@ class BrowserAuthenticationHelper;
 class QNetworkReply;
 
 namespace VizoRuze {
+class DataSyncException;
 class IDataSyncClient;
 } // namespace VizoRuze
 
@@ -86,6 +87,9 @@ public:
 
     virtual bool LoginWithSavedCredentials();
     virtual void OnLoginDialogDismissed() { }
+    // A log-out whose unregistration the hosted service never got (it could not be reached): this
+    // computer is signed out here, and the site may still list it as its client.
+    virtual void OnLogoutNotToldToService(const VizoRuze::DataSyncException &) { }
 
     SignInUi &GetSignInUi() const { return *m_windows; }
     bool IsLoginFailed() const { return m_loginFailed; }

@@ -2,7 +2,7 @@
 
 namespace ErrorTextTable {
 
-// Categories without a row (18, 19, 24, 25, negative, above 31) take kUnknownCategoryText.
+// Categories without a row (18, 19, 24, 25, negative, above 32) take kUnknownCategoryText.
 const CategoryRow kCategories[] = {
     {0, 1932864363},
     {1, 146687347},
@@ -32,6 +32,7 @@ const CategoryRow kCategories[] = {
     {29, 896477166},
     {30, 1690442637},
     {31, 374972972},
+    {kServiceStoppedCategory, 1200515119},
 };
 const std::size_t kCategoryCount = sizeof(kCategories) / sizeof(kCategories[0]);
 

@@ -25,6 +25,8 @@ struct RefreshErrorRow
 };
 
 constexpr uint32_t kUnknownCategoryText = 1196297478;
+// The tray's own category for a refresh that the sync service's end cut short: no engine raises it.
+constexpr int32_t kServiceStoppedCategory = 32;
 // The text of category 15, the failed refresh.
 constexpr uint32_t kUnknownRefreshErrorText = 1323273288;
 constexpr uint32_t kUnknownServerErrorText = 57035252;

@@ -338,4 +338,43 @@ TEST_F(DataServerQueryLimitReal, ACancelFromAnotherThreadStopsTheRunningPrepareW
     EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
 }
 
+// A cursor query cancelled while a block is read: that read and every later one of the query answer
+// the cancel, never the driver's words for the statement the cancel closed.
+TEST_F(DataServerQueryLimitReal, AfterACancelEndsACursorQueryEveryLaterReadAnswersTheCancel)
+{
+    AttributeMap request = CreateRequest();
+    request[TString(TestLayeredProtocol::attrOdbcExtras)] = TString(u"UseDeclareFetch=1;Fetch=100");
+    const Reply created = Send(u"create.xml", request);
+    ASSERT_EQ(created.root, TString(u"result")) << created.detail.toUtf8();
+    const TString sessionId = Attribute(created, DataServer::attrSessionId);
+    // The server makes the rows as the cursor is read, 100 a second: reading them all takes 30 s.
+    const Reply prepared = PrepareSql(sessionId,
+        TString(
+            u"SELECT g, (SELECT count(*) FROM pg_sleep(0.01 * (g > 0)::int)) AS slow FROM generate_series(1, 3000) g"));
+    ASSERT_EQ(prepared.root, TString(u"result")) << prepared.detail.toUtf8();
+    const AttributeMap results{{TString(DataServer::attrSessionId), sessionId},
+        {TString(XMLTokens::attrId), Attribute(prepared, XMLTokens::attrId)}};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Send(u"cancel.xml", {{TString(DataServer::attrSessionId), sessionId}});
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const Reply first = Send(u"results.dat", results);
+    canceller.join();
+    // The cancel is seen between two pieces of the cursor (the piece in the driver runs on).
+    EXPECT_LT(MillisecondsSince(started), 20000);
+    ASSERT_EQ(first.root, TString(XMLTokens::tagException)) << "the rows were read to their end";
+    EXPECT_NE(first.detail.toUtf8().find("cancel"), std::string::npos) << first.detail.toUtf8();
+    for (int read = 0; read < 3; ++read) {
+        const Reply later = Send(u"results.dat", results);
+        EXPECT_EQ(later.root, TString(XMLTokens::tagException));
+        EXPECT_EQ(later.detail, first.detail);
+        EXPECT_EQ(later.detail.toUtf8().find("Fetching rows through ODBC failed."), std::string::npos)
+            << later.detail.toUtf8();
+    }
+    // A new query of the session reads again.
+    ExpectCancelledAndServedAgain(sessionId, first);
+    EXPECT_EQ(CorvaneCounters::ActiveSessions, m_active);
+}
+
 } // namespace DataServerRealTests

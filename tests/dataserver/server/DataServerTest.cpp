@@ -586,8 +586,7 @@ namespace {
 
 TEST_F(DataServerSessions, AZombieSessionAnswersTheExceptionDocumentAndStays)
 {
-    // No time at all: a task that ignores its cancel becomes the session's zombie at once.
-    SetOption(corvane::appoptions::kServerWaitHandlerQueryLimitSeconds, u"0");
+    // Hardly any time: a task that ignores its cancel becomes the session's zombie at once.
     SetOption(corvane::appoptions::kServerWaitHandlerCancelTimeoutSeconds, u"0");
     const TString sessionId = Create();
     TaskTest::Gate gate;
@@ -595,6 +594,7 @@ TEST_F(DataServerSessions, AZombieSessionAnswersTheExceptionDocumentAndStays)
     AsyncTask::Future<void> task;
     {
         const RefCntPtr<DataSession> session = m_server->LockSession(sessionId);
+        session->GetSessionContext()->SetResourceLimits(ResourceLimits{1});
         task = AsyncTask::RunAsync(AsyncTask::kLaunchPoolOrThread, [&gate, &started] {
             started.Open();
             gate.WaitAtMost(std::chrono::seconds(30));
@@ -614,6 +614,23 @@ TEST_F(DataServerSessions, AZombieSessionAnswersTheExceptionDocumentAndStays)
     gate.Open();
     task.Wait();
     Delete(sessionId);
+}
+
+TEST_F(DataServerSessions, AQueryLimitOfZeroIsNoLimitAndAnUnreadableOneTheDefault)
+{
+    // An administrator's 0 is "no limit"; it cancelled every wait at once.
+    for (const char16_t *limit : {u"0", u"-1", u"2147483648", u"10s", u""}) {
+        SetOption(corvane::appoptions::kServerWaitHandlerQueryLimitSeconds, limit);
+        const TString sessionId = Create();
+        {
+            const RefCntPtr<DataSession> session = m_server->LockSession(sessionId);
+            AsyncTask::Future<void> task = AsyncTask::RunAsync(
+                AsyncTask::kLaunchPoolOrThread, [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+            EXPECT_NO_THROW(task.Wait()) << TString(limit).toUtf8();
+            m_server->UnlockSession(sessionId);
+        }
+        Delete(sessionId);
+    }
 }
 
 } // namespace

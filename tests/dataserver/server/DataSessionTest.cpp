@@ -230,7 +230,7 @@ TEST_F(DataSessionLifecycle, WireFormatIsTheHighestTheRequestReaches)
 
 TEST_F(DataSessionLifecycle, WireFormatBelowTheFirstOrNotAVersionIsRefusedWithTheProtocolBackInThePool)
 {
-    for (const char *wireFormat : {"0.9", "abc", ""}) {
+    for (const char *wireFormat : {"0.9", "abc", "", "0x1.2", "1e3", "2.0 ", " 2.0", "1..2", "2.0."}) {
         SCOPED_TRACE(wireFormat);
         m_pool->CloseAllProtocols();
         const RefCntPtr<DataSession> session = NewSession();
@@ -238,7 +238,11 @@ TEST_F(DataSessionLifecycle, WireFormatBelowTheFirstOrNotAVersionIsRefusedWithTh
             Connect(*session, Request({{DataSession::attrWireFormat, wireFormat}}));
         });
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->GetMessage(), TString(u"bad wire format request"));
+        // A version below the first is refused as such; a text that is no version is named.
+        EXPECT_EQ(failure->GetMessage(),
+            std::string(wireFormat) == "0.9"
+                ? TString(u"bad wire format request")
+                : TString::fromUtf8("bad wire format request: \"" + std::string(wireFormat) + "\" is not a version"));
         EXPECT_EQ(failure->GetType(), 4);
         EXPECT_EQ(m_pool->GetPooledCount(), 1u);
         EXPECT_EQ(m_pool->GetIdleCount(), 1u);
@@ -566,6 +570,39 @@ TEST_F(DataSessionLifecycle, TempFileIsDeletedOnlyInsideTheTemporaryFolder)
         }
     }
     EXPECT_TRUE(fs::is_symlink(temporary / "link.cds"));
+
+    // A link in the program's folder: the link named goes when its target is inside too, and the
+    // target stays (deleting the resolved path deleted the target and kept the link).
+    const CorTest::ScopedEnv temporaryFolder("TMPDIR", temporary.c_str());
+    CorTest::WriteFile(programFolder / "target.cds", "data source");
+    fs::create_symlink(programFolder / "target.cds", programFolder / "inward.cds");
+    fs::create_symlink(outside / "outward-target.cds", programFolder / "outward.cds");
+    CorTest::WriteFile(outside / "outward-target.cds", "data source");
+    fs::create_symlink(programFolder / "loop.cds", programFolder / "loop.cds");
+    const struct
+    {
+        const char *link;
+        fs::path target;
+        bool deleted;
+    } links[] = {
+        {"inward.cds", programFolder / "target.cds", true},
+        {"outward.cds", outside / "outward-target.cds", false},
+        {"loop.cds", programFolder / "loop.cds", false},
+    };
+    for (const auto &link : links) {
+        SCOPED_TRACE(link.link);
+        Log();
+        const RefCntPtr<DataSession> session = NewSession();
+        AttributeMap request = Request();
+        request[DataSession::attrTempFile] = TString(u"");
+        Connect(*session, request, TString::fromUtf8((programFolder / link.link).string()));
+        Disconnect(*session);
+        const std::string log = Log();
+        EXPECT_EQ(fs::is_symlink(programFolder / link.link), !link.deleted);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(link.target)));
+        EXPECT_EQ(CountOf(log, "is not inside the temporary folder; it is left in place."), link.deleted ? 0u : 1u)
+            << log;
+    }
 }
 
 TEST_F(DataSessionLifecycle, BadVersionsInTheRequestAreRefusedBeforeAProtocolIsMade)
@@ -606,7 +643,8 @@ namespace {
 // numbers before it: such a version is refused as one that is no version.
 TEST_F(DataSessionLifecycle, AnOverflowingOrDoubledVersionPartIsRefusedNotReadAsAnotherVersion)
 {
-    for (const char *version : {"99999999999999999999.0", "1.4294967296", "1..2", "1.-2", "1.2--3"}) {
+    for (const char *version : {"99999999999999999999.0", "1.4294967296", "1..2", "1.-2", "1.2--3", "0x1.2", "1e3",
+             "1.2 ", " 1.2", "1.2.", "1.2beta", "1.2-beta", "1.beta", ".1", ""}) {
         SCOPED_TRACE(version);
         AttributeMap request = Request();
         request[DataSession::attrDataServerVersion] = TString::fromUtf8(version);
@@ -619,13 +657,15 @@ TEST_F(DataSessionLifecycle, AnOverflowingOrDoubledVersionPartIsRefusedNotReadAs
         EXPECT_EQ(failure->GetType(), 4);
         EXPECT_EQ(m_pool->GetPooledCount(), 0u);
     }
-    // The largest part that fits, and letters after the digits, still read.
-    for (const char *version : {"1.4294967295", "1.2beta"}) {
+    // The largest part that fits (above the server's, which is agreed), and both separators: a
+    // version answered is made of the numbers, never of the client's text.
+    for (const auto &[version, agreed] : {std::pair{"1.4294967295", "1.2.0"}, std::pair{"1-1", "1.1"}}) {
         SCOPED_TRACE(version);
         AttributeMap request = Request();
         request[DataSession::attrDataServerVersion] = TString::fromUtf8(version);
         const RefCntPtr<DataSession> session = NewSession();
         EXPECT_NO_THROW(Connect(*session, request));
+        EXPECT_EQ(session->GetDataServerVersion().GetAsString().toUtf8(), agreed);
         Disconnect(*session);
     }
 }

@@ -1,10 +1,12 @@
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/AppOptions.h"
 #include "platform/corcore/Base64.h"
+#include "platform/corcore/LogImpl.h"
 #include "platform/corcore/PackStrings.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/corcore/SessionLoggingContextOverride.h"
 #include "platform/corsys/CorvaneException.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,44 @@ TEST(DataServerStandIns, DataServerOptionsReadTheirDefaultsAndTheirValues)
     EXPECT_EQ(corvane::appoptions::ServerWaitHandlerCancelTimeoutSeconds(), 30);
     EXPECT_FALSE(corvane::appoptions::DataserverTempTablesEnabled());
     EXPECT_TRUE(corvane::appoptions::LoggingContextEnable());
+
+    // 0 is "no limit", a value of its own; what is not a whole number of seconds in range is
+    // refused with one warning naming the option, and the default is used.
+    CorTest::TempDir folder;
+    LogImpl::Get().Open(TPath(folder / "log.txt"));
+    struct SecondsCase
+    {
+        const char16_t *text;
+        int expected;
+        bool warned;
+    };
+    const SecondsCase cases[] = {
+        {u"0", 0, false},
+        {u"2147483647", 2147483647, false},
+        {u"", 1800, false},
+        {u"-1", 1800, true},
+        {u"2147483648", 1800, true},
+        {u"10s", 1800, true},
+        {u"1.5", 1800, true},
+        {u"+5", 1800, true},
+    };
+    for (const SecondsCase &entry : cases) {
+        AppOptions::Map limit;
+        limit.SetOptionValue(TString(corvane::appoptions::kServerWaitHandlerQueryLimitSeconds), TString(entry.text));
+        config.SetAppOptions(limit);
+        EXPECT_EQ(corvane::appoptions::ServerWaitHandlerQueryLimitSeconds(), entry.expected)
+            << TString(entry.text).toUtf8();
+        EXPECT_EQ(corvane::appoptions::ServerWaitHandlerQueryLimitSeconds(), entry.expected);
+    }
+    LogImpl::Get().Close();
+    const std::string log = CorTest::ReadFile(folder / "log.txt");
+    for (const SecondsCase &entry : cases) {
+        const std::string line = "ServerWaitHandlerQueryLimitSeconds = \"" + TString(entry.text).toUtf8() + "\"";
+        std::size_t count = 0;
+        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++count;
+        EXPECT_EQ(count, entry.warned ? 1U : 0U) << line << "\n" << log;
+    }
     config.SetAppOptions(saved);
 }
 

@@ -367,6 +367,26 @@ TEST_F(WorkgroupConnectionTest, APublishReplyThatIsNoWholeReceiptFailsThePublish
     }
 }
 
+TEST_F(WorkgroupConnectionTest, AnUnansweredUploadEndsAsAStallSayingWhatWasMeasured)
+{
+    auto connection = SignedIn(Demo::kSiteUri);
+    const TString id = connection->GetPublishedDataSourceByUri(TString::fromUtf8(Demo::kDataSourceUri))->GetID();
+    const auto file = folder / "extract.sqlite";
+    std::ofstream(file, std::ios::binary) << std::string("SQLite format 3", 16) << std::string(1000, 'x');
+    ScriptedReply silence;
+    silence.neverAnswer = true;
+    standin.Script("POST", kPlatform + "/sites/*/datasources/*/extract", silence);
+    connection->SetOperationTimeout(1000);
+    try {
+        connection->PublishExtract(id, TPath(file), false);
+        ADD_FAILURE() << "an unanswered upload succeeded";
+    } catch (const CorvaneException &stalled) {
+        // The limit is a rate: a peer that reads slowly stalls too, so "nothing moved" would be wrong.
+        EXPECT_EQ(stalled.GetMessage(),
+            TString(u"The transfer stalled: less than 1 byte a second was sent or received for 1 s."));
+    }
+}
+
 TEST_F(WorkgroupConnectionTest, RefusesSiteCallsBeforeSigningIn)
 {
     auto connection = Connect();

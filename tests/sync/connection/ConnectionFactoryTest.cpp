@@ -8,11 +8,16 @@
 #include "sync/core/SecureString.h"
 
 #include "tests/sync/connection/ConnectionTestSupport.h"
+#include "tools/hosted-standin/ServiceRoutes.h"
 
 #include <QNetworkProxy>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +162,84 @@ TEST_F(ConnectionFactoryTest, AStaleCopyOfATokenSetSpentByAnotherHolderSignsInWi
     const TString storedRefresh = ServiceEnvironment::Text(stored[0], AuthorizationData::REFRESH_TOKEN);
     EXPECT_FALSE(environment.Standin().Model().IsRefreshTokenSpent(storedRefresh.toUtf8()))
         << "the stored set is the one the last sign-in got";
+}
+
+// The tray's engine and the service's share the store: a rotation whose reply is slow holds only
+// its own set. The other engine's sign-in with another set goes on at once; one with the same set
+// waits no longer than the connect time-out and fails with the temporary error.
+TEST_F(ConnectionFactoryTest, ASlowRotationHoldsOnlyItsOwnSetAndASignInWithThatSetWaitsAtMostTheConnectTimeOut)
+{
+    CorTest::ConfigurationText configuration = environment.transport.DefaultConfiguration();
+    configuration.connectTimeout = "00:00:01";
+    environment.transport.WriteConfiguration(configuration);
+    const auto slow = environment.IssueTokenLogin(u"client", u"authorization-1");
+    const auto other = environment.IssueTokenLogin(u"client", u"authorization-2");
+    environment.storage->SaveConnectionToken(TString(u"client"), slow);
+    environment.storage->SaveConnectionToken(TString(u"client"), other);
+    const auto sameSet = ClientLoginInformation::FromJsonText(slow->ToJsonText());
+    const std::string slowToken = ServiceEnvironment::Text(slow, AuthorizationData::REFRESH_TOKEN).toUtf8();
+    CorStandin::HostedStandin &standin = environment.Standin();
+    auto slowArrived = std::make_shared<std::atomic<bool>>(false);
+    standin.ScriptHandler("POST", kPlatform + "/auth/refresh",
+        [&standin, slowToken, slowArrived](const CorStandin::RecordedRequest &request) {
+            ScriptedReply reply = CorStandin::AnswerFromModel(request, standin.Model());
+            if (request.body.find(slowToken) != std::string::npos) {
+                reply.WithDelay(std::chrono::milliseconds(6000));
+                slowArrived->store(true);
+            }
+            return reply;
+        });
+
+    std::string slowOutcome;
+    std::thread slowEngine(
+        [&] { slowOutcome = CorTest::OutcomeOf([&] { factory.CreateConnectionWithDefaultTimeout(slow); }); });
+    const auto waitedSince = std::chrono::steady_clock::now();
+    while (!slowArrived->load() && std::chrono::steady_clock::now() - waitedSince < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(slowArrived->load());
+
+    ConnectionFactory otherEngine(environment.storage);
+    const auto millisecondsOf = [](const std::function<void()> &body, std::string &outcome) {
+        const auto started = std::chrono::steady_clock::now();
+        outcome = CorTest::OutcomeOf(body);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    };
+    std::string otherOutcome;
+    EXPECT_LT(millisecondsOf([&] { otherEngine.CreateConnectionWithDefaultTimeout(other); }, otherOutcome), 1000);
+    EXPECT_EQ(otherOutcome, "ok");
+    std::string sameOutcome;
+    const auto sameWait = millisecondsOf([&] { otherEngine.CreateConnectionWithDefaultTimeout(sameSet); }, sameOutcome);
+    EXPECT_EQ(sameOutcome, "error 11");
+    EXPECT_GE(sameWait, 900);
+    EXPECT_LT(sameWait, 4000);
+
+    slowEngine.join();
+    EXPECT_EQ(slowOutcome, "ok");
+    EXPECT_FALSE(standin.Model().IsRefreshTokenSpent(ServiceEnvironment::Text(
+        environment.storage->LoadConnectionToken(TString(u"client"), slow->GetAuthorization()->GetIdentity()),
+        AuthorizationData::REFRESH_TOKEN)
+                                                         .toUtf8()))
+        << "the stored set of the slow rotation is the one it got";
+}
+
+// A rotation whose request was cut before the service took it leaves the set marked; the next
+// clean rotation clears the mark, in the login and in the store.
+TEST_F(ConnectionFactoryTest, ACleanRotationAfterAnUnseenOneEndsUnmarkedInTheStore)
+{
+    const auto login = environment.IssueTokenLogin(u"client", u"authorization-1");
+    environment.storage->SaveConnectionToken(TString(u"client"), login);
+    const TString identity = login->GetAuthorization()->GetIdentity();
+    ScriptedReply cut;
+    cut.dropAfterBytes = 0;
+    environment.Standin().Script("POST", kPlatform + "/auth/refresh", cut);
+    EXPECT_EQ(CorTest::OutcomeOf([&] { factory.CreateConnectionWithDefaultTimeout(login); }), "error 11");
+    ASSERT_TRUE(environment.storage->LoadConnectionToken(TString(u"client"), identity)->IsRotationUnfinished());
+
+    environment.Standin().ClearScripts();
+    EXPECT_EQ(CorTest::OutcomeOf([&] { factory.CreateConnectionWithDefaultTimeout(login); }), "ok");
+    EXPECT_FALSE(login->IsRotationUnfinished());
+    EXPECT_FALSE(environment.storage->LoadConnectionToken(TString(u"client"), identity)->IsRotationUnfinished());
 }
 
 TEST_F(ConnectionFactoryTest, TokenSignInRefusalsBecomeNotFoundOnlyFor401And404)

@@ -231,6 +231,27 @@ TEST_F(DataSourceHandlerTest, SigningOutWithEverythingDeletesTheConnectionCreden
     EXPECT_FALSE(environment.storage->ReadCredential(target, record));
 }
 
+// A log-out that deletes every credential, then a sign-in in the same process: the list downloaded
+// after the sign-in reads the definitions' credential state again, so a row no longer looks healthy
+// with its database password gone.
+TEST_F(DataSourceHandlerTest, AListDownloadReadsTheCredentialsOfCachedDefinitionsAgain)
+{
+    environment.Publish("orders", CorTest::PlainDefinition());
+    environment.dataSources->DownloadDataSources();
+    environment.dataSources->SaveDataSourceCredentials(TString(u"orders"), Credentials(u"u", u"p"));
+    const auto definition = environment.dataSources->GetDefinition(TString(u"orders"));
+    ASSERT_TRUE(definition->RequiresCredentials());
+    ASSERT_TRUE(definition->HasStoredCredentials());
+    environment.storage->DeleteDataSourceCredentials(TString(u"orders"));
+    environment.dataSources->DownloadDataSources();
+    EXPECT_EQ(environment.dataSources->GetDefinition(TString(u"orders")), definition) << "the cache was kept";
+    EXPECT_FALSE(definition->HasStoredCredentials());
+    // Stored by the other engine of the user.
+    environment.StoreCredentials("orders", "u", "p");
+    environment.dataSources->DownloadDataSources();
+    EXPECT_TRUE(definition->HasStoredCredentials());
+}
+
 TEST_F(DataSourceHandlerTest, StoredCredentialsAreSeenByDefinitionsThroughTheLookupWithoutTheHandlersLock)
 {
     ASSERT_TRUE(ClientAdmin::GetInstance()->GetCredentialLookup());

@@ -241,6 +241,32 @@ TEST_F(RefreshSchedulerTest, StopCancelsARefreshInProgressAndWaitsForIt)
         std::string::npos);
 }
 
+// The download's sign-in is on the wire when the engine stops: the log tells of the stop, at
+// information severity, and names no failure to connect.
+TEST_F(RefreshSchedulerTest, AStopThatCancelsTheListDownloadsSignInIsLoggedAsTheStop)
+{
+    auto arrived = std::make_shared<std::atomic<bool>>(false);
+    environment.Standin().ScriptHandler("POST", std::string(CorStandin::kPlatformBasePath) + "/auth/refresh",
+        [arrived](const CorStandin::RecordedRequest &) {
+            CorStandin::ScriptedReply silent;
+            silent.neverAnswer = true;
+            arrived->store(true);
+            return silent;
+        });
+    scheduler->Start();
+    ASSERT_TRUE(WaitUntil([&] { return arrived->load(); }));
+    scheduler->Stop();
+    for (const std::string &line : environment.Log().Lines("error"))
+        EXPECT_EQ(line.find("cancel"), std::string::npos) << line;
+    for (const std::string &line : environment.Log().Lines("warn"))
+        EXPECT_EQ(line.find("cancel"), std::string::npos) << line;
+    bool toldTheStop = false;
+    for (const std::string &line : environment.Log().Lines("info"))
+        toldTheStop = toldTheStop ||
+            (line.find("The sign-in to") != std::string::npos && line.find("was cancelled") != std::string::npos);
+    EXPECT_TRUE(toldTheStop) << environment.Log().Text();
+}
+
 TEST_F(RefreshSchedulerTest, ARestartAbortsTheEarlierWaitsAndDownloadsAtOnce)
 {
     DataSyncConfiguration::GetInstance()->GetDataSourceRefreshSettings()->SetCheckRefreshDataSourcesInterval(

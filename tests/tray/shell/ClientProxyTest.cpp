@@ -4,6 +4,7 @@
 // the hand-over to the main thread, and frames in any pieces.
 #include "tray/shell/DataSyncClientProxy.h"
 
+#include "platform/corcore/LookupTStr.h"
 #include "sync/connection/SAMLConnection.h"
 #include "sync/core/DataSyncException.h"
 #include "sync/hub/ClientAdmin.h"
@@ -13,6 +14,7 @@
 #include "tray/ipc/DataStreamFrames.h"
 #include "tray/ipc/ServicePipeMessages.h"
 #include "tray/shell/DataSourceListModel.h"
+#include "tray/shell/DataSourceStyledItemDelegate.h"
 #include "tray/shell/DataSyncNotificationHandler.h"
 #include "tray/shell/DataSyncSvcStateAndControl.h"
 
@@ -534,6 +536,13 @@ TEST_F(ServiceStateAndProxy, AServiceKilledDuringARefreshEndsItAsFailedAndFreesT
         ended.push_back(signal.name + " " + signal.uri);
     EXPECT_EQ(ended, (std::vector<std::string>{"refresh failed corvane://s/5", "query failed corvane://s/9"}));
     DataSourceItem item;
-    for (int row = 0; m_model->CopyItemIfExists(row, item); ++row)
+    for (int row = 0; m_model->CopyItemIfExists(row, item); ++row) {
         EXPECT_TRUE(item.m_hasWarning) << item.m_uri.toUtf8() << " does not show that it failed";
+        // The refresh's row says why it failed, not only that the extract was not refreshed.
+        if (item.m_uri == TString(u"corvane://s/5")) {
+            EXPECT_EQ(DataSourceStyledItemDelegate::ErrorText(item.m_status, item.m_refreshErrorType),
+                LookupTStr(1200515119));
+        }
+    }
+    EXPECT_NE(LookupTStr(1200515119).toUtf8().find("sync service stopped during the refresh"), std::string::npos);
 }

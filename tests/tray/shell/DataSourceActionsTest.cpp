@@ -439,6 +439,29 @@ TEST_F(DataSourceActions, AFailedLogoutShowsTheErrorInsteadOfTheQuitQuestion)
     EXPECT_EQ(engine->unregistrations, 0);
 }
 
+// The service cannot be reached at the log-out: the computer is signed out here all the same, and
+// the list window, where the log-out was asked, says that the site was not told.
+TEST_F(DataSourceActions, ALogoutTheServiceCouldNotBeToldOfSaysSoInTheListWindow)
+{
+    engine->registered = true;
+    engine->onUnregister = [] { throw VizoRuze::DataSyncException(11, TString(u"Corvane Online cannot be reached.")); };
+    auto presenter = std::make_shared<ProbingPresenter>([](const MessageBoxRequest &request) {
+        return request.icon == QMessageBox::Question ? QMessageBox::Ok : QMessageBox::NoButton;
+    });
+    {
+        ScopedPresenter scoped(presenter);
+        actions->LogoutClient();
+    }
+    engine->onUnregister = nullptr;
+    Settle();
+    EXPECT_EQ(application->GetServerState(), VizoRuze::kServerStateSignedOut);
+    ASSERT_EQ(presenter->requests.size(), 2u) << "the question, then the failure";
+    const MessageBoxRequest &told = presenter->requests[1];
+    EXPECT_EQ(told.text, LookupTStr(1931731117) + u"\n\n" + VizoRuze::DataSyncApplication::GetErrorTypeText(11));
+    EXPECT_EQ(told.icon, QMessageBox::Critical);
+    EXPECT_EQ(told.parent, &actions->GetListDialog());
+}
+
 TEST_F(DataSourceActions, TheRemoveAndLogoutQuestionsAsTheUserSeesThem)
 {
     PublishAndLoad({"orders"});

@@ -418,11 +418,13 @@ TEST(TraySignInErrorTexts, EveryCategoryHasItsTextAndTheOthersTheGeneralOne)
     std::map<int32_t, uint32_t> expected;
     for (std::size_t index = 0; index < ErrorTextTable::kCategoryCount; ++index)
         expected[ErrorTextTable::kCategories[index].category] = ErrorTextTable::kCategories[index].stringId;
-    EXPECT_EQ(expected.size(), 28u);
+    // The engine's 28 categories, and the tray's own for a refresh the sync service's end cut short.
+    EXPECT_EQ(expected.size(), 29u);
     for (int32_t category : {18, 19, 24, 25})
         EXPECT_EQ(expected.count(category), 0u);
     EXPECT_EQ(expected[5], 1835325306u);
     EXPECT_EQ(expected[29], 896477166u);
+    EXPECT_EQ(expected[ErrorTextTable::kServiceStoppedCategory], 1200515119u);
     for (int32_t category = -2; category <= 40; ++category) {
         const auto row = expected.find(category);
         const uint32_t id = row == expected.end() ? ErrorTextTable::kUnknownCategoryText : row->second;

@@ -17,12 +17,15 @@
 #include "tray/dialogs/connection/DataSourceConnActions.h"
 #include "tray/signin/ErrorTexts.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -354,6 +357,12 @@ void ShowElidedPath(QLineEdit *field, const TString &path)
         field->setCursorPosition(0);
         field->setToolTip(elided == full ? QString() : full);
     });
+}
+
+void DropThemeIcons(QDialogButtonBox *box)
+{
+    for (QAbstractButton *button : box->buttons())
+        button->setIcon(QIcon());
 }
 
 void InstallTestLink(QLabel *label, QObject *watcher)

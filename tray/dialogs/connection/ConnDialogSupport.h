@@ -8,6 +8,7 @@
 
 class DataSourceConnActions;
 class QDialog;
+class QDialogButtonBox;
 class QEvent;
 class QFrame;
 class QGroupBox;
@@ -140,6 +141,10 @@ void ShowErrorText(QLabel *label, const TString &text);
 // The path elided at the right and shown from its start, with the whole path as tool tip when
 // elided.
 void ShowElidedPath(QLineEdit *field, const TString &path);
+
+// The box's standard buttons without the pictures a desktop theme gives them, so that they are
+// drawn as the windows' own buttons are, whatever the style.
+void DropThemeIcons(QDialogButtonBox *box);
 
 // The test link: a plain text until the pointer is over it; the watcher filters its events.
 void InstallTestLink(QLabel *label, QObject *watcher);

@@ -134,6 +134,7 @@ DataSourceCredentialsDialog::DataSourceCredentialsDialog(
     setWindowFlags(kInPlacePopupFlags);
     InstallTestLink(m_ui->m_testConnectionButton, this);
     m_ui->m_buttonBox->button(QDialogButtonBox::Save)->setEnabled(true);
+    DropThemeIcons(m_ui->m_buttonBox);
 
     const VizoRuze::DataConnectionID scope = FirstFederatedConnection(m_item);
     const TString uri = m_item ? m_item->m_uri : TString();

@@ -166,6 +166,7 @@ DataSourceEditPathDialog::DataSourceEditPathDialog(
     connect(m_ui->m_btnSelectFile, &QPushButton::clicked, this, &DataSourceEditPathDialog::OnBtnClicked_SelectFile);
     setWindowFlags(kInPlacePopupFlags);
     m_ui->m_buttonBox->button(QDialogButtonBox::Save)->setEnabled(false);
+    DropThemeIcons(m_ui->m_buttonBox);
 
     StyleDialogHead(*m_ui);
     m_ui->m_title->setStyleSheet(QLatin1String(DialogStyles::kText));

@@ -210,6 +210,7 @@ TabbedWidget::TabbedWidget(const TString &, QWidget *parent) : QWidget(parent), 
     connect(m_ui->m_quitButton, &QPushButton::clicked, this, &TabbedWidget::cancel);
     connect(m_ui->m_buttonBox, &QDialogButtonBox::rejected, this, &TabbedWidget::cancel);
     connect(m_ui->m_buttonBox, &QDialogButtonBox::accepted, this, &TabbedWidget::success);
+    DropThemeIcons(m_ui->m_buttonBox);
     connect(
         m_ui->m_tabs->selectionModel(), &QItemSelectionModel::currentChanged, this, &TabbedWidget::OnCurrentTabChanged);
     connect(m_ui->m_tabContent, &QStackedWidget::currentChanged, this, &TabbedWidget::OnCurrentTabContentChanged);

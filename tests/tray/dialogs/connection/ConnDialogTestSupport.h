@@ -12,10 +12,14 @@
 #include "tray/core/DataSourceItem.h"
 #include "tray/dialogs/connection/DataSourceConnActions.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QDialogButtonBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QVariant>
 
@@ -29,6 +33,20 @@
 #include <vector>
 
 namespace CorTest {
+
+// The texts of the box's buttons that carry a picture; the style under test must give a plain box's
+// Save button one (so that the check can fail), as the desktop themes do.
+inline std::vector<std::string> ButtonsWithIcons(const QDialogButtonBox *box)
+{
+    const QDialogButtonBox plain(QDialogButtonBox::Save);
+    EXPECT_FALSE(plain.button(QDialogButtonBox::Save)->icon().isNull()) << "the style gives no button a picture";
+    std::vector<std::string> withIcons;
+    for (const QAbstractButton *button : box->buttons()) {
+        if (!button->icon().isNull())
+            withIcons.push_back(button->text().toStdString());
+    }
+    return withIcons;
+}
 
 // The classes the connection tests name: "conntest-server" signs in with credentials (its
 // integrated value is "sspi", as SQL Server's), "conntest-kerberos" with the integrated value

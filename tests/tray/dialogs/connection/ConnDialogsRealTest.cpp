@@ -218,6 +218,19 @@ TEST_F(ConnWidgetsOverTheHandler, AgainstPostgresAWrongPasswordsTestSaysTheTestF
     EXPECT_NE(text.find("connection test failed"), std::string::npos) << text;
     EXPECT_NE(text.find("password authentication failed"), std::string::npos) << text;
     EXPECT_EQ(text.find("not-the-password"), std::string::npos) << "the password is shown";
+    // The reason comes right after the failure text, whole: the connection string, one long token
+    // that pushed it out of the box, is the log's.
+    const std::string failed = LookupTStr(1723146068).toUtf8() + "\n\n";
+    ASSERT_EQ(text.rfind(failed, 0), 0u) << text;
+    EXPECT_EQ(text.find("DATABASE="), std::string::npos) << text;
+    EXPECT_EQ(text.find("Connecting through ODBC"), std::string::npos) << text;
+    const std::string log = environment.Log().Text();
+    const std::size_t logged = log.find("The connection test of data source");
+    ASSERT_NE(logged, std::string::npos) << log;
+    const std::string entry = log.substr(logged);
+    EXPECT_NE(entry.find("DATABASE="), std::string::npos) << entry;
+    EXPECT_NE(entry.find("password authentication failed"), std::string::npos) << entry;
+    EXPECT_EQ(log.find("not-the-password"), std::string::npos) << "the password is logged";
 }
 
 } // namespace

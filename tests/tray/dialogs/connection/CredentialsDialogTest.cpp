@@ -201,6 +201,12 @@ TEST_F(CredentialsDialog, WithoutErrorTheBandGoesAndTheHeightDropsByItPlusOneAnd
     failed.reject();
 }
 
+TEST_F(CredentialsDialog, ItsButtonsCarryNoThemePictures)
+{
+    DataSourceCredentialsDialog dialog(&item, TString(), &actions);
+    EXPECT_EQ(CorTest::ButtonsWithIcons(dialog.GetForm().m_buttonBox), std::vector<std::string>{});
+}
+
 TEST_F(CredentialsDialog, CloseAndCancelRejectAndANullDelegateIsRefused)
 {
     DataSourceCredentialsDialog dialog(&item, TString(), &actions);

@@ -145,6 +145,12 @@ TEST_F(EditPathDialog, WithoutErrorTheBandCollapsesByItsHeightAndTheSizeHintIsFo
     EXPECT_EQ(failed.GetForm().m_errorString->text().toStdString(), "The file was not found.");
 }
 
+TEST_F(EditPathDialog, ItsButtonsCarryNoThemePictures)
+{
+    DataSourceEditPathDialog dialog(&item, TString(), &actions);
+    EXPECT_EQ(CorTest::ButtonsWithIcons(dialog.GetForm().m_buttonBox), std::vector<std::string>{});
+}
+
 // The chooser opens on the file in use under the first filter of its extension's group: that
 // filter must take the file, or the chooser opens on an empty folder ("Text files (*.txt)" for a
 // ".csv" path).

@@ -106,6 +106,7 @@ TEST_F(TabbedConnDialog, TabsFollowTheDefinitionWithTheErrorIconAndTheTestLinkOn
     EXPECT_FALSE(model->index(0, 0).data(Qt::ToolTipRole).isValid());
     EXPECT_EQ(widget.GetCurrentRow(), 0);
     EXPECT_EQ(form.m_tabContent->currentIndex(), 0);
+    EXPECT_EQ(CorTest::ButtonsWithIcons(form.m_buttonBox), std::vector<std::string>{}) << "no theme pictures";
 
     dialog->show();
     ASSERT_TRUE(CorTest::WaitUntil([this] { return dialog->isVisible(); }, 5s));
