@@ -30,7 +30,14 @@ std::string ShellQuote(const std::string &text)
 
 } // namespace
 
-const TableShape kTableShapes[2] = {
+// What the varied wide table's texts are cut from (250 characters: any cut of up to 44 from the
+// first 190 fits).
+#define WIDE_VARIED_TEXT                                                                                               \
+    "'Invoice 4471 for Ms. Alvarez, 12 Harbour Road: delivered late, customer asked for a refund and a new date. "     \
+    "Call back before Friday about order 88-2031 (urgent), then close the ticket; north region, key account, paid "    \
+    "by card. Net 30 days, see contract'"
+
+const TableShape kTableShapes[3] = {
     {"narrow", "cor_bench_narrow", "bigint, float8, varchar(24), timestamp", "id, amount, label, created",
         "CREATE TABLE {table} AS SELECT g::bigint AS id, g * 0.5::float8 AS amount, "
         "CAST('label ' || g AS varchar(24)) AS label, timestamp '2024-01-01' + g * interval '1 second' AS created "
@@ -56,6 +63,35 @@ const TableShape kTableShapes[2] = {
         "CAST('1992-01-01' AS DATE) + INTERVAL (seq % 2500) DAY, CAST('1992-01-31' AS DATE) + INTERVAL (seq % 2500) DAY, "
         "CAST('1992-02-15' AS DATE) + INTERVAL (seq % 2500) DAY, 'DELIVER IN PERSON', 'TRUCK', "
         "CONCAT('comment ', SUBSTR(MD5(seq), 1, seq % 30 + 6)) FROM seq_1_to_{rows}"},
+    // The wide shape as users fill it: words of varied lengths (10 to 44 characters) cut from a
+    // business text, and amounts of the sizes money columns hold (spread over the digit counts, a
+    // few negative), from two hashes of the row number so that neighbouring rows differ.
+    {"wide-varied", "cor_bench_wide_varied",
+        "the wide shape with varied texts of 10-44 characters and money-sized decimals",
+        "k1, k2, k3, k4, n1, n2, n3, n4, f1, f2, d1, d2, d3, c1, c2, v1",
+        "CREATE TABLE {table} AS SELECT g::integer AS k1, (h % 200000)::integer AS k2, (h2 % 10000)::integer AS k3, "
+        "(g % 7 + 1)::integer AS k4, round(exp((h % 1000003)::float8 * 11.5 / 1000003)::numeric, 2)::numeric(15,2) "
+        "AS n1, round(exp(h2::float8 * 16.1 / 65521)::numeric, 2)::numeric(15,2) AS n2, "
+        "((h % 11) / 100.0)::numeric(15,2) AS n3, (round(exp((h / 65536 % 65536)::float8 * 20.7 / 65536)::numeric, "
+        "2) * CASE WHEN h % 8 = 0 THEN -1 ELSE 1 END)::numeric(15,2) AS n4, "
+        "CAST(substr('ANR', g % 3 + 1, 1) AS char(1)) AS f1, CAST(substr('OF', g % 2 + 1, 1) AS char(1)) AS f2, "
+        "date '1992-01-01' + (h % 2500)::integer AS d1, date '1992-01-31' + (h2 % 2500)::integer AS d2, "
+        "date '1992-02-15' + (g % 2500) AS d3, CAST(substr(p, (1 + h2 % 190)::integer, (10 + h % 16)::integer) AS char(25)) AS c1, "
+        "CAST(substr(p, (1 + h / 7 % 190)::integer, 10) AS char(10)) AS c2, "
+        "CAST(substr(p, (1 + h % 190)::integer, (10 + h2 % 35)::integer) AS varchar(44)) AS v1 "
+        "FROM (SELECT g, g * 2654435761 % 4294967296 AS h, (g::bigint * 40503 + 12345) % 65521 AS h2 "
+        "FROM generate_series(1, {rows}) g) s, (SELECT " WIDE_VARIED_TEXT "::text AS p) t",
+        "CREATE TABLE {table} (k1 INTEGER, k2 INTEGER, k3 INTEGER, k4 INTEGER, n1 DECIMAL(15,2), "
+        "n2 DECIMAL(15,2), n3 DECIMAL(15,2), n4 DECIMAL(15,2), f1 CHAR(1), f2 CHAR(1), d1 DATE, d2 DATE, d3 DATE, "
+        "c1 CHAR(25), c2 CHAR(10), v1 VARCHAR(44))",
+        "INSERT INTO {table} SELECT seq, h % 200000, h2 % 10000, seq % 7 + 1, ROUND(EXP((h % 1000003) * 11.5 / "
+        "1000003), 2), ROUND(EXP(h2 * 16.1 / 65521), 2), (h % 11) / 100.0, "
+        "ROUND(EXP((h DIV 65536 % 65536) * 20.7 / 65536), 2) * IF(h % 8 = 0, -1, 1), SUBSTR('ANR', seq % 3 + 1, 1), "
+        "SUBSTR('OF', seq % 2 + 1, 1), CAST('1992-01-01' AS DATE) + INTERVAL (h % 2500) DAY, "
+        "CAST('1992-01-31' AS DATE) + INTERVAL (h2 % 2500) DAY, CAST('1992-02-15' AS DATE) + INTERVAL (seq % 2500) "
+        "DAY, SUBSTR(p, 1 + h2 % 190, 10 + h % 16), SUBSTR(p, 1 + h DIV 7 % 190, 10), "
+        "SUBSTR(p, 1 + h % 190, 10 + h2 % 35) FROM (SELECT seq, seq * 2654435761 % 4294967296 AS h, "
+        "(seq * 40503 + 12345) % 65521 AS h2 FROM seq_1_to_{rows}) s, (SELECT " WIDE_VARIED_TEXT " AS p) t"},
 };
 
 const TableShape &ShapeNamed(const std::string &name)
@@ -64,7 +100,7 @@ const TableShape &ShapeNamed(const std::string &name)
         if (name == shape.name)
             return shape;
     }
-    throw std::runtime_error("no table shape " + name + " (narrow or wide)");
+    throw std::runtime_error("no table shape " + name + " (narrow, wide or wide-varied)");
 }
 
 const std::string &ConnectionClassNamed(const std::string &name)

@@ -12,10 +12,11 @@ class OdbcConnection;
 namespace BenchSupport {
 
 // The benchmarks' tables: narrow (bigint, float8, varchar(24), timestamp) and wide (the TPC-H
-// lineitem shape: 4 integers, 4 numeric(15,2), 2 char(1), 3 date, char(25), char(10), varchar(44)).
+// lineitem shape: 4 integers, 4 numeric(15,2), 2 char(1), 3 date, char(25), char(10), varchar(44)),
+// and wide-varied (the wide shape filled as users' tables are: varied texts, money-sized decimals).
 struct TableShape
 {
-    const char *name; // "narrow", "wide"
+    const char *name; // "narrow", "wide", "wide-varied"
     const char *tablePrefix;
     const char *description;
     const char *columns; // the select list the readers read
@@ -24,7 +25,7 @@ struct TableShape
     const char *mariadbCreate;
     const char *mariadbFill;
 };
-extern const TableShape kTableShapes[2];
+extern const TableShape kTableShapes[3];
 
 // The shape of that name; another name throws.
 const TableShape &ShapeNamed(const std::string &name);

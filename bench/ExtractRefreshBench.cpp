@@ -1,6 +1,7 @@
 // A whole refresh beside the bare fetch of the same rows: one PostgreSQL table of --rows rows, of
-// the narrow shape (bigint, float8, varchar(24), timestamp) or the wide one (the TPC-H lineitem
-// shape of odbc_block_fetch_bench), refreshed through the data source handler
+// the narrow shape (bigint, float8, varchar(24), timestamp), the wide one (the TPC-H lineitem
+// shape of odbc_block_fetch_bench) or wide-varied (that shape with varied texts and money-sized
+// decimals, as users' tables hold), refreshed through the data source handler
 // (RefreshDataSourceForced: sign-in, definition download, stored password, validators, the
 // platform's extract action with its SQLite writer, upload) to the hosted-service stand-in running
 // in a process of its own, and the same query block-fetched bare through unixODBC with the same
@@ -12,7 +13,7 @@
 // in the other order than the last.
 //
 // Run (after building):
-//   build/bench/extract_refresh_bench [--rows 1000000] [--shape narrow|wide] [--pairs 5]
+//   build/bench/extract_refresh_bench [--rows 1000000] [--shape narrow|wide|wide-varied] [--pairs 5]
 //       [--block-rows 2048] [--class genericodbc|postgres|mariadb-genericodbc|mysql]
 //       starts the PostgreSQL and ODBC fixtures (tests/support/db) in a temporary folder, and the
 //       MariaDB one for the two classes that read it (the generic class over the MariaDB driver,
@@ -27,10 +28,10 @@
 //   turns collection off again inside the callee).
 // Prints each pair's figures (the refresh's time split into before the platform's action,
 // validation with connect, fetch and write, the upload and what follows; both processes' CPU and
-// peak RSS; the fetching and writer threads' CPU and their waits; the stand-in's CPU), then the
-// min and median of the ratio and the medians of the rest (with each side's CPU in its measured
-// step alone), with the build type and the load
-// average.
+// peak RSS; the fetching and writer threads' CPU and their waits; the client's CPU for the upload
+// (the extract file read, TLS and HTTP) apart from the stand-in's whole process), then the min and
+// median of the ratio and the medians of the rest (with each side's CPU in its measured step
+// alone), with the build type and the load average.
 #include "bench/BenchSupport.h"
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "platform/cordata/OdbcConnection.h"
@@ -179,11 +180,13 @@ public:
         started = std::chrono::steady_clock::now();
         const UploadConnectionFactory timed = [this, &upload] {
             uploadStarted = std::chrono::steady_clock::now();
+            uploadCpuBefore = BenchSupport::ProcessCpuSeconds();
             return upload();
         };
         const std::int64_t rows =
             m_action.RefreshRemoteExtract(timed, guard, editor, authenticator, definitionFile, uri, refreshType);
         finished = std::chrono::steady_clock::now();
+        uploadCpu = BenchSupport::ProcessCpuSeconds() - uploadCpuBefore;
         return rows;
     }
     const ExtractWriter::WriteFigures &Figures() const { return m_action.GetLastFigures(); }
@@ -191,8 +194,12 @@ public:
     std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point uploadStarted;
     std::chrono::steady_clock::time_point finished;
+    // The process's CPU from the upload's connection to the action's end: the extract file read,
+    // TLS and HTTP (the fetching and writer threads have ended by then).
+    double uploadCpu = 0;
 
 private:
+    double uploadCpuBefore = 0;
     ExtractAction m_action;
 };
 
@@ -219,6 +226,7 @@ struct Figures
     // The process's CPU in the measured step alone: the refresh (not the sign-in and registration
     // before it), the bare connect and fetch.
     double stepCpu = 0;
+    double uploadCpu = 0; // the client's, as TimedExtractAction takes it
     // From wait4.
     double cpuSeconds = 0;
     long peakKiB = 0;
@@ -226,10 +234,10 @@ struct Figures
 
 void PrintFigures(const Figures &figures)
 {
-    std::printf("%lld %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %lld %.6f\n", figures.rows, figures.seconds,
+    std::printf("%lld %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %lld %.6f %.6f\n", figures.rows, figures.seconds,
         figures.uploadSeconds, figures.beforeActionSeconds, figures.extractSeconds, figures.writeSeconds,
         figures.fetchingCpu, figures.fetchingWait, figures.writerCpu, figures.writerWait, figures.blockRows,
-        figures.stepCpu);
+        figures.stepCpu, figures.uploadCpu);
 }
 
 // The refresh's process: signs in to the stand-in, registers, stores the password and refreshes.
@@ -291,6 +299,7 @@ int RunRefresh(const Options &options)
     figures.writerWait = threads.writing.waitSeconds;
     figures.blockRows = threads.blocks ? static_cast<long long>(threads.blockRows) : 0;
     figures.stepCpu = cpuAfter - cpuBefore;
+    figures.uploadCpu = action.uploadCpu;
     PrintFigures(figures);
     return 0;
 }
@@ -381,10 +390,10 @@ Figures RunPhase(const Options &options, const std::string &phase, unsigned shor
         arguments.insert(arguments.end(), {"--port", std::to_string(port)});
     const BenchSupport::ChildRun run = BenchSupport::RunSelf("extract_refresh_bench", arguments, options.wrap);
     Figures figures;
-    if (std::sscanf(run.output.c_str(), "%lld %lf %lf %lf %lf %lf %lf %lf %lf %lf %lld %lf", &figures.rows,
+    if (std::sscanf(run.output.c_str(), "%lld %lf %lf %lf %lf %lf %lf %lf %lf %lf %lld %lf %lf", &figures.rows,
             &figures.seconds, &figures.uploadSeconds, &figures.beforeActionSeconds, &figures.extractSeconds,
             &figures.writeSeconds, &figures.fetchingCpu, &figures.fetchingWait, &figures.writerCpu, &figures.writerWait,
-            &figures.blockRows, &figures.stepCpu) != 12)
+            &figures.blockRows, &figures.stepCpu, &figures.uploadCpu) != 13)
         throw std::runtime_error("the " + phase + " run gave no figures: " + run.output);
     if (figures.rows != options.rows)
         throw std::runtime_error("the " + phase + " run read " + std::to_string(figures.rows) + " rows");
@@ -461,7 +470,7 @@ int Run(Options options)
         COR_BUILD_TYPE, LoadAverage().c_str());
     std::printf(
         "pair  bare: s     CPU s  RSS MB | refresh: s  ratio  before  connect  fetch+write  upload  after  CPU s  "
-        "RSS MB | fetching CPU/wait s  writer CPU/wait s | stand-in CPU s\n");
+        "RSS MB | fetching CPU/wait s  writer CPU/wait s | upload CPU s  stand-in CPU s\n");
     std::fflush(stdout);
     std::vector<Pair> pairs;
     for (int pairIndex = 0; pairIndex < options.pairs; ++pairIndex) {
@@ -481,12 +490,12 @@ int Run(Options options)
         }
         const Figures &r = pair.refresh;
         std::printf("%4d %8.2f %9.2f %7.1f | %10.2f %6.2f %7.2f %8.2f %12.2f %7.2f %6.2f %6.2f %7.1f | %9.2f/%-9.2f "
-                    "%7.2f/%-9.2f | %6.2f%s\n",
+                    "%7.2f/%-9.2f | %12.2f  %13.2f%s\n",
             pairIndex + 1, pair.bare.seconds, pair.bare.cpuSeconds, Megabytes(pair.bare.peakKiB), r.seconds,
             pair.bare.seconds / r.seconds, r.beforeActionSeconds, r.extractSeconds - r.writeSeconds, r.writeSeconds,
             r.uploadSeconds, r.seconds - r.beforeActionSeconds - r.extractSeconds - r.uploadSeconds, r.cpuSeconds,
-            Megabytes(r.peakKiB), r.fetchingCpu, r.fetchingWait, r.writerCpu, r.writerWait, pair.standinCpu,
-            RowsNote(r.blockRows, options.blockRows).c_str());
+            Megabytes(r.peakKiB), r.fetchingCpu, r.fetchingWait, r.writerCpu, r.writerWait, r.uploadCpu,
+            pair.standinCpu, RowsNote(r.blockRows, options.blockRows).c_str());
         std::fflush(stdout);
         pairs.push_back(pair);
     }
@@ -516,7 +525,8 @@ int Run(Options options)
             return r.seconds - r.beforeActionSeconds - r.extractSeconds - r.uploadSeconds;
         }));
     std::printf("medians: process CPU bare %.2f s, refresh %.2f s (%.2f of the bare fetch's); fetching thread "
-                "%.2f s CPU, %.2f s waiting; writer thread %.2f s CPU, %.2f s waiting; stand-in %.2f s CPU\n",
+                "%.2f s CPU, %.2f s waiting; writer thread %.2f s CPU, %.2f s waiting; the upload %.2f s CPU; the "
+                "stand-in %.2f s CPU (its whole process)\n",
         MedianOf(pairs, [](const Pair &pair) { return pair.bare.cpuSeconds; }),
         MedianOf(pairs, [](const Pair &pair) { return pair.refresh.cpuSeconds; }),
         MedianOf(pairs, [](const Pair &pair) { return pair.refresh.cpuSeconds / pair.bare.cpuSeconds; }),
@@ -524,6 +534,7 @@ int Run(Options options)
         MedianOf(pairs, [](const Pair &pair) { return pair.refresh.fetchingWait; }),
         MedianOf(pairs, [](const Pair &pair) { return pair.refresh.writerCpu; }),
         MedianOf(pairs, [](const Pair &pair) { return pair.refresh.writerWait; }),
+        MedianOf(pairs, [](const Pair &pair) { return pair.refresh.uploadCpu; }),
         MedianOf(pairs, [](const Pair &pair) { return pair.standinCpu; }));
     std::printf("medians: CPU of the measured step alone (the process's start, and the refresh's sign-in and "
                 "registration, left out): bare %.2f s, refresh %.2f s (%.2f of the bare fetch's)\n",

@@ -1,7 +1,8 @@
-// Reading a result through ODBC beside the bare driver and the server's own bulk export, on two
+// Reading a result through ODBC beside the bare driver and the server's own bulk export, on three
 // table shapes and two servers:
 //   narrow: bigint, float8, varchar(24), timestamp;
-//   wide:   4 integers, 4 numeric(15,2), 2 char(1), 3 date, char(25), char(10), varchar(44).
+//   wide:   4 integers, 4 numeric(15,2), 2 char(1), 3 date, char(25), char(10), varchar(44);
+//   wide-varied: the wide shape with varied texts of 10-44 characters and money-sized decimals.
 // Readers, each run in a child process of its own so that its peak RSS (ru_maxrss from wait4) is
 // its own:
 //   COPY … TO STDOUT through libpq, text and binary (PostgreSQL only);
@@ -23,7 +24,8 @@
 //       mariadb-fixture.sh start <folder>).
 // Rates are given by wall clock and by the reader's own CPU time (user and system, from wait4).
 // Options: --rows <n> (default 1000000), --block-rows <n> (default 1000), --runs <n> (default 3),
-// --servers postgres,mariadb (default both), --whole-result.
+// --servers postgres,mariadb (default both), --shapes narrow,wide,wide-varied (default all three),
+// --whole-result.
 #include "bench/BenchSupport.h"
 #include "platform/corcore/DataValueInspector.h"
 #include "platform/cordata/OdbcConnection.h"
@@ -65,12 +67,27 @@ struct Options
     bool postgres = true;
     bool mariadb = true;
     bool wholeResult = false;
+    std::vector<int> tables; // indexes into kTableShapes, in the order measured
     // A child's task: --reader <reader> --server <server> --mode <mode> --table <index>.
     int reader = -1;
     int server = 0;
     int mode = 0;
     int table = 0;
 };
+
+// The shapes a comma-separated list names; an unknown name throws.
+std::vector<int> ShapeIndexes(const std::string &names)
+{
+    std::vector<int> indexes;
+    std::size_t start = 0;
+    while (start <= names.size()) {
+        const std::size_t end = std::min(names.find(',', start), names.size());
+        const BenchSupport::TableShape &shape = BenchSupport::ShapeNamed(names.substr(start, end - start));
+        indexes.push_back(static_cast<int>(&shape - BenchSupport::kTableShapes));
+        start = end + 1;
+    }
+    return indexes;
+}
 
 Options ParseOptions(int argc, char **argv)
 {
@@ -95,7 +112,9 @@ Options ParseOptions(int argc, char **argv)
         else if (argument == "--servers") {
             options.postgres = value.find("postgres") != std::string::npos;
             options.mariadb = value.find("mariadb") != std::string::npos;
-        } else if (argument == "--reader")
+        } else if (argument == "--shapes")
+            options.tables = ShapeIndexes(value);
+        else if (argument == "--reader")
             options.reader = std::stoi(value);
         else if (argument == "--server")
             options.server = std::stoi(value);
@@ -106,6 +125,8 @@ Options ParseOptions(int argc, char **argv)
         else
             throw std::runtime_error("unknown option " + argument);
     }
+    if (options.tables.empty())
+        options.tables = ShapeIndexes("narrow,wide,wide-varied");
     if (options.rows < 1 || options.blockRows < 1 || options.runs < 1)
         throw std::runtime_error("--rows, --block-rows and --runs must be positive");
     return options;
@@ -414,7 +435,7 @@ void MeasureServer(const Options &options, Server server)
     const RefCntPtr<OdbcConnection> connection = OdbcRealServers::Open(ConnectString(server, Mode::WholeResult));
     const Mode mode = server == Server::Postgres ? Mode::Streaming : Mode::WholeResult;
     const long long secondRows = options.rows * 5;
-    for (int table = 0; table < static_cast<int>(std::size(BenchSupport::kTableShapes)); ++table) {
+    for (const int table : options.tables) {
         CreateTable(*connection, server, table, options.rows);
         MeasureTable(options, server, mode, table, options.rows, options.runs);
         if (options.wholeResult && server == Server::Postgres)

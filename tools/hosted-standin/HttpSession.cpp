@@ -2,6 +2,7 @@
 
 #include "tools/hosted-standin/PushSession.h"
 #include "tools/hosted-standin/ServiceRoutes.h"
+#include "tools/hosted-standin/UploadBody.h"
 #include "tools/hosted-standin/UrlDecoding.h"
 
 #include <boost/asio/steady_timer.hpp>
@@ -159,7 +160,10 @@ private:
             m_keepAlive = false;
             return Send(ScriptedReply::ServiceError(*script.refuseStatus, ErrorIds::kBadRequest, "push refused"));
         }
-        StartPushSession(std::move(m_stream), m_parser->release(), m_host.Push(), m_connectionId);
+        auto opening = m_parser->release();
+        StartPushSession(std::move(m_stream),
+            http::request<http::string_body>(std::move(opening.base()), std::move(opening.body())), m_host.Push(),
+            m_connectionId);
     }
 
     void ReadBody()
@@ -296,7 +300,7 @@ private:
     ExchangeHost &m_host;
     const std::uint64_t m_connectionId;
     net::steady_timer m_timer;
-    std::optional<http::request_parser<http::string_body>> m_parser;
+    std::optional<http::request_parser<UploadBody>> m_parser;
     http::response<http::empty_body> m_continue;
     std::chrono::system_clock::time_point m_arrivalTime;
     bool m_answeredContinue = false;

@@ -9,13 +9,11 @@
 namespace CorTest {
 namespace {
 
-// Small pieces, so that a chunked body really arrives in several chunks.
-constexpr std::size_t kChunkBytes = 7;
-
 struct UploadState
 {
     const std::string *body = nullptr;
     std::size_t position = 0;
+    std::size_t chunkBytes = 0;
 };
 
 size_t AppendText(char *data, size_t size, size_t count, void *target)
@@ -28,7 +26,7 @@ size_t ReadChunk(char *destination, size_t size, size_t count, void *source)
 {
     auto *state = static_cast<UploadState *>(source);
     const std::size_t remaining = state->body->size() - state->position;
-    const std::size_t length = std::min({remaining, size * count, kChunkBytes});
+    const std::size_t length = std::min({remaining, size * count, state->chunkBytes});
     std::memcpy(destination, state->body->data() + state->position, length);
     state->position += length;
     return length;
@@ -103,6 +101,7 @@ CurlReply CurlTestClient::Perform(const CurlRequest &request)
         curl_easy_setopt(handle, CURLOPT_POST, 1L);
         if (request.body && request.chunked) {
             upload.body = &*request.body;
+            upload.chunkBytes = std::max<std::size_t>(request.chunkBytes, 1);
             curl_easy_setopt(handle, CURLOPT_READFUNCTION, ReadChunk);
             curl_easy_setopt(handle, CURLOPT_READDATA, &upload);
         } else {

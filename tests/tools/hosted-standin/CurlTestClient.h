@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct CurlRequest
     std::vector<std::string> headers; // "Name: value" lines
     std::optional<std::string> body;
     bool chunked = false; // send the body in small chunks with chunked transfer coding
+    std::size_t chunkBytes = 7; // the size of those chunks
     std::string trustedCaPem; // the only certificate authority trusted
     std::string userPassword; // "user:password" for Basic authorization
     std::string bearerToken;

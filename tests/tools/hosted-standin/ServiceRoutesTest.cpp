@@ -7,6 +7,8 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -341,7 +343,8 @@ TEST_F(HostedStandinPlatform, LooksUpDownloadsAndPublishes)
 }
 
 // The body is taken from the parser and shared by the record and the model, never copied: each
-// must still hold exactly what its own request brought, the large one whole.
+// must still hold exactly what its own request brought, the large one whole, with its length
+// given (the room reserved at once) and chunked (the room grown as the chunks come).
 TEST_F(HostedStandinPlatform, KeepsEachPublishedExtractWholeInItsRecordAndTheModel)
 {
     const std::string session = SignIn();
@@ -354,24 +357,30 @@ TEST_F(HostedStandinPlatform, KeepsEachPublishedExtractWholeInItsRecordAndTheMod
         large.push_back(static_cast<char>(index % 251));
     const std::string small = std::string("SQLite format 3\0", 16) + "second";
     standin.ClearRequests();
-    const std::string *const uploads[] = {&large, &small};
-    for (const std::string *bytes : uploads) {
+    const std::pair<const std::string *, bool> uploads[] = {{&large, false}, {&small, false}, {&large, true}};
+    for (const auto &[bytes, chunked] : uploads) {
         CurlRequest publish = Request("POST", kPlatform + site + "/datasources/" + id + "/extract");
         publish.bearerToken = session;
         publish.body = *bytes;
+        publish.chunked = chunked;
+        publish.chunkBytes = 100003; // pieces that end anywhere in the reads
         publish.timeout = 60s;
         const CurlReply published = Send(publish);
         ASSERT_EQ(published.status, 200) << published.body;
         EXPECT_EQ(ParseObject(published.body).at("receivedBytes").to_number<std::size_t>(), bytes->size());
     }
     const auto extracts = standin.Model().PublishedExtracts();
-    ASSERT_EQ(extracts.size(), 2u);
+    ASSERT_EQ(extracts.size(), 3u);
     EXPECT_TRUE(extracts[0].bytes == large);
     EXPECT_EQ(extracts[1].bytes, small);
+    EXPECT_TRUE(extracts[2].bytes == large);
     const auto requests = standin.Requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_TRUE(requests[0].body == large);
     EXPECT_EQ(requests[1].body, small);
+    EXPECT_FALSE(requests[1].chunked);
+    EXPECT_TRUE(requests[2].body == large);
+    EXPECT_TRUE(requests[2].chunked);
 }
 
 TEST_F(HostedStandinPlatform, SwitchesSitesAndAsksForOneWhenRequired)
