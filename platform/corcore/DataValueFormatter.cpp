@@ -89,3 +89,14 @@ TString LookupEnumName(const std::map<int32_t, TString> &encodings, int8_t value
         throw CorvaneException(LookupTStr(kUnknownEnumValueText));
     return found->second;
 }
+
+int8_t LookupEnumByName(
+    const std::map<int32_t, TString> &encodings, const TString &name, bool throwIfMissing, int8_t defaultValue)
+{
+    for (const auto &[value, entryName] : encodings)
+        if (entryName == name)
+            return static_cast<int8_t>(value);
+    if (throwIfMissing)
+        throw CorvaneException(LookupTFmtStr(kUnknownEnumValueText).arg(name));
+    return defaultValue;
+}

@@ -40,3 +40,7 @@ protected:
 // DataValueFormatter::sDataTypeEncodings); a value the table does not hold raises CorvaneException
 // with the platform's text 1237050406.
 TString LookupEnumName(const std::map<int32_t, TString> &encodings, int8_t value);
+// The value whose name equals the text exactly (case matters), the values tried in ascending
+// order; none: with throwIfMissing CorvaneException with text 1237050406, else defaultValue.
+int8_t LookupEnumByName(
+    const std::map<int32_t, TString> &encodings, const TString &name, bool throwIfMissing, int8_t defaultValue);

@@ -1,5 +1,7 @@
 #include "platform/corcore/HexEncode.h"
 
+#include <string_view>
+
 TString HexEncode(const TString &text)
 {
     static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
@@ -49,14 +51,18 @@ bool HexDecode(const TString &hex, std::string &bytes)
     return true;
 }
 
-TString PercentEncode(const TString &text, bool lowerCaseDigits)
+namespace {
+
+// keptPunctuation: the characters besides the unreserved ones that stay as they are.
+TString PercentEncodeKeeping(const TString &text, bool lowerCaseDigits, std::string_view keptPunctuation)
 {
     const char *digits = lowerCaseDigits ? "0123456789abcdef" : "0123456789ABCDEF";
     TString encoded;
     for (const unsigned char byte : text.toUtf8()) {
         // ASCII letters and digits by value: the process's locale does not decide.
         const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
+            (byte != 0 && keptPunctuation.find(static_cast<char>(byte)) != std::string_view::npos);
         if (unreserved) {
             encoded.push_back(byte);
             continue;
@@ -66,4 +72,22 @@ TString PercentEncode(const TString &text, bool lowerCaseDigits)
         encoded.push_back(static_cast<char16_t>(digits[byte & 0x0f]));
     }
     return encoded;
+}
+
+} // namespace
+
+TString PercentEncode(const TString &text, bool lowerCaseDigits)
+{
+    return PercentEncodeKeeping(text, lowerCaseDigits, {});
+}
+
+TString PercentEncodePathSegment(const TString &text)
+{
+    if (!text.empty() && text.find_first_not_of(u'.') == TString::npos) {
+        TString encoded;
+        for (size_t dot = 0; dot < text.size(); ++dot)
+            encoded += u"%2E";
+        return encoded;
+    }
+    return PercentEncodeKeeping(text, false, ":@!$&'()*+,;=");
 }

@@ -12,6 +12,12 @@ TString HexEncode(const TString &text);
 // letters and digits, "-", ".", "_", "~") as %XX, in upper-case digits unless asked for lower.
 TString PercentEncode(const TString &text, bool lowerCaseDigits = false);
 
+// The text as one path segment of a URL (RFC 3986 "segment"): PercentEncode, but ":", "@" and the
+// sub-delims ("!$&'()*+,;=") stay, so a segment such as "example.com:proj" keeps its form, while
+// "/", "?", "#" and "%" are encoded. A segment of dots only is encoded whole: a client or server
+// would read "." and ".." as a step up the path, onto another resource.
+TString PercentEncodePathSegment(const TString &text);
+
 // The bytes of a text of hexadecimal digit pairs (either case); false, with bytes left empty, for
 // an odd length or a character that is not a hexadecimal digit.
 bool HexDecode(const TString &hex, std::string &bytes);

@@ -215,11 +215,14 @@ void ApplyVerb(CURL *handle, const TString &verb, const std::vector<uint8_t> &bo
         SetOption(handle, CURLOPT_HTTPGET, 1L);
         return;
     }
-    if (verb == u"POST") {
+    if (verb == u"POST" || verb == u"PATCH") {
         // An empty body is sent as such (Content-Length: 0), never read from elsewhere.
         static const char kNoBytes[] = "";
         SetOption(handle, CURLOPT_POSTFIELDS, body.empty() ? kNoBytes : reinterpret_cast<const char *>(body.data()));
         SetOption(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        // A partial update is a POST on the wire but for its verb.
+        if (verb == u"PATCH")
+            SetOption(handle, CURLOPT_CUSTOMREQUEST, "PATCH");
         return;
     }
     if (verb == u"PUT") {

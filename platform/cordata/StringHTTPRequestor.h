@@ -104,7 +104,8 @@ public:
     TString GetTaskName() const override { return TString(u"HTTPRequestor"); }
 
 protected:
-    // The verb is "GET", "POST", "PUT" or "DELETE"; a body is sent with POST and PUT only.
+    // The verb is "GET", "POST", "PATCH", "PUT" or "DELETE"; a body is sent with POST, PATCH and PUT
+    // only.
     HTTPRequestor(const TString &url, const TString &verb, std::vector<uint8_t> body, InfiniteTimeout infiniteTimeout);
     // A form request to a server: the address is a host (http) or "https://" and a host, the
     // request's url its path, sent as it is. GET carries the parameters in the query string, POST

@@ -57,6 +57,8 @@ inline constexpr const char16_t *valueDialectLegacySQL = u"legacy-sql";
 inline constexpr const char16_t *valueDialectGoogleBQL = valueDialectLegacySQL;
 // The server a connection that names none reaches.
 inline constexpr const char16_t *valueServerAttr = u"bigquery.googleapis.com";
+// The project of the public data sets, listed for every account.
+inline constexpr const char16_t *sPublicProject = u"publicdata";
 } // namespace BigQueryConstants
 namespace DB2Constants {
 inline constexpr const char16_t *valueClassAttr = u"db2";
@@ -609,6 +611,8 @@ inline constexpr const char16_t *ATTR_OAUTH_ENTITY = u"oauth-entity";
 inline constexpr const char16_t *valueOAuthEntityDesktop = u"desktop";
 inline constexpr const char16_t *valueOAuthEntityServer = u"server";
 inline constexpr const char16_t *valueOAuthEntityCustom = u"custom";
+// The Google connectors' name of a connection's own client.
+inline constexpr const char16_t *STR_OAUTH_SERVER_CUSTOM = valueOAuthEntityCustom;
 // A client of the connection's own is named by its id.
 inline constexpr const char16_t *ATTR_CLIENT_ID = u"oauth-client-id";
 inline constexpr const char16_t *ATTR_CLIENT_SECRET = u"oauth-client-secret";

@@ -16,14 +16,16 @@ namespace CorTest {
 class StandinTrust
 {
 public:
-    StandinTrust(CorStandin::HostedStandin &standin, const std::filesystem::path &folder) : m_standin(standin)
+    StandinTrust(CorStandin::HostedStandin &standin, const std::filesystem::path &folder,
+        const CorStandin::HostedStandinOptions &options = {})
+        : m_standin(standin)
     {
         static const struct CurlGlobal
         {
             CurlGlobal() { curl_global_init(CURL_GLOBAL_ALL); }
             ~CurlGlobal() { curl_global_cleanup(); }
         } curlGlobal;
-        m_standin.Start();
+        m_standin.Start(options);
         TCertificate::SetStoresFolderForTesting(TPath(folder / "stores"));
         std::filesystem::create_directories(folder / "stores" / "Root");
         std::ofstream(folder / "stores" / "Root" / "certificates.pem") << m_standin.CaCertificatePem();

@@ -18,4 +18,20 @@ TEST(HexEncode, WritesTheUtf8BytesAsAHexadecimalLiteral)
         EXPECT_EQ(HexEncode(text).toUtf8(), literal);
 }
 
+TEST(HexEncode, PathSegmentsKeepTheirDelimitersButNeverLeaveTheSegment)
+{
+    const std::pair<TString, std::string> cases[] = {
+        {TString(u"example.com:proj"), "example.com:proj"},
+        {TString(u"a@b!$&'()*+,;="), "a@b!$&'()*+,;="},
+        {TString(u"a/b?c#d%e f"), "a%2Fb%3Fc%23d%25e%20f"},
+        {TString(u"."), "%2E"},
+        {TString(u".."), "%2E%2E"},
+        {TString(u"..a"), "..a"},
+        {TString(u"\u00e9"), "%C3%A9"},
+        {TString(), ""},
+    };
+    for (const auto &[text, encoded] : cases)
+        EXPECT_EQ(PercentEncodePathSegment(text).toUtf8(), encoded) << text.toUtf8();
+}
+
 } // namespace

@@ -1,0 +1,163 @@
+#include "connectors/bigquery/BigQueryRequestor.h"
+
+#include "connectors/bigquery/BigQueryFieldTypeNames.h"
+#include "connectors/bigquery/BigQueryPayloadSource.h"
+#include "platform/corcore/LogImpl.h"
+#include "platform/cordata/JSONPathWrapper.h"
+#include "platform/cordata/JSONTupleSource.h"
+#include "platform/cordatamodel/ConnectorConstants.h"
+#include "platform/corsys/StringHelpers.h"
+#include "platform/corsys/TFormatString.h"
+
+#include <deque>
+
+namespace {
+
+const TString kNextPageToken(u"nextPageToken");
+const TString kPageToken(u"pageToken");
+
+RefCntPtr<GoogleAccessToken> TokenOrOwn(const AttributeMap &attributes, RefCntPtr<GoogleAccessToken> token)
+{
+    if (token)
+        return token;
+    return RefCntPtr<GoogleAccessToken>(new BigQueryAccessToken(attributes));
+}
+
+JSONTupleBinding TextBinding(unsigned column, const char16_t *name, const TString &arrayPath, const char16_t *valuePath)
+{
+    return JSONTupleBinding(column, TString(name), arrayPath, TString(valuePath), DT_STRING);
+}
+
+// The bindings of a schema's fields at a path of record names: the top-level fields for the
+// empty path, else those of the record the path names.
+std::vector<JSONTupleBinding> MakeSchemaFieldBindings(const QualifiedName &path)
+{
+    TString arrayPath = TFormatString(TString(u"%1.%2")).arg(u"schema").arg(u"fields");
+    if (!path.IsEmpty()) {
+        std::vector<TString> segments;
+        for (const TString &component : path.GetComponents())
+            segments.push_back(TFormatString(TString(u"%1[?(@.name='%2')]"))
+                                   .arg(u"fields")
+                                   .arg(JSONPathWrapper::QuoteFilterText(component))
+                                   .str());
+        arrayPath =
+            TFormatString(TString(u"%1.%2.%3")).arg(u"schema").arg(JoinString(segments, TString(u"."))).arg(u"fields");
+    }
+    return {TextBinding(0, u"name", arrayPath, u"name"), TextBinding(1, u"type", arrayPath, u"type")};
+}
+
+} // namespace
+
+BigQueryRequestor::BigQueryRequestor(const AttributeMap &attributes, RefCntPtr<GoogleAccessToken> accessToken)
+    : GoogleApiRequestor(LookupString(attributes, TString(OAuthConstants::ATTR_OAUTH_ENTITY)),
+          TokenOrOwn(attributes, std::move(accessToken)))
+{ }
+
+BigQueryRequestor::~BigQueryRequestor() = default;
+
+RefCntPtr<JSONRequestInfo> BigQueryRequestor::Get(
+    const std::vector<TString> &segments, const Parameters &parameters, bool longRunning)
+{
+    return MakeGetRequest(segments, TString(kApiName), TString(kApiVersion), parameters, longRunning);
+}
+
+RefCntPtr<JSONPayloadSource> BigQueryRequestor::MakePayloadSource(
+    const RefCntPtr<JSONRequestInfo> &request, const TString &nextPageTokenKey, const TString &pageTokenParameter)
+{
+    return RefCntPtr<JSONPayloadSource>(
+        new BigQueryPayloadSource(request, nextPageTokenKey, pageTokenParameter, GetOAuthClient(), GetAccessToken()));
+}
+
+std::map<TString, TString> BigQueryRequestor::EnumerateProjects()
+{
+    const TString array(u"projects");
+    JSONTupleSource tuples(
+        {TextBinding(0, u"name", array, u"friendlyName"), TextBinding(1, u"id", array, u"projectReference.projectId")},
+        MakePayloadSource(Get({TString(u"projects")}), kNextPageToken, kPageToken));
+    std::map<TString, TString> projects;
+    while (tuples.HasMoreTuples()) {
+        const RefCntPtr<Tuple> tuple = tuples.NextTuple();
+        projects[tuple->GetDataValue(0).GetString()] = tuple->GetDataValue(1).GetString();
+    }
+    projects[TString(BigQueryConstants::sPublicProject)] = TString(BigQueryConstants::sPublicProject);
+    return projects;
+}
+
+std::set<TString> BigQueryRequestor::EnumerateDatasets(const TString &projectId)
+{
+    JSONTupleSource tuples({TextBinding(0, u"dataset", TString(u"datasets"), u"datasetReference.datasetId")},
+        MakePayloadSource(Get({TString(u"projects"), projectId, TString(u"datasets")}), kNextPageToken, kPageToken));
+    std::set<TString> datasets;
+    while (tuples.HasMoreTuples())
+        datasets.insert(tuples.NextTuple()->GetDataValue(0).GetString());
+    return datasets;
+}
+
+std::set<TString> BigQueryRequestor::EnumerateTables(
+    const TString &projectId, const TString &datasetId, uint64_t maximum)
+{
+    Parameters parameters;
+    if (maximum != 0)
+        parameters[TString(u"maxResults")] = TString::number(static_cast<unsigned long long>(maximum));
+    JSONTupleSource tuples({TextBinding(0, u"table", TString(u"tables"), u"tableReference.tableId")},
+        MakePayloadSource(
+            Get({TString(u"projects"), projectId, TString(u"datasets"), datasetId, TString(u"tables")}, parameters),
+            kNextPageToken, kPageToken));
+    std::set<TString> tables;
+    uint64_t read = 0;
+    while ((maximum == 0 || read < maximum) && tuples.HasMoreTuples()) {
+        tables.insert(tuples.NextTuple()->GetDataValue(0).GetString());
+        ++read;
+    }
+    return tables;
+}
+
+std::vector<MetadataRecord> BigQueryRequestor::ReadTableSchema(
+    const TString &projectId, const TString &datasetId, const TString &tableId)
+{
+    const RefCntPtr<RewindableJSONPayloadSource> payload(new RewindableJSONPayloadSource(MakePayloadSource(
+        Get({TString(u"projects"), projectId, TString(u"datasets"), datasetId, TString(u"tables"), tableId}),
+        kNextPageToken, kPageToken)));
+    std::vector<MetadataRecord> columns;
+    std::deque<QualifiedName> records{QualifiedName()};
+    while (!records.empty()) {
+        payload->Rewind();
+        const QualifiedName parent = records.front();
+        records.pop_front();
+        JSONTupleSource tuples(MakeSchemaFieldBindings(parent), payload);
+        while (tuples.HasMoreTuples()) {
+            const RefCntPtr<Tuple> tuple = tuples.NextTuple();
+            QualifiedName path = parent;
+            path.PushValue(tuple->GetDataValue(0).GetString());
+            const DataType type = BigQueryFieldType(tuple->GetDataValue(1).GetString());
+            if (type == 6) {
+                records.push_back(path);
+                continue;
+            }
+            columns.emplace_back(MetadataRecordClass::Column, JoinString(path.GetComponents(), TString(u".")),
+                BigQueryDataTypeToRemoteType(type), type);
+        }
+    }
+    return columns;
+}
+
+void BigQueryRequestor::CancelQuery(const TString &jobId)
+{
+    LogMessage(TLog::Information,
+        TFormatString(
+            TString(u"%1: Request to cancel job id '%2' ignored since Google BigQuery does not support cancellation."))
+            .arg(u"BigQueryRequestor::CancelQuery")
+            .arg(jobId));
+}
+
+TString BigQueryRequestor::SanitizeIdentifier(const TString &text)
+{
+    TString sanitized = text;
+    for (char16_t &character : sanitized) {
+        const bool kept = (character >= u'A' && character <= u'Z') || (character >= u'a' && character <= u'z') ||
+            (character >= u'0' && character <= u'9') || character == u'_';
+        if (!kept)
+            character = u'_';
+    }
+    return sanitized;
+}

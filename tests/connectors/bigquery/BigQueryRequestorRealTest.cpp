@@ -1,0 +1,148 @@
+#include "connectors/bigquery/BigQueryRequestor.h"
+#include "platform/corcore/TSystem.h"
+#include "platform/cordatamodel/DataSourceException.h"
+#include "tests/support/GoogleStandinFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using CorStandin::BigQueryTable;
+using CorStandin::RecordedRequest;
+
+class BigQueryRequestorStandin : public CorTest::GoogleStandinFixture
+{
+protected:
+    void SetUp() override
+    {
+        GoogleStandinFixture::SetUp();
+        requestor = RefCntPtr<BigQueryRequestor>(new BigQueryRequestor(attributes, nullptr));
+    }
+
+    RefCntPtr<BigQueryRequestor> requestor;
+};
+
+TEST_F(BigQueryRequestorStandin, ListsProjectsAlwaysWithThePublicProject)
+{
+    EXPECT_EQ(
+        requestor->EnumerateProjects(), (std::map<TString, TString>{{TString(u"publicdata"), TString(u"publicdata")}}));
+    google.AddProject("example.com:proj", "Zeta");
+    google.AddProject("p2", "Alpha");
+    google.SetPageLimits(1, 100);
+    EXPECT_EQ(requestor->EnumerateProjects(),
+        (std::map<TString, TString>{{TString(u"Alpha"), TString(u"p2")},
+            {TString(u"Zeta"), TString(u"example.com:proj")}, {TString(u"publicdata"), TString(u"publicdata")}}));
+}
+
+TEST_F(BigQueryRequestorStandin, ListsTablesUpToTheMaximumOrFollowingEveryToken)
+{
+    google.AddProject("example.com:proj", "P");
+    for (int index = 10; index < 22; ++index)
+        google.AddTable("example.com:proj", "d", "t" + std::to_string(index), BigQueryTable{});
+    google.SetPageLimits(5, 100);
+    const std::set<TString> five = requestor->EnumerateTables(TString(u"example.com:proj"), TString(u"d"), 5);
+    EXPECT_EQ(five.size(), 5u);
+    ASSERT_EQ(ApiRequests().size(), 1u);
+    EXPECT_EQ(ApiRequests()[0].QueryValue("maxResults"), "5");
+    EXPECT_EQ(ApiRequests()[0].path, "/bigquery/v2/projects/example.com:proj/datasets/d/tables");
+
+    google.Server().ClearRequests();
+    const std::set<TString> all = requestor->EnumerateTables(TString(u"example.com:proj"), TString(u"d"), 0);
+    EXPECT_EQ(all.size(), 12u);
+    EXPECT_EQ(ApiRequests().size(), 3u);
+    EXPECT_FALSE(ApiRequests()[0].QueryValue("maxResults"));
+
+    EXPECT_EQ(requestor->EnumerateDatasets(TString(u"example.com:proj")), std::set<TString>{TString(u"d")});
+}
+
+TEST_F(BigQueryRequestorStandin, IdsWithPathCharactersStayInTheirSegment)
+{
+    google.AddProject("p", "P");
+    try {
+        requestor->EnumerateTables(TString(u"p"), TString(u"d/../../x?y#z"), 0);
+        FAIL();
+    } catch (const DataSourceException &error) {
+        EXPECT_EQ(error.GetType(), 17);
+    }
+    ASSERT_EQ(ApiRequests().size(), 1u);
+    const RecordedRequest request = ApiRequests()[0];
+    ASSERT_EQ(request.pathSegments.size(), 7u);
+    EXPECT_EQ(request.pathSegments[6], "tables");
+    EXPECT_EQ(request.pathSegments[5], "d/../../x?y#z");
+    EXPECT_TRUE(request.query.empty());
+}
+
+TEST_F(BigQueryRequestorStandin, ReadsRecordLeavesAfterTheTopLevelBreadthFirst)
+{
+    BigQueryTable table;
+    table.schemaFields = R"([
+        {"name": "a", "type": "RECORD", "fields": [
+            {"name": "b", "type": "STRING"},
+            {"name": "deep", "type": "RECORD", "fields": [{"name": "z", "type": "INTEGER"}]},
+            {"name": "c", "type": "BOOLEAN"}]},
+        {"name": "n", "type": "NUMERIC"},
+        {"name": "it's", "type": "RECORD", "fields": [{"name": "q", "type": "DATE"}]},
+        {"name": "t", "type": "TIMESTAMP", "mode": "REQUIRED"}])";
+    google.AddTable("p", "d", "t", table);
+    const std::vector<MetadataRecord> columns = requestor->ReadTableSchema(TString(u"p"), TString(u"d"), TString(u"t"));
+    std::vector<std::tuple<std::string, int32_t, int>> got;
+    for (const MetadataRecord &column : columns) {
+        EXPECT_EQ(column.GetClass(), MetadataRecordClass::Column);
+        got.emplace_back(column.GetRemoteName().toUtf8(), column.GetRemoteType(), column.GetLocalType());
+    }
+    EXPECT_EQ(got,
+        (std::vector<std::tuple<std::string, int32_t, int>>{
+            {"n", 1, 8}, {"t", 7, 3}, {"a.b", 130, 2}, {"a.c", 11, 4}, {"it's.q", 7, 5}, {"a.deep.z", 20, 0}}));
+    // One request, however many levels are read.
+    EXPECT_EQ(ApiRequests().size(), 1u);
+
+    BigQueryTable noSchema;
+    noSchema.schemaFields.reset();
+    google.AddTable("p", "d", "view", noSchema);
+    EXPECT_TRUE(requestor->ReadTableSchema(TString(u"p"), TString(u"d"), TString(u"view")).empty());
+}
+
+TEST_F(BigQueryRequestorStandin, CancellingOnlyLogsAndReachesNoService)
+{
+    requestor->CancelQuery(TString(u"job_42"));
+    EXPECT_TRUE(google.Server().Requests().empty());
+    EXPECT_NE(
+        Log().find("BigQueryRequestor::CancelQuery: Request to cancel job id 'job_42' ignored"), std::string::npos);
+}
+
+TEST_F(BigQueryRequestorStandin, ClassifiesRefusalsServedByTheService)
+{
+    struct Case
+    {
+        const char *name;
+        unsigned status;
+        std::string body;
+        int type;
+    } cases[] = {
+        {"rate limit", 403,
+            R"({"error":{"code":403,"message":"Exceeded rate limits","errors":[{"reason":"rateLimitExceeded","message":"slow"}]}})",
+            11},
+        {"non-JSON body", 502, "<html>Bad Gateway</html>", 4},
+        {"not found", 404,
+            R"({"error":{"code":404,"message":"Not found: Dataset p:d","errors":[{"reason":"notFound"}]}})", 17},
+    };
+    for (const Case &row : cases) {
+        google.Fail("GET", "/bigquery/v2/projects/*/datasets", CorStandin::ScriptedReply::Json(row.status, row.body));
+        try {
+            requestor->EnumerateDatasets(TString(u"p"));
+            ADD_FAILURE() << row.name;
+        } catch (const DataSourceException &error) {
+            EXPECT_EQ(error.GetType(), row.type) << row.name;
+        }
+    }
+    // A backend error is tried again, whatever its case.
+    google.AddProject("p", "P");
+    google.AddDataset("p", "d");
+    google.Fail("GET", "/bigquery/v2/projects/*/datasets",
+        CorStandin::ScriptedReply::Json(500, R"({"error":{"code":500,"message":"backend error"}})"));
+    TSystem::SetSleepForTesting([](std::uint32_t) {});
+    EXPECT_EQ(requestor->EnumerateDatasets(TString(u"p")), std::set<TString>{TString(u"d")});
+    TSystem::SetSleepForTesting(nullptr);
+}
+
+} // namespace
