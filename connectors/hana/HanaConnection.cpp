@@ -4,6 +4,7 @@
 #include "connectors/frame/JDBCChoice.h"
 #include "connectors/hana/HanaDialect.h"
 #include "connectors/hana/HanaProtocolHelpers.h"
+#include "dataserver/layered/SQLLayeredConnection.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/Collation.h"
 #include "platform/corcore/LogImpl.h"
@@ -13,6 +14,7 @@
 #include "platform/cordata/DataConnectionAuthentication.h"
 #include "platform/cordata/DatabaseVariableHelpers.h"
 #include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/RelationCloner.h"
 #include "platform/cordata/SQLRelation.h"
 #include "platform/cordata/ValidatingConnector.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -260,29 +262,39 @@ const DBVariablesRef &HanaConnection::GetVariables() const
 
 void HanaConnection::SetVariables(DBVariablesRef variables)
 {
+    m_variables = variables;
     if (variables)
         SetConnectionAttribute(
             Attrs::attrDatabaseVariables, DBVariablesDataModelBuilder::ToXMLString(*variables, false));
     else
         RemoveConnectionAttribute(Attrs::attrDatabaseVariables);
-    m_variables = variables;
-    SQLConnection::SetVariables(std::move(variables));
+    SQLConnection::SetVariables(variables);
+    if (!variables || variables->GetVariableCount() == 0)
+        return;
+    // The relation carries the values so that reads with other values are other relations; the
+    // clone must not lose the names the relation model gave.
+    RelationNames names = GetRelationNames();
+    SQLConnection::SetRelation(
+        DBVariableRelationCloner::Clone(TString(HanaConstants::valueClassAttr), *variables, GetRelation()));
+    SetRelationNames(std::move(names));
 }
 
 DBVariablesRef HanaConnection::GetVariablesForRelation() const
 {
     const DBVariablesRef &held = GetVariables();
-    if (!held)
+    if (!held || held->GetVariableCount() == 0)
+        return nullptr;
+    const RefCntPtr<SQLRelation> relation = GetRelation();
+    if (!relation)
         return nullptr;
     std::set<TString> aliases;
-    if (GetRelation())
-        ForEachReadRelation(*GetRelation(), [&aliases](const SQLRelation &read) { aliases.insert(read.GetName()); });
-    DBVariablesRef inUse = new Database_VariablesCollection_DataModel();
+    ForEachReadRelation(*relation, [&aliases](const SQLRelation &read) { aliases.insert(read.GetName()); });
+    DBVariablesRef inUse = MakeNewVariablesCollection();
     for (const DBVariableRef &variable : held->GetVariables()) {
-        const DataValue relation = variable->GetAttribute(TString(XMLTokens::attrDBVarRelationName));
-        const TString *name = relation.GetStringIfText();
-        if (name && aliases.count(*name) != 0)
-            inUse->AddVariable(DBVariablesDataModelBuilder::CopyVariableDataModel(*variable));
+        const DataValue name = variable->GetAttribute(TString(XMLTokens::attrDBVarRelationName));
+        const TString *text = name.GetStringIfText();
+        if (aliases.count(text ? *text : TString()) != 0)
+            inUse->AddVariable(variable);
     }
     return inUse;
 }

@@ -49,13 +49,14 @@ public:
     virtual bool ApplyColumnConfigData(
         const QualifiedName &table, const ColumnConfigDataByView &maps, MetadataRecord &record);
 
-    // A new collection of the held variables whose relation name (XMLTokens::attrDBVarRelationName)
-    // is the alias of a table or query the connection's relation reads; null when it holds none.
+    // A new collection of the held variables (the same records) whose relation name
+    // (XMLTokens::attrDBVarRelationName, empty when absent) is the alias of a table or query the
+    // connection's relation reads; null without variables or without a relation.
     virtual DBVariablesRef GetVariablesForRelation() const;
     // The held variables, read from DataConnectionAttrs::attrDatabaseVariables on first use.
     const DBVariablesRef &GetVariables() const override;
     // Holds the collection, and its text in DataConnectionAttrs::attrDatabaseVariables (no
-    // attribute for none).
+    // attribute for none); variables are cloned into the relation, its names kept.
     void SetVariables(DBVariablesRef variables) override;
 
     void GetAllowableProtocolCustomizations(std::set<TString> &names) const override;

@@ -4,6 +4,7 @@
 // clauses and aliases.
 #include "connectors/hana/HanaConnection.h"
 #include "connectors/hana/HanaDialect.h"
+#include "dataserver/layered/SQLLayeredConnection.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/XMLTokens.h"
@@ -427,6 +428,121 @@ TEST_F(HanaConnectionScripted, ASamlSignInWithoutAnAssertionIsTheImpersonationEr
         EXPECT_EQ(failure.GetType(), 10);
         EXPECT_EQ(failure.GetMessage(), LookupTStr(1078721556));
     }
+}
+
+RefCntPtr<SQLRelation> Table(const char16_t *alias)
+{
+    return new SQLTableRelation(
+        TString(), TString(alias), QualifiedName({TString(u"_SYS_BIC"), TString(alias)}), {}, {});
+}
+
+SQLConnection::RelationNames SomeNames()
+{
+    return {{QualifiedName({TString(u"sales")}), QualifiedName({TString(u"Sales (SYS)")})}};
+}
+
+TEST(HanaVariableConnection, NullRemovesTheStoredTextAndLeavesTheRelation)
+{
+    AttributeMap attributes = HanaAttributes();
+    attributes[Attrs::attrDatabaseVariables] =
+        DBVariablesDataModelBuilder::ToXMLString(*Collection({Variable(u"g1", u"sales", u"x")}), false);
+    HanaConnection connection(attributes);
+    ASSERT_TRUE(connection.GetVariables());
+    const RefCntPtr<SQLRelation> relation = Table(u"sales");
+    connection.SetRelation(relation);
+    connection.SetRelationNames(SomeNames());
+
+    connection.SetVariables(nullptr);
+    EXPECT_EQ(connection.GetConnectionAttributes().count(Attrs::attrDatabaseVariables), 0u);
+    EXPECT_EQ(connection.GetRelation().get(), relation.get());
+    EXPECT_EQ(connection.GetRelationNames(), SomeNames());
+    EXPECT_FALSE(connection.GetVariables());
+    EXPECT_FALSE(connection.GetVariablesForRelation());
+
+    // Null on a connection that never had the attribute writes nothing.
+    HanaConnection plain(HanaAttributes());
+    const AttributeMap before = plain.GetConnectionAttributes();
+    plain.SetVariables(nullptr);
+    EXPECT_EQ(plain.GetConnectionAttributes(), before);
+}
+
+TEST(HanaVariableConnection, AnEmptyCollectionIsStoredAndTheRelationLeftAlone)
+{
+    HanaConnection connection(HanaAttributes());
+    const RefCntPtr<SQLRelation> relation = Table(u"sales");
+    connection.SetRelation(relation);
+    const DBVariablesRef empty = MakeNewVariablesCollection();
+    connection.SetVariables(empty);
+    EXPECT_EQ(connection.GetConnectionAttribute(Attrs::attrDatabaseVariables),
+        DBVariablesDataModelBuilder::ToXMLString(*empty, false));
+    EXPECT_EQ(connection.GetRelation().get(), relation.get());
+    EXPECT_EQ(connection.GetVariables().get(), empty.get());
+    EXPECT_FALSE(connection.GetVariablesForRelation());
+}
+
+TEST(HanaVariableConnection, VariablesRebuildTheRelationAndKeepItsNames)
+{
+    const DBVariablesRef variables = Collection({Variable(u"g1", u"sales", u"x")});
+
+    // No relation: the cloner is given none and the names survive.
+    HanaConnection bare(HanaAttributes());
+    bare.SetRelationNames(SomeNames());
+    bare.SetVariables(variables);
+    EXPECT_FALSE(bare.GetRelation());
+    EXPECT_EQ(bare.GetRelationNames(), SomeNames());
+    EXPECT_EQ(bare.GetVariables().get(), variables.get());
+    EXPECT_EQ(bare.GetConnectionAttribute(Attrs::attrDatabaseVariables),
+        DBVariablesDataModelBuilder::ToXMLString(*variables, false));
+
+    HanaConnection connection(HanaAttributes());
+    const RefCntPtr<SQLRelation> relation =
+        new SQLJoinRelation(TString(u"inner"), {Table(u"sales"), Table(u"costs")}, {});
+    connection.SetRelation(relation);
+    connection.SetRelationNames(SomeNames());
+    connection.SetVariables(variables);
+    ASSERT_TRUE(connection.GetRelation());
+    EXPECT_NE(connection.GetRelation().get(), relation.get());
+    std::vector<TString> read;
+    ForEachReadRelation(
+        *connection.GetRelation(), [&read](const SQLRelation &leaf) { read.push_back(leaf.GetName()); });
+    EXPECT_EQ(read, (std::vector<TString>{TString(u"sales"), TString(u"costs")}));
+    EXPECT_EQ(connection.GetRelationNames(), SomeNames());
+}
+
+TEST(HanaVariableConnection, TheRelationHandsOutItsOwnVariablesThemselves)
+{
+    const DBVariableRef sales = Variable(u"g1", u"sales", u"x");
+    const DBVariableRef costs = Variable(u"g2", u"costs", u"x");
+    const DBVariableRef returns = Variable(u"g3", u"returns", u"x");
+    const DBVariableRef unnamed = Variable(u"g4", nullptr, u"x");
+
+    HanaConnection connection(HanaAttributes());
+    EXPECT_FALSE(connection.GetVariablesForRelation());
+    connection.SetVariables(Collection({sales, costs, returns, unnamed}));
+    // Variables but no relation.
+    EXPECT_FALSE(connection.GetVariablesForRelation());
+
+    connection.SetRelation(new SQLJoinRelation(TString(u"inner"), {Table(u"costs"), Table(u"sales")}, {}));
+    const DBVariablesRef inUse = connection.GetVariablesForRelation();
+    ASSERT_TRUE(inUse);
+    ASSERT_EQ(inUse->GetVariableCount(), 2u);
+    // In the collection's order, the records the connection holds.
+    EXPECT_EQ(inUse->GetVariable(0).get(), sales.get());
+    EXPECT_EQ(inUse->GetVariable(1).get(), costs.get());
+    EXPECT_NE(inUse.get(), connection.GetVariables().get());
+
+    // A relation without a name takes the variables without a relation name.
+    connection.SetRelation(Table(u""));
+    const DBVariablesRef nameless = connection.GetVariablesForRelation();
+    ASSERT_TRUE(nameless);
+    ASSERT_EQ(nameless->GetVariableCount(), 1u);
+    EXPECT_EQ(nameless->GetVariable(0).get(), unnamed.get());
+
+    // None of the relation's: empty, not null.
+    connection.SetRelation(Table(u"stock"));
+    const DBVariablesRef none = connection.GetVariablesForRelation();
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->GetVariableCount(), 0u);
 }
 
 } // namespace HanaConnectionTests
