@@ -260,6 +260,7 @@ const Row kRows[] = {
     {1361336062, u"Signing in to Corvane Online failed."},
     {1366093691, u"Sybase IQ"},
     {1369785874, u"SAP HANA"},
+    {1380771788, u"The query was cancelled."},
     {1384163396, u"S3 staging directory:"},
     {1385356605, u"sec"},
     {1386873551, u"Data will only refresh when logged onto this computer."},
