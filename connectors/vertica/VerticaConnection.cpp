@@ -362,7 +362,7 @@ VerticaConnection::InsertDataTask::InsertDataTask(RefCntPtr<IProtocol> protocol,
     : m_protocol(std::move(protocol)), m_statement(std::move(statement))
 { }
 
-int VerticaConnection::InsertDataTask::Cancel()
+TaskCancelResult VerticaConnection::InsertDataTask::Cancel()
 {
     LogMessage(TLog::Information, TString(u"--> VerticaConnection::InsertDataTask: CANCEL <--"));
     RefCntPtr<TCancelEvent> event;

@@ -77,7 +77,7 @@ class VerticaConnection::InsertDataTask : public ComputeTask
 public:
     InsertDataTask(RefCntPtr<IProtocol> protocol, RawQuery statement);
 
-    int Cancel() override;
+    TaskCancelResult Cancel() override;
     void CheckExceptions() override { ComputeTask::CheckExceptions(); }
     TString GetTaskName() const override { return TString(u"VerticaConnection::InsertDataTask"); }
 

@@ -144,9 +144,16 @@ bool ServerWaitHandler::IsBusy()
 
 void ServerWaitHandler::Cancel()
 {
-    AutoSynchronize lock(m_cs, "ServerWaitHandler::Cancel");
-    if (m_activeFuture)
-        m_activeFuture->Cancel();
+    // The cancel reaches the task's own Cancel, which may take long (a break sent to a server, a
+    // connection closed): it runs on a reference of its own, outside the handler's lock.
+    std::shared_ptr<IWrappedFuture> active;
+    {
+        AutoSynchronize lock(m_cs, "ServerWaitHandler::Cancel");
+        if (m_activeFuture)
+            active = m_activeFuture->MakeStrongReference();
+    }
+    if (active)
+        active->Cancel();
 }
 
 FutureStatus ServerWaitHandler::WaitFor(std::int64_t milliseconds)

@@ -38,7 +38,9 @@ public:
     // Runs the task under a progress report with the caption and returns when it has ended. The
     // execution policy chooses the progress display of a desktop shell, which this platform does not
     // draw; every policy runs the task the same way. A run cancelled before its start raises the
-    // cancel exception; the task's own failure is left for its CheckExceptions. True when the task
-    // was not cancelled.
+    // cancel exception; the task's own failure is left for its CheckExceptions. A cancel of the run
+    // (the waiting thread's token, the future through the thread's wait handler) calls the task's
+    // Cancel once: Broken waits for the task's end, Orphaned returns false at once and leaves the
+    // task running unobserved. True when the task was not cancelled.
     static bool ExecuteTaskWithProgress(const TString &caption, const RefCntPtr<IAsyncTask> &task, int executionPolicy);
 };

@@ -27,7 +27,7 @@ void ComputeTask::Execute()
     m_finished = true;
 }
 
-int ComputeTask::Cancel()
+TaskCancelResult ComputeTask::Cancel()
 {
     RefCntPtr<TCancelEvent> cancelEvent;
     {
@@ -37,7 +37,7 @@ int ComputeTask::Cancel()
     }
     if (cancelEvent)
         cancelEvent->Signal();
-    return 0;
+    return TaskCancelResult::Broken;
 }
 
 void ComputeTask::CheckExceptions()

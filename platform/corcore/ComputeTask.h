@@ -7,14 +7,19 @@
 #include <exception>
 #include <mutex>
 
+// What a task's cancel did: the running work was broken off and ends soon (Broken), or it could not
+// be stopped and is left to run on unobserved (Orphaned).
+enum class TaskCancelResult : int { Broken = 0, Orphaned = 1 };
+
 // A unit of work that the task service runs.
 class IAsyncTask : public RefCntObject
 {
 public:
     ~IAsyncTask() override = default;
     virtual void Execute() = 0;
-    // Asks the task to stop; the answer is the platform's cancel result, 0 when the request was taken.
-    virtual int Cancel() = 0;
+    // Asks the task to stop. The task service calls it once per waiting run, on the thread that
+    // cancels, in the waiting thread's session context.
+    virtual TaskCancelResult Cancel() = 0;
     // A task whose cancel cannot stop it at once may ask to be left running unobserved.
     virtual bool ShouldOrphanOnCancel() const = 0;
 
@@ -38,7 +43,7 @@ public:
     // ExecuteImpl always runs, also after an early Cancel: its cancel checks end it then, and a
     // body that must hand over an end mark on every way out can still do so.
     void Execute() override;
-    int Cancel() override;
+    TaskCancelResult Cancel() override;
     bool ShouldOrphanOnCancel() const override { return false; }
     void CheckExceptions() override;
     TString GetTaskName() const override { return TString(u"ComputeTask"); }

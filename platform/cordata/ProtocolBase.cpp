@@ -163,6 +163,21 @@ RefCntPtr<TupleSource> ProtocolBase::RunQueryImpl(const RawQuery &, const std::v
     ThrowNotSupported(u"RunQuery");
 }
 
+void ProtocolBase::EnsureSession()
+{
+    if (m_sessionReady)
+        return;
+    m_sessionReady = true;
+    try {
+        InitSession();
+        EstablishIsolationLevel();
+        EstablishInitialSQL();
+    } catch (...) {
+        m_sessionReady = false;
+        throw;
+    }
+}
+
 void ProtocolBase::EstablishInitialSQL()
 {
     EstablishInitialSQLImpl(TString(u"ProtocolBase::EstablishInitialSQL"));

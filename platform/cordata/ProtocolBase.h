@@ -42,7 +42,8 @@ public:
     ~ProtocolBase() override;
 
     void InitSession() override { }
-    const BaseDialect *GetBaseDialect() override { return nullptr; }
+    // The dialect that the connection set for its server (SetBaseDialect); null before.
+    const BaseDialect *GetBaseDialect() override { return m_dialect; }
     VersionNumber GetServerVersionNumber() override;
     void EnumerateDatabases(const AttributeMap &attributes, std::vector<TString> &names) override;
     void EnumerateSchemas(const AttributeMap &attributes, std::vector<TString> &names) override;
@@ -127,6 +128,9 @@ public:
     // a connection string is never written.
     void LogConnection() const;
 
+    // The dialect a connector installs for its server; GetBaseDialect answers it.
+    void SetBaseDialect(const BaseDialect *dialect) { m_dialect = dialect; }
+
     // Runs the attributes' initial SQL (DataConnectionAttrs::attrInitialSQL), if any, as a command.
     void EstablishInitialSQLImpl(const TString &caller);
     // Runs a statement without rows; caller names the operation in the log.
@@ -151,6 +155,11 @@ public:
 protected:
     ProtocolBase();
 
+    // Every protocol's first query of a link runs InitSession, EstablishIsolationLevel and
+    // EstablishInitialSQL first, once (called from the operations, when the object is whole, so
+    // that the connector's overrides run). A failure leaves the session to be set up again.
+    void EnsureSession();
+
     // A DataSourceException (type 5) for an operation this protocol does not offer.
     [[noreturn]] void ThrowNotSupported(const char16_t *operation) const;
 
@@ -164,6 +173,8 @@ private:
     std::map<TString, TString> m_cachedValues;
     std::function<void()> m_purgeFailure;
     TString m_driverVersion;
+    const BaseDialect *m_dialect = nullptr;
+    bool m_sessionReady = false;
     const DateTime m_creationTime;
     const RefCntPtr<ProtocolWeakPointer> m_weakSelf;
 

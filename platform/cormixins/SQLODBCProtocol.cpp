@@ -142,28 +142,8 @@ void SQLODBCProtocol::KeepSSLCertFile(const TPath &path)
     m_sslCertFile = path;
 }
 
-void SQLODBCProtocol::EnsureSession()
-{
-    if (m_sessionReady)
-        return;
-    m_sessionReady = true;
-    try {
-        InitSession();
-        EstablishIsolationLevel();
-        EstablishInitialSQL();
-    } catch (...) {
-        m_sessionReady = false;
-        throw;
-    }
-}
-
 void SQLODBCProtocol::InitSession()
 { }
-
-const BaseDialect *SQLODBCProtocol::GetBaseDialect()
-{
-    return m_dialect;
-}
 
 VersionNumber SQLODBCProtocol::GetServerVersionNumber()
 {

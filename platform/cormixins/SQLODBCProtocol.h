@@ -30,7 +30,6 @@ public:
     ~SQLODBCProtocol() override;
 
     void InitSession() override;
-    const BaseDialect *GetBaseDialect() override;
     VersionNumber GetServerVersionNumber() override;
     // The catalogue names (SQLTables).
     void EnumerateDatabases(const AttributeMap &attributes, std::vector<TString> &names) override;
@@ -74,9 +73,6 @@ public:
     // file the user named stays.
     void KeepSSLCertFile(const TPath &path);
 
-    // The dialect a connector installs for its server; GetBaseDialect answers it.
-    void SetBaseDialect(const BaseDialect *dialect) { m_dialect = dialect; }
-
 protected:
     // For protocols that build and connect themselves; the implementation object is theirs to set.
     SQLODBCProtocol();
@@ -85,12 +81,6 @@ protected:
     // (here and in the implementation object).
     void BuildAndConnect(const AttributeMap &attributes, const Builder &builder);
 
-    // The first query of a link runs InitSession, EstablishIsolationLevel and EstablishInitialSQL
-    // first (once the object is whole, so that the connector's overrides run).
-    void EnsureSession();
-
 private:
-    const BaseDialect *m_dialect = nullptr;
-    bool m_sessionReady = false;
     TPath m_sslCertFile;
 };

@@ -229,6 +229,35 @@ TEST_F(ServerWaitHandlerTest, CancelFromAnotherThreadStopsTheActiveTask)
     EXPECT_EQ(CountOf(Log(), kCancelling), 0u);
 }
 
+TEST_F(ServerWaitHandlerTest, BusyTrackersCancelReachesTheTaskInTheWaitingSession)
+{
+    Install(std::make_shared<ServerWaitHandler>(std::int64_t{60'000}, kCancelTimeout));
+    for (TaskCancelResult answer : {TaskCancelResult::Broken, TaskCancelResult::Orphaned}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        RefCntPtr<TaskTest::BlockingTask> task(new TaskTest::BlockingTask(answer));
+        // A cancel before the start would drop the task unrun: the canceller waits for both.
+        std::thread canceller([this, task] {
+            task->started.Wait();
+            while (!m_handler->IsBusy())
+                std::this_thread::yield();
+            m_handler->Cancel();
+        });
+        const bool completed = AsyncTaskSvc::ExecuteTaskWithProgress(TString(u"Running"), task, 0);
+        canceller.join();
+        EXPECT_EQ(task->cancels.load(), 1);
+        EXPECT_EQ(task->cancelContext.get(), m_context.get());
+        if (answer == TaskCancelResult::Broken) {
+            EXPECT_TRUE(completed);
+            EXPECT_TRUE(task->finished.IsOpen());
+        } else {
+            EXPECT_FALSE(completed);
+            EXPECT_FALSE(task->finished.IsOpen());
+            task->release.Open();
+            task->finished.Wait();
+        }
+    }
+}
+
 TEST_F(ServerWaitHandlerTest, AttachAndDetachCheckTheThreadsHandler)
 {
     try {

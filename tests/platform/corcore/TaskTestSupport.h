@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/corcore/AsyncTaskSvc.h"
+#include "platform/corcore/SessionContext.h"
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -55,5 +59,44 @@ bool WaitUntil(Condition condition, std::chrono::seconds limit = std::chrono::se
     }
     return true;
 }
+
+// A task that cannot poll its token: it blocks until its Cancel answers Broken (a break that ends
+// the running call) or the test lets it go, and records each Cancel with the session context it
+// ran in.
+class BlockingTask : public IAsyncTask
+{
+public:
+    explicit BlockingTask(TaskCancelResult answer) : m_answer(answer) { }
+
+    Gate started;
+    Gate release;
+    Gate finished;
+    std::atomic<int> cancels{0};
+    RefCntPtr<SessionContext> cancelContext;
+
+    void Execute() override { ExecuteImpl(); }
+    TaskCancelResult Cancel() override
+    {
+        cancelContext = SessionContext::HasSessionContext() ? SessionContext::GetCurrent() : nullptr;
+        ++cancels;
+        if (m_answer == TaskCancelResult::Broken)
+            release.Open();
+        return m_answer;
+    }
+    bool ShouldOrphanOnCancel() const override { return false; }
+    void CheckExceptions() override { }
+    TString GetTaskName() const override { return TString(u"BlockingTask"); }
+
+protected:
+    void ExecuteImpl() override
+    {
+        started.Open();
+        release.WaitAtMost(std::chrono::seconds(30));
+        finished.Open();
+    }
+
+private:
+    TaskCancelResult m_answer;
+};
 
 } // namespace TaskTest

@@ -1,0 +1,8 @@
+#include "platform/corcore/FreeExcessMemory.h"
+
+#include <malloc.h>
+
+void FreeExcessMemory()
+{
+    malloc_trim(0);
+}
