@@ -242,14 +242,5 @@ RefCntPtr<TupleSource> CompositeProtocol::EnumerateTables(const AttributeMap &at
 void CompositeProtocol::ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records)
 {
     LogMessage(TLog::Information, TString(u"CompositeProtocol::ReadMetadataImpl: Begin ReadMetadataImpl"));
-    std::vector<TString> components;
-    if (attributes.count(DataConnectionAttrs::attrSchema))
-        components.push_back(LookupString(attributes, DataConnectionAttrs::attrSchema));
-    components.push_back(LookupString(attributes, DataConnectionAttrs::attrTablename));
-    const SQLDialect *dialect = CompositeDialect::Singleton();
-    const TString from = dialect->QuoteQualifiedName(QualifiedName(std::move(components)));
-    const TString statement =
-        dialect->FormatSelect(u"*", from.c_str(), nullptr, nullptr, nullptr, nullptr, 0, SortUnits::ST_RECORDS);
-    ReadMetadata(RawQuery(statement, false, false, false, true), records);
-    ReadForeignKeys(attributes, records);
+    ReadMetadataThroughSelect(*this, *CompositeDialect::Singleton(), attributes, records);
 }

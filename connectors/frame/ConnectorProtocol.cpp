@@ -1,8 +1,11 @@
 #include "connectors/frame/ConnectorProtocol.h"
 
 #include "platform/corcore/LogImpl.h"
+#include "platform/corcore/QualifiedName.h"
+#include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/SQLMetadataRewriterPool.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
+#include "platform/cordatamodel/RawQuery.h"
 #include "platform/cormixins/ODBCProtocolImpl.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corsys/TFormatString.h"
@@ -75,4 +78,18 @@ void ConnectorProtocol::RewriteMetadataOf(const TString &table, std::vector<Meta
     if (m_metadataRewriting->notFoundFunction)
         LogMessage(TLog::Information,
             TFormatString(u"%1: SQLMetadataRewriter not found.").arg(m_metadataRewriting->notFoundFunction));
+}
+
+void ConnectorProtocol::ReadMetadataThroughSelect(SQLODBCProtocol &protocol, const SQLDialect &dialect,
+    const AttributeMap &attributes, std::vector<MetadataRecord> &records)
+{
+    std::vector<TString> components;
+    if (attributes.count(DataConnectionAttrs::attrSchema))
+        components.push_back(LookupString(attributes, DataConnectionAttrs::attrSchema));
+    components.push_back(LookupString(attributes, DataConnectionAttrs::attrTablename));
+    const TString from = dialect.QuoteQualifiedName(QualifiedName(std::move(components)));
+    const TString statement =
+        dialect.FormatSelect(u"*", from.c_str(), nullptr, nullptr, nullptr, nullptr, 0, SortUnits::ST_RECORDS);
+    protocol.ReadMetadata(RawQuery(statement, false, false, false, true), records);
+    protocol.ReadForeignKeys(attributes, records);
 }

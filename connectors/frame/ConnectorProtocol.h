@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class SQLDialect;
+
 // The ODBC protocol every relational connector's protocol derives from (directly, or through a
 // family base such as the Hive or MySQL one). It is made in one of two forms and destroyed in one
 // of two forms; a connector's constructor ends with LogConnection, so that the line names the
@@ -36,6 +38,12 @@ public:
     // The base's records; then, with UseMetadataRewriting, the rewriter's (RewriteMetadataOf).
     void ReadMetadataImpl(const AttributeMap &attributes, std::vector<MetadataRecord> &records) override;
     using SQLODBCProtocol::ReadMetadataImpl;
+
+    // The records of a select of all of the attributes' table (its schema first when the schema
+    // attribute is there, quoted by the dialect), then the table's foreign keys: for drivers
+    // whose column catalogue is not to be trusted (Composite, Sybase IQ).
+    static void ReadMetadataThroughSelect(SQLODBCProtocol &protocol, const SQLDialect &dialect,
+        const AttributeMap &attributes, std::vector<MetadataRecord> &records);
 
 protected:
     // Form (a).

@@ -37,6 +37,7 @@
 #include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "connectors/infrastructure/SybaseASEProvider.h"
+#include "connectors/infrastructure/SybaseIQProvider.h"
 #include "connectors/infrastructure/VerticaProvider.h"
 #include "connectors/presto/PrestoConnection.h"
 #include "platform/cordata/ZombieProtocol.h"
@@ -405,6 +406,17 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::HiveProvider>)
         .Validation(&HiveFormatter::ValidateConnectionImpl)
         .Configuration(&rowfactories::CreateConnectionConfig<ClouderaConnectionConfig>),
+    ProConnectorRow(SybaseIQConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<SybaseIQConnection>, &SybaseIQConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<Connect::kSybaseIQProtocolCreator>,
+            &SybaseIQODBCProtocol::NormalizeConnectionInfo, &SybaseIQODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&SybaseIQODBCProtocol::EnumerateSupportedDrivers)
+        .Keychain(&SybaseIQConnection::ExtractUnknownKeychainAttributes)
+        .IntegratedAuth(SybaseIQConstants::valueIntegratedAuth)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SybaseIQProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<SybaseIQConnectionConfig>),
     ProConnectorRow(VerticaConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<VerticaConnection>, &VerticaConnection::GetDialectForVersion, nullptr)

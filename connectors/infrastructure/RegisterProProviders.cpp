@@ -31,6 +31,7 @@
 #include "connectors/infrastructure/SparkProvider.h"
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "connectors/infrastructure/SybaseASEProvider.h"
+#include "connectors/infrastructure/SybaseIQProvider.h"
 #include "connectors/infrastructure/VerticaProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -112,7 +113,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(SplunkConstants::valueClassAttr).Make(&MakeProvider<SplunkProvider>),
     ProviderStep(SQLServerConstants::valueClassAttr).Make(&MakeProvider<SQLServerProvider>),
     ProviderStep(SybaseASEConstants::valueClassAttr).Make(&MakeProvider<SybaseASEProvider>),
-    ProviderStep(SybaseIQConstants::valueClassAttr),
+    ProviderStep(SybaseIQConstants::valueClassAttr).Make(&MakeProvider<SybaseIQProvider>),
     ProviderStep(TBIOConstants::valueClassAttr),
     ProviderStep(VectorWiseConstants::valueClassAttr),
     ProviderStep(VerticaConstants::valueClassAttr).Make(&MakeProvider<VerticaProvider>),

@@ -124,7 +124,7 @@ public:
         : m_protocol(std::move(protocol)), m_read(read), m_attributes(std::move(attributes))
     { }
     ~ReadMetadataTask() override = default;
-    int Cancel() override { return ComputeTask::Cancel(); }
+    TaskCancelResult Cancel() override { return ComputeTask::Cancel(); }
     std::vector<MetadataRecord> &GetResult() { return m_result; }
 
 protected:

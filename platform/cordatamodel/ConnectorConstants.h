@@ -254,6 +254,16 @@ namespace SybaseIQConstants {
 inline constexpr const char16_t *valueClassAttr = u"sybaseiq";
 inline constexpr const char16_t *valueDefaultPort = u"2638";
 inline constexpr const char16_t *valueIntegratedAuth = u"integrated";
+// The client character set the connect fall-back settled on; the driver's "CHARSET".
+inline constexpr const char16_t *attrExpectedCharset = u"sybaseiq-charset";
+inline constexpr const char16_t *valueCharsetUTF8 = u"UTF-8";
+// The driver's own default: no "CHARSET" pair at all.
+inline constexpr const char16_t *valueCharsetDefault = u"default";
+inline constexpr const char16_t *valueCharsetNone = u"none";
+// The driver names, in the order the connection prefers them.
+inline constexpr const char16_t *valueSybaseIQDriver = u"Sybase IQ";
+inline constexpr const char16_t *valueAdaptiveDriver = u"Adaptive Server IQ";
+inline constexpr const char16_t *valueSQLAnywhereDriver = u"SQL Anywhere 12";
 // The server version from which the connection chooses SybaseIQ151Dialect.
 inline const VersionNumber sVersion151{15, 1, 0};
 } // namespace SybaseIQConstants
