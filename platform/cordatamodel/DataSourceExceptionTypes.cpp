@@ -22,6 +22,7 @@ constexpr TypeEntry kTypes[] = {
     {31, u"CustomOAuthFailure"}, {33, u"ServiceNotConfigured"}, {47, u"InvalidFilePath"},
     {48, u"MultipleErrors"}, // several connections of a federated data source failed
     {50, u"ExtractUnavailable"}, {51, u"ExtractAccessDenied"}, {57, u"TransientFailure"}, // worth one retry
+    {58, u"ServerUnreachable"}, // the hosted service, not the database
 };
 
 constexpr char16_t kUnknownPrefix[] = u"Unknown";

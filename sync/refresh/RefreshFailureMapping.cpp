@@ -1,5 +1,6 @@
 #include "sync/refresh/RefreshFailureMapping.h"
 
+#include "platform/cordata/NetworkException.h"
 #include "platform/cordatamodel/FederatedDataSourceException.h"
 #include "platform/corsys/TFormatString.h"
 #include "sync/core/DataSyncException.h"
@@ -86,8 +87,8 @@ void ThrowMappedFailure(const RefreshContext &context,
         std::vector<DataSourceException> failures;
         for (const auto &failure : exception.GetFailedConnectionsException())
             failures.push_back(*failure);
-        auto refreshError = RefreshErrorBuilders::CreateDataSourceRefreshErrorFromErrors(
-            DataSyncExceptions(), failures, context.dataSourceName, context.uri, context.refreshType, context.isInvalidFilePath);
+        auto refreshError = RefreshErrorBuilders::CreateDataSourceRefreshErrorFromErrors(DataSyncExceptions(), failures,
+            context.dataSourceName, context.uri, context.refreshType, context.isInvalidFilePath);
         mapped = DataSyncExceptions().CreateDataSourceRefreshException(context.uri, message, refreshError);
         mapped.SetInnerException(exception);
     } catch (const DataSourceException &exception) {
@@ -97,6 +98,18 @@ void ThrowMappedFailure(const RefreshContext &context,
             context.isInvalidFilePath(exception) ? 47u : static_cast<uint32_t>(exception.GetType());
         mapped = WithType(context, errorType, message);
         mapped.SetInnerException(exception);
+    } catch (const NetworkException &exception) {
+        // The hosted service, not the database: no credential of the data source can mend it.
+        const TString message = exception.GetConcatenatedMessages();
+        LogFailed(context, message);
+        mapped = WithType(context, kServiceUnreachableType, message);
+        mapped.SetInnerException(exception);
+    } catch (const DataSyncException &exception) {
+        // Anything but a failure to connect is the service's own refusal: its words are the reason
+        // the user is shown.
+        LogFailed(context, exception.GetMessage());
+        const bool unreachable = exception.GetCategory() == kCannotConnectCategory;
+        mapped = WithType(context, unreachable ? kServiceUnreachableType : kUnrecognisedType, exception.GetMessage());
     } catch (const CorvaneException &exception) {
         const TString message = exception.GetConcatenatedMessages();
         LogFailed(context, message);

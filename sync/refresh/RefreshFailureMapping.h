@@ -23,6 +23,12 @@ struct RefreshContext
     RefreshErrorBuilders::InvalidFilePathPredicate isInvalidFilePath;
 };
 
+// The error type of a refresh that could not reach the hosted service: its own, not the platform's
+// 0, which reads as a database login to mend.
+constexpr uint32_t kServiceUnreachableType = 58;
+// The category of a sync failure to connect to the hosted service.
+constexpr uint32_t kCannotConnectCategory = 11;
+
 // The error type of a platform failure by its text: 20 for a permission failure, else 47 for a
 // missing path (letter case ignored), else 4.
 uint32_t ErrorTypeFromText(const TString &text);

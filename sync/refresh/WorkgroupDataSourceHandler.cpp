@@ -8,6 +8,7 @@
 #include "platform/cordata/DataSource.h"
 #include "platform/cordata/DataSourceFactory.h"
 #include "platform/cordata/HTTPException.h"
+#include "platform/cordata/NetworkException.h"
 #include "platform/cordata/Parameter.h"
 #include "platform/cordata/ValidatingConnector.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -23,6 +24,7 @@
 #include "platform/corworkgroup/WorkgroupConnection.h"
 #include "sync/config/DataConnectionID.h"
 #include "sync/connection/Connection.h"
+#include "sync/core/DataSyncException.h"
 #include "sync/core/ExceptionFactory.h"
 #include "sync/core/Logger.h"
 #include "sync/definitions/DataSourceConnection.h"
@@ -176,15 +178,32 @@ std::unique_ptr<WorkgroupDataSourceHandler::ValidatorGuard> WorkgroupDataSourceH
 uint64_t WorkgroupDataSourceHandler::RefreshDataSourceExtract(const TString &uri,
     const std::shared_ptr<DataSourceDefinition> &cached, uint32_t refreshType, const Duration &waitTime, bool scheduled)
 {
-    ConnectionHandle held = AcquireOrRaise(*m_connectionHandler, &waitTime);
-    Logger::LogInfo(TFormatString(TString(u"Loading definition file for refresh of data source, uri %1")).arg(uri));
-    std::shared_ptr<DataSourceDefinition> definition = LoadDataSourceDefinition(cached, uri, true);
-
-    TString dataSourceName;
     RefreshFailureMapping::RefreshContext context;
     context.uri = uri;
     context.refreshType = refreshType;
     context.refreshKind = RefreshKindText(scheduled);
+    const auto keepRefreshError = [this, &uri](const std::shared_ptr<DataSourceRefreshError> &refreshError) {
+        m_owner->SetRefreshError(uri, refreshError);
+    };
+    ConnectionHandle held;
+    std::shared_ptr<DataSourceDefinition> definition;
+    try {
+        held = AcquireOrRaise(*m_connectionHandler, &waitTime);
+        Logger::LogInfo(TFormatString(TString(u"Loading definition file for refresh of data source, uri %1")).arg(uri));
+        definition = LoadDataSourceDefinition(cached, uri, true);
+    } catch (const NetworkException &) {
+        // A service that cannot be reached is told as such, with a record of its own type: without
+        // one the windows read the failure as a database login to mend.
+        context.isInvalidFilePath = [](const DataSourceException &) { return false; };
+        RefreshFailureMapping::ThrowMappedFailure(context, keepRefreshError);
+    } catch (const DataSyncException &exception) {
+        if (exception.GetCategory() != RefreshFailureMapping::kCannotConnectCategory)
+            throw;
+        context.isInvalidFilePath = [](const DataSourceException &) { return false; };
+        RefreshFailureMapping::ThrowMappedFailure(context, keepRefreshError);
+    }
+
+    TString dataSourceName;
     context.isInvalidFilePath = [owner = m_owner, uri, &dataSourceName, definition](
                                     const DataSourceException &exception) {
         return DataSourceHandler::IsConnectionFilePathInvalid(exception, *owner, uri, dataSourceName, definition);
@@ -206,10 +225,7 @@ uint64_t WorkgroupDataSourceHandler::RefreshDataSourceExtract(const TString &uri
         return result;
     } catch (...) {
         context.dataSourceName = dataSourceName;
-        RefreshFailureMapping::ThrowMappedFailure(
-            context, [this, &uri](const std::shared_ptr<DataSourceRefreshError> &refreshError) {
-                m_owner->SetRefreshError(uri, refreshError);
-            });
+        RefreshFailureMapping::ThrowMappedFailure(context, keepRefreshError);
     }
 }
 

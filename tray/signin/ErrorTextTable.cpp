@@ -103,6 +103,8 @@ const RefreshErrorRow kRefreshErrors[] = {
     {5043, 598414448},
     {51, 1498142777},
     {53, 1670066393},
+    // The hosted service could not be reached: no database login is at fault.
+    {58, 39881734},
 };
 const std::size_t kRefreshErrorCount = sizeof(kRefreshErrors) / sizeof(kRefreshErrors[0]);
 

@@ -15,7 +15,7 @@ TEST(PlatformDataSourceException, EveryTypeNameDecodesBackToItsNumber)
 {
     const std::vector<int> named = DataSourceExceptionTypes::GetNamedTypes();
     // The numbers the system raises and tests.
-    for (int type : {0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 14, 17, 18, 20, 22, 31, 33, 47, 48, 50, 51, 57})
+    for (int type : {0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 14, 17, 18, 20, 22, 31, 33, 47, 48, 50, 51, 57, 58})
         EXPECT_NE(std::find(named.begin(), named.end(), type), named.end()) << type;
     for (int type : named) {
         const TString name = DataSourceExceptionTypes::GetTypeName(type);

@@ -95,8 +95,10 @@ TEST_F(RefreshExecutionTest, EachKindOfFailureBecomesARefreshErrorOfItsType)
             [] { throw CorvaneException(TString(u"PATH DOES NOT EXIST, NOT ENOUGH PERMISSIONS")); }, 20,
             "PATH DOES NOT EXIST", 0},
         {"other platform text", [] { throw CorvaneException(TString(u"disk full")); }, 4, "disk full", 0},
-        {"sync failure of the upload", [] { throw DataSyncException(0, TString(u"no pool")); }, 4, "Unexpected error",
-            0},
+        // The service's words are the reason; a failure to connect to it has a type of its own.
+        {"sync failure of the upload", [] { throw DataSyncException(0, TString(u"no pool")); }, 4, "no pool", 0},
+        {"service not reached at the upload", [] { throw DataSyncException(11, TString(u"refused")); },
+            RefreshFailureMapping::kServiceUnreachableType, "refused", 0},
         {"no known kind", [] { throw 42; }, 4, "Unexpected error", 0},
     };
     for (const Case &c : cases) {

@@ -10,6 +10,7 @@
 #include "sync/records/DataSourceCollection.h"
 #include "sync/records/DataSourceRefreshError.h"
 #include "sync/refresh/ConnectionValidatorException.h"
+#include "sync/refresh/RefreshFailureMapping.h"
 
 #include "tests/support/TempDir.h"
 #include "tests/sync/definitions/DefinitionTestSupport.h"
@@ -230,6 +231,43 @@ TEST_F(RefreshRunTest, OnlyAMissingFileOfAFileConnectionCountsAsAWrongPath)
                       failure, handler, TString(c.uri), TString(u"orders name"), definition(c.uri)),
             c.invalid);
     }
+}
+
+// The stand-in stopped: a failure of the hosted service, not of the database login. The record
+// names it with its own type and keeps the transport's words for the details.
+TEST_F(RefreshRunTest, AServiceThatCannotBeReachedFailsTheRefreshWithItsOwnTypeNotALoginsZero)
+{
+    environment.Standin().Stop();
+    EXPECT_EQ(Refresh(), "refresh 15");
+    EXPECT_TRUE(environment.WaitForSignal("failed orders 15"));
+    const auto record = environment.dataSources->GetRefreshError(TString(u"orders"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->GetErrorType(), RefreshFailureMapping::kServiceUnreachableType);
+    EXPECT_EQ(record->GetErrorTypeName(), TString(u"ServerUnreachable"));
+    ASSERT_GT(record->GetErrorArguments().size(), 1u);
+    EXPECT_FALSE(record->GetErrorArguments()[1].empty());
+    EXPECT_FALSE(ClientAdmin::IsTaskBusy(ClientTask::Refresh));
+
+    // Read back as the tray reads the service's record, the type stays.
+    JsonHelper::Object written;
+    record->ToJson(written);
+    DataSourceRefreshError read;
+    read.FromJson(written);
+    EXPECT_EQ(read.GetErrorType(), RefreshFailureMapping::kServiceUnreachableType);
+}
+
+// A refusal of the service that states its reason keeps the reason for the row's details, where a
+// failure of no known kind said only "Unexpected error".
+TEST_F(RefreshRunTest, TheServicesStatedRefusalIsTheRecordsReason)
+{
+    const TString reason(u"The request body is larger than the stand-in accepts.");
+    environment.extract.Script({ScriptedExtractAction::FailWith([&reason] { throw DataSyncException(3, reason); })});
+    EXPECT_EQ(Refresh(), "refresh 15");
+    const auto record = environment.dataSources->GetRefreshError(TString(u"orders"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->GetErrorType(), 4u);
+    ASSERT_GT(record->GetErrorArguments().size(), 1u);
+    EXPECT_EQ(record->GetErrorArguments()[1], reason);
 }
 
 } // namespace

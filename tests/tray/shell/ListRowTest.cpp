@@ -2,6 +2,7 @@
 
 #include "platform/corcore/LookupTStr.h"
 #include "sync/records/DataSourceRefreshError.h"
+#include "sync/refresh/RefreshFailureMapping.h"
 
 #include "tests/support/Screenshots.h"
 
@@ -216,12 +217,17 @@ TEST_F(ListRowFixture, ListRowErrorBoxShowsEachFixLink)
         uint32_t engineErrorType;
         const char16_t *message;
         const char *link;
+        const char *text = nullptr;
     };
     const Case cases[] = {
         {"sign-in-again", 7, 0, u"", "Sign in again"},
         {"update-credentials", 5, 23, u"", "Update the credentials"},
         {"show-details", 15, 4, u"ORA-12541: no listener <b>here</b>", "Show details"},
         {"no-link", 3, 4, u"", nullptr},
+        // Not a database login: the service, and the transport's words behind the link.
+        {"service-unreachable", 15, RefreshFailureMapping::kServiceUnreachableType,
+            u"Failed to connect to 127.0.0.1 port 9: Connection refused", "Show details",
+            "Corvane Online cannot be reached."},
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -247,6 +253,9 @@ TEST_F(ListRowFixture, ListRowErrorBoxShowsEachFixLink)
         QLabel *error = Child<QLabel>(row, "m_errorString");
         EXPECT_EQ(error->textFormat(), Qt::PlainText);
         EXPECT_FALSE(error->text().isEmpty());
+        if (testCase.text) {
+            EXPECT_NE(error->text().indexOf(QLatin1String(testCase.text)), -1) << error->text().toStdString();
+        }
         if (testCase.link) {
             EXPECT_FALSE(link->isHidden());
             EXPECT_NE(link->text().indexOf(QLatin1String(testCase.link)), -1) << link->text().toStdString();
