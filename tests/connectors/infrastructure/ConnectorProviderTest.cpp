@@ -525,8 +525,9 @@ TEST(ConnectorProviderRegistration, AClassWithoutAPlatformProviderIsALogicFailur
     // HANA from the run before are in.
     EXPECT_THROW(Connect::RegisterProProviders(registry, true), LogicException);
     for (const TString &name : registry.GetConnectionClasses()) {
-        if (name != TString(HanaConstants::valueClassAttr))
+        if (name != TString(HanaConstants::valueClassAttr)) {
             EXPECT_LT(name, TString(EssbaseConstants::valueClassAttr)) << name.toUtf8();
+        }
     }
     EXPECT_FALSE(registry.FindProvider(TString(EssbaseConstants::valueClassAttr)));
 
