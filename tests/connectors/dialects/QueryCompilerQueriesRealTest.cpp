@@ -362,8 +362,9 @@ TEST_F(QueryCompilerRealQueries, AboveAJoinAcrossConnectionsEachSideKeepsItsFilt
         ASSERT_EQ(other->Statements().size(), 1u);
         EXPECT_NE(leaf->protocol->Statements().front().toUtf8().find("WHERE"), std::string::npos);
         EXPECT_NE(other->Statements().front().toUtf8().find("WHERE"), std::string::npos);
-        // Of eight orders six have an amount above 1; of four regions three are not "none".
-        EXPECT_EQ(leaf->protocol->RowsRead(), 6u);
+        // Of eight orders six have an amount above 1, and PostgreSQL's two NaN amounts stand above
+        // every number; of four regions three are not "none".
+        EXPECT_EQ(leaf->protocol->RowsRead(), leaf->server == Server::Postgres ? 8u : 6u);
         EXPECT_EQ(other->RowsRead(), 3u);
 
         const auto upper = std::make_shared<ProjectLogicalOp>(
