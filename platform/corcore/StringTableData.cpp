@@ -11,6 +11,7 @@ const Row kRows[] = {
     {39881734, u"Corvane Online cannot be reached."},
     {44951403, u"Published data source"},
     {53810563, u"Server:"},
+    {56960494, u"Reading metadata"},
     {57035252, u"Corvane Online reported an error."},
     {57185535, u"The extract is larger than Corvane Online accepts."},
     {57641585, u"The MySQL ODBC driver %1 is too old; the sync client needs version 3.51 or later."},
