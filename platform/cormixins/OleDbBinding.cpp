@@ -335,9 +335,15 @@ Variant ReadValue(uint8_t *row, size_t rowSize, const DBBINDING &binding)
         result = Variant(ReadWString(row, rowSize, offset, binding.cbMaxLen));
         break;
     case OLEDBType::DBTYPE_VARIANT:
+    {
+        // A row buffer's field need not be aligned for a VARIANT: the value moves out and the
+        // emptied one in by bytes.
         std::memcpy(&out, row + offset, sizeof(VARIANT));
-        VariantInit(reinterpret_cast<VARIANT *>(row + offset));
+        VARIANT emptied;
+        VariantInit(&emptied);
+        std::memcpy(row + offset, &emptied, sizeof(VARIANT));
         break;
+    }
     default:
         break;
     }
