@@ -334,8 +334,7 @@ Variant ReadValue(uint8_t *row, size_t rowSize, const DBBINDING &binding)
     case OLEDBType::DBTYPE_WSTR:
         result = Variant(ReadWString(row, rowSize, offset, binding.cbMaxLen));
         break;
-    case OLEDBType::DBTYPE_VARIANT:
-    {
+    case OLEDBType::DBTYPE_VARIANT: {
         // A row buffer's field need not be aligned for a VARIANT: the value moves out and the
         // emptied one in by bytes.
         std::memcpy(&out, row + offset, sizeof(VARIANT));
