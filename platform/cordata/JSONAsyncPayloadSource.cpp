@@ -8,14 +8,17 @@
 class JSONAsyncPayloadSource::FetchTask : public ComputeTask
 {
 public:
-    explicit FetchTask(RefCntPtr<JSONPayloadSource> inner) : m_inner(std::move(inner)) { }
+    FetchTask(RefCntPtr<JSONPayloadSource> inner, std::size_t limit) : m_inner(std::move(inner)), m_limit(limit) { }
     TString GetTaskName() const override { return TString(u"JSONAsyncPayloadSource"); }
     std::vector<JSONPayload> payloads;
+    bool innerHasMore = false; // after the fetch
 
 protected:
     void ExecuteImpl() override
     {
-        while (m_inner->HasMorePayloads()) {
+        while ((innerHasMore = m_inner->HasMorePayloads())) {
+            if (m_limit != 0 && payloads.size() >= m_limit)
+                return;
             if (WasCancelled())
                 CancelMgr::ThrowUserCancel();
             payloads.push_back(m_inner->NextPayload());
@@ -24,12 +27,14 @@ protected:
 
 private:
     RefCntPtr<JSONPayloadSource> m_inner;
+    std::size_t m_limit;
 };
 
-JSONAsyncPayloadSource::JSONAsyncPayloadSource(RefCntPtr<JSONPayloadSource> inner)
-    : m_task(new FetchTask(std::move(inner)))
+JSONAsyncPayloadSource::JSONAsyncPayloadSource(RefCntPtr<JSONPayloadSource> inner, std::size_t payloadsAhead)
+    : m_inner(std::move(inner)), m_payloadsAhead(payloadsAhead)
 {
-    m_item = AsyncTaskSvc::Execute(m_task);
+    COR_CHECK(m_inner);
+    StartFetch();
 }
 
 JSONAsyncPayloadSource::~JSONAsyncPayloadSource()
@@ -38,6 +43,14 @@ JSONAsyncPayloadSource::~JSONAsyncPayloadSource()
         return;
     AsyncTaskSvc::Cancel(m_item);
     AsyncTaskSvc::Wait(m_item);
+}
+
+void JSONAsyncPayloadSource::StartFetch()
+{
+    m_task = RefCntPtr<FetchTask>(new FetchTask(m_inner, m_payloadsAhead));
+    m_fetched = false;
+    m_position = 0;
+    m_item = AsyncTaskSvc::Execute(m_task);
 }
 
 void JSONAsyncPayloadSource::WaitForFetch()
@@ -52,6 +65,12 @@ void JSONAsyncPayloadSource::WaitForFetch()
 bool JSONAsyncPayloadSource::HasMorePayloads()
 {
     WaitForFetch();
+    if (m_position < m_task->payloads.size())
+        return true;
+    if (!m_task->innerHasMore)
+        return false;
+    StartFetch();
+    WaitForFetch();
     return m_position < m_task->payloads.size();
 }
 
@@ -59,5 +78,9 @@ JSONPayload JSONAsyncPayloadSource::NextPayload()
 {
     if (!HasMorePayloads())
         throw CorvaneException(TString(u"The JSON answers were all read."));
-    return std::move(m_task->payloads[m_position++]);
+    JSONPayload payload = std::move(m_task->payloads[m_position++]);
+    // The next answers are fetched while the reader works on this one.
+    if (m_position == m_task->payloads.size() && m_task->innerHasMore)
+        StartFetch();
+    return payload;
 }

@@ -105,16 +105,34 @@ DataValue FromText(const JSONTupleBinding &binding, const boost::json::string &t
     }
 }
 
+// Cuts a text longer than its column's width (in characters, a surrogate pair kept whole); true
+// when it did.
+bool TruncateToWidth(const JSONTupleBinding &binding, DataValue &value)
+{
+    if (!binding.record || !binding.record->HasWidth() || value.IsSpecial() || value.GetDataType() != DT_STRING)
+        return false;
+    const TString &text = value.GetString();
+    std::size_t kept = 0;
+    for (uint64_t characters = 0; kept < text.size() && characters < binding.record->GetWidth(); ++characters)
+        kept += (text[kept] >= 0xD800 && text[kept] < 0xDC00 && kept + 1 < text.size()) ? 2 : 1;
+    if (kept >= text.size())
+        return false;
+    value = DataValue(value.GetCollation(), text.left(kept));
+    return true;
+}
+
 } // namespace
 
-JSONTupleSource::JSONTupleSource(std::vector<JSONTupleBinding> bindings, RefCntPtr<JSONPayloadSource> payloads)
-    : m_bindings(std::move(bindings)), m_payloads(std::move(payloads))
+JSONTupleSource::JSONTupleSource(std::vector<JSONTupleBinding> bindings, RefCntPtr<JSONPayloadSource> payloads,
+    std::shared_ptr<IDataErrorHandler> errorHandler)
+    : m_bindings(std::move(bindings)), m_errorHandler(std::move(errorHandler)), m_payloads(std::move(payloads))
 {
     COR_CHECK(m_payloads);
     COR_CHECK(!m_bindings.empty());
     std::sort(m_bindings.begin(), m_bindings.end(),
         [](const JSONTupleBinding &left, const JSONTupleBinding &right) { return left.column < right.column; });
-    m_arrayPath = std::make_unique<JSONPathWrapper>(m_bindings.front().arrayPath, false, TString(u"Rows"), false);
+    if (!m_bindings.front().arrayPath.isEmpty())
+        m_arrayPath = std::make_unique<JSONPathWrapper>(m_bindings.front().arrayPath, false, TString(u"Rows"), false);
     for (const JSONTupleBinding &binding : m_bindings)
         m_valuePaths.emplace_back(binding.valuePath, false, binding.name, true);
 }
@@ -170,7 +188,10 @@ bool JSONTupleSource::HasMoreTuples() const
         m_nextRow = 0;
         if (!m_payload.json)
             continue;
-        m_rows = m_arrayPath->Read(*m_payload.json);
+        if (m_arrayPath)
+            m_rows = m_arrayPath->Read(*m_payload.json);
+        else
+            m_rows.push_back(m_payload.json.get());
     }
     return true;
 }
@@ -185,6 +206,8 @@ RefCntPtr<Tuple> JSONTupleSource::NextTuple()
     for (std::size_t index = 0; index < m_bindings.size(); ++index) {
         const JsonPathOutputList found = m_valuePaths[index].Read(row);
         values.push_back(ConvertCell(m_bindings[index], found.empty() ? nullptr : found.front()));
+        if (TruncateToWidth(m_bindings[index], values.back()) && m_errorHandler)
+            m_errorHandler->OnDataError(kTruncatedDataError, GetColumnKey(static_cast<unsigned>(index)), values.back());
     }
     return RefCntPtr<Tuple>(new Tuple(std::move(values)));
 }

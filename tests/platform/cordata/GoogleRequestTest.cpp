@@ -1,5 +1,6 @@
 #include "platform/cordata/GoogleApiRequestor.h"
 #include "platform/cordata/GoogleErrorSummary.h"
+#include "platform/cordata/JSONAsyncTupleSource.h"
 #include "platform/cordata/JSONPathWrapper.h"
 #include "platform/cordata/JSONRequestInfo.h"
 #include "platform/cordata/JSONTupleSource.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -182,6 +184,81 @@ TEST(GoogleRequestCells, ConvertsEachJsonCellToTheColumnsValueOrNamesTheColumn)
             EXPECT_NE(error.GetMessage().toUtf8().find("\"col\""), std::string::npos) << error.GetMessage().toUtf8();
         }
     }
+}
+
+// Answers made from JSON texts; counts how many were taken.
+class CountedAnswers : public JSONPayloadSource
+{
+public:
+    explicit CountedAnswers(std::vector<std::string> texts) : m_texts(std::move(texts)) { }
+    bool HasMorePayloads() override { return taken < m_texts.size(); }
+    JSONPayload NextPayload() override
+    {
+        JSONPayload payload;
+        payload.text = std::make_shared<const std::string>(m_texts.at(taken++));
+        payload.json = std::make_shared<const json::value>(json::parse(*payload.text));
+        return payload;
+    }
+    std::atomic<std::size_t> taken{0};
+
+private:
+    std::vector<std::string> m_texts;
+};
+
+class RecordingHandler : public IDataErrorHandler
+{
+public:
+    void OnDataError(int kind, const FieldName &field, const DataValue &value) override
+    {
+        seen.push_back(std::to_string(kind) + " " + field.GetLeafValue().toUtf8() + " " + value.GetString().toUtf8());
+    }
+    std::vector<std::string> seen;
+};
+
+TEST(GoogleRequestTuples, ReadsRootRowsAndTellsTheHandlerOfTextCutToItsWidth)
+{
+    const RefCntPtr<CountedAnswers> answers(
+        new CountedAnswers({R"({"job": {"id": "a"}, "n": "1"})", R"({"job": {"id": "b"}})"}));
+    JSONTupleSource root({JSONTupleBinding(0, TString(u"id"), TString(), TString(u"job.id"), DT_STRING),
+                             JSONTupleBinding(1, TString(u"n"), TString(), TString(u"n"), DT_STRING)},
+        answers);
+    std::vector<std::string> ids;
+    while (root.HasMoreTuples()) {
+        const RefCntPtr<Tuple> tuple = root.NextTuple();
+        ids.push_back(tuple->GetDataValue(0).GetString().toUtf8() + (tuple->GetDataValue(1).IsNull() ? "-" : "+"));
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"a+", "b-"}));
+
+    MetadataRecord narrow(MetadataRecordClass::Column, TString(u"w"), 130, DT_STRING);
+    narrow.SetWidth(3);
+    const auto handler = std::make_shared<RecordingHandler>();
+    // "\ud83d\ude00" is one character of two UTF-16 units: it is kept whole or not at all.
+    JSONTupleSource cut({JSONTupleBinding(0, TString(u"w"), TString(u"rows"), TString(u"f[0].v"), DT_STRING, narrow)},
+        RefCntPtr<JSONPayloadSource>(new CountedAnswers(
+            {R"({"rows": [{"f": [{"v": "abcdef"}]}, {"f": [{"v": "ab"}]}, {"f": [{"v": "ab\ud83d\ude00z"}]}]})"})),
+        handler);
+    std::vector<std::string> values;
+    while (cut.HasMoreTuples())
+        values.push_back(cut.NextTuple()->GetDataValue(0).GetString().toUtf8());
+    EXPECT_EQ(values, (std::vector<std::string>{"abc", "ab", "ab\xF0\x9F\x98\x80"}));
+    EXPECT_EQ(handler->seen, (std::vector<std::string>{"5 w abc", "5 w ab\xF0\x9F\x98\x80"}));
+}
+
+TEST(GoogleRequestTuples, AnAsyncSourceReadsAtMostOneAnswerAhead)
+{
+    std::vector<std::string> texts;
+    for (int answer = 0; answer < 5; ++answer)
+        texts.push_back(R"({"rows": [{"v": ")" + std::to_string(answer) + R"("}, {"v": "x"}]})");
+    const RefCntPtr<CountedAnswers> answers(new CountedAnswers(texts));
+    JSONAsyncTupleSource tuples(
+        {JSONTupleBinding(0, TString(u"v"), TString(u"rows"), TString(u"v"), DT_STRING)}, answers, nullptr);
+    std::vector<std::string> values;
+    while (tuples.HasMoreTuples()) {
+        values.push_back(tuples.NextTuple()->GetDataValue(0).GetString().toUtf8());
+        // The answer being read, and one more fetched ahead.
+        EXPECT_LE(answers->taken.load(), (values.size() + 1) / 2 + 1);
+    }
+    EXPECT_EQ(values, (std::vector<std::string>{"0", "x", "1", "x", "2", "x", "3", "x", "4", "x"}));
 }
 
 TEST(GoogleRequestErrors, ReadsGoogleAndTokenDocumentsAndNamesTheStatusOfOtherBodies)
