@@ -2,19 +2,19 @@
 
 #include "connectors/bigquery/BigQueryFieldTypeNames.h"
 #include "connectors/bigquery/BigQueryPayloadSource.h"
+#include "connectors/bigquery/BigQueryRemoteJob.h"
+#include "connectors/bigquery/PollRemoteJobTask.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/cordata/JSONPathWrapper.h"
 #include "platform/cordata/JSONTupleSource.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
+#include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corsys/StringHelpers.h"
 #include "platform/corsys/TFormatString.h"
 
 #include <deque>
 
 namespace {
-
-const TString kNextPageToken(u"nextPageToken");
-const TString kPageToken(u"pageToken");
 
 RefCntPtr<GoogleAccessToken> TokenOrOwn(const AttributeMap &attributes, RefCntPtr<GoogleAccessToken> token)
 {
@@ -73,7 +73,8 @@ std::map<TString, TString> BigQueryRequestor::EnumerateProjects()
     const TString array(u"projects");
     JSONTupleSource tuples(
         {TextBinding(0, u"name", array, u"friendlyName"), TextBinding(1, u"id", array, u"projectReference.projectId")},
-        MakePayloadSource(Get({TString(u"projects")}), kNextPageToken, kPageToken));
+        MakePayloadSource(Get({TString(u"projects")}), TString(BigQueryRequestor::kNextPageTokenKey),
+            TString(BigQueryRequestor::kPageTokenParameter)));
     std::map<TString, TString> projects;
     while (tuples.HasMoreTuples()) {
         const RefCntPtr<Tuple> tuple = tuples.NextTuple();
@@ -86,7 +87,8 @@ std::map<TString, TString> BigQueryRequestor::EnumerateProjects()
 std::set<TString> BigQueryRequestor::EnumerateDatasets(const TString &projectId)
 {
     JSONTupleSource tuples({TextBinding(0, u"dataset", TString(u"datasets"), u"datasetReference.datasetId")},
-        MakePayloadSource(Get({TString(u"projects"), projectId, TString(u"datasets")}), kNextPageToken, kPageToken));
+        MakePayloadSource(Get({TString(u"projects"), projectId, TString(u"datasets")}),
+            TString(BigQueryRequestor::kNextPageTokenKey), TString(BigQueryRequestor::kPageTokenParameter)));
     std::set<TString> datasets;
     while (tuples.HasMoreTuples())
         datasets.insert(tuples.NextTuple()->GetDataValue(0).GetString());
@@ -102,7 +104,7 @@ std::set<TString> BigQueryRequestor::EnumerateTables(
     JSONTupleSource tuples({TextBinding(0, u"table", TString(u"tables"), u"tableReference.tableId")},
         MakePayloadSource(
             Get({TString(u"projects"), projectId, TString(u"datasets"), datasetId, TString(u"tables")}, parameters),
-            kNextPageToken, kPageToken));
+            TString(BigQueryRequestor::kNextPageTokenKey), TString(BigQueryRequestor::kPageTokenParameter)));
     std::set<TString> tables;
     uint64_t read = 0;
     while ((maximum == 0 || read < maximum) && tuples.HasMoreTuples()) {
@@ -117,7 +119,7 @@ std::vector<MetadataRecord> BigQueryRequestor::ReadTableSchema(
 {
     const RefCntPtr<RewindableJSONPayloadSource> payload(new RewindableJSONPayloadSource(MakePayloadSource(
         Get({TString(u"projects"), projectId, TString(u"datasets"), datasetId, TString(u"tables"), tableId}),
-        kNextPageToken, kPageToken)));
+        TString(BigQueryRequestor::kNextPageTokenKey), TString(BigQueryRequestor::kPageTokenParameter))));
     std::vector<MetadataRecord> columns;
     std::deque<QualifiedName> records{QualifiedName()};
     while (!records.empty()) {
@@ -139,6 +141,91 @@ std::vector<MetadataRecord> BigQueryRequestor::ReadTableSchema(
         }
     }
     return columns;
+}
+
+std::vector<MetadataRecord> BigQueryRequestor::ReadCustomSqlMetadata(
+    const TString &projectId, const TString &query, const BigQueryRequestConfig &config)
+{
+    BigQueryJobInfo info;
+    info.projectId = projectId;
+    RefCntPtr<BigQueryRemoteJob> job;
+    if (config.useLegacySql) {
+        // Legacy SQL has no dry run: the query runs, asking for no rows.
+        job = RefCntPtr<BigQueryRemoteJob>(new BigQuerySimpleJob(this, info, BigQueryRequestConfig()));
+        job->DispatchQuery(query, 0);
+        const RefCntPtr<PollRemoteJobTask> task(new PollRemoteJobTask(job, kSimplePollMilliseconds));
+        RunPollTask(task);
+        WaitForPollTask(task);
+    } else {
+        BigQueryRequestConfig dryRun = config;
+        dryRun.dryRun = true;
+        job = RefCntPtr<BigQueryRemoteJob>(new BigQueryCustomSqlMetadataJob(this, info, dryRun));
+        job->DispatchQuery(query, 0);
+    }
+    return MakeFieldMetadataList(job->GetInfo());
+}
+
+RefCntPtr<TupleSource> BigQueryRequestor::RunQuery(const TString &projectId, const TString &query,
+    std::vector<MetadataRecord> &columns, const BigQueryRequestConfig &config)
+{
+    return GetResultSet(DispatchQuery(projectId, query, config), columns, config);
+}
+
+BigQueryJobInfo BigQueryRequestor::DispatchQuery(
+    const TString &projectId, const TString &query, const BigQueryRequestConfig &config)
+{
+    BigQueryJobInfo spoolInfo;
+    spoolInfo.projectId = projectId;
+    BigQueryJobInfo failed;
+    if (!config.forceSpool) {
+        try {
+            const RefCntPtr<BigQueryRemoteJob> job(new BigQuerySimpleJob(this, spoolInfo, config));
+            job->DispatchQuery(query, kFirstPageRows);
+            const RefCntPtr<PollRemoteJobTask> task(new PollRemoteJobTask(job, kSimplePollMilliseconds));
+            RunPollTask(task);
+            failed = job->GetInfo();
+            WaitForPollTask(task);
+            return failed;
+        } catch (const DataSourceException &error) {
+            if (error.GetType() != 12)
+                throw;
+        }
+    }
+    if (failed.jobId.isEmpty()) {
+        LogMessage(TLog::Information,
+            TString(u"BigQueryRequestor::DispatchQuery") +
+                u": Forcing BigQuery to create a job ID for the failed query.");
+        const RefCntPtr<BigQueryRemoteJob> job(new BigQuerySimpleJob(this, spoolInfo, config));
+        job->DispatchQueryWithTimeout(query, kFirstPageRows, 0);
+        failed = job->GetInfo();
+    }
+    LogMessage(TLog::Warning,
+        TFormatString(TString(u"%1: BigQuery was unable to return the large query result set for the query in job "
+                              u"'%2'. Attempting to use the alternate BigQuery Job Insert API to materialize the query "
+                              u"result set."))
+            .arg(u"BigQueryRequestor::DispatchQuery")
+            .arg(failed.jobId));
+    BigQueryRemoteJob::UpdateJobStatus(*this, failed, false);
+    spoolInfo.datasetId = failed.datasetId;
+    spoolInfo.tableId =
+        SanitizeIdentifier(TFormatString(TString(u"%1_%2_%3")).arg(failed.tableId).arg(u"spool").arg(failed.jobId));
+    const RefCntPtr<BigQueryRemoteJob> spool(new BigQuerySpoolJob(this, spoolInfo, config));
+    spool->DispatchQueryWithTimeout(query, kFirstPageRows, 0);
+    const RefCntPtr<PollRemoteJobTask> task(new PollRemoteJobTask(spool, kSpoolPollMilliseconds));
+    RunPollTask(task);
+    WaitForPollTask(task);
+    return spool->GetInfo();
+}
+
+RefCntPtr<TupleSource> BigQueryRequestor::GetResultSet(
+    const BigQueryJobInfo &info, std::vector<MetadataRecord> &columns, const BigQueryRequestConfig &config)
+{
+    RefCntPtr<BigQueryRemoteJob> job;
+    if (info.explicitJob)
+        job = RefCntPtr<BigQueryRemoteJob>(new BigQuerySpoolJob(this, info, config));
+    else
+        job = RefCntPtr<BigQueryRemoteJob>(new BigQuerySimpleJob(this, info, config));
+    return job->GetResultSet(columns);
 }
 
 void BigQueryRequestor::CancelQuery(const TString &jobId)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "connectors/bigquery/BigQueryJobInfo.h"
 #include "connectors/bigquery/BigQueryRequestConfig.h"
 #include "platform/cordata/GoogleAccessToken.h"
 #include "platform/cordata/GoogleApiRequestor.h"
 #include "platform/cordata/JSONPayloadSource.h"
+#include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/MetadataRecord.h"
 
 #include <map>
@@ -18,8 +20,8 @@ public:
 };
 
 // The client of the BigQuery REST interface (API "bigquery", version "v2"): lists projects,
-// datasets and tables and reads table schemas. Shared by reference count between the protocol,
-// its jobs and their sources; nothing of it changes after construction.
+// datasets and tables, reads table and query schemas and runs queries as jobs. Shared by reference count between the
+// protocol, its jobs and their sources; nothing of it changes after construction.
 class BigQueryRequestor : public GoogleApiRequestor
 {
 public:
@@ -38,6 +40,19 @@ public:
     // level by level, named by their path joined with ".".
     virtual std::vector<MetadataRecord> ReadTableSchema(
         const TString &projectId, const TString &datasetId, const TString &tableId);
+    // The top-level result fields of a query: a dry run for standard SQL, a polled query asking for
+    // no rows for legacy SQL.
+    virtual std::vector<MetadataRecord> ReadCustomSqlMetadata(
+        const TString &projectId, const TString &query, const BigQueryRequestConfig &config);
+    // The rows of the query; the columns gain records for result fields they do not list.
+    virtual RefCntPtr<TupleSource> RunQuery(const TString &projectId, const TString &query,
+        std::vector<MetadataRecord> &columns, const BigQueryRequestConfig &config);
+    // Runs the query to completion: through the queries resource, or through a spool table when the
+    // result is too large to return or spooling is forced.
+    virtual BigQueryJobInfo DispatchQuery(
+        const TString &projectId, const TString &query, const BigQueryRequestConfig &config);
+    virtual RefCntPtr<TupleSource> GetResultSet(
+        const BigQueryJobInfo &info, std::vector<MetadataRecord> &columns, const BigQueryRequestConfig &config);
     // The service cannot cancel a job: this only says so in the log.
     virtual void CancelQuery(const TString &jobId);
     // Every character outside ASCII letters, digits and "_" becomes "_".
@@ -45,6 +60,13 @@ public:
 
     static constexpr const char16_t *kApiName = u"bigquery";
     static constexpr const char16_t *kApiVersion = u"v2";
+    // The answer's member with the next page's token, and the parameter that sends it back.
+    static constexpr const char16_t *kNextPageTokenKey = u"nextPageToken";
+    static constexpr const char16_t *kPageTokenParameter = u"pageToken";
+    // The rows a simple job's first answer may carry, and the poll intervals of the two jobs.
+    static constexpr uint64_t kFirstPageRows = 100;
+    static constexpr uint32_t kSimplePollMilliseconds = 1000;
+    static constexpr uint32_t kSpoolPollMilliseconds = 10000;
 
     RefCntPtr<JSONRequestInfo> Get(
         const std::vector<TString> &segments, const Parameters &parameters = {}, bool longRunning = false);

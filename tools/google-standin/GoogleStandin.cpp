@@ -294,12 +294,11 @@ ScriptedReply GoogleStandin::PostQuery(const RecordedRequest &request)
     job.pollsLeft = query.pollsUntilComplete;
     job.complete = query.pollsUntilComplete == 0 && !query.responseTooLarge;
     job.creationTime = 1700000000000 + m_nextId;
-    if (query.responseTooLarge) {
-        // The service keeps every result in an anonymous table of its own.
-        job.datasetId = "_anon0001";
-        job.tableId = "anon-" + std::to_string(m_nextId) + ".tmp";
+    // The service keeps every result in an anonymous table of its own.
+    job.datasetId = "_anon0001";
+    job.tableId = "anon-" + std::to_string(m_nextId) + ".tmp";
+    if (query.responseTooLarge)
         job.complete = false;
-    }
     m_jobs[jobId] = job;
     json::object reply{{"kind", "bigquery#queryResponse"},
         {"jobReference", json::object{{"projectId", project}, {"jobId", jobId}}}, {"jobComplete", job.complete}};
@@ -319,7 +318,7 @@ ScriptedReply GoogleStandin::GetQueryResults(const RecordedRequest &request)
     if (found == m_jobs.end())
         return GoogleError(404, "notFound", "Not found: Job " + jobId);
     Job &job = found->second;
-    if (!job.complete && job.pollsLeft > 0 && --job.pollsLeft == 0 && job.datasetId.empty())
+    if (!job.complete && job.pollsLeft > 0 && --job.pollsLeft == 0 && !m_queries[job.query].responseTooLarge)
         job.complete = true;
     json::object reply{{"kind", "bigquery#getQueryResultsResponse"},
         {"jobReference", json::object{{"projectId", job.projectId}, {"jobId", jobId}}}, {"jobComplete", job.complete}};
