@@ -301,6 +301,33 @@ TEST_F(BigQueryJobStandin, ForcedSpoolingSkipsTheQueriesResultAndAMissingTableIs
         std::string::npos);
 }
 
+TEST_F(BigQueryJobStandin, ASpoolJobWithNoCreationTimeGetsNoExpiration)
+{
+    google.AddQuery("forced", Numbers(1));
+    CorStandin::BigQueryTable kept;
+    kept.schemaFields = R"([{"name": "k", "type": "INTEGER"}])";
+    kept.rows = {{"7"}};
+    google.AddTable("p", "d", "kept", kept);
+    const auto status = [](const char *state) {
+        return ScriptedReply::Json(200,
+            std::string(R"({"configuration":{"query":{"destinationTable":{"datasetId":"d","tableId":"kept"}}},)") +
+                R"("status":{"state":")" + state + R"("}})");
+    };
+    google.Fail("GET", "/bigquery/v2/projects/*/jobs/*", status("DONE")); // the queries job's table
+    google.Fail("POST", "/bigquery/v2/projects/*/jobs",
+        ScriptedReply::Json(200, R"({"jobReference":{"jobId":"job_s"},"status":{"state":"RUNNING"}})"));
+    google.Fail("GET", "/bigquery/v2/projects/*/jobs/*", status("DONE")); // the spool job's poll
+    config.forceSpool = true;
+    std::vector<MetadataRecord> columns;
+    RefCntPtr<TupleSource> tuples = Run("forced", columns);
+    EXPECT_EQ(FirstCells(tuples), std::vector<std::string>{"7"});
+    EXPECT_FALSE(FindCall("PATCH", "/tables/kept"));
+    EXPECT_FALSE(google.FindTable("p", "d", "kept")->expirationTime);
+    EXPECT_NE(Log().find("The service did not say when job 'job_s' was created"), std::string::npos);
+    tuples.reset();
+    EXPECT_FALSE(google.FindTable("p", "d", "kept"));
+}
+
 TEST_F(BigQueryJobStandin, ACancelDuringAPollDeletesTheSpoolTable)
 {
     BigQueryQuery query = Numbers(3);
