@@ -4,11 +4,14 @@
 #include "connectors/bigquery/BigQueryPayloadSource.h"
 #include "connectors/bigquery/BigQueryRemoteJob.h"
 #include "connectors/bigquery/PollRemoteJobTask.h"
+#include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/FeatureIds.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/cordata/JSONPathWrapper.h"
 #include "platform/cordata/JSONTupleSource.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cormixins/GoogleOAuthValidators.h"
 #include "platform/corsys/StringHelpers.h"
 #include "platform/corsys/TFormatString.h"
 
@@ -47,6 +50,13 @@ std::vector<JSONTupleBinding> MakeSchemaFieldBindings(const QualifiedName &path)
 }
 
 } // namespace
+
+std::unique_ptr<GoogleOAuthValidator> BigQueryAccessToken::MakeValidator() const
+{
+    if (FeatureFlags::Get().IsOn(FeatureIds::kOAuthUtilities))
+        return std::make_unique<OAuthValidatorV2>();
+    return std::make_unique<BigQueryValidator>();
+}
 
 BigQueryRequestor::BigQueryRequestor(const AttributeMap &attributes, RefCntPtr<GoogleAccessToken> accessToken)
     : GoogleApiRequestor(LookupString(attributes, TString(OAuthConstants::ATTR_OAUTH_ENTITY)),

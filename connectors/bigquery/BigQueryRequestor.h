@@ -12,11 +12,15 @@
 #include <set>
 #include <vector>
 
-// The access token of a BigQuery connection, from its attributes.
+// The access token of a BigQuery connection, from its attributes; the OAuth routines' generation
+// (feature 1150861165) chooses the client its refresh trades through.
 class BigQueryAccessToken : public GoogleAccessToken
 {
 public:
     using GoogleAccessToken::GoogleAccessToken;
+
+protected:
+    std::unique_ptr<GoogleOAuthValidator> MakeValidator() const override;
 };
 
 // The client of the BigQuery REST interface (API "bigquery", version "v2"): lists projects,

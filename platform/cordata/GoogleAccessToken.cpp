@@ -37,23 +37,35 @@ void Wipe(TString &text)
     text.clear();
 }
 
-TString OptionOrAttribute(const AttributeMap &attributes, const char16_t *attribute, const char16_t *option)
+TString OwnOrOption(bool own, const TString &ownValue, const char16_t *option)
 {
-    const TString own = LookupString(attributes, TString(attribute));
-    if (!own.isEmpty())
-        return own;
+    if (own && !ownValue.isEmpty())
+        return ownValue;
     return AppConfig::GetInstance().GetAppOptions().GetOptionValue(TString(option));
 }
 
 } // namespace
 
+bool GoogleOAuthValidator::TradesThroughOwnClient(const AttributeMap &oauthAttributes) const
+{
+    return !LookupString(oauthAttributes, TString(OAuthConstants::ATTR_CLIENT_ID)).isEmpty();
+}
+
 GoogleAccessToken::GoogleAccessToken(const AttributeMap &attributes)
     : m_oauthClient(LookupString(attributes, TString(OAuthConstants::ATTR_OAUTH_ENTITY)))
     , m_refreshToken(LookupString(attributes, TString(OAuthConstants::ATTR_REFRESH_TOKEN)))
-    , m_clientId(OptionOrAttribute(attributes, OAuthConstants::ATTR_CLIENT_ID, GoogleApiOptions::kClientId))
-    , m_clientSecret(OptionOrAttribute(attributes, OAuthConstants::ATTR_CLIENT_SECRET, GoogleApiOptions::kClientSecret))
+    , m_clientId(LookupString(attributes, TString(OAuthConstants::ATTR_CLIENT_ID)))
+    , m_clientSecret(LookupString(attributes, TString(OAuthConstants::ATTR_CLIENT_SECRET)))
     , m_accessToken(LookupString(attributes, TString(OAuthConstants::ATTR_ACCESS_TOKEN)))
-{ }
+{
+    m_oauthAttributes[TString(OAuthConstants::ATTR_OAUTH_ENTITY)] = m_oauthClient;
+    m_oauthAttributes[TString(OAuthConstants::ATTR_CLIENT_ID)] = m_clientId;
+}
+
+std::unique_ptr<GoogleOAuthValidator> GoogleAccessToken::MakeValidator() const
+{
+    return std::make_unique<GoogleOAuthValidator>();
+}
 
 GoogleAccessToken::~GoogleAccessToken()
 {
@@ -84,8 +96,12 @@ void GoogleAccessToken::RefreshLocked()
     if (m_refreshToken.isEmpty())
         throw DataSourceException(TString(u"The Google sign-in holds no refresh token; sign in again."),
             m_oauthClient == OAuthConstants::valueOAuthEntityCustom ? 31 : 22);
+    const bool own = MakeValidator()->TradesThroughOwnClient(m_oauthAttributes);
+    TString clientSecret = OwnOrOption(own, m_clientSecret, GoogleApiOptions::kClientSecret);
     TString body = u"grant_type=refresh_token&refresh_token=" + PercentEncode(m_refreshToken) + u"&client_id=" +
-        PercentEncode(m_clientId) + u"&client_secret=" + PercentEncode(m_clientSecret);
+        PercentEncode(OwnOrOption(own, m_clientId, GoogleApiOptions::kClientId)) + u"&client_secret=" +
+        PercentEncode(clientSecret);
+    Wipe(clientSecret);
     StringHTTPRequestor request(GoogleApiOptions::TokenUrl(), TString(u"POST"), body, HTTPRequestor::kFiniteTimeout);
     Wipe(body);
     request.SetHeaders({{TString(u"Content-Type"), TString(u"application/x-www-form-urlencoded")}});

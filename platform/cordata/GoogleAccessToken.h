@@ -4,6 +4,7 @@
 #include "platform/corsys/RefCntObject.h"
 #include "platform/corsys/TString.h"
 
+#include <memory>
 #include <mutex>
 
 // Where the Google request layer sends its requests, from the application options. Tests point
@@ -17,9 +18,20 @@ TString ApiBaseUrl(); // default "https://www.googleapis.com"
 TString TokenUrl(); // default "https://oauth2.googleapis.com/token"
 } // namespace GoogleApiOptions
 
+// Decides which OAuth client a refresh trades the connection's refresh token through: the
+// connection's own (its client id and secret) or the application's (the options).
+class GoogleOAuthValidator
+{
+public:
+    virtual ~GoogleOAuthValidator() = default;
+    // The OAuth attributes hold the OAuth client named and the connection's client id, never a
+    // secret. Here: its own whenever it names a client id.
+    virtual bool TradesThroughOwnClient(const AttributeMap &oauthAttributes) const;
+};
+
 // The OAuth access token of a Google connection: the one in its attributes, else one traded for
-// its refresh token at the token endpoint, with the connection's own client id and secret when it
-// has them, else the application's. The token goes only into the "Authorization" header.
+// its refresh token at the token endpoint, through the client the validator chooses (a missing
+// own id or secret is the application's). The token goes only into the "Authorization" header.
 class GoogleAccessToken : public RefCntObject
 {
 public:
@@ -34,11 +46,16 @@ public:
     void Refresh(const TString &refusedToken);
     const TString &GetOAuthClient() const { return m_oauthClient; }
 
+protected:
+    // Asked at each refresh, so that a subclass's choice holds.
+    virtual std::unique_ptr<GoogleOAuthValidator> MakeValidator() const;
+
 private:
     void RefreshLocked();
 
     std::mutex m_mutex;
     TString m_oauthClient;
+    AttributeMap m_oauthAttributes;
     TString m_refreshToken;
     TString m_clientId;
     TString m_clientSecret;

@@ -1,4 +1,6 @@
 #include "connectors/bigquery/BigQueryRequestor.h"
+#include "platform/corcore/FeatureFlags.h"
+#include "platform/corcore/FeatureIds.h"
 #include "platform/corcore/TSystem.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "tests/support/GoogleStandinFixture.h"
@@ -100,6 +102,42 @@ TEST_F(BigQueryRequestorStandin, ReadsRecordLeavesAfterTheTopLevelBreadthFirst)
     noSchema.schemaFields.reset();
     google.AddTable("p", "d", "view", noSchema);
     EXPECT_TRUE(requestor->ReadTableSchema(TString(u"p"), TString(u"d"), TString(u"view")).empty());
+}
+
+TEST_F(BigQueryRequestorStandin, TheOAuthGenerationChoosesTheClientARefreshTradesThrough)
+{
+    AppOptions::Map options = AppConfig::GetInstance().GetAppOptions();
+    options.SetOptionValue(GoogleApiOptions::kClientId, TString(u"app-client-id"));
+    options.SetOptionValue(GoogleApiOptions::kClientSecret, TString(u"app-client-secret"));
+    AppConfig::GetInstance().SetAppOptions(options);
+    struct Case
+    {
+        const char *name;
+        bool secondGeneration;
+        bool ownClientId;
+        const char *clientId;
+        const char *clientSecret;
+    } cases[] = {
+        {"earlier routines: the application's client", false, true, "app-client-id", "app-client-secret"},
+        {"second generation: the connection's own", true, true, "client-id-standin", kClientSecret},
+        {"second generation without an own client", true, false, "app-client-id", "app-client-secret"},
+    };
+    for (const Case &row : cases) {
+        google.Server().ClearRequests();
+        if (row.secondGeneration)
+            FeatureFlags::GetMutable().Enable(FeatureIds::kOAuthUtilities);
+        AttributeMap connection = attributes;
+        if (!row.ownClientId)
+            connection.erase(OAuthConstants::ATTR_CLIENT_ID);
+        RefCntPtr<BigQueryRequestor>(new BigQueryRequestor(connection, nullptr))->EnumerateProjects();
+        FeatureFlags::GetMutable().Disable(FeatureIds::kOAuthUtilities);
+        const std::vector<RecordedRequest> requests = google.Server().Requests();
+        ASSERT_FALSE(requests.empty()) << row.name;
+        ASSERT_EQ(requests[0].path, "/token") << row.name;
+        const std::string &body = requests[0].body;
+        EXPECT_NE(body.find(std::string("&client_id=") + row.clientId + "&"), std::string::npos) << row.name;
+        EXPECT_NE(body.find(std::string("&client_secret=") + row.clientSecret), std::string::npos) << row.name;
+    }
 }
 
 TEST_F(BigQueryRequestorStandin, CancellingOnlyLogsAndReachesNoService)
