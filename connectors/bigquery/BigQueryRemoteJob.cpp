@@ -156,12 +156,13 @@ RefCntPtr<RewindableJSONPayloadSource> BigQueryRemoteJob::InsertJob(
         request, TString(BigQueryRequestor::kNextPageTokenKey), TString(BigQueryRequestor::kPageTokenParameter)));
 }
 
-void BigQueryRemoteJob::InterpretMetadata(JSONPayloadSource &payload)
+void BigQueryRemoteJob::InterpretMetadata(const RefCntPtr<JSONPayloadSource> &payload)
 {
     ReadSchemaFields(payload, TString(u"schema.fields"), u"BigQueryRemoteJob::InterpretMetadata");
 }
 
-void BigQueryRemoteJob::ReadSchemaFields(JSONPayloadSource &payload, const TString &arrayPath, const char16_t *function)
+void BigQueryRemoteJob::ReadSchemaFields(
+    const RefCntPtr<JSONPayloadSource> &payload, const TString &arrayPath, const char16_t *function)
 {
     std::vector<BigQueryFieldInfo> fields;
     if (GetInfo().jobComplete) {
@@ -170,7 +171,7 @@ void BigQueryRemoteJob::ReadSchemaFields(JSONPayloadSource &payload, const TStri
         JSONTupleSource tuples({JSONTupleBinding(0, TString(u"name"), arrayPath, TString(u"name"), DT_STRING),
                                    JSONTupleBinding(1, TString(u"type"), arrayPath, TString(u"type"), DT_STRING),
                                    JSONTupleBinding(2, TString(u"mode"), arrayPath, TString(u"mode"), DT_STRING)},
-            RefCntPtr<JSONPayloadSource>(&payload));
+            payload);
         while (tuples.HasMoreTuples()) {
             const RefCntPtr<Tuple> tuple = tuples.NextTuple();
             BigQueryFieldInfo field;
@@ -277,12 +278,12 @@ void BigQuerySimpleJob::DispatchQueryWithTimeout(const TString &query, uint64_t 
     const TString resource = request->DescribeResource();
     const RefCntPtr<RewindableJSONPayloadSource> payload =
         Rewindable(GetRequestor()->MakePayloadSource(request, TString(), TString()), 1);
-    InterpretStatus(*payload, resource);
+    InterpretStatus(payload, resource);
     const BigQueryJobInfo info = GetInfo();
     if (!info.jobComplete)
         return;
     payload->Rewind();
-    InterpretMetadata(*payload);
+    InterpretMetadata(payload);
     if (info.totalRows != 0 && info.totalRows <= rowCount && HoldsEveryRow(*payload, info.totalRows)) {
         payload->Rewind();
         UpdateInfo([&](BigQueryJobInfo &held) { held.firstPage = payload; });
@@ -297,16 +298,16 @@ void BigQuerySimpleJob::UpdateStatus()
             {{TString(u"maxResults"), TString(u"0")}});
     const RefCntPtr<RewindableJSONPayloadSource> payload =
         Rewindable(GetRequestor()->MakePayloadSource(request, TString(), TString()), 1);
-    InterpretStatus(*payload, request->DescribeResource());
+    InterpretStatus(payload, request->DescribeResource());
     if (!GetInfo().jobComplete)
         return;
     payload->Rewind();
-    InterpretMetadata(*payload);
+    InterpretMetadata(payload);
 }
 
-void BigQuerySimpleJob::InterpretStatus(JSONPayloadSource &payload, const TString &resource)
+void BigQuerySimpleJob::InterpretStatus(const RefCntPtr<JSONPayloadSource> &payload, const TString &resource)
 {
-    const RefCntPtr<Tuple> tuple = ReadRoot(RefCntPtr<JSONPayloadSource>(&payload),
+    const RefCntPtr<Tuple> tuple = ReadRoot(payload,
         {RootBinding(0, u"jobReference.jobId"), RootBinding(1, u"jobComplete", DT_BOOLEAN),
             RootBinding(2, u"totalRows")},
         resource);
@@ -477,7 +478,7 @@ void BigQuerySpoolJob::UpdateMetadata()
     const TString resource = request->DescribeResource();
     const RefCntPtr<RewindableJSONPayloadSource> payload = Rewindable(GetRequestor()->MakePayloadSource(
         request, TString(BigQueryRequestor::kNextPageTokenKey), TString(BigQueryRequestor::kPageTokenParameter)));
-    InterpretMetadata(*payload);
+    InterpretMetadata(payload);
     payload->Rewind();
     const RefCntPtr<Tuple> tuple =
         ReadRoot(payload, {RootBinding(0, u"numRows"), RootBinding(1, u"numBytes")}, resource);
@@ -588,18 +589,18 @@ void BigQueryCustomSqlMetadataJob::DispatchQuery(const TString &query, uint64_t)
         GoogleApiRequestor::MakePostBodyJSON(
             {{TString(u"query"), queryObject}, {TString(u"dryRun"), BoolText(GetConfig().dryRun)}}, false),
         resource);
-    UpdateMetadataJobStatus(*payload, resource);
+    UpdateMetadataJobStatus(payload, resource);
     payload->Rewind();
-    InterpretMetadata(*payload);
+    InterpretMetadata(payload);
 }
 
 void BigQueryCustomSqlMetadataJob::UpdateMetadataJobStatus(
-    RewindableJSONPayloadSource &payload, const TString &resource)
+    const RefCntPtr<RewindableJSONPayloadSource> &payload, const TString &resource)
 {
     LogMessage(TLog::Information,
         TFormatString(TString(u"%1: Checking the status of the remote job."))
             .arg(u"BigQueryCustomSqlMetadataJob::UpdateMetadataJobStatus"));
-    const RefCntPtr<Tuple> tuple = ReadRoot(RefCntPtr<JSONPayloadSource>(&payload),
+    const RefCntPtr<Tuple> tuple = ReadRoot(payload,
         {RootBinding(0, u"status.state"), RootBinding(1, u"statistics.creationTime"), RootBinding(2, u"error.message"),
             RootBinding(3, u"error.code")},
         resource);
@@ -612,12 +613,12 @@ void BigQueryCustomSqlMetadataJob::UpdateMetadataJobStatus(
     const TString error = TextOf(tuple->GetDataValue(2));
     if (error.isEmpty())
         return;
-    ThrowJobError(*GetRequestor(), payload,
+    ThrowJobError(*GetRequestor(), *payload,
         TFormatString(TString(u"%1:%2")).arg(TextOf(tuple->GetDataValue(3))).arg(error).str(),
         TString(u"error.errors"));
 }
 
-void BigQueryCustomSqlMetadataJob::InterpretMetadata(JSONPayloadSource &payload)
+void BigQueryCustomSqlMetadataJob::InterpretMetadata(const RefCntPtr<JSONPayloadSource> &payload)
 {
     ReadSchemaFields(
         payload, TString(u"statistics.query.schema.fields"), u"BigQueryCustomSqlMetadataJob::InterpretMetadata");

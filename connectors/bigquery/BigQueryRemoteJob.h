@@ -32,7 +32,7 @@ public:
     // Releases what the job holds on the service once its rows are no longer needed.
     virtual void Finalize() { }
     // The result schema of a complete job's answer.
-    virtual void InterpretMetadata(JSONPayloadSource &payload);
+    virtual void InterpretMetadata(const RefCntPtr<JSONPayloadSource> &payload);
     // The tuples of the rows of a complete job (none while it is not), every cell read as text and
     // converted to its column's type.
     virtual RefCntPtr<TupleSource> InterpretResultSet(
@@ -55,7 +55,8 @@ protected:
         std::lock_guard<std::mutex> lock(m_infoMutex);
         change(m_info);
     }
-    void ReadSchemaFields(JSONPayloadSource &payload, const TString &arrayPath, const char16_t *function);
+    void ReadSchemaFields(
+        const RefCntPtr<JSONPayloadSource> &payload, const TString &arrayPath, const char16_t *function);
     // Posts a job of the configuration (a JSON object's text) to the "jobs" resource; the answer
     // can be read again, the resource is named for messages.
     RefCntPtr<RewindableJSONPayloadSource> InsertJob(
@@ -80,7 +81,7 @@ public:
     void DispatchQueryWithTimeout(const TString &query, uint64_t rowCount, int64_t timeoutMilliseconds) override;
 
 private:
-    void InterpretStatus(JSONPayloadSource &payload, const TString &resource);
+    void InterpretStatus(const RefCntPtr<JSONPayloadSource> &payload, const TString &resource);
 };
 
 // A query job inserted through the "jobs" resource with the info's table as destination (the spool
@@ -123,9 +124,9 @@ public:
     void DispatchQuery(const TString &query, uint64_t rowCount) override;
     void UpdateStatus() override { }
     RefCntPtr<TupleSource> GetResultSet(std::vector<MetadataRecord> &) override { return nullptr; }
-    void InterpretMetadata(JSONPayloadSource &payload) override;
+    void InterpretMetadata(const RefCntPtr<JSONPayloadSource> &payload) override;
     void DispatchQueryWithTimeout(const TString &query, uint64_t rowCount, int64_t timeoutMilliseconds) override;
 
 private:
-    void UpdateMetadataJobStatus(RewindableJSONPayloadSource &payload, const TString &resource);
+    void UpdateMetadataJobStatus(const RefCntPtr<RewindableJSONPayloadSource> &payload, const TString &resource);
 };
