@@ -4,6 +4,7 @@
 #include "connectors/bigquery/BigQueryPayloadSource.h"
 #include "connectors/bigquery/BigQueryRemoteJob.h"
 #include "connectors/bigquery/PollRemoteJobTask.h"
+#include "platform/corcore/DataErrorMgr.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/FeatureIds.h"
 #include "platform/corcore/LogImpl.h"
@@ -84,7 +85,8 @@ std::map<TString, TString> BigQueryRequestor::EnumerateProjects()
     JSONTupleSource tuples(
         {TextBinding(0, u"name", array, u"friendlyName"), TextBinding(1, u"id", array, u"projectReference.projectId")},
         MakePayloadSource(Get({TString(u"projects")}), TString(BigQueryRequestor::kNextPageTokenKey),
-            TString(BigQueryRequestor::kPageTokenParameter)));
+            TString(BigQueryRequestor::kPageTokenParameter)),
+        DataErrorMgr::GetHandler());
     std::map<TString, TString> projects;
     while (tuples.HasMoreTuples()) {
         const RefCntPtr<Tuple> tuple = tuples.NextTuple();
@@ -98,7 +100,8 @@ std::set<TString> BigQueryRequestor::EnumerateDatasets(const TString &projectId)
 {
     JSONTupleSource tuples({TextBinding(0, u"dataset", TString(u"datasets"), u"datasetReference.datasetId")},
         MakePayloadSource(Get({TString(u"projects"), projectId, TString(u"datasets")}),
-            TString(BigQueryRequestor::kNextPageTokenKey), TString(BigQueryRequestor::kPageTokenParameter)));
+            TString(BigQueryRequestor::kNextPageTokenKey), TString(BigQueryRequestor::kPageTokenParameter)),
+        DataErrorMgr::GetHandler());
     std::set<TString> datasets;
     while (tuples.HasMoreTuples())
         datasets.insert(tuples.NextTuple()->GetDataValue(0).GetString());
@@ -114,7 +117,8 @@ std::set<TString> BigQueryRequestor::EnumerateTables(
     JSONTupleSource tuples({TextBinding(0, u"table", TString(u"tables"), u"tableReference.tableId")},
         MakePayloadSource(
             Get({TString(u"projects"), projectId, TString(u"datasets"), datasetId, TString(u"tables")}, parameters),
-            TString(BigQueryRequestor::kNextPageTokenKey), TString(BigQueryRequestor::kPageTokenParameter)));
+            TString(BigQueryRequestor::kNextPageTokenKey), TString(BigQueryRequestor::kPageTokenParameter)),
+        DataErrorMgr::GetHandler());
     std::set<TString> tables;
     uint64_t read = 0;
     while ((maximum == 0 || read < maximum) && tuples.HasMoreTuples()) {
@@ -136,7 +140,7 @@ std::vector<MetadataRecord> BigQueryRequestor::ReadTableSchema(
         payload->Rewind();
         const QualifiedName parent = records.front();
         records.pop_front();
-        JSONTupleSource tuples(MakeSchemaFieldBindings(parent), payload);
+        JSONTupleSource tuples(MakeSchemaFieldBindings(parent), payload, DataErrorMgr::GetHandler());
         while (tuples.HasMoreTuples()) {
             const RefCntPtr<Tuple> tuple = tuples.NextTuple();
             QualifiedName path = parent;
