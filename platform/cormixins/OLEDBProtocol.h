@@ -175,6 +175,14 @@ public:
 
     SQLOLEDBProtocol(const AttributeMap &attributes, const Builder &builder);
 
+    // What a names schema rowset lists.
+    enum NameKind { kCatalogNames = 0, kSchemaNames = 1 };
+    // Fills the list with the catalogue or schema names the provider lists (the schemas of the
+    // connection's database), sorted when asked, only the name equal to the restriction when one
+    // is given (an OLE DB restriction is a name, not a pattern); the count of names.
+    std::int64_t EnumerateNames(
+        std::vector<TString> &names, NameKind kind, bool sorted, const TString *restriction = nullptr);
+
     // The OLE DB customisations: none.
     static std::set<TString> ListAllowableCustomizations() { return {}; }
     // The ODBC connection string of an OLE DB one that names the ODBC provider or none; any other
