@@ -336,7 +336,7 @@ constexpr ProConnectorRow kProConnectorRows[] = {
     ProConnectorRow(AsterNClusterConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<AsterNClusterConnection>,
             &AsterNClusterConnection::GetDialectForVersion, nullptr)
-        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&AsterNClusterODBCProtocol::NewProtocol>,
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<Connect::kAsterNClusterProtocolCreator>,
             &AsterNClusterODBCProtocol::NormalizeConnectionInfo, &AsterNClusterODBCProtocol::DetectDriverBitness,
             &SQLODBCProtocol::MatchesConnectionAttr)
         .DriverList(&AsterNClusterODBCProtocol::EnumerateSupportedDrivers)

@@ -476,7 +476,13 @@ SQLOLEDBProtocol::SQLOLEDBProtocol(const AttributeMap &attributes, const Builder
     if (!builder)
         UnavailableProtocol::ThrowUnavailable(ProtocolFamily::OLEDB, attributes);
     SetConnectionInfo(attributes);
-    BuildAndConnect(attributes, [&builder](AttributeMap &working, std::vector<TString> &parts) {
+    BuildAndConnect(attributes, AsODBCBuilder(builder));
+    LoadVersionDetails();
+}
+
+SQLODBCProtocol::Builder SQLOLEDBProtocol::AsODBCBuilder(Builder oledbBuilder)
+{
+    return [builder = std::move(oledbBuilder)](AttributeMap &working, std::vector<TString> &parts) {
         std::vector<TString> oledbParts;
         builder(working, oledbParts);
         TString oledb;
@@ -486,8 +492,7 @@ SQLOLEDBProtocol::SQLOLEDBProtocol(const AttributeMap &attributes, const Builder
             oledb += part;
         }
         parts = {ToODBCConnectString(oledb, working)};
-    });
-    LoadVersionDetails();
+    };
 }
 
 std::int64_t SQLOLEDBProtocol::EnumerateNames(

@@ -188,6 +188,9 @@ public:
     // The ODBC connection string of an OLE DB one that names the ODBC provider or none; any other
     // provider is the type-7 refusal naming the attributes' class, malformed text type 4.
     static TString ToODBCConnectString(const TString &oledb, const AttributeMap &attributes);
+    // The ODBC builder of an OLE DB builder: its parts joined and read by ToODBCConnectString, for
+    // a connector that opens a plain ODBC link from its OLE DB string.
+    static SQLODBCProtocol::Builder AsODBCBuilder(Builder oledbBuilder);
 };
 
 class SQLServerOLEDBProtocol
