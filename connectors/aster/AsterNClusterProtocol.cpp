@@ -13,6 +13,7 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/RawQuery.h"
 #include "platform/cordatamodel/TupleSource.h"
+#include "platform/corquery/MetadataRecord.h"
 
 namespace {
 

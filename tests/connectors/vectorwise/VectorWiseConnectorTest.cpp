@@ -3,7 +3,10 @@
 // fall-back and the test-data-set rewriting.
 #include "connectors/infrastructure/VectorWiseProvider.h"
 #include "connectors/vectorwise/VectorWiseDialect.h"
+#include "platform/corcore/AppConfig.h"
 #include "platform/corcore/Collation.h"
+#include "platform/corcore/Observable.h"
+#include "platform/corcore/SessionContext.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
@@ -120,6 +123,46 @@ TEST(VectorWiseConnectorMatcher, TheRequestedDriverWhenInstalledElseTheTablesFir
         EXPECT_EQ(driver.minimumVersion,
             driver.driverName.startsWith(u"Ingres VU") ? VersionNumber(3, 5, 1010) : VersionNumber(3, 5, 1000));
     }
+}
+
+class MatchMessages : public IObserver
+{
+public:
+    void OnNotify(const RefCntPtr<RefCntObject> &message) override
+    {
+        if (auto *match = dynamic_cast<ODBCProtocol::MatchDriverMsg *>(message.get()))
+            messages.push_back(RefCntPtr<ODBCProtocol::MatchDriverMsg>(match));
+    }
+    std::vector<RefCntPtr<ODBCProtocol::MatchDriverMsg>> messages;
+};
+
+// In test mode, with drivers of the other bitness allowed, each locator names its own class and
+// matcher to the session's observers.
+TEST(VectorWiseConnectorMatcher, EachProtocolPostsItsMatcherAndClassInTestMode)
+{
+    const bool wasTestMode = AppConfig::GetInstance().IsTestMode();
+    AppConfig::GetInstance().SetTestMode(true);
+    const RefCntPtr<SessionContext> session(new SessionContext);
+    const auto recorder = std::make_shared<MatchMessages>();
+    session->GetObservable().AddObserver(recorder);
+    {
+        const SessionContextRestorer restorer(session);
+        OdbcDrivers::ListingForTesting listing = Listing64({VectorWiseConstants::valueIngresDriver});
+        listing.otherBitnessRuns = true;
+        const ScopedDriverListing scoped(listing);
+        EXPECT_EQ(VectorWiseODBCProtocol::DriverLocator().LocateDriver(u"Ingres CorTest"),
+            TString(VectorWiseConstants::valueIngresDriver));
+        EXPECT_EQ(VectorWiseProtocol::DriverLocator().LocateDriver(TString()),
+            TString(VectorWiseConstants::valueIngresDriver));
+    }
+    AppConfig::GetInstance().SetTestMode(wasTestMode);
+    ASSERT_EQ(recorder->messages.size(), 2u);
+    EXPECT_EQ(recorder->messages[0]->GetMatcher(), &VectorWiseODBCProtocol::MatchDriver);
+    EXPECT_NE(recorder->messages[0]->GetClassName().find(u"VectorWiseODBCProtocol"), TString::npos);
+    EXPECT_EQ(recorder->messages[0]->GetRequested(), u"Ingres CorTest");
+    EXPECT_EQ(recorder->messages[1]->GetMatcher(), &VectorWiseProtocol::MatchDriver);
+    EXPECT_NE(recorder->messages[1]->GetClassName().find(u"VectorWiseProtocol"), TString::npos);
+    EXPECT_EQ(recorder->messages[1]->GetClassName().find(u"ODBC"), TString::npos);
 }
 
 TEST(VectorWiseConnectorAnswers, DialectByVersionKeychainAndCustomizations)
