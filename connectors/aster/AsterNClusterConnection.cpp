@@ -37,11 +37,6 @@ const std::vector<FamilyEntry> &Family()
     return family;
 }
 
-VersionNumber ExcludedVersion(const AttributeMap &attributes)
-{
-    return VersionNumber(LookupString(attributes, AsterNClusterConstants::attrIncompatibleDriver), u'.', u'-');
-}
-
 } // namespace
 
 AsterNClusterConnection::AsterNClusterConnection(const AttributeMap &attributes)
@@ -119,24 +114,37 @@ AsterNClusterODBCProtocol::AsterNClusterODBCProtocol(const AttributeMap &attribu
 
 RefCntPtr<IProtocol> AsterNClusterODBCProtocol::NewProtocol(const AttributeMap &attributes)
 {
+    // The second refusal is the caller's: its message names the mismatch.
+    return NewProtocolWithRetry(attributes, {&Create, u"AsterNClusterODBCProtocol::NewProtocol", TLog::Warning, true});
+}
+
+RefCntPtr<IProtocol> AsterNClusterODBCProtocol::Create(const AttributeMap &attributes)
+{
+    return new AsterNClusterODBCProtocol(attributes);
+}
+
+RefCntPtr<IProtocol> AsterNClusterODBCProtocol::NewProtocolWithRetry(const AttributeMap &attributes, const Retry &retry)
+{
     constexpr int kAttempts = 2;
     AttributeMap working = attributes;
-    for (int attempt = 0;; ++attempt) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (attempt > 0) {
-            LogMessage(TLog::Warning,
-                TFormatString(
-                    u"AsterNClusterODBCProtocol::NewProtocol: Connection attempt failed, %1 retries remaining")
+            LogMessage(retry.retryLineSeverity,
+                TFormatString(u"%1: Connection attempt failed, %2 retries remaining")
+                    .arg(retry.functionName)
                     .arg(TString::number(kAttempts - attempt)));
         }
         try {
-            return new AsterNClusterODBCProtocol(working);
+            return retry.create(working);
         } catch (const DataSourceException &failure) {
-            // The second refusal is the caller's: its message names the mismatch.
+            const bool last = attempt + 1 >= kAttempts;
             if (failure.GetType() != DataSourceExceptionTypes::kConnectFailure ||
-                !IsVersionMismatchError(failure.GetConcatenatedMessages()) || attempt + 1 >= kAttempts)
+                !IsVersionMismatchError(failure.GetConcatenatedMessages()) || (last && retry.rethrowLastMismatch))
                 throw;
+            if (last)
+                break;
             VersionNumber failedVersion;
-            LocateDriver(failedVersion, ExcludedVersion(working));
+            LocateDriver(failedVersion, ReadExcludedVersion(working));
             // No other driver to try: the server's refusal is the reason.
             VersionNumber otherVersion;
             if (LocateDriver(otherVersion, failedVersion).first.empty())
@@ -145,12 +153,18 @@ RefCntPtr<IProtocol> AsterNClusterODBCProtocol::NewProtocol(const AttributeMap &
             if (charset.empty())
                 charset = GetDriverCharset(failedVersion);
             LogMessage(TLog::Information,
-                TFormatString(
-                    u"AsterNClusterODBCProtocol::NewProtocol: Trying to connect again by excluding driver [%1]")
+                TFormatString(u"%1: Trying to connect again by excluding driver [%2]")
+                    .arg(retry.functionName)
                     .arg(failedVersion.GetAsString()));
             working[AsterNClusterConstants::attrIncompatibleDriver] = failedVersion.GetAsString();
         }
     }
+    return RefCntPtr<IProtocol>();
+}
+
+VersionNumber AsterNClusterODBCProtocol::ReadExcludedVersion(const AttributeMap &attributes)
+{
+    return VersionNumber(LookupString(attributes, AsterNClusterConstants::attrIncompatibleDriver), u'.', u'-');
 }
 
 TString AsterNClusterODBCProtocol::ScanDrivers(
@@ -214,7 +228,7 @@ bool AsterNClusterODBCProtocol::IsVersionMismatchError(const TString &message)
 void AsterNClusterODBCProtocol::AsterNClusterDSBuilder(AttributeMap &attributes, std::vector<TString> &parts)
 {
     VersionNumber version;
-    const TString driver = LocateDriver(version, ExcludedVersion(attributes)).first;
+    const TString driver = LocateDriver(version, ReadExcludedVersion(attributes)).first;
     BuildAsterNCluster(attributes, parts, driver, version);
 }
 
@@ -247,7 +261,7 @@ void AsterNClusterODBCProtocol::BuildAsterNCluster(
 void AsterNClusterODBCProtocol::ConnectingDSBuilder(AttributeMap &attributes, std::vector<TString> &parts)
 {
     VersionNumber version;
-    const TString driver = LocateDriver(version, ExcludedVersion(attributes)).first;
+    const TString driver = LocateDriver(version, ReadExcludedVersion(attributes)).first;
     DriverMatchers::RequireInstalledDriver(
         driver, TString(u"Aster nCluster"), LookupString(attributes, DataConnectionAttrs::attrClass));
     BuildAsterNCluster(attributes, parts, driver, version);
@@ -261,7 +275,7 @@ void AsterNClusterODBCProtocol::NormalizeConnectionInfo(AttributeMap &attributes
 DriverBitness AsterNClusterODBCProtocol::DetectDriverBitness(const AttributeMap &attributes)
 {
     VersionNumber version;
-    return LocateDriver(version, ExcludedVersion(attributes)).second;
+    return LocateDriver(version, ReadExcludedVersion(attributes)).second;
 }
 
 std::set<DataConnectionDiagnostics::DriverDetails> AsterNClusterODBCProtocol::EnumerateSupportedDrivers(AttributeMap)

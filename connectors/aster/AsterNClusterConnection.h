@@ -41,6 +41,24 @@ public:
     // At most two attempts: a server that refuses the driver gets one more without its version;
     // a second refusal is rethrown.
     static RefCntPtr<IProtocol> NewProtocol(const AttributeMap &attributes);
+
+    // How one of the two Aster protocols is made with the retry.
+    struct Retry
+    {
+        RefCntPtr<IProtocol> (*create)(const AttributeMap &attributes);
+        // The qualified name the two lines begin with.
+        const char16_t *functionName;
+        TLog::Severity retryLineSeverity;
+        // A second refusal rethrown, or answered as no protocol.
+        bool rethrowLastMismatch;
+    };
+    // At most two attempts of the creator on a copy of the attributes. A type-3 failure whose text
+    // is a version mismatch is retried once without the refused driver's version (its charset
+    // written when none is set); with no other family driver it is rethrown at once. Every other
+    // failure passes unchanged.
+    static RefCntPtr<IProtocol> NewProtocolWithRetry(const AttributeMap &attributes, const Retry &retry);
+    // The driver version the attributes mark as refused; 0.0.0 (none) when absent or empty.
+    static VersionNumber ReadExcludedVersion(const AttributeMap &attributes);
     // The braced name of the family's newest installed driver other than the excluded version,
     // with its bitness; an empty name and bitness 1 when none.
     static std::pair<TString, DriverBitness> LocateDriver(VersionNumber &version, const VersionNumber &excluded);
@@ -57,6 +75,7 @@ public:
     static TString ScanDrivers(const std::set<TString> &names, VersionNumber &version, const VersionNumber &excluded);
 
 protected:
+    static RefCntPtr<IProtocol> Create(const AttributeMap &attributes);
     // The builder's steps with the driver already located (and its version).
     static void BuildAsterNCluster(
         AttributeMap &attributes, std::vector<TString> &parts, const TString &driver, const VersionNumber &version);

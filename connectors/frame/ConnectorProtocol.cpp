@@ -28,19 +28,21 @@ ConnectorProtocol::~ConnectorProtocol()
         try {
             PurgeCachedData();
         } catch (const CorvaneException &failure) {
-            LogMessage(TLog::Warning, m_destructorName + u" : CorvaneException - " + failure.GetConcatenatedMessages());
+            LogMessage(
+                m_destructorSeverity, m_destructorName + u" : CorvaneException - " + failure.GetConcatenatedMessages());
         } catch (...) {
-            LogMessage(TLog::Warning, m_destructorName + u" : Generic CorvaneException");
+            LogMessage(m_destructorSeverity, m_destructorName + u" : Generic CorvaneException");
         }
         break;
     }
     GetWeakPointer()->Clear();
 }
 
-void ConnectorProtocol::UseGuardedDestructor(const char16_t *functionName)
+void ConnectorProtocol::UseGuardedDestructor(const char16_t *functionName, TLog::Severity severity)
 {
     m_destructorForm = DestructorForm::Guarded;
     m_destructorName = functionName;
+    m_destructorSeverity = severity;
 }
 
 void ConnectorProtocol::SetCapabilities(std::initializer_list<CapabilitySetting> capabilities)
@@ -71,10 +73,8 @@ void ConnectorProtocol::RewriteMetadataOf(const TString &table, std::vector<Meta
     COR_CHECK(m_metadataRewriting);
     if (!m_metadataRewriting->requiredTableText.empty() && !table.contains(m_metadataRewriting->requiredTableText))
         return;
-    if (const RefCntPtr<SQLMetadataRewriter> rewriter = SQLMetadataRewriterPool::Get(*this, TString(), TString())) {
-        rewriter->RewriteMetadata(table, records);
+    if (RewriteThroughPool(*this, table, records))
         return;
-    }
     if (m_metadataRewriting->notFoundFunction)
         LogMessage(TLog::Information,
             TFormatString(u"%1: SQLMetadataRewriter not found.").arg(m_metadataRewriting->notFoundFunction));
@@ -92,4 +92,14 @@ void ConnectorProtocol::ReadMetadataThroughSelect(SQLODBCProtocol &protocol, con
         dialect.FormatSelect(u"*", from.c_str(), nullptr, nullptr, nullptr, nullptr, 0, SortUnits::ST_RECORDS);
     protocol.ReadMetadata(RawQuery(statement, false, false, false, true), records);
     protocol.ReadForeignKeys(attributes, records);
+}
+
+bool ConnectorProtocol::RewriteThroughPool(
+    const IProtocol &protocol, const TString &table, std::vector<MetadataRecord> &records)
+{
+    const RefCntPtr<SQLMetadataRewriter> rewriter = SQLMetadataRewriterPool::Get(protocol, TString(), TString());
+    if (!rewriter)
+        return false;
+    rewriter->RewriteMetadata(table, records);
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectors/frame/CapabilitySetting.h"
+#include "platform/corcore/LogImpl.h"
 #include "platform/cormixins/SQLODBCProtocol.h"
 
 #include <optional>
@@ -44,6 +45,10 @@ public:
     // whose column catalogue is not to be trusted (Composite, Sybase IQ).
     static void ReadMetadataThroughSelect(SQLODBCProtocol &protocol, const SQLDialect &dialect,
         const AttributeMap &attributes, std::vector<MetadataRecord> &records);
+    // What the pool's rewriter (asked with two empty texts) makes of a table's records; false, the
+    // records as they were, when the pool has none for the protocol's class.
+    static bool RewriteThroughPool(
+        const IProtocol &protocol, const TString &table, std::vector<MetadataRecord> &records);
 
 protected:
     // Form (a).
@@ -63,11 +68,11 @@ protected:
     // The destructor forms; both purge the cached data, then clear the weak self-reference before
     // the base closes the link, so that holders (the ODBC implementation object) see the protocol
     // gone. Plain: no handlers (purging throws nothing, and a destructor cannot let an exception
-    // out). Guarded: a failure to purge is logged (warning) as "<function> : CorvaneException - "
-    // with its messages, or "<function> : Generic CorvaneException", and destruction goes on.
-    // Without either, the base's destructor alone runs.
+    // out). Guarded: a failure to purge is logged (warning, unless the connector names another
+    // severity) as "<function> : CorvaneException - " with its messages, or "<function> : Generic
+    // CorvaneException", and destruction goes on. Without either, the base's destructor alone runs.
     void UsePlainDestructor() { m_destructorForm = DestructorForm::Plain; }
-    void UseGuardedDestructor(const char16_t *functionName);
+    void UseGuardedDestructor(const char16_t *functionName, TLog::Severity severity = TLog::Warning);
 
     void UseMetadataRewriting(MetadataRewriting rewriting) { m_metadataRewriting = std::move(rewriting); }
     // Steps 3 to 5 of the metadata read, for a connector that adjusts the records first; the
@@ -79,5 +84,6 @@ private:
 
     DestructorForm m_destructorForm = DestructorForm::None;
     TString m_destructorName;
+    TLog::Severity m_destructorSeverity = TLog::Warning;
     std::optional<MetadataRewriting> m_metadataRewriting;
 };

@@ -38,6 +38,7 @@
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "connectors/infrastructure/SybaseASEProvider.h"
 #include "connectors/infrastructure/SybaseIQProvider.h"
+#include "connectors/infrastructure/VectorWiseProvider.h"
 #include "connectors/infrastructure/VerticaProvider.h"
 #include "connectors/presto/PrestoConnection.h"
 #include "platform/cordata/ZombieProtocol.h"
@@ -335,7 +336,7 @@ constexpr ProConnectorRow kProConnectorRows[] = {
     ProConnectorRow(AsterNClusterConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<AsterNClusterConnection>,
             &AsterNClusterConnection::GetDialectForVersion, nullptr)
-        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&AsterNClusterODBCProtocol::NewProtocol>,
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<Connect::kAsterNClusterProtocolCreator>,
             &AsterNClusterODBCProtocol::NormalizeConnectionInfo, &AsterNClusterODBCProtocol::DetectDriverBitness,
             &SQLODBCProtocol::MatchesConnectionAttr)
         .DriverList(&AsterNClusterODBCProtocol::EnumerateSupportedDrivers)
@@ -417,6 +418,17 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .IntegratedAuth(SybaseIQConstants::valueIntegratedAuth)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::SybaseIQProvider>)
         .Configuration(&rowfactories::CreateConnectionConfig<SybaseIQConnectionConfig>),
+    ProConnectorRow(VectorWiseConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<VectorWiseConnection>, &VectorWiseConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<Connect::kVectorWiseProtocolCreator>,
+            &VectorWiseODBCProtocol::NormalizeConnectionInfo, &VectorWiseODBCProtocol::DetectDriverBitness,
+            &SQLODBCProtocol::MatchesConnectionAttr)
+        .DriverList(&VectorWiseODBCProtocol::EnumerateSupportedDrivers)
+        .Keychain(&VectorWiseConnection::ExtractUnknownKeychainAttributes)
+        .IntegratedAuth(VectorWiseConstants::valueVNode)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::VectorWiseProvider>)
+        .Configuration(&rowfactories::CreateConnectionConfig<VectorWiseConnectionConfig>),
     ProConnectorRow(VerticaConstants::valueClassAttr)
         .Implementation(
             &rowfactories::CreateConnection<VerticaConnection>, &VerticaConnection::GetDialectForVersion, nullptr)

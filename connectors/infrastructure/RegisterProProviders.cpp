@@ -32,6 +32,7 @@
 #include "connectors/infrastructure/SplunkProvider.h"
 #include "connectors/infrastructure/SybaseASEProvider.h"
 #include "connectors/infrastructure/SybaseIQProvider.h"
+#include "connectors/infrastructure/VectorWiseProvider.h"
 #include "connectors/infrastructure/VerticaProvider.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FeatureFlags.h"
@@ -115,7 +116,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(SybaseASEConstants::valueClassAttr).Make(&MakeProvider<SybaseASEProvider>),
     ProviderStep(SybaseIQConstants::valueClassAttr).Make(&MakeProvider<SybaseIQProvider>),
     ProviderStep(TBIOConstants::valueClassAttr),
-    ProviderStep(VectorWiseConstants::valueClassAttr),
+    ProviderStep(VectorWiseConstants::valueClassAttr).Make(&MakeProvider<VectorWiseProvider>),
     ProviderStep(VerticaConstants::valueClassAttr).Make(&MakeProvider<VerticaProvider>),
     // Last in both cases.
     ProviderStep(SharepointListsConstants::valueClassAttr)

@@ -10,4 +10,5 @@ public:
     static constexpr const char16_t *VALUE_NOPOOLING = u"-2";
     // The provider that hands the rest of the string to an ODBC driver.
     static constexpr const char16_t *VALUE_ODBC_PROVIDER = u"MSDASQL";
+    static constexpr const char16_t *KEY_DRIVER = u"DRIVER";
 };

@@ -275,6 +275,17 @@ inline constexpr const char16_t *valueDriverName = u"Teradata Database ODBC Driv
 namespace VectorWiseConstants {
 inline constexpr const char16_t *valueClassAttr = u"vectorwise";
 inline constexpr const char16_t *valueVNode = u"vnode";
+// How the driver reaches the server; the connection always goes through the client's virtual node.
+inline constexpr const char16_t *attrConnectionType = u"connection-type";
+// The Ingres driver names, in the order the protocols prefer them.
+inline constexpr const char16_t *valueIngresVUDriver = u"Ingres VU";
+inline constexpr const char16_t *valueIngresVUReadOnlyDriver = u"Ingres VU Read Only";
+inline constexpr const char16_t *valueIngresVTDriver = u"Ingres VT";
+inline constexpr const char16_t *valueIngresVTReadOnlyDriver = u"Ingres VT Read Only";
+inline constexpr const char16_t *valueIngresIIDriver = u"Ingres II";
+inline constexpr const char16_t *valueIngresIIReadOnlyDriver = u"Ingres II Read Only";
+inline constexpr const char16_t *valueIngresDriver = u"Ingres";
+inline constexpr const char16_t *valueIngresReadOnlyDriver = u"Ingres Read Only";
 // The server version from which the connection chooses the 2.0 dialect.
 inline const VersionNumber sVersion20{2, 0};
 } // namespace VectorWiseConstants

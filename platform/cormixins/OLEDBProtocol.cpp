@@ -6,12 +6,16 @@
 #include "platform/cordata/ODBCConnectStringConstants.h"
 #include "platform/cordata/OLEDBConnectString.h"
 #include "platform/cordata/OLEDBConnectStringConstants.h"
+#include "platform/cordata/OdbcCatalog.h"
+#include "platform/cordata/OdbcConnection.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/cormixins/OleDbBinding.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corsys/TFormatString.h"
+
+#include <algorithm>
 
 using namespace Com;
 using namespace OleDb;
@@ -472,7 +476,13 @@ SQLOLEDBProtocol::SQLOLEDBProtocol(const AttributeMap &attributes, const Builder
     if (!builder)
         UnavailableProtocol::ThrowUnavailable(ProtocolFamily::OLEDB, attributes);
     SetConnectionInfo(attributes);
-    BuildAndConnect(attributes, [&builder](AttributeMap &working, std::vector<TString> &parts) {
+    BuildAndConnect(attributes, AsODBCBuilder(builder));
+    LoadVersionDetails();
+}
+
+SQLODBCProtocol::Builder SQLOLEDBProtocol::AsODBCBuilder(Builder oledbBuilder)
+{
+    return [builder = std::move(oledbBuilder)](AttributeMap &working, std::vector<TString> &parts) {
         std::vector<TString> oledbParts;
         builder(working, oledbParts);
         TString oledb;
@@ -482,8 +492,24 @@ SQLOLEDBProtocol::SQLOLEDBProtocol(const AttributeMap &attributes, const Builder
             oledb += part;
         }
         parts = {ToODBCConnectString(oledb, working)};
-    });
-    LoadVersionDetails();
+    };
+}
+
+std::int64_t SQLOLEDBProtocol::EnumerateNames(
+    std::vector<TString> &names, NameKind kind, bool sorted, const TString *restriction)
+{
+    EnsureSession();
+    OdbcCatalog catalog(GetImpl().GetConnectionRef());
+    names = kind == kCatalogNames
+        ? catalog.ListCatalogs()
+        : catalog.ListSchemas(LookupString(GetConnectionInfo(), DataConnectionAttrs::attrDatabase));
+    if (restriction)
+        names.erase(
+            std::remove_if(names.begin(), names.end(), [&](const TString &name) { return name != *restriction; }),
+            names.end());
+    if (sorted)
+        std::sort(names.begin(), names.end());
+    return static_cast<std::int64_t>(names.size());
 }
 
 TString SQLOLEDBProtocol::ToODBCConnectString(const TString &oledb, const AttributeMap &attributes)

@@ -175,11 +175,22 @@ public:
 
     SQLOLEDBProtocol(const AttributeMap &attributes, const Builder &builder);
 
+    // What a names schema rowset lists.
+    enum NameKind { kCatalogNames = 0, kSchemaNames = 1 };
+    // Fills the list with the catalogue or schema names the provider lists (the schemas of the
+    // connection's database), sorted when asked, only the name equal to the restriction when one
+    // is given (an OLE DB restriction is a name, not a pattern); the count of names.
+    std::int64_t EnumerateNames(
+        std::vector<TString> &names, NameKind kind, bool sorted, const TString *restriction = nullptr);
+
     // The OLE DB customisations: none.
     static std::set<TString> ListAllowableCustomizations() { return {}; }
     // The ODBC connection string of an OLE DB one that names the ODBC provider or none; any other
     // provider is the type-7 refusal naming the attributes' class, malformed text type 4.
     static TString ToODBCConnectString(const TString &oledb, const AttributeMap &attributes);
+    // The ODBC builder of an OLE DB builder: its parts joined and read by ToODBCConnectString, for
+    // a connector that opens a plain ODBC link from its OLE DB string.
+    static SQLODBCProtocol::Builder AsODBCBuilder(Builder oledbBuilder);
 };
 
 class SQLServerOLEDBProtocol

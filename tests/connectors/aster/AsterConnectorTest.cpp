@@ -8,8 +8,8 @@
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/cormixins/ODBCProtocolImpl.h"
+#include "tests/connectors/aster/AsterScriptedApi.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
-#include "tests/platform/cordata/ScriptedOdbcApi.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,8 @@
 
 namespace asterconnector {
 
+using namespace AsterTest;
 using namespace FrameTest;
-
-const TString kOldest = u"nCluster CorTest";
-const TString kNewest = u"Aster ODBC Driver 6.2 CorTest";
-const TString kNewestToo = u"Aster ODBC Driver 6.2 CorTest B";
-const TString kMiddle = u"Aster ODBC Driver 5.1 CorTest";
 
 TEST(AsterConnector, TheScanTakesTheNewestFamilyVersionAndSkipsTheExcludedOne)
 {
@@ -135,52 +131,6 @@ TEST(AsterConnector, ItsAnswers)
     EXPECT_EQ(connection.GetAllowableCustomizationNames().count(TString(u"odbc-connect-string-extras")), 1u);
     EXPECT_EQ(connection.GetDialect(), AsterNClusterDialect::Singleton());
 }
-
-// A scripted driver manager that lists the two family drivers, answers the driver version the test
-// sets, and refuses connects with the message the test sets: every connect, or the first ones.
-class AsterScriptedApi : public VersionedOdbcApi
-{
-public:
-    // When set, this many connects are refused and the later ones succeed.
-    std::optional<int> refusals;
-    std::vector<TString> executed;
-
-    SQLRETURN ExecDirectW(SQLHSTMT, SQLWCHAR *text, SQLINTEGER length) override
-    {
-        executed.push_back(OdbcText::Out(text, length));
-        return SQL_SUCCESS;
-    }
-
-    SQLRETURN DriverConnectW(SQLHDBC connection, SQLHWND window, SQLWCHAR *text, SQLSMALLINT length, SQLWCHAR *out,
-        SQLSMALLINT outLength, SQLSMALLINT *written, SQLUSMALLINT driverCompletion) override
-    {
-        const SQLRETURN result = VersionedOdbcApi::DriverConnectW(
-            connection, window, text, length, out, outLength, written, driverCompletion);
-        if (!refusals)
-            return result;
-        if (*refusals == 0)
-            return SQL_SUCCESS;
-        --*refusals;
-        return SQL_ERROR;
-    }
-    SQLRETURN DriversW(SQLHENV, SQLUSMALLINT direction, SQLWCHAR *description, SQLSMALLINT descriptionBuffer,
-        SQLSMALLINT *descriptionLength, SQLWCHAR *attributes, SQLSMALLINT attributesBuffer,
-        SQLSMALLINT *attributesLength) override
-    {
-        if (direction == SQL_FETCH_FIRST)
-            m_next = 0;
-        const std::vector<TString> names{kOldest, kNewest};
-        if (m_next >= names.size())
-            return SQL_NO_DATA;
-        *descriptionLength = static_cast<SQLSMALLINT>(Copy(names[m_next++], description, descriptionBuffer));
-        if (attributesLength)
-            *attributesLength = static_cast<SQLSMALLINT>(Copy(u"Driver=/opt/aster.so", attributes, attributesBuffer));
-        return SQL_SUCCESS;
-    }
-
-private:
-    std::size_t m_next = 0;
-};
 
 class AsterConnectorRetry : public ::testing::Test
 {

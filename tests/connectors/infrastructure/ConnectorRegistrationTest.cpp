@@ -436,7 +436,8 @@ TEST_F(ConnectorRegistration, TheLayeredFeatureDecidesWhetherAllProvidersAndThen
             TString(SnowflakeConstants::valueClassAttr).toUtf8(), kSparkKey.toUtf8(),
             TString(SplunkConstants::valueClassAttr).toUtf8(), TString(SQLServerConstants::valueClassAttr).toUtf8(),
             TString(SybaseASEConstants::valueClassAttr).toUtf8(), TString(SybaseIQConstants::valueClassAttr).toUtf8(),
-            TString(VerticaConstants::valueClassAttr).toUtf8(), TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
+            TString(VectorWiseConstants::valueClassAttr).toUtf8(), TString(VerticaConstants::valueClassAttr).toUtf8(),
+            TString(SQLLayeredConstants::valueClassAttr).toUtf8(),
             TString(RemoteDomainConstants::valueClassAttr).toUtf8()};
         // SAP HANA is entered either way.
         EXPECT_EQ(

@@ -723,7 +723,7 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
             FramedConnectorAnswers<BigSQLConnection, BigSQLProtocol, DB2Formatter>(1072129900, "BIGSQL",
                 BigSQLConstants::valueDefaultPort, "none",
                 FunctionText(&DB2Connection::ExtractUnknownKeychainAttributes))},
-        // Protocols only through the factory that retries without a refused driver.
+        // Protocols only through the native choice of the factories that retry without a refused driver.
         {"Aster nCluster", new Connect::AsterNClusterProvider(),
             Overriding(
                 FramedConnectorAnswers<AsterNClusterConnection, AsterNClusterODBCProtocol, AsterNClusterFormatter>(
@@ -732,7 +732,7 @@ std::vector<ConnectorRowCase> ConnectorRowCases()
                     FunctionText(&AsterNClusterConnection::ExtractUnknownKeychainAttributes)),
                 {{"GetProtocolConstructor",
                     FunctionText(
-                        &Connect::factories::ConstructProtocolWith<&AsterNClusterODBCProtocol::NewProtocol>)}})},
+                        &Connect::factories::ConstructProtocolWith<Connect::kAsterNClusterProtocolCreator>)}})},
         // Its three sign-ins, LDAP the integrated one, on one page.
         {"Composite", new Connect::CompositeProvider(),
             Overriding(

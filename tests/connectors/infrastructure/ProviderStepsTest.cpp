@@ -199,8 +199,8 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server, RedShift, DB2, BigSQL,
     // Aster nCluster, Composite, Greenplum, MarkLogic, ParAccel, Snowflake, the MySQL family's five,
     // Amazon EMR, Hive, HortonWorks, MapR, Presto, Spark, Athena, DataStax, Drill, SharePoint Lists,
-    // Sybase ASE, Sybase IQ, Vertica, SAP HANA) and the four that wrap.
-    EXPECT_EQ(g_recordedMade, 48 - 40);
+    // Sybase ASE, Sybase IQ, VectorWise, Vertica, SAP HANA) and the four that wrap.
+    EXPECT_EQ(g_recordedMade, 48 - 41);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -333,7 +333,7 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
             ProgressOpenEdgeConstants::valueClassAttr, RedShiftConstants::valueClassAttr,
             SalesforceConstants::valueClassAttr, SnowflakeConstants::valueClassAttr, SparkConstants::valueClassAttr,
             SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr, SybaseASEConstants::valueClassAttr,
-            SybaseIQConstants::valueClassAttr, VerticaConstants::valueClassAttr,
+            SybaseIQConstants::valueClassAttr, VectorWiseConstants::valueClassAttr, VerticaConstants::valueClassAttr,
             SharepointListsConstants::valueClassAttr}));
     EXPECT_NE(dynamic_cast<Connect::ProgressOpenEdgeProvider *>(
                   registry.FindProvider(TString(ProgressOpenEdgeConstants::valueClassAttr)).get()),

@@ -34,6 +34,8 @@
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ConnDialogSupport {
 
 namespace {
@@ -344,6 +346,23 @@ void ShowErrorText(QLabel *label, const TString &text)
     });
     if (QWidget *frame = label->parentWidget())
         frame->adjustSize();
+}
+
+int ErrorTextGrowth(QLabel *label, const TString &text, int maxLines)
+{
+    if (text.empty())
+        return 0;
+    // The style's padding counts from here on.
+    label->ensurePolished();
+    const QSize box = LabelTextBox(label);
+    const int chrome = label->height() - box.height();
+    const QFontMetrics metrics = label->fontMetrics();
+    const int lineSpacing = std::max(1, metrics.lineSpacing());
+    const int needed =
+        metrics.boundingRect(QRect(0, 0, box.width(), QWIDGETSIZE_MAX), Qt::TextWordWrap, text.toQString()).height();
+    // Whole lines, as the fitting counts them.
+    const int lines = std::min((needed + lineSpacing - 1) / lineSpacing, maxLines);
+    return std::max(0, lines * lineSpacing + chrome - label->maximumHeight());
 }
 
 void ShowElidedPath(QLineEdit *field, const TString &path)

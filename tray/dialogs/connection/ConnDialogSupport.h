@@ -138,6 +138,9 @@ void ShowElided(QLabel *label, const QString &text);
 // The lines the label's height holds, with the whole text as a wrapped tool tip when it did not
 // fit.
 void ShowErrorText(QLabel *label, const TString &text);
+// How much taller the label must grow to hold the whole text in at most that many lines of its
+// font; 0 when its maximum height holds them already.
+int ErrorTextGrowth(QLabel *label, const TString &text, int maxLines);
 // The path elided at the right and shown from its start, with the whole path as tool tip when
 // elided.
 void ShowElidedPath(QLineEdit *field, const TString &path);

@@ -25,6 +25,9 @@ using namespace ConnDialogSupport;
 
 namespace {
 
+// The lines the error band grows to: a reason and what to do about it.
+constexpr int kStatusBandLines = 3;
+
 QLabel *MakeCaption(QWidget *parent, const char *objectName)
 {
     QLabel *label = MakeNamedLabel(parent, objectName);
@@ -152,9 +155,29 @@ DataSourceCredentialsDialog::DataSourceCredentialsDialog(
     m_ui->m_buttonGroup->setStyleSheet(QLatin1String(kBorderlessGroupBox));
     if (!ShowErrorBand(m_ui->m_errorString, errorText))
         CollapseStatusArea();
+    else
+        // The band takes the lines a reason and its instruction need (in the band's style), and the
+        // dialog grows with it.
+        GrowStatusArea(ErrorTextGrowth(m_ui->m_errorString, errorText, kStatusBandLines));
 }
 
 DataSourceCredentialsDialog::~DataSourceCredentialsDialog() = default;
+
+void DataSourceCredentialsDialog::GrowStatusArea(int growth)
+{
+    if (growth <= 0)
+        return;
+    Form &form = *m_ui;
+    form.m_errorString->setMaximumHeight(form.m_errorString->maximumHeight() + growth);
+    form.m_statusFrame->setMaximumHeight(form.m_statusFrame->maximumHeight() + growth);
+    QRect band = form.m_statusGroup->geometry();
+    band.setHeight(band.height() + growth);
+    form.m_statusGroup->setGeometry(band);
+    form.m_contentBox->move(form.m_contentBox->x(), form.m_contentBox->y() + growth);
+    form.m_overallGroupBox->setFixedSize(form.m_overallGroupBox->width(), form.m_overallGroupBox->height() + growth);
+    form.m_frame->resize(form.m_frame->width(), form.m_frame->height() + growth);
+    resize(width(), height() + growth);
+}
 
 void DataSourceCredentialsDialog::CollapseStatusArea()
 {

@@ -66,6 +66,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The band, the content below it and the dialog that much taller.
+    void GrowStatusArea(int growth);
     void CollapseStatusArea();
 
     const VizoRuze::DataSourceItem *m_item;

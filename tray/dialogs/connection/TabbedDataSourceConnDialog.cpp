@@ -81,6 +81,19 @@ QVariant TabbedAuthenticationTabModel::data(const QModelIndex &index, int role) 
     }
 }
 
+std::pair<QString, QString> TabbedAuthenticationWidgetTabDelegate::TabTexts(const QModelIndex &index)
+{
+    const QString type = index.data(Qt::DisplayRole).toString();
+    const QString caption = index.data(TabbedAuthenticationTabModel::kSubtitleRole).toString();
+    const QAbstractItemModel *model = index.model();
+    bool shared = false;
+    for (int row = 0; model && !shared && row < model->rowCount(); ++row)
+        shared = row != index.row() && model->index(row, 0).data(Qt::DisplayRole).toString() == type;
+    if (shared && !caption.isEmpty())
+        return {caption, type};
+    return {type, caption};
+}
+
 QSize TabbedAuthenticationWidgetTabDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     return QSize(150, 80);
@@ -110,11 +123,9 @@ void TabbedAuthenticationWidgetTabDelegate::paint(
     const QRect subtitleRect(area.x() + 16, top + 2 + titleHeight, textWidth, subtitleHeight);
     // Cut in the middle: connections of one data source often share the start of their names
     // (the server's), and the end tells them apart.
-    const QString title =
-        QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, titleRect.width());
-    const QString subtitle = QFontMetrics(subtitleFont)
-                                 .elidedText(index.data(TabbedAuthenticationTabModel::kSubtitleRole).toString(),
-                                     Qt::ElideMiddle, subtitleRect.width());
+    const auto [titleText, subtitleText] = TabTexts(index);
+    const QString title = QFontMetrics(titleFont).elidedText(titleText, Qt::ElideMiddle, titleRect.width());
+    const QString subtitle = QFontMetrics(subtitleFont).elidedText(subtitleText, Qt::ElideMiddle, subtitleRect.width());
 
     if (!icon.isNull()) {
         const bool onWidget = painter->device() && painter->device()->devType() == QInternal::Widget;

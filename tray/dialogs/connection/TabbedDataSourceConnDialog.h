@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QDialogButtonBox;
@@ -54,6 +55,11 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The title and the subtitle a tab shows: the connection's class and its caption, or, when
+    // another tab of the list has the same class, the caption first, so that tabs of one class are
+    // told apart by their titles.
+    static std::pair<QString, QString> TabTexts(const QModelIndex &index);
 };
 
 // The dialog's content: header, tab list, page stack, test link and Save; it keeps the list and

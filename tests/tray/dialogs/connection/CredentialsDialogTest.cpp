@@ -201,6 +201,25 @@ TEST_F(CredentialsDialog, WithoutErrorTheBandGoesAndTheHeightDropsByItPlusOneAnd
     failed.reject();
 }
 
+// The missing-credentials reason is two sentences, the second what to do: the band grows to show
+// both, and the dialog with it, so that the fields and buttons below stay in sight.
+TEST_F(CredentialsDialog, TheCredentialsReasonShowsWithItsInstructionAndTheDialogGrowsToHoldIt)
+{
+    const QString reason = LookupTStr(207316258).toQString();
+    DataSourceCredentialsDialog dialog(&item, TString::fromQString(reason), &actions);
+    dialog.ShowDialog();
+    ASSERT_TRUE(CorTest::WaitUntil([&dialog] { return dialog.isVisible(); }, 5s));
+    CorTest::SaveWindowScreenshot(&dialog, QStringLiteral("credentials-needed"));
+    const auto &form = dialog.GetForm();
+    EXPECT_EQ(form.m_errorString->text().toStdString(), reason.toStdString());
+    EXPECT_TRUE(form.m_errorString->toolTip().isEmpty());
+    EXPECT_TRUE(CorTest::ShowsWholly(form.m_errorString));
+    EXPECT_GE(form.m_contentBox->geometry().top(), form.m_statusGroup->geometry().bottom());
+    EXPECT_TRUE(CorTest::InsideItsParents(form.m_buttonBox));
+    EXPECT_TRUE(CorTest::InsideItsParents(form.m_edtPassword));
+    dialog.reject();
+}
+
 TEST_F(CredentialsDialog, ItsButtonsCarryNoThemePictures)
 {
     DataSourceCredentialsDialog dialog(&item, TString(), &actions);

@@ -296,6 +296,20 @@ TEST_F(TabbedConnDialog, ATabPaintsOnTheBarsColoursWithinItsMarginsAndALineBelow
     }
 }
 
+// A tab of the list as the bar (its width, its palette) paints it.
+QImage BarTab(const TabbedWidget::Form &form, const QAbstractItemModel *model, int row)
+{
+    const int barWidth = form.m_tabs->maximumWidth();
+    QImage image(barWidth, 80, QImage::Format_RGB32);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, barWidth, 80);
+    option.palette = form.m_tabs->palette();
+    QPainter painter(&image);
+    TabbedAuthenticationWidgetTabDelegate().paint(&painter, option, model->index(row, 0));
+    painter.end();
+    return image;
+}
+
 // Two connections whose captions differ only at their ends, as a data source's connections to two
 // databases of one server do: the bar (120 pixels wide) cuts each in the middle, so that the
 // distinguishing end shows and the tabs can be told apart.
@@ -308,24 +322,40 @@ TEST_F(TabbedConnDialog, TabsWhoseCaptionsDifferOnlyAtTheirEndsCanBeToldApart)
     Build({europe, americas});
     const auto &form = dialog->GetTabbedWidget()->GetForm();
     const QAbstractItemModel *model = form.m_tabs->model();
-    TabbedAuthenticationWidgetTabDelegate tabDelegate;
-    const int barWidth = form.m_tabs->maximumWidth();
-    std::vector<QImage> tabs;
-    for (const int row : {0, 1}) {
-        QImage image(barWidth, 80, QImage::Format_RGB32);
-        QStyleOptionViewItem option;
-        option.rect = QRect(0, 0, barWidth, 80);
-        option.palette = form.m_tabs->palette();
-        QPainter painter(&image);
-        tabDelegate.paint(&painter, option, model->index(row, 0));
-        painter.end();
-        tabs.push_back(image);
-    }
-    EXPECT_FALSE(tabs[0] == tabs[1]) << "both tabs show the same cut caption";
+    EXPECT_FALSE(BarTab(form, model, 0) == BarTab(form, model, 1)) << "both tabs show the same cut caption";
 
     dialog->show();
     ASSERT_TRUE(CorTest::WaitUntil([this] { return dialog->isVisible(); }, 5s));
     CorTest::SaveWindowScreenshot(dialog.get(), QStringLiteral("tabbed-similar-captions"));
+    form.m_quitButton->click();
+}
+
+// Tabs of one class would all show that class as their titles, cut alike: their titles are their
+// captions instead, and the class goes below; a class of its own keeps the title.
+TEST_F(TabbedConnDialog, TabsOfOneClassAreToldApartByTheirTitles)
+{
+    Build({kCredentialsA, kFileB, kViewC});
+    const auto &form = dialog->GetTabbedWidget()->GetForm();
+    const QAbstractItemModel *model = form.m_tabs->model();
+    using Texts = std::pair<std::string, std::string>;
+    const auto texts = [model](int row) {
+        const auto [title, subtitle] = TabbedAuthenticationWidgetTabDelegate::TabTexts(model->index(row, 0));
+        return Texts{title.toStdString(), subtitle.toStdString()};
+    };
+    EXPECT_EQ(texts(0), (Texts{"Orders db", "conntest-server"}));
+    EXPECT_EQ(texts(1), (Texts{"conntest-file", "Sheet"}));
+    EXPECT_EQ(texts(2), (Texts{"Warehouse", "conntest-server"}));
+    // The model's roles stay the class and the caption.
+    EXPECT_EQ(model->index(0, 0).data(Qt::DisplayRole).toString().toStdString(), "conntest-server");
+
+    // The titles' half of the two tabs, as the bar paints them, differ.
+    const int barWidth = form.m_tabs->maximumWidth();
+    EXPECT_FALSE(BarTab(form, model, 0).copy(0, 0, barWidth, 40) == BarTab(form, model, 2).copy(0, 0, barWidth, 40))
+        << "both tabs show the same title";
+
+    dialog->show();
+    ASSERT_TRUE(CorTest::WaitUntil([this] { return dialog->isVisible(); }, 5s));
+    CorTest::SaveWindowScreenshot(dialog.get(), QStringLiteral("tabbed-one-class"));
     form.m_quitButton->click();
 }
 
