@@ -10,6 +10,7 @@
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/DatabaseVariableHelpers.h"
 #include "platform/cordata/SQLRelation.h"
+#include "platform/cordatamodel/DataSourceCapabilityNames.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/MetadataRecordAttributes.h"
@@ -178,33 +179,14 @@ TEST(HanaConnectionVariables, RecordsAreFilledBySettersAndInvalidOnesRemoved)
     EXPECT_FALSE(removed);
 }
 
-class HanaConnectionScripted : public HanaSessionTest
+class HanaConnectionScripted : public HanaConnectedTest
 {
 protected:
-    void SetUp() override
-    {
-        // The dispatcher itself: the catalogue's constructor may open links on worker threads.
-        Protocol::RegisterProtocol(HanaConstants::valueClassAttr, &HanaProtocolDispatcher::NewProtocol,
-            &HanaProtocolDispatcher::NormalizeConnectionInfo, &HanaProtocolDispatcher::DetectDriverBitness,
-            &HanaProtocolDispatcher::MatchesConnectionAttr);
-        HanaSessionTest::SetUp();
-    }
     void TearDown() override
     {
         AppConfig::GetInstance().SetIsServer(false);
-        HanaSessionTest::TearDown();
+        HanaConnectedTest::TearDown();
     }
-
-    RefCntPtr<HanaConnection> Connected(
-        const AttributeMap &attributes = HanaAttributes(), RefCntPtr<SQLRelation> relation = nullptr)
-    {
-        RefCntPtr<HanaConnection> connection(new HanaConnection(attributes));
-        if (relation)
-            connection->SetRelation(std::move(relation));
-        connection->Connect(false);
-        return connection;
-    }
-    void ClearCache() { m_session->GetQueryCacheService()->Clear(); }
 
     static RefCntPtr<SQLRelation> Table(const char16_t *alias, std::vector<TString> name)
     {
