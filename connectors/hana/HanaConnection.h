@@ -103,6 +103,10 @@ public:
     bool RequiresRelationSettingBeforeReading() const override { return true; }
     // With variables, the table, their input-parameter clause and the alias joined by blanks.
     TString FormatFromClause(const TString &table, const TString &alias) const override;
+    // With variables, the function's tables they are bound to carry them
+    // (QueryFunctionTransformDBVariables) before the base formats it.
+    void FormatQueryFunction(SQLQuery &query, RefCntPtr<QueryFunction> function, const QueryTableSpace &tableSpace,
+        RefCntPtr<ProtocolState> state, const QualifiedName &name) const override;
     bool UpdateTableAlias(const TString &oldAlias, const TString &newAlias) override;
 
     // Only for tests: the view sets the last walk left.
