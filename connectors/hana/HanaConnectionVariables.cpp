@@ -119,12 +119,14 @@ TString AnalysedViewReference(const TString &catalogName, const TString &cubeNam
     return VariableQuoted(TString(u"_SYS_BIC")) + u"." + VariableQuoted(catalogName + u"/" + cubeName);
 }
 
-void WarnEntity(const char16_t *function, const TString &variableName, const TString &entity)
+// owner names what the entity belongs to: "variable" and its name, or "attribute" and its name.
+void WarnEntity(const char16_t *function, const char16_t *owner, const TString &name, const TString &entity)
 {
     WarnLine(function,
-        TFormatString(u": Warning: the value entity of the variable '%1' is not an object reference; its values are "
-                      u"not read: %2")
-            .arg(variableName)
+        TFormatString(u": Warning: the value entity of the %1 '%2' is not an object reference; its values are not "
+                      u"read: %3")
+            .arg(owner)
+            .arg(name)
             .arg(entity));
 }
 
@@ -350,7 +352,7 @@ RefCntPtr<const Database_VariablesCollection_DataModel> HanaConnection::Enumerat
                     if (IsHanaObjectReference(entity))
                         defaults[{entity, record.valueAttribute}] = record.defaultValue;
                     else
-                        WarnEntity(function, record.variableName, entity);
+                        WarnEntity(function, u"variable", record.variableName, entity);
                 }
                 records.push_back(std::move(record));
             }
@@ -423,7 +425,7 @@ HanaConnection::LabelMap HanaConnection::GetDefaultValueDescription(
             if (column == labelColumns.end() || column->second == attribute)
                 continue;
             if (!IsHanaObjectReference(entity)) {
-                WarnEntity(function, attribute, entity);
+                WarnEntity(function, u"attribute", attribute, entity);
                 continue;
             }
             parts.push_back(TFormatString(kDefaultLabelPart)
@@ -468,7 +470,7 @@ void HanaConnection::EnumerateVariableSelectionValues(DBVariableRef &variable)
                 return;
             const TString valueEntity = AttributeText(*variable, RecordAttrs::attrDBVariablesValueEntity);
             if (!valueEntity.empty() && !IsHanaObjectReference(valueEntity)) {
-                WarnEntity(function, variableName, valueEntity);
+                WarnEntity(function, u"variable", variableName, valueEntity);
                 return;
             }
             const std::vector<AliasedDataValue> items =

@@ -367,6 +367,9 @@ TEST_F(HanaVariableDefinitions, OnlyObjectReferencesAreLabelled)
         connection->GetDefaultValueDescription(labelColumns, {{{TString(entry.entity), TString(u"A")}, TString(u"1")}});
         EXPECT_EQ(m_api.Executed(kLabelMarker), entry.accepted ? 1 : 0);
     }
+    EXPECT_EQ(m_log.LinesWith("HanaConnection::GetDefaultValueDescription: Warning: the value entity of the attribute "
+                              "'A' is not an object reference"),
+        11);
 }
 
 } // namespace HanaVariableDefinitionTests
