@@ -14,6 +14,7 @@
 #include "platform/cordata/DataConnectionAuthentication.h"
 #include "platform/cordata/DatabaseVariableHelpers.h"
 #include "platform/cordata/ProtocolPool.h"
+#include "platform/cordata/ProtocolState.h"
 #include "platform/cordata/RelationCloner.h"
 #include "platform/cordata/SQLRelation.h"
 #include "platform/cordata/ValidatingConnector.h"
@@ -24,6 +25,7 @@
 #include "platform/cordatamodel/TupleSource.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/MetadataRecordAttributes.h"
+#include "platform/corquery/QueryFunctionTransformDBVariables.h"
 #include "platform/corsys/TFormatString.h"
 
 namespace {
@@ -532,6 +534,15 @@ TString HanaConnection::FormatFromClause(const TString &table, const TString &al
     COR_CHECK(dialect);
     const TString clause = dialect->FormatFromClauseWithVariables(alias, table, variables);
     return dialect->JoinFromClause(table, clause, alias);
+}
+
+void HanaConnection::FormatQueryFunction(SQLQuery &query, RefCntPtr<QueryFunction> function,
+    const QueryTableSpace &tableSpace, RefCntPtr<ProtocolState> state, const QualifiedName &name) const
+{
+    const DBVariablesRef &variables = GetVariables();
+    if (variables && variables->GetVariableCount() > 0)
+        function = QueryFunctionTransformDBVariables(tableSpace, variables)(*function);
+    SQLConnection::FormatQueryFunction(query, std::move(function), tableSpace, std::move(state), name);
 }
 
 bool HanaConnection::UpdateTableAlias(const TString &oldAlias, const TString &newAlias)

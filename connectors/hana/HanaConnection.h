@@ -59,6 +59,43 @@ public:
     // attribute for none); variables are cloned into the relation, its names kept.
     void SetVariables(DBVariablesRef variables) override;
 
+    // The input parameters of the "_SYS_BIC" view the table names (its leaf the package/view),
+    // read from the modelling catalogue: null when it has none or they cannot be read. With a
+    // relation name they are also merged into the held variables; the caller gets only these.
+    RefCntPtr<const Database_VariablesCollection_DataModel> EnumerateVariables(
+        const QualifiedName &table, const TString &relationName) override;
+    // The reader, over the Table, Schema and HanaConstants::attrDBVarRelationName attributes; a
+    // view without variables is tried once more as a public synonym (capability 21).
+    RefCntPtr<const Database_VariablesCollection_DataModel> EnumerateVariables(const AttributeMap &attributes);
+    // (object, property) to text; the keys of labels are (value entity, value attribute and
+    // HanaConstants::selectionListLabelSuffix).
+    using LabelKey = std::pair<TString, TString>;
+    using LabelMap = std::map<LabelKey, TString>;
+    // The description columns of value attributes, the keys literals of "<object>/<property>".
+    LabelMap GetLabelColumns(const std::vector<TString> &keys);
+    // The display texts of default values, defaults keyed by (value entity, value attribute). An
+    // entity that is not an object reference is skipped with a warning: it is written into FROM.
+    LabelMap GetDefaultValueDescription(const LabelMap &labelColumns, const LabelMap &defaults);
+
+    // The values a user may pick for the variable (a static list, or an attribute's values), set
+    // as its selection items and written back into the held variables.
+    void EnumerateVariableSelectionValues(DBVariableRef &variable) override;
+    std::vector<AliasedDataValue> EnumerateStaticListValues(const TString &catalogName, const TString &cubeName,
+        const TString &variableName, DataType type, const Collation &collation, int8_t precision, int8_t scale);
+    // At most 5000 distinct values of the attribute, an empty list without one. An entity that is
+    // not an object reference is refused (DataSourceException): it is written into FROM.
+    std::vector<AliasedDataValue> EnumerateAttributeValues(const TString &labelColumn, const TString &valueAttribute,
+        const TString &valueEntity, const TString &relationName, const TString &catalogName, const TString &cubeName,
+        DataType type, const Collation &collation, int8_t precision, int8_t scale, const TString &modifiedValues);
+    // The input parameters the value entity's view needs, by the model's mappings: constants, or
+    // the current values of the analysed view's variables. Never null.
+    DBVariablesRef EnumerateVariableMappedVariables(const TString &valueEntity, const TString &relationName,
+        const TString &catalogName, const TString &cubeName, const TString &modifiedValues);
+    // The input-parameter clause of the variables bound to the relation, after the table
+    // reference; a null collection and a dialect that is not HANA's are logic errors.
+    TString FormatInputParameterClause(
+        const TString &relationName, const TString &tableReference, const DBVariablesRef &variables) const;
+
     void GetAllowableProtocolCustomizations(std::set<TString> &names) const override;
     void SetAllowableCustomizations() override;
     void PopulateCustomizations() override;
@@ -66,6 +103,10 @@ public:
     bool RequiresRelationSettingBeforeReading() const override { return true; }
     // With variables, the table, their input-parameter clause and the alias joined by blanks.
     TString FormatFromClause(const TString &table, const TString &alias) const override;
+    // With variables, the function's tables they are bound to carry them
+    // (QueryFunctionTransformDBVariables) before the base formats it.
+    void FormatQueryFunction(SQLQuery &query, RefCntPtr<QueryFunction> function, const QueryTableSpace &tableSpace,
+        RefCntPtr<ProtocolState> state, const QualifiedName &name) const override;
     bool UpdateTableAlias(const TString &oldAlias, const TString &newAlias) override;
 
     // Only for tests: the view sets the last walk left.

@@ -5,6 +5,8 @@
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corsys/TFormatString.h"
 
+#include <QChar>
+
 #include <limits>
 
 namespace {
@@ -20,6 +22,14 @@ int8_t SizeOf(const TString &part)
     if (value < std::numeric_limits<int8_t>::min() || value > std::numeric_limits<int8_t>::max())
         return -1;
     return static_cast<int8_t>(value);
+}
+
+bool IsIdentifierCharacter(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+            c == u'$' || c == u'#' || c == u'/';
+    return QChar(c).isLetterOrNumber();
 }
 
 } // namespace
@@ -81,4 +91,46 @@ DataValue ParseVariableValue(
         return DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, type);
     }
     return DataValueParser::ParseGeneric(type, collation, precision, scale, text, false);
+}
+
+bool IsHanaObjectReference(const TString &entity)
+{
+    std::size_t position = 0;
+    const std::size_t size = entity.size();
+    while (true) {
+        if (position < size && entity[position] == u'"') {
+            ++position;
+            bool closed = false;
+            bool empty = true;
+            while (position < size) {
+                const char16_t c = entity[position++];
+                if (c == u'\0')
+                    return false;
+                if (c != u'"') {
+                    empty = false;
+                    continue;
+                }
+                if (position < size && entity[position] == u'"') {
+                    ++position;
+                    empty = false;
+                    continue;
+                }
+                closed = true;
+                break;
+            }
+            if (!closed || empty)
+                return false;
+        } else {
+            const std::size_t start = position;
+            while (position < size && IsIdentifierCharacter(entity[position]))
+                ++position;
+            if (position == start)
+                return false;
+        }
+        if (position == size)
+            return true;
+        if (entity[position] != u'.')
+            return false;
+        ++position;
+    }
 }

@@ -50,3 +50,8 @@ const std::map<TString, DataType> &GetHanaTypeNameMap();
 // special value SPECIAL_ERROR of the type (DataValue::IsSpecial tells the caller).
 DataValue ParseVariableValue(
     const TString &text, DataType type, const Collation &collation, int8_t precision, int8_t scale);
+
+// Whether a value entity the catalogue names is an object reference: dot-separated segments, each
+// plain (letters, digits, '_', '$', '#', '/') or between double quotes with the inner ones doubled.
+// The entity is written into FROM as it stands, so anything else would run as SQL.
+bool IsHanaObjectReference(const TString &entity);

@@ -50,4 +50,7 @@ constexpr FeatureId kSQLServerCapability374 = kPostgreSQLCapability374;
 constexpr FeatureId kSapBWIntegratedAuth = 1229060063;
 // Salesforce connections may sign in through OAuth.
 constexpr FeatureId kSalesforceOAuth = 1275828663;
+// SAP HANA variables take their evaluated expression defaults, and their default values' labels.
+constexpr FeatureId kHanaExpressionDefaults = 1947904295;
+constexpr FeatureId kHanaVariableLabels = 1171474827;
 } // namespace FeatureIds

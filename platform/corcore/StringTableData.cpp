@@ -417,6 +417,7 @@ const Row kRows[] = {
     {2075755222, u"Snowflake"},
     {2079126151, u"Application"},
     {2079629339, u"Log out"},
+    {2085596779, u"between"},
     {2092402125, u"Greenplum"},
     {2108743943, u"Firebird"},
     {2118763633, u"Sites:"},

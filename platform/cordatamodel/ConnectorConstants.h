@@ -108,6 +108,12 @@ inline constexpr const char16_t *valueDefaultSchema = u"_SYS_BIC";
 // The ODBC driver's names, the 32-bit one first.
 inline constexpr const char16_t *sDriverName32 = u"HDBODBC32";
 inline constexpr const char16_t *sDriverName = u"HDBODBC";
+// Attributes of a variable read: the relation the variables belong to, and the mark of the one
+// retry through a public synonym.
+inline constexpr const char16_t *attrDBVarRelationName = u"hana-dbvar-relation-name";
+inline constexpr const char16_t *attrSynonymEnumDBVars = u"hana-synonym-enum-dbvars";
+// What the modelling catalogue appends to a value attribute to name its description property.
+inline constexpr const char16_t *selectionListLabelSuffix = u".description";
 } // namespace HanaConstants
 namespace MonetDBConstants {
 inline constexpr const char16_t *valueClassAttr = u"monetdb";

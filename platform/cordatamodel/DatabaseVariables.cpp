@@ -10,6 +10,9 @@
 #include "platform/cordatamodel/DataSourceExceptionTypes.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -18,6 +21,8 @@ constexpr const char16_t *tagVariable = u"variable";
 constexpr const char16_t *tagAttribute = u"attribute";
 constexpr const char16_t *tagCurrentValue = u"current-value";
 constexpr const char16_t *tagSelectionValue = u"selection-value";
+constexpr const char16_t *tagOperator = u"operator";
+constexpr const char16_t *tagDefaultValue = u"default-value";
 constexpr const char16_t *attrGuid = u"guid";
 constexpr const char16_t *attrConnection = u"connection";
 constexpr const char16_t *attrDataType = u"data-type";
@@ -26,6 +31,14 @@ constexpr const char16_t *attrPrompt = u"prompt";
 constexpr const char16_t *attrResponded = u"responded";
 constexpr const char16_t *attrValue = u"value";
 constexpr const char16_t *attrAlias = u"alias";
+constexpr const char16_t *attrDescription = u"description";
+constexpr const char16_t *attrSchema = u"schema";
+constexpr const char16_t *attrCollation = u"collation";
+constexpr const char16_t *attrPrecision = u"precision";
+constexpr const char16_t *attrScale = u"scale";
+constexpr const char16_t *attrMandatory = u"mandatory";
+constexpr const char16_t *attrSingleValues = u"single-values";
+constexpr const char16_t *attrRangeValues = u"range-values";
 
 [[noreturn]] void Refuse(const TString &what)
 {
@@ -40,12 +53,42 @@ TString Required(const DOMElement &element, const char16_t *name)
     return value;
 }
 
-bool ReadBool(const DOMElement &element, const char16_t *name)
+bool ParseBool(const TString &text, const char16_t *name)
 {
     bool value = false;
-    if (!XMLFormatter::ParseBooleanAttribute(Required(element, name), value))
+    if (!XMLFormatter::ParseBooleanAttribute(text, value))
         Refuse(TString(u"\"") + name + u"\" is neither true nor false.");
     return value;
+}
+
+bool ReadBool(const DOMElement &element, const char16_t *name)
+{
+    return ParseBool(Required(element, name), name);
+}
+
+// The attributes added to the format later: a text written before reads as the default.
+bool ReadOptionalBool(const DOMElement &element, const char16_t *name, bool defaultValue)
+{
+    TString text;
+    return element.TryGetAttribute(TString(name), text) ? ParseBool(text, name) : defaultValue;
+}
+
+TString ReadOptionalText(const DOMElement &element, const char16_t *name)
+{
+    TString text;
+    element.TryGetAttribute(TString(name), text);
+    return text;
+}
+
+int8_t ReadOptionalSize(const DOMElement &element, const char16_t *name)
+{
+    TString text;
+    if (!element.TryGetAttribute(TString(name), text))
+        return -1;
+    int value = 0;
+    if (!element.GetInt(TString(name), value) || value < INT8_MIN || value > INT8_MAX)
+        Refuse(TString(u"\"") + name + u"\" is not a precision or scale.");
+    return static_cast<int8_t>(value);
 }
 
 DataType ReadDataType(const DOMElement &element, const char16_t *name)
@@ -83,6 +126,30 @@ void WriteValues(XMLFormatter &formatter, const char16_t *tag, const DBVariableV
                 {TString(attrAlias), value->GetAlias()}});
 }
 
+// An unset default is NULL of DT_UNKNOWN without an alias; anything else was set.
+bool HasDefaultValue(const Database_Variable_DataModel &variable)
+{
+    const AliasedDataValue &value = variable.GetDefaultValue();
+    return !(value.value.IsNull() && value.value.GetDataType() == DT_UNKNOWN && value.alias.empty());
+}
+
+// The kept variable's answer carried onto a copy of its fresh definition.
+DBVariableRef CarryAnswer(const Database_Variable_DataModel &fresh, const Database_Variable_DataModel &kept)
+{
+    DBVariableRef merged = DBVariablesDataModelBuilder::CopyVariableDataModel(fresh);
+    merged->SetPrompt(kept.IsPrompt());
+    merged->SetPromptResponded(kept.IsPromptResponded());
+    if (kept.GetCurrentValues().empty())
+        return merged;
+    try {
+        merged->SetCurrentValues(kept.GetCurrentValues());
+    } catch (const DataSourceException &) {
+        // The definition changed under the answer (another type, one value only): the fresh
+        // default stands.
+    }
+    return merged;
+}
+
 DBVariableRef ReadVariable(const DOMElement &element)
 {
     const TString guid = Required(element, attrGuid);
@@ -94,6 +161,26 @@ DBVariableRef ReadVariable(const DOMElement &element)
     variable->SetMultipleValues(ReadBool(element, attrMultipleValues));
     variable->SetPrompt(ReadBool(element, attrPrompt));
     variable->SetPromptResponded(ReadBool(element, attrResponded));
+    variable->SetDescription(ReadOptionalText(element, attrDescription));
+    variable->SetSchema(ReadOptionalText(element, attrSchema));
+    const TString collation = ReadOptionalText(element, attrCollation);
+    if (!collation.empty())
+        variable->SetCollation(Collation(collation));
+    variable->SetPrecision(ReadOptionalSize(element, attrPrecision));
+    variable->SetScale(ReadOptionalSize(element, attrScale));
+    variable->SetIsMandatory(ReadOptionalBool(element, attrMandatory, false));
+    variable->SetSingleValuesSupported(ReadOptionalBool(element, attrSingleValues, false));
+    variable->SetRangeValuesSupported(ReadOptionalBool(element, attrRangeValues, false));
+    std::vector<TString> ops;
+    for (const DOMElement *op : element.GetChildren(TString(tagOperator)))
+        ops.push_back(Required(*op, attrValue));
+    variable->SetOps(std::move(ops));
+    const std::vector<DOMElement *> defaults = element.GetChildren(TString(tagDefaultValue));
+    if (defaults.size() > 1)
+        Refuse(TString(u"a variable has more than one default value."));
+    if (!defaults.empty())
+        variable->SetDefaultValue({ReadValue(*defaults.front(), ReadDataType(*defaults.front(), XMLTokens::attrType)),
+            Required(*defaults.front(), attrAlias)});
     for (const DOMElement *attribute : element.GetChildren(TString(tagAttribute)))
         variable->SetAttribute(Required(*attribute, XMLTokens::attrName),
             ReadValue(*attribute, ReadDataType(*attribute, XMLTokens::attrType)));
@@ -154,10 +241,33 @@ void Database_Variable_DataModel::SetCurrentValues(DBVariableValues values)
     m_currentValues = std::move(values);
 }
 
+void Database_Variable_DataModel::AddCurrentValue(RefCntPtr<const DBVariableValueDataModel> value)
+{
+    DBVariableValues values = m_currentValues;
+    values.push_back(std::move(value));
+    SetCurrentValues(std::move(values));
+}
+
 void Database_Variable_DataModel::SetSelectionValues(DBVariableValues values)
 {
     CheckValues(values, false);
     m_selectionValues = std::move(values);
+}
+
+void Database_Variable_DataModel::SetSelectionItems(const std::vector<AliasedDataValue> &items)
+{
+    DBVariableValues values;
+    values.reserve(items.size());
+    for (const AliasedDataValue &item : items)
+        values.push_back(new DBVariableValueDataModel(item));
+    SetSelectionValues(std::move(values));
+}
+
+void Database_Variable_DataModel::AddSelectionItem(AliasedDataValue item)
+{
+    const DBVariableValues single{new DBVariableValueDataModel(std::move(item))};
+    CheckValues(single, false);
+    m_selectionValues.push_back(single.front());
 }
 
 void Database_VariablesCollection_DataModel::AddVariable(DBVariableRef variable)
@@ -239,7 +349,23 @@ TString ToXMLString(const Database_VariablesCollection_DataModel &variables, boo
                 {TString(attrDataType), XMLFormatter::FormatIntegerAttribute(variable->GetDataType())},
                 {TString(attrMultipleValues), XMLFormatter::FormatBooleanAttribute(variable->GetMultipleValues())},
                 {TString(attrPrompt), XMLFormatter::FormatBooleanAttribute(variable->IsPrompt())},
-                {TString(attrResponded), XMLFormatter::FormatBooleanAttribute(variable->IsPromptResponded())}});
+                {TString(attrResponded), XMLFormatter::FormatBooleanAttribute(variable->IsPromptResponded())},
+                {TString(attrDescription), variable->GetDescription()}, {TString(attrSchema), variable->GetSchema()},
+                {TString(attrCollation), variable->GetCollation().GetName()},
+                {TString(attrPrecision), XMLFormatter::FormatIntegerAttribute(variable->GetPrecision())},
+                {TString(attrScale), XMLFormatter::FormatIntegerAttribute(variable->GetScale())},
+                {TString(attrMandatory), XMLFormatter::FormatBooleanAttribute(variable->GetIsMandatory())},
+                {TString(attrSingleValues), XMLFormatter::FormatBooleanAttribute(variable->GetSingleValuesSupported())},
+                {TString(attrRangeValues), XMLFormatter::FormatBooleanAttribute(variable->GetRangeValuesSupported())}});
+        for (const TString &op : variable->GetOps())
+            formatter.OutputTag(TString(tagOperator), {{TString(attrValue), op}});
+        if (HasDefaultValue(*variable)) {
+            const AliasedDataValue &defaultValue = variable->GetDefaultValue();
+            formatter.OutputTag(TString(tagDefaultValue),
+                {{TString(XMLTokens::attrType), XMLFormatter::FormatIntegerAttribute(defaultValue.value.GetDataType())},
+                    {TString(attrValue), DataValueFormatter::Format(defaultValue.value)},
+                    {TString(attrAlias), defaultValue.alias}});
+        }
         for (const auto &[name, value] : variable->GetAttributes())
             formatter.OutputTag(TString(tagAttribute),
                 {{TString(XMLTokens::attrName), name},
@@ -260,11 +386,54 @@ DBVariableRef CopyVariableDataModel(const Database_Variable_DataModel &variable)
     copy->SetMultipleValues(variable.GetMultipleValues());
     copy->SetPrompt(variable.IsPrompt());
     copy->SetPromptResponded(variable.IsPromptResponded());
+    copy->SetDescription(variable.GetDescription());
+    copy->SetSchema(variable.GetSchema());
+    copy->SetCollation(variable.GetCollation());
+    copy->SetPrecision(variable.GetPrecision());
+    copy->SetScale(variable.GetScale());
+    copy->SetIsMandatory(variable.GetIsMandatory());
+    copy->SetOps(variable.GetOps());
+    copy->SetSingleValuesSupported(variable.GetSingleValuesSupported());
+    copy->SetRangeValuesSupported(variable.GetRangeValuesSupported());
+    copy->SetDefaultValue(variable.GetDefaultValue());
     for (const auto &[name, value] : variable.GetAttributes())
         copy->SetAttribute(name, value);
     copy->SetCurrentValues(variable.GetCurrentValues());
     copy->SetSelectionValues(variable.GetSelectionValues());
     return copy;
+}
+
+TString GenerateVariableGUID(const TString &schema, const TString &catalogName, const TString &cubeName,
+    const TString &variableName, const TString &relationName)
+{
+    // The quoted form keeps every part whole, so no two sets of parts meet in one text.
+    return QualifiedName({schema, catalogName, cubeName, variableName, relationName}).GetFullValue();
+}
+
+RefCntPtr<const DBVariableValueDataModel> NewDefaultValueDataModel(const Database_Variable_DataModel &variable)
+{
+    return new DBVariableValueDataModel(variable.GetDefaultValue());
+}
+
+DBVariablesRef MergeVariables(
+    const Database_VariablesCollection_DataModel &fresh, const std::vector<DBVariableRef> &kept)
+{
+    std::map<TString, DBVariableRef> freshByGuid;
+    for (const DBVariableRef &variable : fresh.GetVariables())
+        freshByGuid.emplace(variable->GetVariableGUID(), variable);
+    DBVariablesRef merged = new Database_VariablesCollection_DataModel();
+    std::set<TString> keptGuids;
+    for (const DBVariableRef &held : kept) {
+        if (!held || !keptGuids.insert(held->GetVariableGUID()).second)
+            continue;
+        const auto reread = freshByGuid.find(held->GetVariableGUID());
+        merged->AddVariable(reread == freshByGuid.end() ? held : CarryAnswer(*reread->second, *held));
+    }
+    for (const DBVariableRef &variable : fresh.GetVariables()) {
+        if (keptGuids.count(variable->GetVariableGUID()) == 0)
+            merged->AddVariable(variable);
+    }
+    return merged;
 }
 
 DBVariablesRef CopyVariables(const Database_VariablesCollection_DataModel &variables)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/corcore/Collation.h"
 #include "platform/corcore/DataType.h"
 #include "platform/corcore/DataValue.h"
 #include "platform/corcore/QualifiedName.h"
@@ -11,17 +12,26 @@
 
 class DOMElement;
 
-// One value of a database variable, with the text it is shown as.
+// A value and the text it is shown as (a default value, an item a user may choose).
+struct AliasedDataValue
+{
+    DataValue value;
+    TString alias;
+};
+
+// One value of a database variable, with the text it is shown as, held by reference so that
+// copies of a collection share it.
 class DBVariableValueDataModel : public RefCntObject
 {
 public:
-    DBVariableValueDataModel(DataValue value, TString alias) : m_value(std::move(value)), m_alias(std::move(alias)) { }
-    const DataValue &GetValue() const { return m_value; }
-    const TString &GetAlias() const { return m_alias; }
+    DBVariableValueDataModel(DataValue value, TString alias) : m_value{std::move(value), std::move(alias)} { }
+    explicit DBVariableValueDataModel(AliasedDataValue value) : m_value(std::move(value)) { }
+    const DataValue &GetValue() const { return m_value.value; }
+    const TString &GetAlias() const { return m_value.alias; }
+    const AliasedDataValue &GetAliasedValue() const { return m_value; }
 
 private:
-    DataValue m_value;
-    TString m_alias;
+    AliasedDataValue m_value;
 };
 using DBVariableValues = std::vector<RefCntPtr<const DBVariableValueDataModel>>;
 
@@ -55,6 +65,31 @@ public:
     bool IsPromptResponded() const { return m_promptResponded; }
     void SetPromptResponded(bool responded) { m_promptResponded = responded; }
 
+    // What the server says of the variable; none of it is checked against the values.
+    const TString &GetDescription() const { return m_description; }
+    void SetDescription(TString description) { m_description = std::move(description); }
+    const TString &GetSchema() const { return m_schema; }
+    void SetSchema(TString schema) { m_schema = std::move(schema); }
+    const Collation &GetCollation() const { return m_collation; }
+    void SetCollation(Collation collation) { m_collation = std::move(collation); }
+    // -1 when not given.
+    int8_t GetPrecision() const { return m_precision; }
+    void SetPrecision(int8_t precision) { m_precision = precision; }
+    int8_t GetScale() const { return m_scale; }
+    void SetScale(int8_t scale) { m_scale = scale; }
+    bool GetIsMandatory() const { return m_mandatory; }
+    void SetIsMandatory(bool mandatory) { m_mandatory = mandatory; }
+    // The comparison operators a value may be given with, in the order they are offered.
+    const std::vector<TString> &GetOps() const { return m_ops; }
+    void SetOps(std::vector<TString> ops) { m_ops = std::move(ops); }
+    bool GetSingleValuesSupported() const { return m_singleValuesSupported; }
+    void SetSingleValuesSupported(bool supported) { m_singleValuesSupported = supported; }
+    bool GetRangeValuesSupported() const { return m_rangeValuesSupported; }
+    void SetRangeValuesSupported(bool supported) { m_rangeValuesSupported = supported; }
+    // NULL of DT_UNKNOWN, no alias, until one is set.
+    const AliasedDataValue &GetDefaultValue() const { return m_defaultValue; }
+    void SetDefaultValue(AliasedDataValue value) { m_defaultValue = std::move(value); }
+
     bool HasAttribute(const TString &name) const { return m_attributes.count(name) != 0; }
     // NULL of DT_UNKNOWN when the variable has no such attribute.
     DataValue GetAttribute(const TString &name) const;
@@ -65,9 +100,14 @@ public:
     // Values of another type than the variable's, or several for a variable of one value, are
     // refused (DataSourceException, type 4).
     void SetCurrentValues(DBVariableValues values);
+    // Checked as SetCurrentValues checks.
+    void AddCurrentValue(RefCntPtr<const DBVariableValueDataModel> value);
     const DBVariableValues &GetSelectionValues() const { return m_selectionValues; }
     size_t GetSelectionItemCount() const { return m_selectionValues.size(); }
     void SetSelectionValues(DBVariableValues values);
+    // The same, from plain values.
+    void SetSelectionItems(const std::vector<AliasedDataValue> &items);
+    void AddSelectionItem(AliasedDataValue item);
 
 private:
     void CheckValues(const DBVariableValues &values, bool single) const;
@@ -79,6 +119,16 @@ private:
     bool m_multipleValues = false;
     bool m_prompt = false;
     bool m_promptResponded = false;
+    TString m_description;
+    TString m_schema;
+    Collation m_collation;
+    int8_t m_precision = -1;
+    int8_t m_scale = -1;
+    bool m_mandatory = false;
+    std::vector<TString> m_ops;
+    bool m_singleValuesSupported = false;
+    bool m_rangeValuesSupported = false;
+    AliasedDataValue m_defaultValue{DataValue::MakeNull(DT_UNKNOWN), TString()};
     Attributes m_attributes;
     DBVariableValues m_currentValues;
     DBVariableValues m_selectionValues;
@@ -110,12 +160,19 @@ using DBVariablesRef = RefCntPtr<Database_VariablesCollection_DataModel>;
 //
 //   <variables>
 //     <variable guid="..." name="[Region]" connection="pg.1" data-type="2" multiple-values="false"
-//         prompt="true" responded="true">
+//         prompt="true" responded="true" description="Sales region" schema="_SYS_BIC"
+//         collation="binary" precision="-1" scale="-1" mandatory="true" single-values="true"
+//         range-values="false">
+//       <operator value="="/>
+//       <default-value value="North" alias="North (default)"/>
 //       <attribute name="relation-name" type="2" value="sales"/>
 //       <current-value value="North" alias="North"/>
 //       <selection-value value="South" alias="South"/>
 //     </variable>
 //   </variables>
+//
+// The attributes from description on, operators and the default value may be absent (texts
+// written before they were kept): they read as their defaults.
 namespace DBVariablesDataModelBuilder {
 DBVariablesRef FromXMLString(const TString &text);
 // The collection of a variables element (XMLTokens::tagVariables), as FromXMLString reads it.
@@ -134,6 +191,19 @@ DBVariablesRef SetPromptResponses(const Database_VariablesCollection_DataModel &
 // The selection values are written only when asked for (they can be many).
 TString ToXMLString(const Database_VariablesCollection_DataModel &variables, bool includeSelectionValues);
 DBVariableRef CopyVariableDataModel(const Database_Variable_DataModel &variable);
+// The identifier of a variable of a view: the same parts give the same GUID, different parts
+// different ones (each part is kept whole in it).
+TString GenerateVariableGUID(const TString &schema, const TString &catalogName, const TString &cubeName,
+    const TString &variableName, const TString &relationName);
+// The variable's default value as a current value.
+RefCntPtr<const DBVariableValueDataModel> NewDefaultValueDataModel(const Database_Variable_DataModel &variable);
+// The collection after a fresh read of definitions: the kept variables in their order, each one
+// the read has again replaced by its fresh definition, then the fresh variables the kept ones
+// lack. A replaced variable keeps its prompt state and, when the fresh definition can take them
+// (same type, one value for a variable of one value), the current values it had: a re-read must
+// not undo the user's answer. Records that do not change are shared with the inputs.
+DBVariablesRef MergeVariables(
+    const Database_VariablesCollection_DataModel &fresh, const std::vector<DBVariableRef> &kept);
 DBVariablesRef CopyVariables(const Database_VariablesCollection_DataModel &variables);
 // Null when the collection has no variable of that GUID.
 DBVariableRef FindVariable(const TString &guid, const Database_VariablesCollection_DataModel &variables);

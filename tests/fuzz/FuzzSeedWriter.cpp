@@ -264,9 +264,19 @@ void WriteVariableSeeds()
     region->SetAttribute(TString(u"relation-name"), DataValue(Collation(), TString(u"sales")));
     region->SetCurrentValues({new DBVariableValueDataModel(DataValue(Collation(), TString(u"North")), u"N")});
     region->SetSelectionValues({new DBVariableValueDataModel(DataValue(Collation(), TString(u"%South")), u"S")});
+    region->SetDescription(TString(u"Sales region"));
+    region->SetSchema(TString(u"_SYS_BIC"));
+    region->SetCollation(GetBinaryCollation());
+    region->SetIsMandatory(true);
+    region->SetOps({TString(u"="), TString(u">=")});
+    region->SetSingleValuesSupported(true);
+    region->SetDefaultValue({DataValue(Collation(), TString(u"North")), TString(u"North (default)")});
     DBVariableRef year = new Database_Variable_DataModel(
         TString(u"{B2}"), QualifiedName::ParseUnquoted(TString(u"Year")), TString(u"pg.1"), DT_INTEGER);
     year->SetCurrentValues({new DBVariableValueDataModel(DataValue(2024), u"2024")});
+    year->SetPrecision(4);
+    year->SetScale(0);
+    year->SetDefaultValue({DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, DT_INTEGER), TString(u"x")});
     DBVariablesRef variables = new Database_VariablesCollection_DataModel();
     variables->AddVariable(region);
     variables->AddVariable(year);

@@ -9,10 +9,16 @@
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/XMLTokens.h"
 #include "platform/cordata/DatabaseVariableHelpers.h"
+#include "platform/cordata/ProtocolState.h"
+#include "platform/cordata/SQLQuery.h"
 #include "platform/cordata/SQLRelation.h"
+#include "platform/cordatamodel/DataSourceCapabilityNames.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/DataSourceExceptionTypes.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "platform/corquery/MetadataRecordAttributes.h"
+#include "platform/corquery/QueryFunction.h"
+#include "platform/corquery/QueryTableSpace.h"
 #include "tests/connectors/hana/HanaScriptedApi.h"
 
 #include <gtest/gtest.h>
@@ -178,33 +184,14 @@ TEST(HanaConnectionVariables, RecordsAreFilledBySettersAndInvalidOnesRemoved)
     EXPECT_FALSE(removed);
 }
 
-class HanaConnectionScripted : public HanaSessionTest
+class HanaConnectionScripted : public HanaConnectedTest
 {
 protected:
-    void SetUp() override
-    {
-        // The dispatcher itself: the catalogue's constructor may open links on worker threads.
-        Protocol::RegisterProtocol(HanaConstants::valueClassAttr, &HanaProtocolDispatcher::NewProtocol,
-            &HanaProtocolDispatcher::NormalizeConnectionInfo, &HanaProtocolDispatcher::DetectDriverBitness,
-            &HanaProtocolDispatcher::MatchesConnectionAttr);
-        HanaSessionTest::SetUp();
-    }
     void TearDown() override
     {
         AppConfig::GetInstance().SetIsServer(false);
-        HanaSessionTest::TearDown();
+        HanaConnectedTest::TearDown();
     }
-
-    RefCntPtr<HanaConnection> Connected(
-        const AttributeMap &attributes = HanaAttributes(), RefCntPtr<SQLRelation> relation = nullptr)
-    {
-        RefCntPtr<HanaConnection> connection(new HanaConnection(attributes));
-        if (relation)
-            connection->SetRelation(std::move(relation));
-        connection->Connect(false);
-        return connection;
-    }
-    void ClearCache() { m_session->GetQueryCacheService()->Clear(); }
 
     static RefCntPtr<SQLRelation> Table(const char16_t *alias, std::vector<TString> name)
     {
@@ -439,6 +426,29 @@ RefCntPtr<SQLRelation> Table(const char16_t *alias)
 SQLConnection::RelationNames SomeNames()
 {
     return {{QualifiedName({TString(u"sales")}), QualifiedName({TString(u"Sales (SYS)")})}};
+}
+
+TEST(HanaVariableConnection, QueryFunctionsReachTheBaseWithOrWithoutVariables)
+{
+    // No SQL connection formats query functions here: with variables the function is first
+    // copied with them on its tables, then refused as without.
+    HanaConnection connection(HanaAttributes());
+    const QueryFunctionRef function = new TableQueryFunction(QualifiedName::ParseUnquoted(TString(u"sales")));
+    QueryTableSpace tables;
+    tables.AddTable(QueryTable(QualifiedName::ParseUnquoted(TString(u"sales"))));
+    for (const bool withVariables : {false, true}) {
+        SCOPED_TRACE(withVariables ? "with variables" : "without");
+        if (withVariables)
+            connection.SetVariables(Collection({Variable(u"g1", u"sales", u"x")}));
+        SQLQuery query;
+        try {
+            connection.FormatQueryFunction(query, function, tables, nullptr, QualifiedName());
+            ADD_FAILURE() << "formatted";
+        } catch (const DataSourceException &error) {
+            EXPECT_EQ(error.GetType(), DataSourceExceptionTypes::kUnsupportedOperation);
+        }
+        EXPECT_FALSE(function->HasUserAttribute(TString(QueryFunctionUserAttributes::attrLayeredDBVariables)));
+    }
 }
 
 TEST(HanaVariableConnection, NullRemovesTheStoredTextAndLeavesTheRelation)

@@ -3,6 +3,7 @@
 // An SAP HANA server as a scripted driver manager plays it: its version answers, one result per
 // statement (by a text the statement holds), statements that fail on cue, every statement and
 // connection string recorded. No HANA server or driver exists here.
+#include "connectors/hana/HanaConnection.h"
 #include "platform/cordata/DataConnectionAuthentication.h"
 #include "platform/cordata/QueryCacheService.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -84,6 +85,31 @@ protected:
     }
 
     const FrameTest::ScopedDriverListing m_listing{FrameTest::Listing64({kDriver})};
+};
+
+// A session whose HANA connections connect through the protocol dispatcher.
+class HanaConnectedTest : public HanaSessionTest
+{
+protected:
+    void SetUp() override
+    {
+        // The dispatcher itself: the catalogue's constructor may open links on worker threads.
+        Protocol::RegisterProtocol(HanaConstants::valueClassAttr, &HanaProtocolDispatcher::NewProtocol,
+            &HanaProtocolDispatcher::NormalizeConnectionInfo, &HanaProtocolDispatcher::DetectDriverBitness,
+            &HanaProtocolDispatcher::MatchesConnectionAttr);
+        HanaSessionTest::SetUp();
+    }
+
+    RefCntPtr<HanaConnection> Connected(
+        const AttributeMap &attributes = HanaAttributes(), RefCntPtr<SQLRelation> relation = nullptr)
+    {
+        RefCntPtr<HanaConnection> connection(new HanaConnection(attributes));
+        if (relation)
+            connection->SetRelation(std::move(relation));
+        connection->Connect(false);
+        return connection;
+    }
+    void ClearCache() { m_session->GetQueryCacheService()->Clear(); }
 };
 
 } // namespace HanaTest
