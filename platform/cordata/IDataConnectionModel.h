@@ -5,6 +5,8 @@
 
 #include <set>
 
+class Collation;
+class FieldName;
 class VersionNumber;
 
 // What formatters, parsers and validators read of a connection.
@@ -43,4 +45,7 @@ public:
     virtual const VersionNumber &GetQueryVersion() const = 0;
     // Its tables and columns can be read now.
     virtual bool HasUsableSchema() const = 0;
+    // Whether a comparison of two texts of the field takes the right one's collation rather than
+    // the left one's; the left one's unless the class knows better.
+    virtual bool PreferRightCollation(const Collation &, const Collation &, const FieldName &) const { return false; }
 };

@@ -47,6 +47,8 @@ public:
         BatchCount = Get<FakeOCI_BatchCountFn>("FakeOCI_BatchCount");
         BatchRows = Get<FakeOCI_BatchRowsFn>("FakeOCI_BatchRows");
         BatchValueFn = Get<FakeOCI_BatchValueFn>("FakeOCI_BatchValue");
+        ExecutedCount = Get<FakeOCI_ExecutedCountFn>("FakeOCI_ExecutedCount");
+        ExecutedFn = Get<FakeOCI_ExecutedFn>("FakeOCI_Executed");
     }
     ~FakeOci() { ::dlclose(m_handle); }
     FakeOci(const FakeOci &) = delete;
@@ -66,6 +68,19 @@ public:
     {
         char text[256];
         return BatchValueFn(batch, row, column, text, sizeof text) < 0 ? std::string("<null>") : std::string(text);
+    }
+
+    // The statements executed since the reset, in order.
+    std::vector<std::string> Executed() const
+    {
+        std::vector<std::string> statements;
+        for (int index = 0; index < ExecutedCount(); ++index) {
+            std::string text(static_cast<std::size_t>(ExecutedFn(index, nullptr, 0)) + 1, '\0');
+            ExecutedFn(index, text.data(), static_cast<int>(text.size()));
+            text.pop_back();
+            statements.push_back(text);
+        }
+        return statements;
     }
 
     // Scripts a query whose rows are given as one text per cell (nullptr for a null).
@@ -95,6 +110,8 @@ public:
     FakeOCI_BatchCountFn BatchCount;
     FakeOCI_BatchRowsFn BatchRows;
     FakeOCI_BatchValueFn BatchValueFn;
+    FakeOCI_ExecutedCountFn ExecutedCount;
+    FakeOCI_ExecutedFn ExecutedFn;
 
 private:
     void *m_handle = nullptr;

@@ -138,6 +138,8 @@ struct Script
     std::map<std::u16string, Query> queries;
     std::map<std::u16string, Table> tables;
     std::vector<Batch> batches;
+    // Every statement executed, in order.
+    std::vector<std::u16string> executed;
     std::map<std::string, Failure> failures;
     std::map<std::string, int> calls;
     std::map<std::string, unsigned> last;
@@ -623,6 +625,7 @@ FAKE_EXPORT void FakeOCI_Reset()
     script.queries.clear();
     script.tables.clear();
     script.batches.clear();
+    script.executed.clear();
     script.failures.clear();
     script.calls.clear();
     script.last.clear();
@@ -739,6 +742,20 @@ FAKE_EXPORT void FakeOCI_SetError(void *errorHandle, int ora, const char *text, 
     err->code = ora;
     err->text = Utf16(text);
     err->terminate = terminate != 0;
+}
+
+FAKE_EXPORT int FakeOCI_ExecutedCount()
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return static_cast<int>(State().executed.size());
+}
+
+FAKE_EXPORT int FakeOCI_Executed(int index, char *out, int outSize)
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    const std::string text = Utf8(State().executed.at(static_cast<std::size_t>(index)));
+    std::snprintf(out, static_cast<std::size_t>(outSize), "%s", text.c_str());
+    return static_cast<int>(text.size());
 }
 
 FAKE_EXPORT int FakeOCI_BatchCount()
@@ -1211,6 +1228,7 @@ FAKE_EXPORT sword OCIStmtExecute(OCISvcCtx *service, OCIStmt *statement, OCIErro
     Remember("iterations", iterations);
     Script &script = State();
     std::unique_lock<std::mutex> lock(script.mutex);
+    script.executed.push_back(stmt->sql);
     if (Upper(stmt->sql).rfind(u"INSERT", 0) == 0) {
         Batch batch;
         std::vector<Bind *> binds = stmt->binds;

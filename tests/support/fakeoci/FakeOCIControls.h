@@ -49,6 +49,9 @@ typedef int (*FakeOCI_CallCountFn)(const char *function);
 typedef unsigned (*FakeOCI_LastValueFn)(const char *what);
 typedef int (*FakeOCI_LiveHandlesFn)();
 typedef void (*FakeOCI_SetErrorFn)(void *errorHandle, int ora, const char *text, int terminate);
+// How many statements were executed since the reset, and the text of one (UTF-8; its length).
+typedef int (*FakeOCI_ExecutedCountFn)();
+typedef int (*FakeOCI_ExecutedFn)(int index, char *out, int outSize);
 typedef int (*FakeOCI_BatchCountFn)();
 typedef int (*FakeOCI_BatchRowsFn)(int batch);
 typedef int (*FakeOCI_BatchValueFn)(int batch, int row, int column, char *out, int outSize);
