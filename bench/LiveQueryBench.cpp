@@ -13,11 +13,14 @@
 // --pushed-rows rows, each a logical query of the real data server (DataServer::Dispatch) whose
 // file channel pushes it to PostgreSQL, beside psql's own time for the statement the server's log
 // shows, with the most the process's RSS grew during one query, through the same class;
-// --pushed-rows 0 leaves it out.
+// --pushed-rows 0 leaves it out. Then --sessions sessions at once (0 leaves them out), each on a
+// thread of its own running --session-queries rows by key: the queries a second, the process's
+// CPU a query, and its RSS before the sessions were made and once they were deleted.
 //
 // Run (after building):
 //   build/bench/live_query_bench [--rows 1000] [--iterations 300] [--pushed-rows 1000000]
-//       [--pushed-iterations 20] [--class genericodbc|postgres|mariadb-genericodbc|mysql]
+//       [--pushed-iterations 20] [--sessions 8] [--session-queries 200]
+//       [--class genericodbc|postgres|mariadb-genericodbc|mysql]
 //       starts the PostgreSQL and ODBC fixtures (tests/support/db) in a temporary folder, and the
 //       MariaDB one for the two classes that read it (the round trips only: the pushed queries'
 //       reference is psql; the driver reads every result whole);
@@ -94,11 +97,16 @@ Options ParseOptions(int argc, char **argv)
             options.pushed.connectionClass = BenchSupport::ConnectionClassNamed(value);
         else if (argument == "--pushed-iterations")
             options.pushed.iterations = std::stoi(value);
+        else if (argument == "--sessions")
+            options.pushed.sessions = std::stoi(value);
+        else if (argument == "--session-queries")
+            options.pushed.sessionQueries = std::stoi(value);
         else
             throw std::runtime_error("unknown option " + argument);
     }
-    if (options.rows <= 0 || options.iterations <= 0 || options.pushed.rows < 0 || options.pushed.iterations <= 0)
-        throw std::runtime_error("--rows and the iterations must be positive");
+    if (options.rows <= 0 || options.iterations <= 0 || options.pushed.rows < 0 || options.pushed.iterations <= 0 ||
+        options.pushed.sessions < 0 || options.pushed.sessionQueries <= 0)
+        throw std::runtime_error("--rows, the iterations and the session queries must be positive");
     return options;
 }
 

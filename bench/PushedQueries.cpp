@@ -28,7 +28,10 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace PushedQueries {
 
@@ -228,6 +231,77 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// A session of the definition file, as "create.xml" of the file channel makes it.
+TString CreateSession(const std::string &path)
+{
+    const DOM created = Send(u"create.xml",
+        {{TString(DataConnectionAttrs::attrClass), TString(u"sqllayered")},
+            {TString(DataSession::attrDataServerVersion), TString(u"1.2.0")},
+            {TString(DataSession::attrWireFormat), TString(u"3.0.0")},
+            {TString(XMLTokens::attrDatasource), TString::fromUtf8(path)}});
+    return created.GetDocumentElement()->GetAttribute(TString(DataServer::attrSessionId));
+}
+
+// The process's user and system CPU so far, in ms.
+double ProcessCpuMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &time) { return time.tv_sec * 1000.0 + time.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Sessions at once, each on a thread of its own, as many live-query requests reach one server.
+void RunSessions(const Options &options, const std::string &path)
+{
+    const TString document = CorTest::LayeredDocument(::LogicalQuery::LogicalQuery(Cases(options.rows).front().query));
+    const long startKiB = StatusKiB("VmRSS");
+    std::vector<TString> sessions;
+    for (int index = 0; index < options.sessions; ++index)
+        sessions.push_back(CreateSession(path));
+    // Each session's first queries open its connection and read its columns.
+    for (const TString &session : sessions)
+        RunQuery(session, document);
+    const long openKiB = StatusKiB("VmRSS");
+    const double cpuBefore = ProcessCpuMs();
+    const auto started = Clock::now();
+    std::vector<std::thread> threads;
+    std::vector<std::string> failures(sessions.size());
+    for (std::size_t index = 0; index < sessions.size(); ++index) {
+        threads.emplace_back([&, index] {
+            try {
+                for (int run = 0; run < options.sessionQueries; ++run) {
+                    if (RunQuery(sessions[index], document) != 1)
+                        throw std::runtime_error("a row by key answered another number of rows");
+                }
+            } catch (const std::exception &error) {
+                failures[index] = error.what();
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double cpuMs = ProcessCpuMs() - cpuBefore;
+    for (const std::string &failure : failures) {
+        if (!failure.empty())
+            throw std::runtime_error(failure);
+    }
+    const long busyKiB = StatusKiB("VmRSS");
+    for (const TString &session : sessions)
+        Send(u"delete.xml", {{TString(DataServer::attrSessionId), session}});
+    const long endedKiB = StatusKiB("VmRSS");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long laterKiB = StatusKiB("VmRSS");
+    const double queries = static_cast<double>(sessions.size()) * options.sessionQueries;
+    std::printf("  %d sessions at once, %d rows by key each: %.0f queries/s, process CPU %.3f ms a query; RSS "
+                "%.1f MB before the sessions, %.1f MB with them open, %.1f MB after their queries, %.1f MB once "
+                "deleted (%+.1f MB), %.1f MB a second later (%+.1f MB)\n",
+        options.sessions, options.sessionQueries, queries / seconds, cpuMs / queries, startKiB / 1024.0,
+        openKiB / 1024.0, busyKiB / 1024.0, endedKiB / 1024.0, (endedKiB - startKiB) / 1024.0, laterKiB / 1024.0,
+        (laterKiB - startKiB) / 1024.0);
+}
+
 } // namespace
 
 void Run(const Options &options)
@@ -256,12 +330,7 @@ void Run(const Options &options)
         "role='measure'/><column name='[region]' datatype='string' role='dimension'/>");
     const std::string path = (folder / "pushed.cds").string();
     std::ofstream(path, std::ios::binary) << definition;
-    const DOM created = Send(u"create.xml",
-        {{TString(DataConnectionAttrs::attrClass), TString(u"sqllayered")},
-            {TString(DataSession::attrDataServerVersion), TString(u"1.2.0")},
-            {TString(DataSession::attrWireFormat), TString(u"3.0.0")},
-            {TString(XMLTokens::attrDatasource), TString::fromUtf8(path)}});
-    const TString sessionId = created.GetDocumentElement()->GetAttribute(TString(DataServer::attrSessionId));
+    const TString sessionId = CreateSession(path);
 
     const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
     std::printf("\nPushed live queries: PostgreSQL %s, %lld rows (k bigint primary key, amount float8, region "
@@ -300,6 +369,8 @@ void Run(const Options &options)
         std::printf("      %s\n", oneLine.c_str());
     }
     Send(u"delete.xml", {{TString(DataServer::attrSessionId), sessionId}});
+    if (options.sessions > 0)
+        RunSessions(options, path);
     DataSession::ReleaseDefaultContext();
     auto connection = OdbcRealServers::Open(OdbcRealServers::PostgresString());
     connection->ExecuteCommand(OdbcRealServers::Utf8(std::string("DROP TABLE IF EXISTS ") + kTable));

@@ -12,6 +12,9 @@ struct Options
     int iterations = 20;
     // BenchSupport::ConnectionClassNamed's.
     std::string connectionClass = "genericodbc";
+    // Sessions at once, each running that many rows by key (0 sessions: left out).
+    int sessions = 8;
+    int sessionQueries = 200;
 };
 
 // Runs over the fixtures the caller points the process at (BenchSupport::UseFixtures) and prints

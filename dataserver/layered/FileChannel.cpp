@@ -19,6 +19,7 @@
 #include "platform/cordata/DataSourceParser.h"
 #include "platform/cordata/FederatedSQLConnection.h"
 #include "platform/cordata/NamespaceEditor.h"
+#include "platform/cordata/ProtocolState.h"
 #include "platform/cordata/SQLDialectDecorator.h"
 #include "platform/cordata/ValidatingConnector.h"
 #include "platform/cordatamodel/DOMException.h"

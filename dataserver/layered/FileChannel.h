@@ -15,6 +15,7 @@ class ArchiveFile;
 class DOM;
 class Database_Variable_DataModel;
 class DataSource;
+class ProtocolState;
 
 namespace LayeredProtocolNs {
 
@@ -79,6 +80,9 @@ private:
     RefCntPtr<DataSource> m_ds;
     RefCntPtr<DataSource> m_paramDS;
     std::map<TString, std::vector<MetadataRecord>> m_metadata;
+    // The columns of the data source's relation, read from its server by the first query and
+    // kept for the later ones as the definition is.
+    RefCntPtr<ProtocolState> m_relationState;
 };
 
 // The query form the file channels accept: 1.0.0 while temporary tables are held as logical

@@ -182,7 +182,9 @@ bool FileChannel::StartQueryRun(QueryRun &run, const RawQuery &query, const std:
     run.query = &query;
     run.columns = &columns;
     run.context = run.dataSource->GetQueryContext();
-    run.state = new ProtocolState();
+    if (!m_relationState)
+        m_relationState = new ProtocolState();
+    run.state = m_relationState;
     run.connection = dynamic_cast<SQLConnection *>(run.context->GetDataConnection().get());
     run.editor.AddDataSource(run.dataSource);
     if (!run.connection)

@@ -12,6 +12,7 @@
 #include "platform/corcore/DataValue.h"
 #include "platform/corcore/DataValueFormatter.h"
 #include "platform/corcore/DateTime.h"
+#include "platform/corcore/FreeExcessMemory.h"
 #include "platform/corcore/ISessionBusyTracker.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/corcore/LookupTStr.h"
@@ -415,6 +416,10 @@ void DataServer::DestroySession(const TString &sessionId)
     --CorvaneCounters::ActiveSessions;
     --CorvaneCounters::SessionsInFlight;
     session->Close();
+    session.reset();
+    // What the session's queries allocated went back to the allocator's pools of the threads that
+    // ran them; without this the process keeps it for good.
+    FreeExcessMemory();
 }
 
 TString DataServer::SessionStatus(const TString &sessionId)

@@ -534,8 +534,9 @@ Result DataSession::RunQueryStep(
         context->SetProcessContext(current.GetProcessContext());
     context->ExchangeAppliedContextInfo(current.GetAppliedContextInfo());
     // A thread of its own, as the request had: on the platform's pool the queries of many sessions
-    // would wait for one another. The body owns the protocol: it goes back to the pool when the task
-    // has run (or was dropped before it started), not when this thread stops waiting.
+    // would wait for one another. Dedicated threads are reused from one step to the next, so a step
+    // creates no thread. The body owns the protocol: it goes back to the pool when the task has run
+    // (or was dropped before it started), not when this thread stops waiting.
     AsyncTask::Future<std::shared_ptr<Result>> task = AsyncTask::RunAsync<std::shared_ptr<Result>>(
         AsyncTask::kLaunchDedicatedThread, [context, protocol = std::move(protocol), step = std::move(step)] {
             const ThreadContextRestorer restorer(context);

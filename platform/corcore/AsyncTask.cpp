@@ -1,9 +1,12 @@
 #include "platform/corcore/AsyncTask.h"
 
 #include "platform/corcore/LogImpl.h"
+#include "platform/corcore/ProgressMgr.h"
 #include "platform/corcore/TSystem.h"
+#include "platform/corcore/ThreadContext.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <system_error>
 #include <thread>
@@ -21,6 +24,16 @@ thread_local bool t_isPoolThread = false;
 constexpr std::size_t kMaxQueuedTasks = 4096;
 constexpr unsigned kMinPoolThreads = 2;
 constexpr unsigned kMaxPoolThreads = 8;
+
+void RunJob(const std::function<void()> &job) noexcept
+{
+    try {
+        job();
+    } catch (...) {
+        // Runners store their failures in their state; a job must never end a worker thread.
+        LogMessage(TLog::Error, TString(u"AsyncTask: a task's runner raised an exception"));
+    }
+}
 
 // A small fixed pool of workers over one queue.
 class ThreadPool
@@ -124,22 +137,101 @@ private:
         }
     }
 
-    static void RunJob(const std::function<void()> &job) noexcept
-    {
-        try {
-            job();
-        } catch (...) {
-            // Runners store their failures in their state; a job must never end a worker.
-            LogMessage(TLog::Error, TString(u"AsyncTask: a pool job raised an exception"));
-        }
-    }
-
     mutable std::mutex m_mutex;
     std::condition_variable m_workAvailable;
     std::deque<std::function<void()>> m_jobs;
     std::vector<std::thread> m_workers;
     std::size_t m_idleWorkers = 0;
     State m_state = State::NotStarted;
+};
+
+// The threads of dedicated tasks. A thread whose task has ended waits a while for the next one
+// before it ends, so that tasks launched one after another (a data server's query steps) do not
+// each create a thread, with its stack and the allocator's pool a new thread takes. A launch
+// never waits for a busy thread: without a waiting one it starts a thread of its own. The waiting
+// threads are bounded in number and in time, so that a burst of tasks leaves nothing behind.
+class DedicatedThreads
+{
+public:
+    static DedicatedThreads &Instance()
+    {
+        // Never destroyed: waiting threads may still read it while static objects go away.
+        static DedicatedThreads *threads = new DedicatedThreads();
+        return *threads;
+    }
+
+    bool Run(std::function<void()> runner)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            // Each handed runner has a waiting thread of its own: one that stops waiting takes a
+            // runner when one is there.
+            if (m_waiting > m_handed.size()) {
+                m_handed.push_back(std::move(runner));
+                m_runnerHanded.notify_one();
+                return true;
+            }
+        }
+        try {
+            std::thread([this, first = std::move(runner)]() mutable { ThreadLoop(std::move(first)); }).detach();
+            return true;
+        } catch (const std::system_error &error) {
+            LogMessage(TLog::Warning, TString(u"AsyncTask: no thread for a task: ") + TString(error.what()));
+            return false;
+        }
+    }
+
+    void SetReuse(unsigned maxWaiting, std::int64_t idleMilliseconds)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_maxWaiting = maxWaiting;
+        m_idle = std::chrono::milliseconds(idleMilliseconds);
+        // Threads waiting beyond the new bound end now.
+        m_runnerHanded.notify_all();
+    }
+
+    unsigned Waiting() const
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return static_cast<unsigned>(m_waiting);
+    }
+
+private:
+    void ThreadLoop(std::function<void()> runner)
+    {
+        for (;;) {
+            RunJob(runner);
+            runner = nullptr;
+            // The next task finds the thread as a new thread would be.
+            ThreadContext::CleanupThread();
+            ProgressMgr::CleanupThread();
+            TLS::Get().SetWaitHandler(nullptr);
+            TLS::Get().SetDepth(0);
+
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_waiting >= m_maxWaiting)
+                return;
+            ++m_waiting;
+            // The idle time is read again on each wake, so that a shorter one ends a wait at once.
+            const auto since = std::chrono::steady_clock::now();
+            while (m_handed.empty() && m_waiting <= m_maxWaiting) {
+                if (m_runnerHanded.wait_until(lock, since + m_idle) == std::cv_status::timeout)
+                    break;
+            }
+            --m_waiting;
+            if (m_handed.empty())
+                return;
+            runner = std::move(m_handed.front());
+            m_handed.pop_front();
+        }
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_runnerHanded;
+    std::deque<std::function<void()>> m_handed;
+    std::size_t m_waiting = 0;
+    std::size_t m_maxWaiting = kDefaultMaxWaitingThreads;
+    std::chrono::milliseconds m_idle{kDefaultThreadIdleMilliseconds};
 };
 
 std::mutex &HookMutex()
@@ -561,13 +653,17 @@ bool ScheduleOnThreadPool(std::function<void()> runner, LaunchPolicy /*policy*/)
 
 bool RunOnDedicatedThread(std::function<void()> runner)
 {
-    try {
-        std::thread(std::move(runner)).detach();
-        return true;
-    } catch (const std::system_error &error) {
-        LogMessage(TLog::Warning, TString(u"AsyncTask: no thread for a task: ") + TString(error.what()));
-        return false;
-    }
+    return DedicatedThreads::Instance().Run(std::move(runner));
+}
+
+void SetDedicatedThreadReuse(unsigned maxWaitingThreads, std::int64_t idleMilliseconds)
+{
+    DedicatedThreads::Instance().SetReuse(maxWaitingThreads, idleMilliseconds);
+}
+
+unsigned GetWaitingDedicatedThreadCount()
+{
+    return DedicatedThreads::Instance().Waiting();
 }
 
 bool IsThreadPoolThread()

@@ -303,8 +303,16 @@ void LaunchState(LaunchPolicy policy, const std::shared_ptr<SharedStateBase> &st
 // Queues a runner on the pool; false when the pool refuses it (stopped, or a nested task that could
 // not start at once while its launcher waits on a pool thread).
 bool ScheduleOnThreadPool(std::function<void()> runner, LaunchPolicy policy);
-// Starts a thread of its own for the runner; false when no thread could be started.
+// Runs the runner on a thread of its own: one whose dedicated task has ended and that waits for
+// the next, else a new one; false when no thread could be started. The thread is the runner's
+// alone until it ends, and the next runner finds no thread context, wait handler or progress
+// factory of the last.
 bool RunOnDedicatedThread(std::function<void()> runner);
+// How many threads of ended dedicated tasks wait for the next task, and for how long each.
+constexpr unsigned kDefaultMaxWaitingThreads = 16;
+constexpr std::int64_t kDefaultThreadIdleMilliseconds = 10000;
+void SetDedicatedThreadReuse(unsigned maxWaitingThreads, std::int64_t idleMilliseconds);
+unsigned GetWaitingDedicatedThreadCount();
 bool IsThreadPoolThread();
 
 // Starts the pool with the given number of threads (0: from the processor count); a pool that

@@ -770,10 +770,12 @@ QueryTableSpace MakeQueryTableSpace(const SQLConnection &connection, const RefCn
     if (!connection.GetRelation())
         throw DataSourceException(TString(u"The connection ") + connection.GetName() + u" reads no relation.",
             DataSourceExceptionTypes::kGeneral);
-    if (!state->GetRelationColumns()) {
+    const std::vector<MetadataRecord> *read = state->GetRelationColumns(connection.GetRelation().get());
+    if (!read) {
         std::vector<MetadataRecord> columns;
         connection.ReadMetadata(columns);
-        state->SetRelationColumns(std::move(columns));
+        state->SetRelationColumns(connection.GetRelation(), std::move(columns));
+        read = state->GetRelationColumns(connection.GetRelation().get());
     }
     QueryTableSpace space;
     ForEachReadRelation(*connection.GetRelation(), [&](const SQLRelation &relation) {
@@ -783,7 +785,7 @@ QueryTableSpace MakeQueryTableSpace(const SQLConnection &connection, const RefCn
                 TString(u"The relations of the connection ") + connection.GetName() + u" need distinct names.",
                 DataSourceExceptionTypes::kGeneral);
         QueryTable table(name);
-        for (const MetadataRecord &column : *state->GetRelationColumns()) {
+        for (const MetadataRecord &column : *read) {
             if (column.GetParentName() == name)
                 table.AddColumn(QueryColumn(FieldName(column.GetLocalName()),
                     ExpressionEnumResolver::DataTypeToExprType(column.GetLocalType()), 2, column.GetCollation(), false,
@@ -818,7 +820,8 @@ FederationPlan FederationEngine::Federate(const ::LogicalQuery::LogicalQuery &qu
     named.Visit(*query.GetQuery());
 
     FederationPlan plan{query.GetQuery(), {}};
-    const std::vector<MetadataRecord> &read = *state.GetProtocolState()->GetRelationColumns();
+    const std::vector<MetadataRecord> &read =
+        *state.GetProtocolState()->GetRelationColumns(connection.GetRelation().get());
     ForEachReadRelation(*connection.GetRelation(), [&](const SQLRelation &relation) {
         const QualifiedName name({relation.GetName()});
         if (!named.names.count(name))

@@ -36,7 +36,7 @@ struct FederatedTable
 
 // The tables a query over a connection may name: one per table and query of the connection's
 // relation, under the relation's name, with the columns ReadMetadata gives it. The columns are read
-// once per protocol state. A connection without a relation, or two relations of one name, is a
+// once per protocol state and relation. A connection without a relation, or two relations of one name, is a
 // DataSourceException (type 4).
 QueryTableSpace MakeQueryTableSpace(const SQLConnection &connection, const RefCntPtr<ProtocolState> &state);
 

@@ -205,6 +205,34 @@ TEST_F(QueryCompilerRealEndToEnd, ARowByKeyACountAndATopNArePushedAndGivePsqlsRo
     }
 }
 
+// The driver's column list of the table (SQLColumns) in the statement log.
+std::size_t CatalogueReadsOfTheTable(const std::string &log)
+{
+    const std::string read = "c.relname like 'qc\\_e2e'";
+    std::size_t count = 0;
+    for (size_t at = log.find(read); at != std::string::npos; at = log.find(read, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(QueryCompilerRealEndToEnd, TheTablesColumnsAreReadFromTheDriverOnceForASessionsQueries)
+{
+    const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
+    const std::uintmax_t start = postgres.StatementLogSize();
+    const RefCntPtr<LayeredProtocol> protocol = Open("qc_e2e.cds");
+    const LogicalOpRef byKey = std::make_shared<SelectLogicalOp>(
+        Served(), Apply(u"=", {Column(u"k"), new LiteralQueryExpression(DataValue(int64_t(17)))}));
+    EXPECT_EQ(Rows(*protocol, byKey), CorTest::PsqlRows("SELECT k, amount, region FROM qc_e2e WHERE k = 17"));
+    const std::size_t first = CatalogueReadsOfTheTable(postgres.ReadStatementLog(start));
+    EXPECT_LE(first, 1u);
+    const std::uintmax_t later = postgres.StatementLogSize();
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(Rows(*protocol, byKey).size(), 1u);
+    const std::string log = postgres.ReadStatementLog(later);
+    EXPECT_EQ(CatalogueReadsOfTheTable(log), 0u) << log;
+    EXPECT_NE(log.find("WHERE (\"t0\".\"k\" = 17)"), std::string::npos) << log;
+}
+
 TEST_F(QueryCompilerRealEndToEnd, CancelXmlStopsThePushedStatementInTheDriver)
 {
     const RefCntPtr<LayeredProtocol> protocol = Open("qc_slow.cds");

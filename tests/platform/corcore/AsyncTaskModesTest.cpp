@@ -1,5 +1,7 @@
 #include "platform/corcore/AsyncTask.h"
+#include "platform/corcore/ProgressMgr.h"
 #include "platform/corcore/TSystem.h"
+#include "platform/corcore/ThreadContext.h"
 
 #include "tests/platform/corcore/TaskTestSupport.h"
 
@@ -96,6 +98,86 @@ TEST_F(AsyncTaskModes, AModeThreeTaskNeverRunsOnThePoolWhileWorkersAreIdle)
         EXPECT_FALSE(records[index]->onPool) << index;
         EXPECT_NE(std::this_thread::get_id(), records[index]->thread) << index;
     }
+}
+
+// A wait handler that only lets the wait run, for a task to leave on its thread.
+class ModePassingWaitHandler final : public IWaitHandler
+{
+public:
+    void OnWait(IWrappedFuture &future) override { future.Wait(); }
+    FutureStatus OnWaitWithDuration(IWrappedFuture &future, std::int64_t milliseconds) override
+    {
+        return future.WaitFor(milliseconds);
+    }
+};
+
+// The thread of an ended mode-3 task runs the next one, clean of what the last left on it; a task
+// launched while it is busy gets a thread of its own at once; no more threads wait than the bound
+// and none longer than the idle time.
+TEST_F(AsyncTaskModes, DedicatedThreadsAreReusedCleanAndWaitWithinTheirBounds)
+{
+    SetDedicatedThreadReuse(0, 0);
+    ASSERT_TRUE(TaskTest::WaitUntil([] { return GetWaitingDedicatedThreadCount() == 0; }));
+    SetDedicatedThreadReuse(2, 60000);
+
+    ModeRunRecord first;
+    const RefCntPtr<IProgressFactory> factory(new NullProgressFactory());
+    RunAsync(kLaunchDedicatedThread, [&] {
+        RecordModeRun(first);
+        ThreadContext::Set(new ThreadContext());
+        ProgressMgr::InitThread(factory);
+        TLS::Get().SetWaitHandler(std::make_shared<ModePassingWaitHandler>());
+    }).Wait();
+    ASSERT_TRUE(TaskTest::WaitUntil([] { return GetWaitingDedicatedThreadCount() == 1; }));
+
+    ModeRunRecord second;
+    bool hadContext = true;
+    bool hadHandler = true;
+    bool hadFactory = true;
+    TaskTest::Gate release;
+    Future<void> busy = RunAsync(kLaunchDedicatedThread, [&] {
+        RecordModeRun(second);
+        hadContext = ThreadContext::HasThreadContext();
+        hadHandler = TLS::Get().GetWaitHandler() != nullptr;
+        hadFactory = ProgressMgr::GetProgressFactory() == factory;
+        release.WaitAtMost(std::chrono::seconds(30));
+    });
+    ASSERT_TRUE(TaskTest::WaitUntil([&] { return second.ran.load(); }));
+    EXPECT_EQ(first.thread, second.thread) << "the waiting thread ran the next task";
+    EXPECT_FALSE(hadContext);
+    EXPECT_FALSE(hadHandler);
+    EXPECT_FALSE(hadFactory);
+
+    // While the reused thread is busy, a task does not wait for it.
+    ModeRunRecord beside;
+    RunAsync(kLaunchDedicatedThread, [&] { RecordModeRun(beside); }).Wait();
+    EXPECT_NE(second.thread, beside.thread);
+    release.Open();
+    busy.Wait();
+
+    // Five at once: five threads, of which two wait afterwards.
+    TaskTest::Gate together;
+    std::atomic<int> started{0};
+    std::vector<Future<void>> burst;
+    for (int index = 0; index < 5; ++index) {
+        burst.push_back(RunAsync(kLaunchDedicatedThread, [&] {
+            ++started;
+            together.WaitAtMost(std::chrono::seconds(30));
+        }));
+    }
+    ASSERT_TRUE(TaskTest::WaitUntil([&] { return started == 5; })) << "no task waited for another's thread";
+    together.Open();
+    for (const Future<void> &future : burst)
+        future.Wait();
+    ASSERT_TRUE(TaskTest::WaitUntil([] { return GetWaitingDedicatedThreadCount() == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(2u, GetWaitingDedicatedThreadCount());
+
+    // A short idle time ends the waiting threads.
+    SetDedicatedThreadReuse(2, 20);
+    RunAsync(kLaunchDedicatedThread, [] {}).Wait();
+    EXPECT_TRUE(TaskTest::WaitUntil([] { return GetWaitingDedicatedThreadCount() == 0; }));
+    SetDedicatedThreadReuse(kDefaultMaxWaitingThreads, kDefaultThreadIdleMilliseconds);
 }
 
 // Mode 2 starts nothing: the body runs only inside a wait. Off the main thread the waiter runs it
