@@ -132,8 +132,14 @@ void SQLODBCProtocol::BuildAndConnect(const AttributeMap &attributes, const Buil
     Connect(connectString, working);
     SetConnectionInfo(working);
     GetImpl().SetConnectionInfo(working);
-    if (m_stallWatch)
+    if (!m_stallWatch)
+        return;
+    try {
         StartStallWatch(connectString, attributes, working);
+    } catch (const CorvaneException &failure) {
+        // A server that cannot answer the watch's questions still serves the link, unbounded.
+        LogMessage(TLog::Warning, TString(u"The link's stalls are not bounded: ") + failure.GetConcatenatedMessages());
+    }
 }
 
 void SQLODBCProtocol::StartStallWatch(
