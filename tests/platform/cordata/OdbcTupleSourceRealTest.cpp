@@ -427,8 +427,8 @@ protected:
             const auto connection =
                 Open(PostgresString(postgres.user, postgres.password, relay.Port()) + u";" + driverKeys);
             const TString query(u"SELECT id, label FROM odbc_reset_rows");
-            const auto rows = cursorRows ? OdbcServerCursor::Execute(*connection, query, {}, cursorRows)
-                                         : connection->Execute(query);
+            const auto rows =
+                cursorRows ? OdbcServerCursor::Execute(*connection, query, {}, cursorRows) : connection->Execute(query);
             while (rows->HasMoreTuples())
                 rows->NextTuple();
         } catch (const DataSourceException &failure) {
