@@ -81,6 +81,15 @@ MySQLBaseODBCProtocol::MySQLBaseODBCProtocol(const AttributeMap &attributes, con
         (sslMode != DataConnectionAttrs::valueSSLVerify ||
             LookupString(attributes, DataConnectionAttrs::attrSSLCert).empty()))
         RequireTlsOffer(attributes);
+    // A session that waits to send ("Writing to net", MySQL's "Sending to client") or waits for
+    // the client's next command ("Sleep") is not working on the statement.
+    WatchForStalls({TString(u"SELECT CONNECTION_ID()"), TString(u"SELECT REPEAT('x', 32768)"), 32768,
+        [](long long session) {
+            return TString(u"SELECT CASE WHEN COMMAND = 'Query' AND COALESCE(STATE, '') NOT IN ('Writing to net', "
+                           u"'Sending to client') THEN 1 ELSE 0 END FROM information_schema.PROCESSLIST WHERE ID = ") +
+                TString::number(session);
+        },
+        [](long long session) { return TString(u"KILL ") + TString::number(session); }});
     TPath certificate;
     try {
         ConnectSelfBuilt(attributes,
@@ -359,8 +368,8 @@ void MySQLBaseODBCProtocol::MySQLDSBuilder(
         {DataConnectionAttrs::attrServer, DataConnectionAttrs::attrDatabase, DataConnectionAttrs::attrUsername,
             DataConnectionAttrs::attrPassword, DataConnectionAttrs::attrPort,
             DataConnectionAttrs::attrExpectedDriverVersion, DataConnectionAttrs::attrNativeODBCProtocol,
-            DataConnectionAttrs::attrSourceCharset, DataConnectionAttrs::attrSSLCert,
-            DataConnectionAttrs::attrSSLMode});
+            DataConnectionAttrs::attrSourceCharset, DataConnectionAttrs::attrSSLCert, DataConnectionAttrs::attrSSLMode,
+            ODBCConstants::attrStallTimeout});
     // A named driver is used as it is; the link accepts installed names only.
     TString driver = builder.Attribute(DataConnectionAttrs::attrExpectedDriverVersion);
     if (driver.empty()) {

@@ -4,11 +4,12 @@
 #include "connectors/frame/ProviderCallbacks.h"
 #include "connectors/postgresql/PostgreSQLDialect.h"
 #include "connectors/postgresql/PostgreSQLShared.h"
-#include "platform/corcore/HexEncode.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/FeatureIds.h"
+#include "platform/corcore/HexEncode.h"
 #include "platform/corcore/LogImpl.h"
 #include "platform/cordata/DataConnectionOption.h"
+#include "platform/cordata/ODBCConnectString.h"
 #include "platform/cordata/ODBCConnectStringConstants.h"
 #include "platform/cordata/ODBCConstants.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
@@ -19,11 +20,14 @@
 namespace {
 
 constexpr int kSelectIntoOnServer = 368;
+// Rows of one fetch from the session's cursor: memory stays bounded by a batch.
+constexpr std::size_t kCursorBatchRows = 2048;
 
 const VersionNumber kVersion900(9, 0, 0);
 
-// libpq's conninfo quoting, for a value inside the driver's pqopt key.
-TString LibpqQuoted(const TString &value)
+} // namespace
+
+TString PostgreSQLODBCProtocol::LibpqQuoted(const TString &value)
 {
     TString quoted(u"'");
     for (char16_t ch : value) {
@@ -33,6 +37,23 @@ TString LibpqQuoted(const TString &value)
     }
     quoted.push_back(u'\'');
     return quoted;
+}
+
+namespace {
+
+// The Fetch key of the string, as the extras may have replaced it.
+std::size_t CursorBatchRows(const std::vector<TString> &parts)
+{
+    std::size_t rows = kCursorBatchRows;
+    for (const TString &part : parts) {
+        for (const ConnectStringPair &pair : ODBCConnectString::Parse(part)) {
+            bool valid = false;
+            const unsigned long long value = pair.value.toULongLong(&valid);
+            if (pair.key.EqualsNoCase(PostgreSQLConstants::sKeyFetch) && valid && value > 0)
+                rows = static_cast<std::size_t>(value);
+        }
+    }
+    return rows;
 }
 
 bool IsIntegrated(const AttributeMap &attributes)
@@ -107,10 +128,21 @@ PostgreSQLODBCProtocol::PostgreSQLODBCProtocol(const AttributeMap &attributes)
         caFile = CreateSSLCertFile(attributes);
         KeepSSLCertFile(caFile);
     }
+    // A session that waits to send (ClientWrite), or waits for the client having answered, is not
+    // working on the statement.
+    WatchForStalls({TString(u"SELECT pg_backend_pid()"),
+        TString(u"SELECT string_agg(md5(CAST(g AS text)), '') FROM generate_series(1, 1024) g"), 32768,
+        [](long long session) {
+            return TString(u"SELECT CASE WHEN state = 'active' AND wait_event IS DISTINCT FROM 'ClientWrite' "
+                           u"THEN 1 ELSE 0 END FROM pg_stat_activity WHERE pid = ") +
+                TString::number(session);
+        },
+        [](long long session) { return TString(u"SELECT pg_terminate_backend(") + TString::number(session) + u")"; }});
     ConnectSelfBuilt(attributes,
-        [caFile](AttributeMap &working, std::vector<TString> &parts) {
+        [this, caFile](AttributeMap &working, std::vector<TString> &parts) {
             const DriverLocator locator;
             PostgreSQLDSBuilder(working, parts, locator, caFile);
+            ReadQueriesThroughServerCursor(CursorBatchRows(parts));
         },
         {});
     LogConnection();
@@ -153,7 +185,7 @@ void PostgreSQLODBCProtocol::PostgreSQLDSBuilder(
     const bool integrated = IsIntegrated(attributes);
     std::vector<const char16_t *> keys{DataConnectionAttrs::attrServer, DataConnectionAttrs::attrDatabase,
         DataConnectionAttrs::attrPort, DataConnectionAttrs::attrNativeODBCProtocol, DataConnectionAttrs::attrSSLMode,
-        DataConnectionAttrs::attrSSLCert};
+        DataConnectionAttrs::attrSSLCert, ODBCConstants::attrStallTimeout};
     if (!integrated) {
         keys.push_back(DataConnectionAttrs::attrUsername);
         keys.push_back(DataConnectionAttrs::attrPassword);
@@ -169,8 +201,10 @@ void PostgreSQLODBCProtocol::PostgreSQLDSBuilder(
     builder.SetFromAttribute(PostgreSQLConstants::sKeyPort, DataConnectionAttrs::attrPort);
     builder.Set(PostgreSQLConstants::sKeyBoolsAsChar, PostgreSQLConstants::valueOff);
     builder.Set(PostgreSQLConstants::sKeyLFConversion, PostgreSQLConstants::valueOff);
-    builder.Set(PostgreSQLConstants::sKeyUseDeclareFetch, PostgreSQLConstants::valueOn);
-    builder.Set(PostgreSQLConstants::sKeyFetch, TString::number(2048));
+    // The session reads through a cursor of its own (OdbcServerCursor), not the driver's; Fetch
+    // is its batch.
+    builder.Set(PostgreSQLConstants::sKeyUseDeclareFetch, PostgreSQLConstants::valueOff);
+    builder.Set(PostgreSQLConstants::sKeyFetch, TString::number(static_cast<unsigned long long>(kCursorBatchRows)));
     const TString sslMode = builder.Attribute(DataConnectionAttrs::attrSSLMode);
     if (sslMode == DataConnectionAttrs::valueSSLRequire || sslMode == DataConnectionAttrs::valueSSLVerify)
         builder.Set(DataConnectionAttrs::attrSSLMode, sslMode);

@@ -56,6 +56,10 @@ public:
     static void PostgreSQLDSBuilder(AttributeMap &attributes, std::vector<TString> &parts,
         const ::DriverLocator &locator, const TPath &caFile = TPath());
     static void NormalizeConnectionInfo(AttributeMap &attributes);
+    // libpq's conninfo quoting, for a value inside the driver's pqopt key: quoted, with a
+    // backslash before each quote and backslash. The CA file's path comes through TPath, which holds no backslash,
+    // but a value the builder writes must not end its quotes whatever it holds.
+    static TString LibpqQuoted(const TString &value);
     static DriverBitness DetectDriverBitness(const AttributeMap &attributes);
     static std::set<DataConnectionDiagnostics::DriverDetails> EnumerateSupportedDrivers(AttributeMap attributes);
 };

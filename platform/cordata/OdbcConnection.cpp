@@ -403,6 +403,15 @@ void OdbcConnection::SetAutoCommit(bool on)
             m_secrets);
 }
 
+bool OdbcConnection::IsAutoCommit() const
+{
+    // Zero-filled: a driver may write the setting's 32 bits only.
+    SQLULEN value = 0;
+    if (!SQL_SUCCEEDED(Api().GetConnectAttrW(Handle(), SQL_ATTR_AUTOCOMMIT, &value, 0, nullptr)))
+        return true;
+    return value == SQL_AUTOCOMMIT_ON;
+}
+
 void OdbcConnection::EndTransaction(SQLSMALLINT completion, const char16_t *what)
 {
     if (!SQL_SUCCEEDED(Api().EndTran(SQL_HANDLE_DBC, Handle(), completion)))

@@ -14,6 +14,7 @@
 
 class MetadataRecord;
 class OdbcEnvironment;
+class OdbcLinkWatch;
 class OdbcStatement;
 class OdbcTupleSource;
 class RawQuery;
@@ -128,6 +129,17 @@ public:
     // Transactions: with auto-commit off, statements run in one transaction until Commit or
     // Rollback.
     void SetAutoCommit(bool on);
+    // The driver's auto-commit setting; true when the driver cannot tell.
+    bool IsAutoCommit() const;
+    // The server cursors the session declares itself (OdbcServerCursor) share one transaction of
+    // their own: true for the first to join, which begins it, and for the last to leave, which ends
+    // it.
+    bool JoinCursorTransaction() { return m_cursorsInTransaction++ == 0; }
+    bool LeaveCursorTransaction() { return --m_cursorsInTransaction == 0; }
+
+    // Bounds every driver call on the link from now on (OdbcLinkWatch); null for none.
+    void WatchLink(std::shared_ptr<OdbcLinkWatch> watch) { m_linkWatch = std::move(watch); }
+    const std::shared_ptr<OdbcLinkWatch> &LinkWatch() const { return m_linkWatch; }
     void Commit();
     void Rollback();
 
@@ -158,6 +170,8 @@ private:
     bool CutsWideTextAtNul(const std::optional<TString> &library);
 
     std::optional<bool> m_narrowText;
+    int m_cursorsInTransaction = 0;
+    std::shared_ptr<OdbcLinkWatch> m_linkWatch;
     // Guards the statement list and the running statement against Cancel from other threads.
     std::mutex m_statementsMutex;
     std::set<OdbcStatement *> m_statements;

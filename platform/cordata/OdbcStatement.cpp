@@ -4,6 +4,7 @@
 #include "platform/cordata/OdbcConnection.h"
 #include "platform/cordata/OdbcDiagnostics.h"
 #include "platform/cordata/OdbcErrorMap.h"
+#include "platform/cordata/OdbcLinkWatch.h"
 #include "platform/cordata/QueryCancelledException.h"
 #include "platform/cordatamodel/DataSourceException.h"
 
@@ -53,6 +54,14 @@ SQLRETURN OdbcStatement::Check(SQLRETURN result, const TString &context)
     if (!m_handle)
         throw DataSourceException(context + u" The ODBC link was closed.", kLinkFailure);
     const std::vector<OdbcDiagRecord> records = OdbcDiagnostics::Collect(Api(), SQL_HANDLE_STMT, Handle());
+    if (const std::shared_ptr<OdbcLinkWatch> &watch = m_connection->LinkWatch(); watch && watch->Stalled()) {
+        DataSourceException stalled(context + u" Nothing came from the server for " +
+                TString::number(watch->StallSeconds()) +
+                u" s while it was not working on the statement: the link stalled and was ended.",
+            kLinkFailure);
+        OdbcDiagnostics::StackRecords(stalled, records, m_connection->GetSecrets());
+        throw stalled;
+    }
     if (IsCancelled()) {
         QueryCancelledException cancelled(context + u" The query was cancelled.");
         OdbcDiagnostics::StackRecords(cancelled, records, m_connection->GetSecrets());
@@ -110,6 +119,7 @@ SQLRETURN OdbcStatement::RunInDriver(const std::function<SQLRETURN()> &call)
     }
     SQLRETURN result = SQL_ERROR;
     try {
+        const OdbcLinkWatch::Scope watching(m_connection->LinkWatch());
         result = call();
     } catch (...) {
         m_inDriver.store(false);
@@ -191,6 +201,12 @@ void OdbcStatement::Close() noexcept
         Api().FreeStmt(Handle(), SQL_CLOSE);
     m_running = false;
     m_connection->ClearActiveStatement(this);
+}
+
+void OdbcStatement::CloseCursor() noexcept
+{
+    if (m_handle && m_running)
+        Api().FreeStmt(Handle(), SQL_CLOSE);
 }
 
 bool OdbcStatement::IsCancelled() const

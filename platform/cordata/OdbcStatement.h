@@ -61,6 +61,8 @@ public:
     bool MoreResults();
     // Closes the cursor and stops being the link's running statement. Never throws.
     void Close() noexcept;
+    // Closes the cursor only, before the statement runs again (the next batch of a result).
+    void CloseCursor() noexcept;
 
     // A cancel reached this statement: its link's Cancel, the token of the thread that made it, or
     // the token of the calling thread.

@@ -531,8 +531,9 @@ private:
 class OdbcTupleSource::Fetcher
 {
 public:
-    Fetcher(
-        std::unique_ptr<OdbcStatement> statement, std::vector<OdbcColumnDescription> columns, std::size_t blockRows);
+    Fetcher(std::unique_ptr<OdbcStatement> statement, std::vector<OdbcColumnDescription> columns, std::size_t blockRows,
+        std::unique_ptr<OdbcResultBatches> batches);
+    ~Fetcher();
 
     bool HasMore();
     RefCntPtr<Tuple> Next();
@@ -547,12 +548,15 @@ public:
     std::size_t blockRows = 1;
 
 private:
+    void Setup(std::vector<OdbcColumnDescription> columns, std::size_t requestedRows);
     void Bind(std::size_t requestedRows);
     bool FetchBlock();
     void BindBlock(FetchedBlock &block);
     [[noreturn]] void ThrowRowError(std::uint64_t rowNumber) const;
     DataValue BoundValue(std::size_t columnIndex, std::size_t row) const;
     DataValue ReadWithGetData(std::size_t columnIndex);
+    // SQLFetch, through the batches' ends: SQL_NO_DATA after the last row of the last batch.
+    SQLRETURN Fetch();
     void Finish() noexcept;
 
     std::vector<ColumnReader> m_columns;
@@ -568,13 +572,25 @@ private:
     std::vector<std::unique_ptr<FetchedBlock>> m_blocks;
     std::size_t m_rowsPerBlock = 0;
     FetchedBlock *m_boundBlock = nullptr;
+    std::unique_ptr<OdbcResultBatches> m_batches;
+    std::size_t m_rowsInBatch = 0;
     // Last, so that the statement goes before the buffers it was bound to.
     std::unique_ptr<OdbcStatement> m_statement;
 };
 
-OdbcTupleSource::Fetcher::Fetcher(
-    std::unique_ptr<OdbcStatement> statement, std::vector<OdbcColumnDescription> columns, std::size_t requestedRows)
-    : m_statement(std::move(statement))
+OdbcTupleSource::Fetcher::Fetcher(std::unique_ptr<OdbcStatement> statement, std::vector<OdbcColumnDescription> columns,
+    std::size_t requestedRows, std::unique_ptr<OdbcResultBatches> batches)
+    : m_batches(std::move(batches)), m_statement(std::move(statement))
+{
+    try {
+        Setup(std::move(columns), requestedRows);
+    } catch (...) {
+        Finish();
+        throw;
+    }
+}
+
+void OdbcTupleSource::Fetcher::Setup(std::vector<OdbcColumnDescription> columns, std::size_t requestedRows)
 {
     m_columns.reserve(columns.size());
     std::optional<bool> narrowText;
@@ -641,15 +657,14 @@ bool OdbcTupleSource::Fetcher::FetchBlock()
     std::fill(m_rowStatus.begin(), m_rowStatus.end(), SQL_ROW_NOROW);
     for (std::size_t columnIndex = 0; columnIndex < m_firstUnbound; ++columnIndex)
         std::fill(m_columns[columnIndex].indicators.begin(), m_columns[columnIndex].indicators.end(), kUnwritten);
-    const SQLRETURN result =
-        m_statement->Check(m_statement->Api().Fetch(m_statement->Handle()), u"Fetching rows through ODBC failed.");
-    if (result == SQL_NO_DATA) {
+    if (Fetch() == SQL_NO_DATA) {
         Finish();
         return false;
     }
     // A driver that ignores the row-array size still fetched a row.
     m_rowsInBlock = std::min<SQLULEN>(m_rowsInBlock == 0 ? 1 : m_rowsInBlock, blockRows);
     rowsFetched += m_rowsInBlock;
+    m_rowsInBatch += m_rowsInBlock;
     for (std::size_t columnIndex = m_firstUnbound; columnIndex < m_columns.size(); ++columnIndex)
         m_unboundValues[columnIndex - m_firstUnbound] = ReadWithGetData(columnIndex);
     return true;
@@ -749,15 +764,14 @@ bool OdbcTupleSource::Fetcher::FetchInto(FetchedBlock &block)
     m_statement->ThrowIfCancelled();
     if (m_boundBlock != &block)
         BindBlock(block);
-    const SQLRETURN result =
-        m_statement->Check(m_statement->Api().Fetch(m_statement->Handle()), u"Fetching rows through ODBC failed.");
-    if (result == SQL_NO_DATA) {
+    if (Fetch() == SQL_NO_DATA) {
         Finish();
         return false;
     }
     // A driver that ignores the row-array size still fetched a row.
     const std::size_t rows = std::min<std::size_t>(block.rowsFetched == 0 ? 1 : block.rowsFetched, m_rowsPerBlock);
     rowsFetched += rows;
+    m_rowsInBatch += rows;
     if (std::all_of(block.status.begin(), block.status.begin() + static_cast<std::ptrdiff_t>(rows), IsResultRow)) {
         block.SetRowCount(rows);
         return true;
@@ -861,6 +875,20 @@ RefCntPtr<Tuple> OdbcTupleSource::Fetcher::Next()
     return tuple.Finish();
 }
 
+SQLRETURN OdbcTupleSource::Fetcher::Fetch()
+{
+    for (;;) {
+        const SQLRETURN result =
+            m_statement->Check(m_statement->Api().Fetch(m_statement->Handle()), u"Fetching rows through ODBC failed.");
+        // A batch with fewer rows than a whole one was the last: no statement asks for more.
+        if (result != SQL_NO_DATA || !m_batches || m_rowsInBatch < m_batches->BatchRows())
+            return result;
+        m_rowsInBatch = 0;
+        m_statement->CloseCursor();
+        m_batches->RunNext(*m_statement);
+    }
+}
+
 void OdbcTupleSource::Fetcher::Finish() noexcept
 {
     m_done = true;
@@ -868,6 +896,16 @@ void OdbcTupleSource::Fetcher::Finish() noexcept
     m_rowsInBlock = 0;
     m_rowInBlock = 0;
     m_statement->Close();
+    if (m_batches) {
+        m_batches->End(*m_statement);
+        m_batches.reset();
+    }
+}
+
+OdbcTupleSource::Fetcher::~Fetcher()
+{
+    if (m_batches)
+        Finish();
 }
 
 void OdbcTupleSource::Fetcher::Shutdown() noexcept
@@ -875,12 +913,21 @@ void OdbcTupleSource::Fetcher::Shutdown() noexcept
     Finish();
 }
 
-OdbcTupleSource::OdbcTupleSource(std::unique_ptr<OdbcStatement> statement, std::size_t blockRows)
+OdbcTupleSource::OdbcTupleSource(
+    std::unique_ptr<OdbcStatement> statement, std::size_t blockRows, std::unique_ptr<OdbcResultBatches> batches)
     : ProtocolTupleSource({})
 {
-    std::vector<OdbcColumnDescription> columns = statement->DescribeResult();
-    m_columns = RecordsOf(columns);
-    m_fetcher = std::make_unique<Fetcher>(std::move(statement), std::move(columns), blockRows);
+    std::vector<OdbcColumnDescription> columns;
+    try {
+        columns = statement->DescribeResult();
+        m_columns = RecordsOf(columns);
+    } catch (...) {
+        statement->Close();
+        if (batches)
+            batches->End(*statement);
+        throw;
+    }
+    m_fetcher = std::make_unique<Fetcher>(std::move(statement), std::move(columns), blockRows, std::move(batches));
 }
 
 OdbcTupleSource::~OdbcTupleSource() = default;

@@ -8,6 +8,21 @@
 
 class OdbcStatement;
 
+// A result read a batch at a time through a server cursor the session declared itself: once one
+// batch's rows are fetched, the next batch's statement runs on the same statement handle, whose
+// columns and bindings stay.
+class OdbcResultBatches
+{
+public:
+    virtual ~OdbcResultBatches() = default;
+    // The rows of a whole batch: one with fewer was the last.
+    virtual std::size_t BatchRows() const = 0;
+    // Runs the statement of the next batch; a failure throws.
+    virtual void RunNext(OdbcStatement &statement) = 0;
+    // The rows are done with: read to the end, shut down, or failed. Never throws.
+    virtual void End(OdbcStatement &statement) noexcept = 0;
+};
+
 // The rows of a result set, fetched in blocks: column-wise bound row arrays of
 // SQL_ATTR_ROW_ARRAY_SIZE rows, with SQLFetch repeated while rows come. Columns that may hold
 // values of any length (long types, an unknown or very large size) are read with SQLGetData, one
@@ -26,8 +41,10 @@ class OdbcStatement;
 class OdbcTupleSource : public ProtocolTupleSource, public TupleBlockSource
 {
 public:
-    // Takes a statement positioned on a result set with columns.
-    OdbcTupleSource(std::unique_ptr<OdbcStatement> statement, std::size_t blockRows);
+    // Takes a statement positioned on a result set with columns, the first batch of the batches
+    // when given.
+    OdbcTupleSource(std::unique_ptr<OdbcStatement> statement, std::size_t blockRows,
+        std::unique_ptr<OdbcResultBatches> batches = nullptr);
     ~OdbcTupleSource() override;
 
     void Shutdown() override;

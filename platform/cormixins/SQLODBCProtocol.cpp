@@ -1,12 +1,17 @@
 #include "platform/cormixins/SQLODBCProtocol.h"
 
+#include "platform/corcore/LogImpl.h"
 #include "platform/corcore/QualifiedName.h"
 #include "platform/corcore/VersionNumber.h"
+#include "platform/cordata/ConnectionSecrets.h"
 #include "platform/cordata/DataConnectionCustomization.h"
 #include "platform/cordata/ODBCConnectStringConstants.h"
+#include "platform/cordata/ODBCConstants.h"
 #include "platform/cordata/OdbcCatalog.h"
 #include "platform/cordata/OdbcConnection.h"
 #include "platform/cordata/OdbcInserter.h"
+#include "platform/cordata/OdbcLinkWatch.h"
+#include "platform/cordata/OdbcServerCursor.h"
 #include "platform/cordata/OdbcTupleSource.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
@@ -14,6 +19,7 @@
 #include "platform/cormixins/ODBCProtocolImpl.h"
 #include "platform/corquery/MetadataRecord.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -126,6 +132,59 @@ void SQLODBCProtocol::BuildAndConnect(const AttributeMap &attributes, const Buil
     Connect(connectString, working);
     SetConnectionInfo(working);
     GetImpl().SetConnectionInfo(working);
+    if (!m_stallWatch)
+        return;
+    try {
+        StartStallWatch(connectString, attributes, working);
+    } catch (const CorvaneException &failure) {
+        // A server that cannot answer the watch's questions still serves the link, unbounded.
+        LogMessage(TLog::Warning, TString(u"The link's stalls are not bounded: ") + failure.GetConcatenatedMessages());
+    }
+}
+
+void SQLODBCProtocol::StartStallWatch(
+    const TString &connectString, const AttributeMap &attributes, const AttributeMap &working)
+{
+    const TString text = LookupString(attributes, ODBCConstants::attrStallTimeout).trimmed();
+    bool valid = false;
+    const int given = text.toInt(&valid);
+    const int seconds = valid && given >= 0 ? given : ODBCConstants::kDefaultStallTimeoutSeconds;
+    if (seconds == 0)
+        return;
+    const RefCntPtr<OdbcConnection> link = GetImpl().GetConnectionRef();
+    const RefCntPtr<OdbcTupleSource> session = link->Execute(m_stallWatch->sessionQuery);
+    if (!session || !session->HasMoreTuples())
+        return;
+    const long long id = session->NextTuple()->GetDataValue(0).GetInt();
+    session->Shutdown();
+    const std::shared_ptr<OdbcLinkWatch> watch = OdbcLinkWatch::FindByProbe(
+        [&] {
+            const RefCntPtr<OdbcTupleSource> rows = link->Execute(m_stallWatch->probe);
+            while (rows && rows->HasMoreTuples())
+                rows->NextTuple();
+        },
+        m_stallWatch->probeBytes, seconds);
+    if (!watch) {
+        LogMessage(TLog::Warning, TString(u"The link's socket could not be told apart: its stalls are not bounded."));
+        return;
+    }
+    OdbcConnectOptions options;
+    options.loginTimeoutSeconds = std::min(seconds, ODBCConstants::kDefaultLoginTimeoutSeconds);
+    options.secrets = ConnectionSecrets::Values(working);
+    const TString check = m_stallWatch->checkStatement(id);
+    const TString end = m_stallWatch->endStatement(id);
+    const OdbcEnvironment &environment = ODBCProtocolImpl::CurrentEnvironment();
+    watch->SetServerCheck([connectString, options, check, end, &environment] {
+        const RefCntPtr<OdbcConnection> side = OdbcConnection::Open(environment, connectString, options);
+        const RefCntPtr<OdbcTupleSource> rows = side->Execute(check);
+        const bool working = rows && rows->HasMoreTuples() && rows->NextTuple()->GetDataValue(0).GetInt() == 1;
+        if (rows)
+            rows->Shutdown();
+        if (!working)
+            side->Execute(end);
+        return working;
+    });
+    link->WatchLink(watch);
 }
 
 SQLODBCProtocol::~SQLODBCProtocol()
@@ -256,7 +315,10 @@ RefCntPtr<TupleSource> SQLODBCProtocol::RunQueryImpl(const RawQuery &query, cons
     EnsureSession();
     OdbcQueryOptions options;
     options.cancellable = query.IsCancellable();
-    return GetImpl().GetConnection().Execute(query, options);
+    OdbcConnection &connection = GetImpl().GetConnection();
+    if (m_serverCursorRows > 0 && !query.IsCommand() && !query.IsPrepared())
+        return OdbcServerCursor::Execute(connection, query.GetQueryString(), options, m_serverCursorRows);
+    return connection.Execute(query, options);
 }
 
 void SQLODBCProtocol::EstablishInitialSQL()

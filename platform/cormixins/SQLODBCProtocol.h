@@ -4,6 +4,7 @@
 #include "platform/corsys/TPath.h"
 
 #include <functional>
+#include <optional>
 
 // The generic SQL-over-ODBC protocol that the relational connectors derive from. It builds the
 // connection string with the connector's builder, opens the link and runs the slots of the
@@ -80,7 +81,33 @@ protected:
     // link opened with it, and the copy as the builder left it kept as the connection information
     // (here and in the implementation object).
     void BuildAndConnect(const AttributeMap &attributes, const Builder &builder);
+    // Queries (RunQueryImpl) read through a server cursor of the session's own, batchRows rows a
+    // fetch (OdbcServerCursor); 0, the default, reads them as the driver gives them.
+    void ReadQueriesThroughServerCursor(std::size_t batchRows) { m_serverCursorRows = batchRows; }
+
+    // How the link of a class that can ask its server about a session is watched for stalls.
+    struct StallWatch
+    {
+        // A query of the session's own id, read as an integer.
+        TString sessionQuery;
+        // A query whose answer takes at least probeBytes on the wire.
+        TString probe;
+        unsigned long long probeBytes = 0;
+        // The statement that answers 1, on another link, while the session of the id works on a
+        // statement and does not wait to send.
+        std::function<TString(long long session)> checkStatement;
+        // The statement that ends the session of the id on the server, run when it is not working
+        // (the link is ended then), so that it holds no locks until the server's own time-out.
+        std::function<TString(long long session)> endStatement;
+    };
+    // From the connect on, a statement whose answer stalls for the attributes' odbc-stall-timeout
+    // (ODBCConstants) while the server is not working on it fails as a link failure.
+    void WatchForStalls(StallWatch watch) { m_stallWatch = std::move(watch); }
 
 private:
+    void StartStallWatch(const TString &connectString, const AttributeMap &attributes, const AttributeMap &working);
+
     TPath m_sslCertFile;
+    std::size_t m_serverCursorRows = 0;
+    std::optional<StallWatch> m_stallWatch;
 };

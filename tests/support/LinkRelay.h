@@ -1,8 +1,7 @@
 #pragma once
 
-#include "tests/support/LoopbackAcceptor.h"
+#include <sys/types.h>
 
-#include <atomic>
 #include <cstddef>
 
 namespace CorTest {
@@ -11,26 +10,29 @@ namespace CorTest {
 // `afterBytes` to the client: both sides are reset (a dropped VPN, a failover), or the relay stops
 // passing anything on while both sockets stay open (a silent firewall, a stalled middlebox). Each
 // connection through it counts its bytes on its own; until the limit it passes everything on.
+//
+// It runs in a child process of its own, as a relay on another machine would: its sockets are not
+// the process's, so that what watches the process's links sees only the client's end.
 class LinkRelay
 {
 public:
     enum class Failure { Reset, Stall };
 
     LinkRelay(unsigned short serverPort, Failure failure, std::size_t afterBytes);
+    // Ends the child: every link through it closes.
+    ~LinkRelay();
+    LinkRelay(const LinkRelay &) = delete;
+    LinkRelay &operator=(const LinkRelay &) = delete;
 
-    unsigned short Port() const { return m_acceptor.Port(); }
+    unsigned short Port() const { return m_port; }
     // Connections whose link has failed.
-    int Failed() const { return m_failed; }
+    int Failed() const;
 
 private:
-    void Relay(int client);
-
-    const unsigned short m_serverPort;
-    const Failure m_failure;
-    const std::size_t m_afterBytes;
-    std::atomic<int> m_failed{0};
-    // Last: its handlers use the members above until it is gone.
-    LoopbackAcceptor m_acceptor;
+    unsigned short m_port = 0;
+    pid_t m_child = -1;
+    // Shared with the child.
+    int *m_failed = nullptr;
 };
 
 } // namespace CorTest

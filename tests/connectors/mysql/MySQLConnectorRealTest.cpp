@@ -266,7 +266,10 @@ TEST_F(MySQLConnectorReal, ConnectsThroughTheNewestMySQLNameWithTheSessionAndThe
     EXPECT_TRUE(connection.HasCapability(26));
     EXPECT_TRUE(connection.HasCapability(14));
     const std::vector<std::string> statements = LoggedStatements(protocol, id);
-    EXPECT_EQ(CountWith(statements, "SELECT CONNECTION_ID()"), 2) << ::testing::PrintToString(statements);
+    // The session's, the stall watch's (which then tells the link's socket by a probe's bytes) and
+    // the test's.
+    EXPECT_EQ(CountWith(statements, "SELECT CONNECTION_ID()"), 3) << ::testing::PrintToString(statements);
+    EXPECT_EQ(CountWith(statements, "SELECT REPEAT('x', 32768)"), 1) << ::testing::PrintToString(statements);
     EXPECT_EQ(CountWith(statements, "DROP TABLE `Connect_"), 1) << ::testing::PrintToString(statements);
     EXPECT_EQ(CountWith(statements, "CHECKTEMP"), 1) << ::testing::PrintToString(statements);
     EXPECT_EQ(CountWith(statements, "SET NAMES"), 0);

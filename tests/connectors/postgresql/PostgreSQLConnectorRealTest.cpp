@@ -84,7 +84,7 @@ TEST_F(PostgreSQLConnectorReal, ConnectsInUTCWithTheVersionsDialectProbesAndDriv
         1)
         << m_log.Text();
     EXPECT_EQ(m_log.LinesWith("Detected driver: PostgreSQL Unicode"), m_log.LinesWith("Detected driver: "));
-    EXPECT_EQ(m_log.LinesWith("UseDeclareFetch=1;Fetch=2048"), 1) << m_log.Text();
+    EXPECT_EQ(m_log.LinesWith("UseDeclareFetch=0;Fetch=2048"), 1) << m_log.Text();
 
     const std::string statements = m_postgres.ReadStatementLog(logStart);
     EXPECT_NE(statements.find("SET TIMEZONE TO 'UTC'"), std::string::npos);
@@ -162,14 +162,30 @@ TEST_F(PostgreSQLConnectorReal, TheExtrasReplaceTheFetchSizeAndSpecialUsersLogIn
     attributes[ODBCConstants::attrODBCConnectStringExtras] = u"Fetch=100";
     PostgreSQLConnection connection(attributes);
     connection.Connect(false);
+    const std::uintmax_t logStart = m_postgres.StatementLogSize();
     EXPECT_EQ(FirstValue(connection, u"SELECT CAST(current_user AS varchar(64))"), FromUtf8(m_postgres.specialUser));
-    EXPECT_EQ(m_log.LinesWith("UseDeclareFetch=1;Fetch=100"), 1) << m_log.Text();
+    EXPECT_EQ(m_log.LinesWith("UseDeclareFetch=0;Fetch=100"), 1) << m_log.Text();
+    // The session's own cursor reads batches of that size.
+    EXPECT_NE(m_postgres.ReadStatementLog(logStart).find("FETCH FORWARD 100 FROM cor_cursor_"), std::string::npos);
     EXPECT_EQ(m_log.Text().find("DRIVER={y"), std::string::npos) << m_log.Text();
 
     PostgreSQLConnection noTemp(PgAttributes(m_postgres.noTempUser, m_postgres.noTempPassword));
     noTemp.Connect(false);
     EXPECT_TRUE(noTemp.IsConnected());
     EXPECT_FALSE(noTemp.HasCapability(kCreateTempTables));
+}
+
+// A query that outlasts the stall bound while the server works on it (its session is active and
+// sends nothing) is waited for, not cut: the bound ends only links that no longer carry an answer.
+TEST_F(PostgreSQLConnectorReal, AQueryTheServerWorksOnLongerThanTheStallBoundIsNotCut)
+{
+    AttributeMap attributes = PgAttributes();
+    attributes[ODBCConstants::attrStallTimeout] = u"1";
+    PostgreSQLConnection connection(attributes);
+    connection.Connect(false);
+    EXPECT_EQ(FirstValue(connection, u"SELECT CAST(7 AS varchar(4)) FROM pg_sleep(3)"), u"7");
+    EXPECT_EQ(m_log.LinesWith("could not be told apart"), 0) << m_log.Text();
+    EXPECT_EQ(m_log.LinesWith("the link is ended"), 0) << m_log.Text();
 }
 
 struct PgFailureCase

@@ -118,7 +118,7 @@ struct BuilderCase
 TEST(PostgreSQLConnectorBuilder, WritesThePartsInOrderAndKeepsOnlyItsKeys)
 {
     const std::string head = "DRIVER={PostgreSQL Unicode};DATABASE=sales;SERVER=db.example;";
-    const std::string tail = "PORT=5433;BoolsAsChar=0;LFConversion=0;UseDeclareFetch=1;";
+    const std::string tail = "PORT=5433;BoolsAsChar=0;LFConversion=0;UseDeclareFetch=0;";
     const std::vector<BuilderCase> cases{
         {"plain", {}, head + "UID=ann;PWD=pw;" + tail + "Fetch=2048"},
         {"integrated", {{DataConnectionAttrs::attrAuthentication, PostgreSQLConstants::valueAuthIntegrated}},
@@ -155,6 +155,22 @@ TEST(PostgreSQLConnectorBuilder, VerifyFullPassesTheModeAndTheCertificateAuthori
     PostgreSQLODBCProtocol::PostgreSQLDSBuilder(attributes, parts, FixedLocator(), TPath(u"/tmp/it's/ca.pem"));
     EXPECT_EQ(parts.at(parts.size() - 2), u"sslmode=verify-full");
     EXPECT_EQ(parts.back(), u"pqopt={sslrootcert='/tmp/it\\'s/ca.pem'}");
+}
+
+// A path through TPath never holds a backslash, so the quoting is tried on its own: libpq reads
+// "\\" as one backslash, and an unescaped one before the closing quote would escape it.
+TEST(PostgreSQLConnectorBuilder, LibpqQuotingEscapesQuotesAndBackslashes)
+{
+    const std::pair<const char16_t *, const char16_t *> cases[] = {
+        {u"", u"''"},
+        {u"/tmp/ca.pem", u"'/tmp/ca.pem'"},
+        {u"it's", u"'it\\'s'"},
+        {u"C:\\certs\\", u"'C:\\\\certs\\\\'"},
+        {u"\\'", u"'\\\\\\''"},
+        {u"a b=c", u"'a b=c'"},
+    };
+    for (const auto &[value, quoted] : cases)
+        EXPECT_EQ(PostgreSQLODBCProtocol::LibpqQuoted(TString(value)), TString(quoted)) << TString(value).toUtf8();
 }
 
 TEST(PostgreSQLConnectorJdbcUrl, HostileTextsStayInsideTheirPlaces)

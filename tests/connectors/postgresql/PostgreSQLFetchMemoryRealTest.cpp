@@ -1,7 +1,7 @@
-// Peak memory of a large result read through the PostgreSQL class with the driver keys it writes
-// itself (no extras): the driver reads through a server cursor, a block at a time, so memory stays
-// within FetchMemory's bound. Should the keys stop reaching the driver, it holds the whole result
-// (about 400 MB) and the bound fails, as does the cursor's fetch in the statement log.
+// Peak memory of a large result read through the PostgreSQL class as it connects itself (no
+// extras): the session reads through a server cursor of its own, a batch at a time, so memory stays
+// within FetchMemory's bound. Should the query stop going through the cursor, the driver holds the
+// whole result (about 400 MB) and the bound fails, as does the cursor's fetch in the statement log.
 #include "connectors/infrastructure/RegisterProDataServer.h"
 #include "connectors/postgresql/PostgreSQLConnection.h"
 #include "platform/corcore/SessionContext.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-TEST(PostgreSQLConnectorFetchMemory, MillionsOfRowsStreamThroughTheClassesOwnCursorKeys)
+TEST(PostgreSQLConnectorFetchMemory, MillionsOfRowsStreamThroughTheSessionsOwnCursor)
 {
     RegisterProDataServer::Install();
     RegisterDesktopDataSources().Execute();
@@ -51,9 +51,9 @@ TEST(PostgreSQLConnectorFetchMemory, MillionsOfRowsStreamThroughTheClassesOwnCur
         EXPECT_LT(growth, CorTest::kFetchMemoryPeakGrowthBoundKiB)
             << "peak RSS grew by " << growth / 1024 << " MiB while reading " << read.count << " rows";
     }
-    EXPECT_EQ(log.LinesWith("UseDeclareFetch=1;Fetch=2048"), 1) << log.Text();
+    EXPECT_EQ(log.LinesWith("UseDeclareFetch=0;Fetch=2048"), 1) << log.Text();
     const std::string statements = CorTest::PostgresFixture::SessionEntries(postgres.ReadStatementLog(logStart), pid);
-    EXPECT_NE(statements.find("fetch 2048 in "), std::string::npos) << statements.substr(0, 2000);
+    EXPECT_NE(statements.find("FETCH FORWARD 2048 FROM cor_cursor_"), std::string::npos) << statements.substr(0, 2000);
     pool->CloseAllProtocols();
 }
 

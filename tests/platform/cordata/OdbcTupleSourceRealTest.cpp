@@ -3,6 +3,7 @@
 #include "platform/cordata/OdbcTupleSource.h"
 
 #include "platform/corcore/DateTime.h"
+#include "platform/cordata/OdbcServerCursor.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "platform/corquery/MetadataRecord.h"
 #include "tests/platform/cordata/OdbcRealServers.h"
@@ -396,12 +397,13 @@ TEST(OdbcProtocolFetch, SkipsResultsWithoutColumnsBeforeTheRows)
 
 namespace {
 
-// A link reset in the middle of a result read through psqlodbc's own cursor (UseDeclareFetch=1,
-// which the PostgreSQL class writes): Debian 12's psqlodbc 13.02 dereferences a null result in
-// CC_from_PGresult, called from CC_send_query_append for QR_next_tuple's next "fetch ... in"
-// (SQLFetch, PGAPI_ExtendedFetch, SC_fetch), and the process ends. Read without that cursor, the
-// same reset is the driver's clean 08S01 failure. Each read runs in a child, so that this program
-// survives; the day the first case no longer crashes, the driver has been mended.
+// A link reset in the middle of a result read through psqlodbc's own cursor (UseDeclareFetch=1):
+// Debian 12's psqlodbc 13.02 dereferences a null result in CC_from_PGresult, called from
+// CC_send_query_append for QR_next_tuple's next "fetch ... in" (SQLFetch, PGAPI_ExtendedFetch,
+// SC_fetch), and the process ends. Read without that cursor, whole or through the session's own
+// (OdbcServerCursor, which the PostgreSQL classes use), the same reset is the driver's clean 08S01
+// failure. Each read runs in a child, so that this program survives; the day the first case no
+// longer crashes, the driver has been mended.
 class OdbcLinkResetReal : public ::testing::Test
 {
 protected:
@@ -416,7 +418,7 @@ protected:
 
     // Reads the table through a relay that resets both sides after 300,000 bytes; exits 0 when the
     // whole result came, 3 when the read failed with the link error (written to stderr).
-    [[noreturn]] static void ReadThroughReset(const TString &driverKeys)
+    [[noreturn]] static void ReadThroughReset(const TString &driverKeys, std::size_t cursorRows = 0)
     {
         const CorTest::PostgresFixture postgres = CorTest::PostgresFixture::Load();
         CorTest::LinkRelay relay(
@@ -424,7 +426,9 @@ protected:
         try {
             const auto connection =
                 Open(PostgresString(postgres.user, postgres.password, relay.Port()) + u";" + driverKeys);
-            const auto rows = connection->Execute(u"SELECT id, label FROM odbc_reset_rows");
+            const TString query(u"SELECT id, label FROM odbc_reset_rows");
+            const auto rows =
+                cursorRows ? OdbcServerCursor::Execute(*connection, query, {}, cursorRows) : connection->Execute(query);
             while (rows->HasMoreTuples())
                 rows->NextTuple();
         } catch (const DataSourceException &failure) {
@@ -440,6 +444,13 @@ TEST_F(OdbcLinkResetReal, ThroughPsqlodbcsCursorAResetEndsTheProcessWithoutItThe
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ReadThroughReset(u"UseDeclareFetch=1;Fetch=2048"), ::testing::KilledBySignal(SIGSEGV), "");
     EXPECT_EXIT(ReadThroughReset(u"UseDeclareFetch=0"), ::testing::ExitedWithCode(3), "server closed the connection");
+}
+
+TEST_F(OdbcLinkResetReal, ThroughTheSessionsOwnCursorAResetFailsTheRead)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        ReadThroughReset(u"UseDeclareFetch=0", 2048), ::testing::ExitedWithCode(3), "server closed the connection");
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "tests/platform/cordata/OdbcRealServers.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/support/DesktopDataSources.h"
+#include "tests/support/LinkRelay.h"
 #include "tests/support/PostgresDefinition.h"
 #include "tests/support/PsqlRows.h"
 #include "tests/support/QtWait.h"
@@ -50,6 +51,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 
 namespace {
 
@@ -360,8 +362,8 @@ TEST_F(RefreshRunRealTest, ThePostgreSQLClassPublishesPsqlsRowsReadThroughItsCur
         expected);
     // The class's keys reached the driver: the rows came through a server cursor, 2048 at a time.
     const std::string statements = postgres.ReadStatementLog(logStart);
-    EXPECT_NE(statements.find("declare \"SQL_CUR"), std::string::npos) << statements;
-    EXPECT_NE(statements.find("fetch 2048 in \"SQL_CUR"), std::string::npos) << statements;
+    EXPECT_NE(statements.find("DECLARE cor_cursor_"), std::string::npos) << statements;
+    EXPECT_NE(statements.find("FETCH FORWARD 2048 FROM cor_cursor_"), std::string::npos) << statements;
     EXPECT_NE(statements.find("refresh_pg_class"), std::string::npos) << statements;
     EXPECT_EQ(environment.Log().Text().find(postgres.password), std::string::npos);
 
@@ -545,6 +547,94 @@ TEST_F(RefreshRunRealTest, ATimestampBeforeTheCommonEraFailsTheRefreshNamingItsC
         EXPECT_EQ(environment.dataSources->RefreshDataSourceForced(TString::fromUtf8(c.uri), 0, kWait), 1u);
         CorTest::PsqlRows("DROP TABLE " + table);
     }
+}
+
+// A PostgreSQL-class refresh whose link fails in the middle of the rows, reset or stalled with both
+// sockets open (a dropped VPN, a silent firewall): the refresh fails within the stall bound (the
+// connection's odbc-stall-timeout, short here) with nothing published, and the next refresh of the
+// same source through the same relay, of a table that now fits within its bytes, publishes.
+TEST_F(RefreshRunRealTest, APostgreSQLClassRefreshWhoseLinkIsResetOrStallsFailsAndTheNextPublishes)
+{
+    const auto postgres = CorTest::PostgresFixture::Load();
+    struct LinkCase
+    {
+        const char *uri;
+        CorTest::LinkRelay::Failure failure;
+    };
+    const LinkCase cases[] = {
+        {"pg-link-reset", CorTest::LinkRelay::Failure::Reset}, {"pg-link-stall", CorTest::LinkRelay::Failure::Stall}};
+    for (const LinkCase &c : cases) {
+        SCOPED_TRACE(c.uri);
+        CorTest::PsqlRows("DROP TABLE IF EXISTS refresh_link_rows; CREATE TABLE refresh_link_rows AS SELECT g AS id, "
+                          "'row ' || g AS label FROM generate_series(1, 300000) g");
+        auto relay =
+            std::make_unique<CorTest::LinkRelay>(static_cast<unsigned short>(postgres.port), c.failure, 300000);
+        environment.Publish(c.uri,
+            CorTest::TableDefinition("refresh_link_rows",
+                "<connection class='postgres' odbc-stall-timeout='2' " +
+                    CorTest::PostgresLoginAttributes(false, relay->Port()) + ">"));
+        environment.StoreCredentials(c.uri, postgres.user, postgres.password);
+        environment.dataSources->DownloadDataSources();
+        const std::size_t published = environment.Standin().Model().PublishedExtracts().size();
+        const auto started = std::chrono::steady_clock::now();
+        auto refresh = std::async(std::launch::async,
+            [&] { return environment.dataSources->RefreshDataSourceForced(TString::fromUtf8(c.uri), 0, kWait); });
+        if (refresh.wait_for(std::chrono::seconds(90)) != std::future_status::ready) {
+            // The relay's end closes the stalled link, so that the refresh ends.
+            relay.reset();
+            refresh.wait();
+            FAIL() << "the refresh still waited on the failed link after 90 s" << environment.Log().Text();
+        }
+        EXPECT_THROW(refresh.get(), DataSourceRefreshException);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        EXPECT_GE(relay->Failed(), 1);
+        EXPECT_EQ(environment.Standin().Model().PublishedExtracts().size(), published);
+
+        CorTest::PsqlRows("DELETE FROM refresh_link_rows WHERE id > 100");
+        EXPECT_EQ(environment.dataSources->RefreshDataSourceForced(TString::fromUtf8(c.uri), 0, kWait), 100u);
+    }
+    CorTest::PsqlRows("DROP TABLE refresh_link_rows");
+}
+
+// The MySQL class over MariaDB's driver, whose link stalls with both sockets open while the server
+// writes the rows ("Writing to net"): the refresh fails within the bound, and the next publishes.
+TEST_F(RefreshRunRealTest, AMySQLClassRefreshWhoseLinkStallsFailsWithinTheBoundAndTheNextPublishes)
+{
+    const auto mariadb = CorTest::MariaDbFixture::Load();
+    auto maria = OdbcRealServers::Open(OdbcRealServers::MariaDbString());
+    maria->ExecuteCommand(u"DROP TABLE IF EXISTS refresh_mysql_stall");
+    maria->ExecuteCommand(
+        u"CREATE TABLE refresh_mysql_stall AS SELECT seq AS id, CONCAT('row ', seq) AS label FROM seq_1_to_300000");
+    auto relay = std::make_unique<CorTest::LinkRelay>(
+        static_cast<unsigned short>(mariadb.port), CorTest::LinkRelay::Failure::Stall, 300000);
+    const TString library = TString::fromUtf8(
+        std::filesystem::path(CorTest::OdbcFixture::Load().LibraryPath("mariadb")).filename().string());
+    OdbcConnection::SetDriverVersionForTesting(library, u"08.00.0033");
+    environment.Publish("mysql-stall",
+        Document("<connection class='mysql' odbc-stall-timeout='2' server='" + mariadb.host + "' port='" +
+                std::to_string(relay->Port()) + "' database='" + mariadb.database + "' username='" + mariadb.user +
+                "'>",
+            "refresh_mysql_stall"));
+    environment.StoreCredentials("mysql-stall", mariadb.user, mariadb.password);
+    environment.dataSources->DownloadDataSources();
+    const auto started = std::chrono::steady_clock::now();
+    auto refresh = std::async(std::launch::async,
+        [&] { return environment.dataSources->RefreshDataSourceForced(TString(u"mysql-stall"), 0, kWait); });
+    const bool ended = refresh.wait_for(std::chrono::seconds(90)) == std::future_status::ready;
+    if (!ended) {
+        relay.reset();
+        refresh.wait();
+    } else {
+        EXPECT_THROW(refresh.get(), DataSourceRefreshException);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        EXPECT_GE(relay->Failed(), 1);
+        EXPECT_TRUE(environment.Standin().Model().PublishedExtracts().empty());
+        maria->ExecuteCommand(u"DELETE FROM refresh_mysql_stall WHERE id > 100");
+        EXPECT_EQ(environment.dataSources->RefreshDataSourceForced(TString(u"mysql-stall"), 0, kWait), 100u);
+    }
+    OdbcConnection::SetDriverVersionForTesting(library, TString());
+    ASSERT_TRUE(ended) << "the refresh still waited on the stalled link after 90 s";
+    maria->ExecuteCommand(u"DROP TABLE refresh_mysql_stall");
 }
 
 TEST_F(RefreshRunRealTest, AWrongStoredPasswordIsARejectedLoginReportedAsTypeZero)
