@@ -5,12 +5,17 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -52,6 +57,73 @@ void TSystem::SetSleepForTesting(std::function<void(std::uint32_t milliseconds)>
 {
     std::lock_guard<std::mutex> lock(SleepMutex());
     TestSleep() = std::move(sleep);
+}
+
+namespace {
+
+std::mutex &MemoryProbeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+TSystem::MemoryProbe &TestMemoryProbe()
+{
+    static TSystem::MemoryProbe probe;
+    return probe;
+}
+
+// A "<Name>: <kibibytes> kB" line of /proc/meminfo, in bytes; nothing when the line is another's.
+std::optional<std::uint64_t> MeminfoBytes(const std::string &line, const char *name)
+{
+    const std::size_t nameLength = std::strlen(name);
+    if (line.compare(0, nameLength, name) != 0 || line.size() <= nameLength || line[nameLength] != ':')
+        return std::nullopt;
+    const char *begin = line.data() + nameLength + 1;
+    const char *end = line.data() + line.size();
+    while (begin != end && *begin == ' ')
+        ++begin;
+    std::uint64_t kibibytes = 0;
+    if (std::from_chars(begin, end, kibibytes).ec != std::errc() || kibibytes > UINT64_MAX / 1024)
+        return std::nullopt;
+    return kibibytes * 1024;
+}
+
+} // namespace
+
+void TSystem::Memory(std::uint64_t &freeBytes, std::uint64_t &consumedBytes, std::uint64_t &totalBytes)
+{
+    MemoryProbe probe;
+    {
+        std::lock_guard<std::mutex> lock(MemoryProbeMutex());
+        probe = TestMemoryProbe();
+    }
+    if (probe) {
+        probe(freeBytes, consumedBytes, totalBytes);
+        return;
+    }
+    freeBytes = consumedBytes = totalBytes = 0;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string line;
+    std::optional<std::uint64_t> available;
+    std::optional<std::uint64_t> total;
+    while ((!available || !total) && std::getline(meminfo, line)) {
+        if (!available)
+            available = MeminfoBytes(line, "MemAvailable");
+        if (!total)
+            total = MeminfoBytes(line, "MemTotal");
+    }
+    if (!available || !total)
+        return;
+    freeBytes = std::min(*available, *total);
+    totalBytes = *total;
+    consumedBytes = totalBytes - freeBytes;
+}
+
+void TSystem::SetMemoryForTesting(MemoryProbe probe)
+{
+    std::lock_guard<std::mutex> lock(MemoryProbeMutex());
+    TestMemoryProbe() = std::move(probe);
 }
 
 namespace {

@@ -28,6 +28,12 @@ public:
     static void Sleep(std::uint32_t milliseconds);
     // Test seam: called in place of the wait; an empty function puts the real wait back.
     static void SetSleepForTesting(std::function<void(std::uint32_t milliseconds)> sleep);
+    // The machine's memory in bytes: free (available to new work), consumed (the rest) and total.
+    // Zeros when the system does not tell.
+    static void Memory(std::uint64_t &freeBytes, std::uint64_t &consumedBytes, std::uint64_t &totalBytes);
+    // Test seam: the probe to ask in place of the system's; an empty function puts it back.
+    using MemoryProbe = std::function<void(std::uint64_t &, std::uint64_t &, std::uint64_t &)>;
+    static void SetMemoryForTesting(MemoryProbe probe);
     // Whether the operating system is a 64-bit one (it has two registry views).
     static bool OSIs64Bit();
     // Test seam: the answer to give; empty puts the system's back.

@@ -597,6 +597,8 @@ namespace CubeDenormConstants {
 inline constexpr const char16_t *valueClassAttr = u"cubedenorm";
 // The class of the cube connection the flat table stands on.
 inline constexpr const char16_t *attrCubeConnClass = u"cube-connection-class";
+// The persisted denormalisation filters, an XML text.
+inline constexpr const char16_t *attrCubeFilters = u"cube-filters";
 // Whether the user was asked to make an extract of the cube.
 inline constexpr const char16_t *attrConvertToExtractPrompted = u"convert-to-extract-prompted";
 } // namespace CubeDenormConstants
