@@ -52,6 +52,14 @@ std::vector<JSONTupleBinding> MakeSchemaFieldBindings(const QualifiedName &path)
 
 } // namespace
 
+RefCntPtr<GooglePayloadSource> BigQueryAccessToken::MakePayloadSource(
+    const RefCntPtr<JSONRequestInfo> &request, const TString &oauthClient) const
+{
+    return RefCntPtr<GooglePayloadSource>(
+        new BigQueryPayloadSource(request, TString(BigQueryRequestor::kNextPageTokenKey),
+            TString(BigQueryRequestor::kPageTokenParameter), oauthClient, nullptr));
+}
+
 std::unique_ptr<GoogleOAuthValidator> BigQueryAccessToken::MakeValidator() const
 {
     if (FeatureFlags::Get().IsOn(FeatureIds::kOAuthUtilities))

@@ -13,13 +13,16 @@
 #include <vector>
 
 // The access token of a BigQuery connection, from its attributes; the OAuth routines' generation
-// (feature 1150861165) chooses the client its refresh trades through.
+// (feature 1150861165) chooses the client its refresh trades through, and its own requests are
+// read as BigQuery's (its error summary, its page keys).
 class BigQueryAccessToken : public GoogleAccessToken
 {
 public:
     using GoogleAccessToken::GoogleAccessToken;
 
 protected:
+    RefCntPtr<GooglePayloadSource> MakePayloadSource(
+        const RefCntPtr<JSONRequestInfo> &request, const TString &oauthClient) const override;
     std::unique_ptr<GoogleOAuthValidator> MakeValidator() const override;
 };
 

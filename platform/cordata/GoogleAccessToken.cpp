@@ -1,17 +1,15 @@
 #include "platform/cordata/GoogleAccessToken.h"
 
 #include "platform/corcore/AppConfig.h"
-#include "platform/corcore/HexEncode.h"
-#include "platform/corcore/JsonParse.h"
-#include "platform/cordata/GoogleErrorSummary.h"
-#include "platform/cordata/HTTPException.h"
-#include "platform/cordata/StringHTTPRequestor.h"
+#include "platform/cordata/GooglePayloadSource.h"
+#include "platform/cordata/JSONRequestInfo.h"
 #include "platform/cordatamodel/ConnectorConstants.h"
 #include "platform/cordatamodel/DataSourceException.h"
 
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace GoogleApiOptions {
@@ -62,6 +60,12 @@ GoogleAccessToken::GoogleAccessToken(const AttributeMap &attributes)
     m_oauthAttributes[TString(OAuthConstants::ATTR_CLIENT_ID)] = m_clientId;
 }
 
+RefCntPtr<GooglePayloadSource> GoogleAccessToken::MakePayloadSource(
+    const RefCntPtr<JSONRequestInfo> &request, const TString &oauthClient) const
+{
+    return RefCntPtr<GooglePayloadSource>(new GooglePayloadSource(request, TString(), TString(), oauthClient, nullptr));
+}
+
 std::unique_ptr<GoogleOAuthValidator> GoogleAccessToken::MakeValidator() const
 {
     return std::make_unique<GoogleOAuthValidator>();
@@ -97,34 +101,35 @@ void GoogleAccessToken::RefreshLocked()
         throw DataSourceException(TString(u"The Google sign-in holds no refresh token; sign in again."),
             m_oauthClient == OAuthConstants::valueOAuthEntityCustom ? 31 : 22);
     const bool own = MakeValidator()->TradesThroughOwnClient(m_oauthAttributes);
-    TString clientSecret = OwnOrOption(own, m_clientSecret, GoogleApiOptions::kClientSecret);
-    TString body = u"grant_type=refresh_token&refresh_token=" + PercentEncode(m_refreshToken) + u"&client_id=" +
-        PercentEncode(OwnOrOption(own, m_clientId, GoogleApiOptions::kClientId)) + u"&client_secret=" +
-        PercentEncode(clientSecret);
-    Wipe(clientSecret);
-    StringHTTPRequestor request(GoogleApiOptions::TokenUrl(), TString(u"POST"), body, HTTPRequestor::kFiniteTimeout);
-    Wipe(body);
-    request.SetHeaders({{TString(u"Content-Type"), TString(u"application/x-www-form-urlencoded")}});
-    request.Execute();
-    TString reply;
+    const RefCntPtr<JSONRequestInfo> request =
+        JSONRequestInfo::AtAddress(TString(u"POST"), GoogleApiOptions::TokenUrl());
+    {
+        std::vector<std::pair<TString, TString>> fields{{TString(u"grant_type"), TString(u"refresh_token")},
+            {TString(u"refresh_token"), m_refreshToken},
+            {TString(u"client_id"), OwnOrOption(own, m_clientId, GoogleApiOptions::kClientId)},
+            {TString(u"client_secret"), OwnOrOption(own, m_clientSecret, GoogleApiOptions::kClientSecret)}};
+        request->SetFormBody(fields);
+        for (auto &field : fields)
+            Wipe(field.second);
+    }
+    const RefCntPtr<GooglePayloadSource> source = MakePayloadSource(request, m_oauthClient);
+    JSONPayload reply;
     try {
-        reply = request.GetResult(true);
-    } catch (const HTTPException &refused) {
+        reply = source->NextPayload();
+    } catch (const DataSourceException &failure) {
         // The endpoint's refusal is an authentication failure, whatever its status.
-        TString message;
-        std::vector<GoogleErrorSummary::NativeError> errors;
-        GoogleErrorSummary::ParseErrorMessagesFromResponse(
-            refused.GetBody(), static_cast<uint32_t>(refused.GetStatus()), message, errors);
-        throw DataSourceException(u"The Google sign-in was refused: " + message,
+        if (!source->WasRefused())
+            throw;
+        throw DataSourceException(u"The Google sign-in was refused: " + failure.GetMessage(),
             m_oauthClient == OAuthConstants::valueOAuthEntityCustom ? 31 : 22);
     }
-    boost::json::object answer;
-    boost::json::value *token = nullptr;
-    if (CorJson::TryParseBoundedObject(reply.toUtf8(), answer))
-        token = answer.if_contains("access_token");
-    Wipe(reply);
+    const boost::json::value *token = reply.json ? reply.json->as_object().if_contains("access_token") : nullptr;
     if (!token || !token->is_string() || token->as_string().empty())
         throw DataSourceException(TString(u"The Google token endpoint answered without a member \"access_token\"."), 4);
     m_accessToken = TString::fromUtf8(std::string_view(token->as_string().data(), token->as_string().size()));
-    std::fill(token->as_string().begin(), token->as_string().end(), '\0');
+    // The source made the text as a string of its own and keeps no copy: the token goes with it.
+    if (reply.text) {
+        auto &text = const_cast<std::string &>(*reply.text);
+        std::fill(text.begin(), text.end(), '\0');
+    }
 }

@@ -7,6 +7,9 @@
 #include <memory>
 #include <mutex>
 
+class GooglePayloadSource;
+class JSONRequestInfo;
+
 // Where the Google request layer sends its requests, from the application options. Tests point
 // both at a loopback stand-in; no client id or secret is built in.
 namespace GoogleApiOptions {
@@ -47,6 +50,10 @@ public:
     const TString &GetOAuthClient() const { return m_oauthClient; }
 
 protected:
+    // The source of the answer to a request this token makes itself (the trade at the token
+    // endpoint): it carries no access token, so a refusal is never refreshed in turn.
+    virtual RefCntPtr<GooglePayloadSource> MakePayloadSource(
+        const RefCntPtr<JSONRequestInfo> &request, const TString &oauthClient) const;
     // Asked at each refresh, so that a subclass's choice holds.
     virtual std::unique_ptr<GoogleOAuthValidator> MakeValidator() const;
 

@@ -87,7 +87,7 @@ JSONPayload GooglePayloadSource::DispatchRequest()
             headers[TString(u"Authorization")] = u"Bearer " + token;
         }
         if (!m_request->GetBody().isEmpty())
-            headers[TString(u"Content-Type")] = TString(u"application/json; charset=utf-8");
+            headers[TString(u"Content-Type")] = m_request->GetContentType();
         http.SetHeaders(headers);
         std::fill(token.begin(), token.end(), u'\0');
         http.Execute();
@@ -104,6 +104,7 @@ JSONPayload GooglePayloadSource::DispatchRequest()
             const std::unique_ptr<GoogleErrorSummary> summary = MakeErrorSummary(m_oauthClient, refusal);
             if (summary->IsRetryable() && attempt < kMaxAttempts)
                 continue;
+            m_refused = true;
             summary->ThrowDataSourceException();
         } catch (const CorvaneCancelException &) {
             throw;

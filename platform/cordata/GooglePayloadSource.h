@@ -29,6 +29,10 @@ public:
     static constexpr int kMaxAttempts = 3;
     static constexpr unsigned kRetryPauseMilliseconds = 1000;
 
+    // The last failure was the service's answer (an HTTP refusal), not a lost connection or a
+    // malformed reply.
+    bool WasRefused() const { return m_refused; }
+
 protected:
     // Follows the page token; releases the request when there is none.
     virtual void PrepareNextRequest(const JSONPayload &last);
@@ -47,4 +51,5 @@ private:
     TString m_pageTokenParameter;
     TString m_oauthClient;
     RefCntPtr<GoogleAccessToken> m_accessToken;
+    bool m_refused = false;
 };

@@ -1,3 +1,4 @@
+#include "connectors/bigquery/BigQueryPayloadSource.h"
 #include "connectors/bigquery/BigQueryRequestor.h"
 #include "platform/corcore/FeatureFlags.h"
 #include "platform/corcore/FeatureIds.h"
@@ -138,6 +139,72 @@ TEST_F(BigQueryRequestorStandin, TheOAuthGenerationChoosesTheClientARefreshTrade
         EXPECT_NE(body.find(std::string("&client_id=") + row.clientId + "&"), std::string::npos) << row.name;
         EXPECT_NE(body.find(std::string("&client_secret=") + row.clientSecret), std::string::npos) << row.name;
     }
+}
+
+// Keeps the sources that BigQuery's token made for its own requests.
+class WatchedBigQueryToken : public BigQueryAccessToken
+{
+public:
+    using BigQueryAccessToken::BigQueryAccessToken;
+
+    std::vector<RefCntPtr<GooglePayloadSource>> sources;
+    std::vector<RefCntPtr<JSONRequestInfo>> requests;
+
+protected:
+    RefCntPtr<GooglePayloadSource> MakePayloadSource(
+        const RefCntPtr<JSONRequestInfo> &request, const TString &oauthClient) const override
+    {
+        auto *self = const_cast<WatchedBigQueryToken *>(this);
+        self->requests.push_back(request);
+        self->sources.push_back(BigQueryAccessToken::MakePayloadSource(request, oauthClient));
+        return self->sources.back();
+    }
+};
+
+TEST_F(BigQueryRequestorStandin, TheTokenTradeGoesThroughBigQuerysOwnPayloadSource)
+{
+    google.AddProject("p", "P");
+    // A page token in the endpoint's answer shows the source's page keys; the trade reads one answer.
+    // The service does not know the scripted token: its refusal makes the second trade.
+    google.Fail("POST", "/token",
+        CorStandin::ScriptedReply::Json(200, R"({"access_token":"ya29.scripted-secret","nextPageToken":"n2"})"));
+    const RefCntPtr<WatchedBigQueryToken> watched(new WatchedBigQueryToken(attributes));
+    const RefCntPtr<BigQueryRequestor> own(new BigQueryRequestor(attributes, watched));
+    EXPECT_EQ(own->EnumerateProjects().size(), 2u);
+    ASSERT_EQ(watched->sources.size(), 2u);
+    for (const RefCntPtr<GooglePayloadSource> &source : watched->sources)
+        EXPECT_TRUE(dynamic_cast<BigQueryPayloadSource *>(source.get()));
+    EXPECT_TRUE(watched->sources[0]->HasMorePayloads());
+    EXPECT_EQ(watched->requests[0]->QueryParameters().at(TString(u"pageToken")).toUtf8(), "n2");
+    EXPECT_FALSE(watched->sources[1]->HasMorePayloads());
+    const std::vector<RecordedRequest> all = google.Server().Requests();
+    ASSERT_EQ(all.size(), 4u);
+    for (const std::size_t trade : {0u, 2u}) {
+        EXPECT_EQ(all[trade].path, "/token");
+        EXPECT_FALSE(all[trade].HasHeader("Authorization"));
+        EXPECT_EQ(all[trade].Header("Content-Type"), "application/x-www-form-urlencoded");
+        EXPECT_NE(all[trade].body.find("refresh_token=1%2F%2Frefresh-standin-secret&"), std::string::npos);
+    }
+    EXPECT_EQ(all[1].Header("Authorization"), "Bearer ya29.scripted-secret");
+    ASSERT_EQ(google.IssuedAccessTokens().size(), 1u);
+    EXPECT_EQ(all[3].Header("Authorization"), "Bearer " + google.IssuedAccessTokens().front());
+
+    // A refusal is read by BigQuery's error summary, then reported as the sign-in's failure.
+    google.RevokeRefreshToken(kRefreshToken);
+    AttributeMap custom = attributes;
+    custom[OAuthConstants::ATTR_OAUTH_ENTITY] = TString(OAuthConstants::STR_OAUTH_SERVER_CUSTOM);
+    const RefCntPtr<WatchedBigQueryToken> refused(new WatchedBigQueryToken(custom));
+    try {
+        refused->GetToken();
+        FAIL() << "a revoked refresh token must fail";
+    } catch (const DataSourceException &error) {
+        EXPECT_EQ(error.GetType(), 31);
+        EXPECT_NE(error.GetMessage().toUtf8().find("expired or revoked"), std::string::npos);
+    }
+    EXPECT_EQ(refused->sources.size(), 1u);
+    for (const std::string &secret : {std::string(kRefreshToken), std::string(kClientSecret),
+             std::string("ya29.scripted-secret"), google.IssuedAccessTokens().front()})
+        EXPECT_EQ(Log().find(secret), std::string::npos) << secret;
 }
 
 TEST_F(BigQueryRequestorStandin, CancellingOnlyLogsAndReachesNoService)

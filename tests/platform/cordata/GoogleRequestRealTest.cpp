@@ -115,6 +115,87 @@ TEST_F(GoogleRequestStandin, ARefusedRefreshTokenIsAnAuthenticationFailure)
     EXPECT_TRUE(ApiRequests().empty());
 }
 
+// A token whose own requests are watched: each trade has to come through MakePayloadSource.
+class WatchedGoogleToken : public GoogleAccessToken
+{
+public:
+    using GoogleAccessToken::GoogleAccessToken;
+
+    std::vector<RefCntPtr<JSONRequestInfo>> requests;
+
+protected:
+    RefCntPtr<GooglePayloadSource> MakePayloadSource(
+        const RefCntPtr<JSONRequestInfo> &request, const TString &oauthClient) const override
+    {
+        const_cast<WatchedGoogleToken *>(this)->requests.push_back(request);
+        return GoogleAccessToken::MakePayloadSource(request, oauthClient);
+    }
+};
+
+TEST_F(GoogleRequestStandin, TheTokenTradeIsAFormPostThroughTheTokensOwnPayloadSource)
+{
+    google.AddProject("p", "P");
+    const RefCntPtr<WatchedGoogleToken> watched(new WatchedGoogleToken(attributes));
+    const RefCntPtr<GoogleApiRequestor> own(new GoogleApiRequestor(TString(), watched));
+    Source(own->MakeGetRequest({TString(u"projects")}, TString(u"bigquery"), TString(u"v2"), {}, false))->NextPayload();
+    google.ExpireAccessTokens();
+    Source(own->MakeGetRequest({TString(u"projects")}, TString(u"bigquery"), TString(u"v2"), {}, false))->NextPayload();
+    ASSERT_EQ(watched->requests.size(), 2u);
+    EXPECT_EQ(watched->requests[0]->DescribeResource().toUtf8(), "POST /token");
+    std::vector<RecordedRequest> trades;
+    for (const RecordedRequest &request : google.Server().Requests())
+        if (request.path == "/token")
+            trades.push_back(request);
+    ASSERT_EQ(trades.size(), 2u);
+    for (const RecordedRequest &trade : trades) {
+        EXPECT_EQ(trade.method, "POST");
+        EXPECT_EQ(trade.Header("Content-Type"), "application/x-www-form-urlencoded");
+        EXPECT_FALSE(trade.HasHeader("Authorization"));
+        EXPECT_EQ(trade.body,
+            "grant_type=refresh_token&refresh_token=1%2F%2Frefresh-standin-secret&client_id=client-id-standin&"
+            "client_secret=client-secret-standin");
+    }
+    EXPECT_EQ(ApiRequests().back().Header("Authorization"), "Bearer " + google.IssuedAccessTokens().back());
+    for (const std::string &secret : {std::string(kRefreshToken), std::string(kClientSecret),
+             google.IssuedAccessTokens().front(), google.IssuedAccessTokens().back()})
+        EXPECT_EQ(Log().find(secret), std::string::npos) << secret;
+}
+
+TEST_F(GoogleRequestStandin, OnlyTheTokenEndpointsRefusalIsAnAuthenticationFailure)
+{
+    ScriptedReply dropped = ScriptedReply::Json(200, R"({"access_token":"ya29.cut-short"})");
+    dropped.dropAfterBodyBytes = 5;
+    struct Case
+    {
+        const char *name;
+        ScriptedReply reply;
+        const char16_t *oauthClient;
+        int type;
+    } cases[] = {
+        {"refused with 401", ScriptedReply::Json(401, R"({"error":"unauthorized_client"})"), u"", 22},
+        {"refused, the connection's own client", ScriptedReply::Json(400, R"({"error":"invalid_client"})"),
+            OAuthConstants::valueOAuthEntityCustom, 31},
+        {"a reply without a token", ScriptedReply::Json(200, R"({"token_type":"Bearer"})"), u"", 4},
+        {"a dropped connection, never resent", dropped, u"", DataSourceExceptionTypes::kGeneral},
+    };
+    for (const Case &row : cases) {
+        google.Server().ClearRequests();
+        google.Fail("POST", "/token", row.reply);
+        AttributeMap connection = attributes;
+        connection[OAuthConstants::ATTR_OAUTH_ENTITY] = TString(row.oauthClient);
+        const RefCntPtr<GoogleAccessToken> fresh(new GoogleAccessToken(connection));
+        try {
+            fresh->GetToken();
+            ADD_FAILURE() << row.name;
+        } catch (const DataSourceException &error) {
+            EXPECT_EQ(error.GetType(), row.type) << row.name;
+            EXPECT_EQ(error.GetMessage().toUtf8().find(kRefreshToken), std::string::npos) << row.name;
+        }
+        EXPECT_EQ(google.Server().Requests().size(), 1u) << row.name;
+    }
+    EXPECT_TRUE(pauses.empty());
+}
+
 TEST_F(GoogleRequestStandin, ResendsADroppedGetButNeverADroppedPost)
 {
     google.AddProject("p", "P");

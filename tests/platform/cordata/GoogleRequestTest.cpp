@@ -49,6 +49,30 @@ TEST(GoogleRequestAddress, EncodesEachSegmentSoNoIdReachesAnotherResource)
     EXPECT_EQ(request.QueryParameters().at(TString(u"maxResults")).toUtf8(), "5");
 }
 
+TEST(GoogleRequestAddress, AFormRequestGoesToItsOwnAddressWithEveryNameAndValueEncoded)
+{
+    const RefCntPtr<JSONRequestInfo> request =
+        JSONRequestInfo::AtAddress(TString(u"POST"), TString(u"https://login.example:8443/o/token?v=1"));
+    EXPECT_EQ(request->GetContentType().toUtf8(), "application/json; charset=utf-8");
+    // In the given order, so that a name or value cannot end its field or start another.
+    request->SetFormBody({{TString(u"grant type&x=1"), TString(u"1//a+b=c&d")}, {TString(u"z"), TString(u"")},
+        {TString(u"client_id"), TString(u"id\u00e9")}});
+    EXPECT_EQ(request->GetBody().toUtf8(), "grant%20type%26x%3D1=1%2F%2Fa%2Bb%3Dc%26d&z=&client_id=id%C3%A9");
+    EXPECT_EQ(request->GetContentType().toUtf8(), "application/x-www-form-urlencoded");
+    // The API base does not apply; further parameters join the address's own.
+    EXPECT_EQ(request->BuildUrl(TString(u"https://api.example")).toUtf8(), "https://login.example:8443/o/token?v=1");
+    request->QueryParameters()[TString(u"k")] = TString(u"a b");
+    EXPECT_EQ(
+        request->BuildUrl(TString(u"https://api.example")).toUtf8(), "https://login.example:8443/o/token?v=1&k=a%20b");
+    EXPECT_EQ(request->DescribeResource().toUtf8(), "POST /o/token");
+    const RefCntPtr<JSONRequestInfo> copy = request->Clone();
+    EXPECT_EQ(copy->BuildUrl(TString()), request->BuildUrl(TString()));
+    EXPECT_EQ(copy->GetBody(), request->GetBody());
+    EXPECT_EQ(copy->GetContentType(), request->GetContentType());
+    EXPECT_EQ(
+        JSONRequestInfo::AtAddress(TString(u"POST"), TString(u"https://host"))->DescribeResource().toUtf8(), "POST /");
+}
+
 TEST(GoogleRequestBody, StringLiteralsRoundTripEveryCharacter)
 {
     const TString text(u"say \"hi\"\\ there\nline two\ttab\u0000nul \u00e9", 34);
