@@ -123,21 +123,23 @@ std::size_t FormatDateTime(const DateTime::Fields &fields, bool dateOnly, char *
 }
 
 // Writes the UTF-8 form into buffer, which it grows as needed; answers the length. ASCII, which
-// most text is, goes a unit at a time into room kept from value to value, the rest as TextCodec
-// writes it.
+// most text is, is found and narrowed into room kept from value to value by two loops without a
+// branch per unit (the compiler makes them vector loops); the rest goes as TextCodec writes it.
 std::size_t WriteUtf8(std::string &buffer, std::u16string_view text)
 {
+    char16_t units = 0;
+    for (const char16_t unit : text)
+        units |= unit;
+    if (units >= 0x80) {
+        buffer.clear();
+        TextCodec::AppendUtf8(buffer, text);
+        return buffer.size();
+    }
     if (buffer.size() < text.size())
         buffer.resize(text.size());
     char *out = buffer.data();
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (text[index] >= 0x80) {
-            buffer.resize(index);
-            TextCodec::AppendUtf8(buffer, text.substr(index));
-            return buffer.size();
-        }
+    for (std::size_t index = 0; index < text.size(); ++index)
         out[index] = static_cast<char>(text[index]);
-    }
     return text.size();
 }
 
