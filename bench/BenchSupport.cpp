@@ -384,6 +384,15 @@ double SecondsOf(const timeval &time)
 
 } // namespace
 
+std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one;
+    std::string five;
+    file >> one >> five;
+    return one + " (1 min) " + five + " (5 min)";
+}
+
 double ProcessCpuSeconds()
 {
     rusage usage{};

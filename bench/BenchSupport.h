@@ -104,6 +104,8 @@ BareFetchResult BareOdbcFetch(const std::string &connect, const std::string &sel
 
 // The user and system CPU of this process so far, every thread's.
 double ProcessCpuSeconds();
+// The machine's load average over 1 and 5 minutes, as text.
+std::string LoadAverage();
 
 // What a child run of this program printed on its standard output, with its own resources.
 struct ChildRun

@@ -402,15 +402,6 @@ Figures RunPhase(const Options &options, const std::string &phase, unsigned shor
     return figures;
 }
 
-std::string LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one;
-    std::string five;
-    file >> one >> five;
-    return one + " (1 min) " + five + " (5 min)";
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -467,7 +458,7 @@ int Run(Options options)
             .c_str(),
         options.rows, shape.description, options.blockRows, ExtractWriter::kBlockBytes / 1024,
         mariadb ? "whole result (the driver cannot stream)" : kDriverKeys, options.connectionClass.c_str(),
-        COR_BUILD_TYPE, LoadAverage().c_str());
+        COR_BUILD_TYPE, BenchSupport::LoadAverage().c_str());
     std::printf(
         "pair  bare: s     CPU s  RSS MB | refresh: s  ratio  before  connect  fetch+write  upload  after  CPU s  "
         "RSS MB | fetching CPU/wait s  writer CPU/wait s | upload CPU s  stand-in CPU s\n");
@@ -509,7 +500,8 @@ int Run(Options options)
     }
     const double bareSeconds = MedianOf(pairs, [](const Pair &pair) { return pair.bare.seconds; });
     std::printf("ratio refresh / bare fetch: min %.2f, median %.2f (%zu pairs); load average now %s\n",
-        *std::min_element(ratios.begin(), ratios.end()), Median(ratios), pairs.size(), LoadAverage().c_str());
+        *std::min_element(ratios.begin(), ratios.end()), Median(ratios), pairs.size(),
+        BenchSupport::LoadAverage().c_str());
     std::printf("medians: bare fetch %.2f s, refresh %.2f s; before the action %.2f s, validation and connect %.2f s, "
                 "fetch and write %.2f s (%.2f of the bare fetch; with validation and connect %.2f), upload %.2f s, "
                 "after %.2f s\n",

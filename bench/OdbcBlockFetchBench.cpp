@@ -22,7 +22,9 @@
 //   build/bench/odbc_block_fetch_bench --fixture-dir <folder>
 //       uses fixtures already started there (odbc-fixture.sh, postgres-fixture.sh and
 //       mariadb-fixture.sh start <folder>).
-// Rates are given by wall clock and by the reader's own CPU time (user and system, from wait4).
+// Rates are given by wall clock and by the reader's own CPU time (user and system, from wait4); the
+// readers take turns run by run, and the project's path is also given as the median of its runs'
+// CPU ratios to the bare fetch with text as SQL_C_WCHAR, with the load average.
 // Options: --rows <n> (default 1000000), --block-rows <n> (default 1000), --runs <n> (default 3),
 // --servers postgres,mariadb (default both), --shapes narrow,wide,wide-varied (default all three),
 // --whole-result.
@@ -386,17 +388,22 @@ void MeasureTable(const Options &options, Server server, Mode mode, int table, l
     std::vector<double> rates(readers.size());
     std::vector<double> cpuRates(readers.size());
     std::vector<long> peaks(readers.size());
-    for (std::size_t index = 0; index < readers.size(); ++index) {
-        std::vector<double> runRates;
-        std::vector<double> runCpuRates;
-        for (int run = 0; run < runs; ++run) {
+    std::vector<std::vector<double>> runRates(readers.size());
+    std::vector<std::vector<double>> runCpuRates(readers.size());
+    // The readers take turns, each run starting one further on, so that a change in the machine's
+    // load falls on all of them alike; a run's ratios are of figures taken minutes apart at most.
+    for (int run = 0; run < runs; ++run) {
+        for (std::size_t turn = 0; turn < readers.size(); ++turn) {
+            const std::size_t index = (turn + static_cast<std::size_t>(run)) % readers.size();
             const Measure measure = RunChild(options, readers[index], server, mode, table, rows);
-            runRates.push_back(measure.rows / measure.seconds);
-            runCpuRates.push_back(measure.rows / measure.cpuSeconds);
+            runRates[index].push_back(measure.rows / measure.seconds);
+            runCpuRates[index].push_back(measure.rows / measure.cpuSeconds);
             peaks[index] = std::max(peaks[index], measure.peakKiB);
         }
-        rates[index] = Median(runRates);
-        cpuRates[index] = Median(runCpuRates);
+    }
+    for (std::size_t index = 0; index < readers.size(); ++index) {
+        rates[index] = Median(runRates[index]);
+        cpuRates[index] = Median(runCpuRates[index]);
     }
     const char *modeLabel =
         mode == Mode::Streaming ? "streaming (UseDeclareFetch=1;Fetch=2048)" : "the driver's whole-result mode";
@@ -416,6 +423,19 @@ void MeasureTable(const Options &options, Server server, Mode mode, int table, l
             std::printf(" %12.2f", rates[index] / rates[0]);
         std::printf("\n");
     }
+    // The project's path beside the bare fetch that binds text as it does, run by run.
+    const auto indexOf = [&](Reader reader) {
+        return static_cast<std::size_t>(std::find(readers.begin(), readers.end(), reader) - readers.begin());
+    };
+    std::vector<double> projectRatios;
+    for (int run = 0; run < runs; ++run) {
+        projectRatios.push_back(runCpuRates[indexOf(Reader::Project)][static_cast<std::size_t>(run)] /
+            runCpuRates[indexOf(Reader::BareWchar)][static_cast<std::size_t>(run)]);
+    }
+    std::printf("  OdbcTupleSource ÷ bare SQL_C_WCHAR by CPU: median %.2f, min %.2f, max %.2f of %d run(s); load "
+                "average %s\n",
+        Median(projectRatios), *std::min_element(projectRatios.begin(), projectRatios.end()),
+        *std::max_element(projectRatios.begin(), projectRatios.end()), runs, BenchSupport::LoadAverage().c_str());
     // A run takes minutes: each table is shown as soon as it is measured.
     std::fflush(stdout);
 }

@@ -145,16 +145,6 @@ void DataValue::Release() noexcept
     m_special = DataValueTypes::SPECIAL_NULL;
 }
 
-void DataValue::Become(DataType type) noexcept
-{
-    Release();
-    m_type = type;
-    m_special = DataValueTypes::SPECIAL_NONE;
-    m_precision = -1;
-    m_scale = -1;
-    m_int = 0;
-}
-
 void DataValue::HoldCollation(const Collation &collation)
 {
     const Collation &unknown = GetUnknownCollation();
@@ -249,6 +239,33 @@ void DataValue::SetString(const Collation &collation, TString &&text)
     DataValue value(collation, std::move(text));
     Release();
     MoveFrom(value);
+}
+
+template<typename Write, typename Make>
+void DataValue::AssignText(Write write, Make made)
+{
+    if (!HoldsText()) {
+        SetString(GetUnknownCollation(), made());
+        return;
+    }
+    write(m_text);
+    if (m_ownsCollation)
+        delete m_collation;
+    m_collation = nullptr;
+    m_ownsCollation = false;
+    m_precision = -1;
+    m_scale = -1;
+}
+
+void DataValue::AssignString(std::u16string_view text)
+{
+    AssignText([text](TString &held) { held.assign(text); }, [text] { return TString(text); });
+}
+
+void DataValue::AssignUtf8String(std::string_view utf8)
+{
+    AssignText(
+        [utf8](TString &held) { TextCodec::AssignUtf8(held, utf8); }, [utf8] { return TString::fromUtf8(utf8); });
 }
 
 void DataValue::SetDatetime(const DateTime &value)

@@ -83,6 +83,12 @@ public:
     void SetBool(bool value);
     void SetString(const Collation &collation, const TString &text);
     void SetString(const Collation &collation, TString &&text);
+    // As SetString with the unknown collation, into the buffer of the text this value holds when
+    // the new text fits it: a value refilled row by row (TupleBuilder's refill) then allocates
+    // nothing for its text.
+    void AssignString(std::u16string_view text);
+    // The same from UTF-8; an invalid sequence becomes U+FFFD.
+    void AssignUtf8String(std::string_view utf8);
     void SetDatetime(const DateTime &value);
     void SetDate(const DateTime &value);
 
@@ -105,10 +111,24 @@ private:
     bool HoldsText() const { return m_type == DT_STRING && m_special == DataValueTypes::SPECIAL_NONE; }
     // Ends the text and the owned collation; the payload is left without a member.
     void Release() noexcept;
-    // Releases the payload and takes the type of a value that is not special.
-    void Become(DataType type) noexcept;
+    // Releases the payload and takes the type of a value that is not special. Inline: values are
+    // set per row of every fetch, most of them numbers that hold nothing to release.
+    void Become(DataType type) noexcept
+    {
+        if (HoldsText() || m_ownsCollation)
+            Release();
+        m_type = type;
+        m_special = DataValueTypes::SPECIAL_NONE;
+        m_precision = -1;
+        m_scale = -1;
+        m_int = 0;
+    }
     // The collation as held: null for the unknown one, the shared binary one, else a copy owned.
     void HoldCollation(const Collation &collation);
+    // Writes the text held with write(m_text), which leaves it as it was should it fail, with the
+    // unknown collation; a value that holds no text is set anew from made(), a TString.
+    template<typename Write, typename Make>
+    void AssignText(Write write, Make made);
     // Copies or moves the fields of a released value from another.
     void CopyFrom(const DataValue &other);
     void MoveFrom(DataValue &other) noexcept;

@@ -46,14 +46,33 @@ TupleBuilder::TupleBuilder(std::size_t valueCount) : m_valueCount(valueCount)
     m_tuple = RefCntPtr<Tuple>(tuple);
 }
 
+TupleBuilder::TupleBuilder(RefCntPtr<Tuple> &&last, std::size_t valueCount)
+{
+    if (last && last->m_inBlock && last->m_count == valueCount && last->GetRefCount() == 1) {
+        m_tuple = std::move(last);
+        m_valueCount = valueCount;
+        m_refilled = 0;
+        return;
+    }
+    last.reset();
+    *this = TupleBuilder(valueCount);
+}
+
 void *TupleBuilder::NextSlot() const
 {
-    COR_CHECK(m_tuple && m_tuple->m_count < m_valueCount);
+    COR_CHECK(m_tuple && m_refilled == SIZE_MAX && m_tuple->m_count < m_valueCount);
     return m_tuple->m_values + m_tuple->m_count;
+}
+
+DataValue &TupleBuilder::NextNew()
+{
+    // A refill past its values fails here too.
+    Emplace();
+    return m_tuple->m_values[m_tuple->m_count - 1];
 }
 
 RefCntPtr<Tuple> TupleBuilder::Finish()
 {
-    COR_CHECK(m_tuple && m_tuple->m_count == m_valueCount);
+    COR_CHECK(m_tuple && (m_refilled == SIZE_MAX ? m_tuple->m_count : m_refilled) == m_valueCount);
     return std::move(m_tuple);
 }

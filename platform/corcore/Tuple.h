@@ -4,6 +4,7 @@
 #include "platform/corsys/RefCntObject.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,11 @@ class TupleBuilder
 {
 public:
     explicit TupleBuilder(std::size_t valueCount);
+    // Refills last in place when the caller's is its only reference and it was made by a builder
+    // with valueCount values: no one else can see it change, and a reader that lets each row go
+    // before it asks for the next then costs no allocation per row (texts that fit the last row's
+    // buffers included). Else makes a new tuple, as the other constructor does.
+    TupleBuilder(RefCntPtr<Tuple> &&last, std::size_t valueCount);
 
     // Constructs the next value from the arguments of a DataValue constructor.
     template<typename... Args>
@@ -80,12 +86,22 @@ public:
         ::new (NextSlot()) DataValue(make());
         ++m_tuple->m_count;
     }
+    // The next value, to be set: the last row's value in a refill, else a new NULL.
+    DataValue &Next()
+    {
+        if (m_refilled < m_valueCount)
+            return m_tuple.get()->m_values[m_refilled++];
+        return NextNew();
+    }
     // The tuple; every value must have been added.
     RefCntPtr<Tuple> Finish();
 
 private:
     void *NextSlot() const;
+    DataValue &NextNew();
 
     RefCntPtr<Tuple> m_tuple;
     std::size_t m_valueCount;
+    // The values set so far in a refill; SIZE_MAX when the tuple is new.
+    std::size_t m_refilled = SIZE_MAX;
 };

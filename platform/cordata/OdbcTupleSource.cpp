@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -199,6 +200,37 @@ bool IsBlankByte(char character)
     return character == ' ' || (character >= '\t' && character <= '\r');
 }
 
+// A plain decimal text ("-1234.56") of at most 15 digits as the nearest double, as from_chars
+// gives it: the digits make an integer below 2^53 and the power of ten of at most 22 fraction
+// digits is exact, so one division rounds once. Anything else (more digits, an exponent, NaN and
+// the infinities) is left to from_chars. A money column's decimal costs a tenth of from_chars.
+bool TryExactDecimal(const char *begin, const char *end, double &value)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+        1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int kMaxExactDigits = 15;
+    const bool negative = begin != end && *begin == '-';
+    const char *at = begin + (negative ? 1 : 0);
+    std::int64_t digits = 0;
+    int digitCount = 0;
+    int fractionDigits = -1;
+    for (; at != end; ++at) {
+        if (*at == '.' && fractionDigits < 0) {
+            fractionDigits = 0;
+            continue;
+        }
+        if (*at < '0' || *at > '9' || ++digitCount > kMaxExactDigits)
+            return false;
+        digits = digits * 10 + (*at - '0');
+        fractionDigits += fractionDigits >= 0 ? 1 : 0;
+    }
+    if (digitCount == 0)
+        return false;
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[fractionDigits < 0 ? 0 : fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // The decimal text as the column's local type (the decimal rule of the type table), read from the
 // bound bytes: a text is made only for a decimal kept as text and for the error.
 template<typename Out>
@@ -226,6 +258,8 @@ typename Out::Result ReadDecimal(
     double value = 0;
     if (begin != end && *begin == '+')
         ++begin;
+    if (TryExactDecimal(begin, end, value))
+        return out.Decimal(value, column.precision, column.scale);
     const auto [rest, error] = std::from_chars(begin, end, value);
     if (error != std::errc() || rest != end)
         ThrowUnreadable(column, columnIndex, AsciiText(bytes, length));
@@ -321,39 +355,34 @@ bool IsBlockKind(const ColumnReader &column)
     return false;
 }
 
-// ReadValue's values as DataValues, for tuples.
+// ReadValue's values set into a tuple's value: a text goes into the buffer of the text the value
+// holds (the last row's, in a refilled tuple) when it fits, so that no heap block is made for it.
 struct DataValueOut
 {
-    using Result = DataValue;
+    using Result = void;
 
-    static DataValue Integer(std::int64_t number) { return DataValue(number); }
-    static DataValue Real(double number) { return DataValue(number); }
-    static DataValue Decimal(double number, std::int8_t precision, std::int8_t scale)
+    DataValue &value;
+
+    void Integer(std::int64_t number) { value.SetInt(number); }
+    void Real(double number) { value.SetReal(number); }
+    void Decimal(double number, std::int8_t precision, std::int8_t scale)
     {
-        DataValue decimal;
-        decimal.SetDecimal(number, precision, scale);
-        return decimal;
+        value.SetDecimal(number, precision, scale);
     }
-    static DataValue NarrowText(const char *text, std::size_t length)
+    void NarrowText(const char *text, std::size_t length) { value.AssignUtf8String(std::string_view(text, length)); }
+    void Utf16Text(const char16_t *text, std::size_t units) { value.AssignString(std::u16string_view(text, units)); }
+    void Date(const DateTime::Fields &fields) { SetDateTime(fields, DT_DATE); }
+    void Timestamp(const DateTime::Fields &fields) { SetDateTime(fields, DT_DATETIME); }
+    void ZeroDate(DataType type) { value.SetSpecial(DataValueTypes::SPECIAL_ERROR, type); }
+    void SetDateTime(const DateTime::Fields &fields, DataType type)
     {
-        return DataValue(GetUnknownCollation(), TString(text, length));
-    }
-    // One allocation and one copy from the bound buffer, which holds whole code units.
-    static DataValue Utf16Text(const char16_t *text, std::size_t units)
-    {
-        return DataValue(GetUnknownCollation(), TString(text, units));
-    }
-    static DataValue Date(const DateTime::Fields &fields) { return DateTimeValue(fields, DT_DATE); }
-    static DataValue Timestamp(const DateTime::Fields &fields) { return DateTimeValue(fields, DT_DATETIME); }
-    static DataValue OutOfRange(DataType type) { return DataValue::MakeSpecial(DataValueTypes::SPECIAL_ERROR, type); }
-    static DataValue ZeroDate(DataType type) { return OutOfRange(type); }
-    static DataValue DateTimeValue(const DateTime::Fields &fields, DataType type)
-    {
-        DateTime value;
+        DateTime dateTime;
         if (!DateTime::TryFromFields(fields.year, fields.month, fields.day, fields.hour, fields.minute, fields.second,
-                fields.microsecond, value))
-            return OutOfRange(type);
-        return DataValue(value, type);
+                fields.microsecond, dateTime))
+            return value.SetSpecial(DataValueTypes::SPECIAL_ERROR, type);
+        if (type == DT_DATE)
+            return value.SetDate(dateTime);
+        value.SetDatetime(dateTime);
     }
 };
 
@@ -411,20 +440,24 @@ DataValue TimeValue(const TString &text)
 }
 
 // One value from its bytes: length is the driver's byte count without terminator.
-DataValue MakeValue(const ColumnReader &column, std::size_t columnIndex, const unsigned char *bytes, std::size_t length)
+void SetValue(DataValue &value, const ColumnReader &column, std::size_t columnIndex, const unsigned char *bytes,
+    std::size_t length)
 {
     switch (column.type.readKind) {
     case OdbcReadKind::Boolean:
-        return BooleanValue(column, columnIndex, ColumnText(column, bytes, length));
+        value = BooleanValue(column, columnIndex, ColumnText(column, bytes, length));
+        return;
     case OdbcReadKind::Binary:
-        return DataValue(GetUnknownCollation(), HexText(bytes, length));
+        value = DataValue(GetUnknownCollation(), HexText(bytes, length));
+        return;
     case OdbcReadKind::Time:
-        return TimeValue(ColumnText(column, bytes, length));
+        value = TimeValue(ColumnText(column, bytes, length));
+        return;
     default:
         break;
     }
-    DataValueOut out;
-    return ReadValue(column, columnIndex, bytes, length, out);
+    DataValueOut out{value};
+    ReadValue(column, columnIndex, bytes, length, out);
 }
 
 [[noreturn]] void ThrowUnexpectedIndicator(const ColumnReader &column, std::size_t columnIndex, SQLLEN indicator)
@@ -553,7 +586,7 @@ private:
     bool FetchBlock();
     void BindBlock(FetchedBlock &block);
     [[noreturn]] void ThrowRowError(std::uint64_t rowNumber) const;
-    DataValue BoundValue(std::size_t columnIndex, std::size_t row) const;
+    void SetBoundValue(DataValue &value, std::size_t columnIndex, std::size_t row) const;
     DataValue ReadWithGetData(std::size_t columnIndex);
     // SQLFetch, through the batches' ends: SQL_NO_DATA after the last row of the last batch.
     SQLRETURN Fetch();
@@ -567,6 +600,8 @@ private:
     std::size_t m_rowInBlock = 0;
     std::vector<DataValue> m_unboundValues;
     std::vector<unsigned char> m_getDataBuffer;
+    // The last tuple made, refilled for the next row once its reader has let it go.
+    RefCntPtr<Tuple> m_lastTuple;
     bool m_done = false;
     // Blocks made for block readers, the rows of each, and the one the statement is bound to.
     std::vector<std::unique_ptr<FetchedBlock>> m_blocks;
@@ -698,14 +733,14 @@ bool OdbcTupleSource::Fetcher::HasMore()
     }
 }
 
-DataValue OdbcTupleSource::Fetcher::BoundValue(std::size_t columnIndex, std::size_t row) const
+void OdbcTupleSource::Fetcher::SetBoundValue(DataValue &value, std::size_t columnIndex, std::size_t row) const
 {
     const ColumnReader &column = m_columns[columnIndex];
     std::size_t length = 0;
     if (!BoundLength(column, columnIndex, column.indicators[row], length))
-        return DataValue::MakeNull(column.type.localType);
-    return MakeValue(
-        column, columnIndex, column.data.data() + row * static_cast<std::size_t>(column.elementBytes), length);
+        return value.SetSpecial(DataValueTypes::SPECIAL_NULL, column.type.localType);
+    SetValue(
+        value, column, columnIndex, column.data.data() + row * static_cast<std::size_t>(column.elementBytes), length);
 }
 
 bool OdbcTupleSource::Fetcher::CanReadBlocks() const
@@ -859,20 +894,23 @@ DataValue OdbcTupleSource::Fetcher::ReadWithGetData(std::size_t columnIndex)
                 kResultTooLarge);
         m_getDataBuffer.resize(length + rest + static_cast<std::size_t>(column.terminatorBytes));
     }
-    return MakeValue(column, columnIndex, m_getDataBuffer.data(), length);
+    DataValue value;
+    SetValue(value, column, columnIndex, m_getDataBuffer.data(), length);
+    return value;
 }
 
 RefCntPtr<Tuple> OdbcTupleSource::Fetcher::Next()
 {
     COR_CHECK(HasMore());
-    TupleBuilder tuple(m_columns.size());
+    TupleBuilder tuple(std::move(m_lastTuple), m_columns.size());
     for (std::size_t columnIndex = 0; columnIndex < m_firstUnbound; ++columnIndex)
-        tuple.EmplaceResult([&] { return BoundValue(columnIndex, m_rowInBlock); });
+        SetBoundValue(tuple.Next(), columnIndex, m_rowInBlock);
     // A fetch of unbound columns gives one row, so each of their values goes to one tuple.
     for (DataValue &value : m_unboundValues)
-        tuple.Emplace(std::move(value));
+        tuple.Next() = std::move(value);
     ++m_rowInBlock;
-    return tuple.Finish();
+    m_lastTuple = tuple.Finish();
+    return m_lastTuple;
 }
 
 SQLRETURN OdbcTupleSource::Fetcher::Fetch()
@@ -892,6 +930,7 @@ SQLRETURN OdbcTupleSource::Fetcher::Fetch()
 void OdbcTupleSource::Fetcher::Finish() noexcept
 {
     m_done = true;
+    m_lastTuple.reset();
     m_boundBlock = nullptr;
     m_rowsInBlock = 0;
     m_rowInBlock = 0;

@@ -17,6 +17,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -123,14 +124,24 @@ std::size_t FormatDateTime(const DateTime::Fields &fields, bool dateOnly, char *
 }
 
 // Writes the UTF-8 form into buffer, which it grows as needed; answers the length. ASCII, which
-// most text is, goes a unit at a time into room kept from value to value, the rest as TextCodec
-// writes it.
+// most text is, is narrowed into room kept from value to value four units at a time, tested by one
+// mask a word; from the first unit that is not ASCII on, the rest goes as TextCodec writes it.
 std::size_t WriteUtf8(std::string &buffer, std::u16string_view text)
 {
     if (buffer.size() < text.size())
         buffer.resize(text.size());
     char *out = buffer.data();
-    for (std::size_t index = 0; index < text.size(); ++index) {
+    constexpr std::uint64_t kNotAscii = 0xFF80FF80FF80FF80u;
+    std::size_t index = 0;
+    for (; index + 4 <= text.size(); index += 4) {
+        std::uint64_t units = 0;
+        std::memcpy(&units, text.data() + index, sizeof units);
+        if ((units & kNotAscii) != 0)
+            break;
+        for (std::size_t unit = 0; unit < 4; ++unit)
+            out[index + unit] = static_cast<char>(text[index + unit]);
+    }
+    for (; index < text.size(); ++index) {
         if (text[index] >= 0x80) {
             buffer.resize(index);
             TextCodec::AppendUtf8(buffer, text.substr(index));

@@ -173,7 +173,15 @@ void AppendUtf8(std::string &out, std::u16string_view text)
 std::u16string Utf8ToUtf16(std::string_view text)
 {
     std::u16string out;
+    AssignUtf8(out, text);
+    return out;
+}
+
+void AssignUtf8(std::u16string &out, std::string_view text)
+{
+    // A unit per byte at most: once reserved, nothing below allocates, so a failure leaves out as it was.
     out.reserve(text.size());
+    out.clear();
     size_t index = 0;
     while (index < text.size()) {
         const unsigned char lead = static_cast<unsigned char>(text[index]);
@@ -220,7 +228,6 @@ std::u16string Utf8ToUtf16(std::string_view text)
         AppendCodePoint(out, codePoint);
         index = next;
     }
-    return out;
 }
 
 } // namespace TextCodec

@@ -140,4 +140,6 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // unit keeps a secret in that one buffer.
 void AppendUtf8(std::string &out, std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
+// Replaces out with the UTF-16 form, in the buffer out already has when the text fits it.
+void AssignUtf8(std::u16string &out, std::string_view text);
 } // namespace TextCodec

@@ -397,6 +397,27 @@ TEST(DataValueTest, CopiesMovesAndKindChangesKeepTextAndCollation)
     EXPECT_EQ(DataValue(Collation(TString(u"unknown")), u"a"), DataValue(GetUnknownCollation(), u"a"));
 }
 
+TEST(DataValueTest, AssignedTextReusesTheHeldBufferAndDropsTheCollation)
+{
+    const Collation russian(u"LEN_RUS", Collation::CaseSensitive, Collation::AccentDefault, Collation::SortDefault,
+        Collation::PunctDefault, 7);
+    DataValue value(russian, TString(40, u'x'));
+    value.SetDecimal(1.5, 10, 2);
+    value.AssignString(std::u16string_view(u"made anew, long enough to be on the heap"));
+    const char16_t *buffer = value.GetStringIfText()->data();
+    value.AssignUtf8String("caf\xC3\xA9 \xFF and more text after it");
+    EXPECT_EQ(value.GetStringIfText()->data(), buffer);
+    EXPECT_EQ(value, DataValue(GetUnknownCollation(), TString(u"caf\u00e9 \uFFFD and more text after it")));
+    EXPECT_EQ(value.GetPrecision(), -1);
+
+    DataValue collated(russian, TString(40, u'y'));
+    collated.AssignString(std::u16string_view(u"short"));
+    EXPECT_EQ(collated, DataValue(GetUnknownCollation(), TString(u"short")));
+    // A text with a NUL inside keeps it.
+    collated.AssignString(std::u16string_view(u"a\0b", 3));
+    EXPECT_EQ(collated.GetStringIfText()->size(), 3u);
+}
+
 TEST(DataValueTest, FitsInFortyEightBytes)
 {
     // A payload at a time: the type, kind, precision and scale, a collation pointer, then the

@@ -346,6 +346,70 @@ TEST_F(OdbcTupleSourceBlocks, GiveTheTuplesValuesAndErrors)
     }
 }
 
+TEST_F(OdbcTupleSourceBlocks, DecimalsAreTheNearestDoubleOfTheirText)
+{
+    // Short plain texts take a fast way; every text must give what from_chars gives, bit for bit.
+    const char *texts[] = {"12.50", "-1234.56", "0.1", "0.3", "999999999999999", "-99999999999.9999",
+        "1234567890123.45", "9007199254740993", "1234567890123456.7", "0.000000000000001", ".5", "1.", "-0.00",
+        "00000000000000012.5", "1e2", "-2.5E-3", "NaN", "inf", "-Infinity", "123456789012345678901234567890.5"};
+    std::vector<Row> rows;
+    for (const char *text : texts) {
+        Row row = Good(1);
+        row.cells[2] = Chars(text);
+        rows.push_back(row);
+    }
+    m_api.columns = kColumns;
+    const RefCntPtr<OdbcTupleSource> source = Run(rows, 4);
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(source->HasMoreTuples());
+        const DataValue value = source->NextTuple()->GetDataValue(2);
+        double expected = 0;
+        std::from_chars(text, text + std::strlen(text), expected);
+        ASSERT_EQ(value.GetDataType(), DT_REAL);
+        EXPECT_EQ(RealText(value.GetReal()), RealText(expected));
+        EXPECT_EQ(std::signbit(value.GetReal()), std::signbit(expected));
+        EXPECT_EQ(value.GetPrecision(), 15);
+        EXPECT_EQ(value.GetScale(), 2);
+    }
+    for (const char *unreadable : {"-", ".", "1.2.3", "12-", "--1", "1 2"}) {
+        SCOPED_TRACE(unreadable);
+        const std::vector<Row> badRows = WithRow(1, 0, WithCell(2, Chars(unreadable)));
+        EXPECT_NE(ReadTuples(*Run(badRows, 4)).error.find("for column 3"), std::string::npos);
+    }
+}
+
+TEST_F(OdbcTupleSourceBlocks, TuplesHeldByTheReaderKeepTheirValues)
+{
+    // A tuple is refilled for the next row only once its reader has let it go.
+    m_api.columns = kColumns;
+    std::vector<Row> rows;
+    for (SQLBIGINT id = 1; id <= 9; ++id) {
+        Row row = Good(id);
+        row.cells[5] = id % 3 == 0 ? Null() : Wide(std::u16string(static_cast<std::size_t>(id), u'a'));
+        rows.push_back(row);
+    }
+    const ReadResult oneByOne = ReadTuples(*Run(rows, 4));
+    const RefCntPtr<OdbcTupleSource> source = Run(rows, 4);
+    // Every other row is kept; the ones between are let go before the next is read.
+    std::vector<RefCntPtr<Tuple>> held;
+    for (std::size_t rowIndex = 0; source->HasMoreTuples(); ++rowIndex) {
+        RefCntPtr<Tuple> tuple = source->NextTuple();
+        if (rowIndex % 2 == 0)
+            held.push_back(std::move(tuple));
+    }
+    ASSERT_EQ(held.size(), 5u);
+    for (std::size_t index = 0; index < held.size(); ++index) {
+        SCOPED_TRACE(index);
+        const std::vector<std::string> &expected = oneByOne.rows[2 * index];
+        EXPECT_EQ(held[index]->GetDataValue(0).GetInt(), static_cast<int64_t>(2 * index + 1));
+        EXPECT_EQ(held[index]->GetDataValue(5).IsNull(), expected[5] == "null");
+        if (!held[index]->GetDataValue(5).IsNull()) {
+            EXPECT_EQ("t:" + held[index]->GetDataValue(5).GetString().toUtf8(), expected[5]);
+        }
+    }
+}
+
 TEST_F(OdbcTupleSourceBlocks, ReadOnlyBoundColumnsOfTheKindsTheyCover)
 {
     struct KindCase

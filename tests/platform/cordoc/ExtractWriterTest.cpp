@@ -228,6 +228,15 @@ TEST(ExtractWriter, KeepsTextThatBeginsLikeAByteOrderMark)
             "a\xEF\xBF\xBD"
             "b"},
         {"pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
+        // ASCII goes four units at a time: a unit past it in any place of a word, or after it.
+        {"ASCII of whole words", u"0123456789abcdefghij", "0123456789abcdefghij"},
+        {"accent in the second word", u"abcdef\u00e9gh",
+            "abcdef\xC3\xA9"
+            "gh"},
+        {"first unit past ASCII", u"abcd\u007f\u0080xyz",
+            "abcd\x7f\xC2\x80"
+            "xyz"},
+        {"accent in the tail", u"abcdefg\u00e9", "abcdefg\xC3\xA9"},
     };
     CorTest::TempDir folder;
     const auto file = folder / "extract.sqlite";
