@@ -47,6 +47,8 @@ public:
         BatchCount = Get<FakeOCI_BatchCountFn>("FakeOCI_BatchCount");
         BatchRows = Get<FakeOCI_BatchRowsFn>("FakeOCI_BatchRows");
         BatchValueFn = Get<FakeOCI_BatchValueFn>("FakeOCI_BatchValue");
+        BatchStatementFn = Get<FakeOCI_BatchStatementFn>("FakeOCI_BatchStatement");
+        SimulateFault = Get<FakeOCI_SimulateFaultFn>("FakeOCI_SimulateFault");
     }
     ~FakeOci() { ::dlclose(m_handle); }
     FakeOci(const FakeOci &) = delete;
@@ -66,6 +68,13 @@ public:
     {
         char text[256];
         return BatchValueFn(batch, row, column, text, sizeof text) < 0 ? std::string("<null>") : std::string(text);
+    }
+
+    std::string BatchStatement(int batch) const
+    {
+        char text[1024];
+        BatchStatementFn(batch, text, sizeof text);
+        return text;
     }
 
     // Scripts a query whose rows are given as one text per cell (nullptr for a null).
@@ -95,6 +104,8 @@ public:
     FakeOCI_BatchCountFn BatchCount;
     FakeOCI_BatchRowsFn BatchRows;
     FakeOCI_BatchValueFn BatchValueFn;
+    FakeOCI_BatchStatementFn BatchStatementFn;
+    FakeOCI_SimulateFaultFn SimulateFault;
 
 private:
     void *m_handle = nullptr;

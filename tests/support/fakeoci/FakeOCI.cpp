@@ -117,6 +117,7 @@ struct Table
 
 struct Batch
 {
+    std::u16string sql;
     std::vector<std::vector<std::optional<std::string>>> rows;
 };
 
@@ -147,6 +148,12 @@ struct Script
     int releases = 0;
     int breaks = 0;
     int liveHandles = 0;
+    // A simulated access fault: armed for the next entry point called, then raised by it until a
+    // guard takes it.
+    bool faultArmed = false;
+    int faultKind = 0;
+    void *faultAddress = nullptr;
+    bool faultRaised = false;
 };
 
 Script &State()
@@ -393,6 +400,12 @@ std::optional<sword> Enter(const char *function, OCIError *error)
     Script &script = State();
     std::lock_guard<std::mutex> lock(script.mutex);
     ++script.calls[function];
+    if (script.faultArmed) {
+        // The call stops where a real one would have faulted.
+        script.faultArmed = false;
+        script.faultRaised = true;
+        return OCI_INVALID_HANDLE;
+    }
     auto found = script.failures.find(function);
     if (found == script.failures.end())
         return std::nullopt;
@@ -629,6 +642,8 @@ FAKE_EXPORT void FakeOCI_Reset()
     script.held = 0;
     script.releases = 0;
     script.breaks = 0;
+    script.faultArmed = false;
+    script.faultRaised = false;
 }
 
 FAKE_EXPORT void FakeOCI_AddService(const char *connect)
@@ -764,6 +779,34 @@ FAKE_EXPORT int FakeOCI_BatchValue(int batch, int row, int column, char *out, in
         return -1;
     std::snprintf(out, static_cast<std::size_t>(outSize), "%s", cell->c_str());
     return static_cast<int>(cell->size());
+}
+
+FAKE_EXPORT int FakeOCI_BatchStatement(int batch, char *out, int outSize)
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    const std::string sql = Utf8(State().batches.at(static_cast<std::size_t>(batch)).sql);
+    std::snprintf(out, static_cast<std::size_t>(outSize), "%s", sql.c_str());
+    return static_cast<int>(sql.size());
+}
+
+FAKE_EXPORT void FakeOCI_SimulateFault(int kind, void *address)
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().faultArmed = true;
+    State().faultKind = kind;
+    State().faultAddress = address;
+}
+
+FAKE_EXPORT int FakeOCI_TakeRaisedFault(int *kind, void **address)
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    Script &script = State();
+    if (!script.faultRaised)
+        return 0;
+    script.faultRaised = false;
+    *kind = script.faultKind;
+    *address = script.faultAddress;
+    return 1;
 }
 
 // The entry points.
@@ -1213,6 +1256,7 @@ FAKE_EXPORT sword OCIStmtExecute(OCISvcCtx *service, OCIStmt *statement, OCIErro
     std::unique_lock<std::mutex> lock(script.mutex);
     if (Upper(stmt->sql).rfind(u"INSERT", 0) == 0) {
         Batch batch;
+        batch.sql = stmt->sql;
         std::vector<Bind *> binds = stmt->binds;
         std::sort(binds.begin(), binds.end(), [](const Bind *a, const Bind *b) { return a->position < b->position; });
         for (ub4 row = 0; row < iterations; ++row) {

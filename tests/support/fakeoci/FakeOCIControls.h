@@ -52,4 +52,10 @@ typedef void (*FakeOCI_SetErrorFn)(void *errorHandle, int ora, const char *text,
 typedef int (*FakeOCI_BatchCountFn)();
 typedef int (*FakeOCI_BatchRowsFn)(int batch);
 typedef int (*FakeOCI_BatchValueFn)(int batch, int row, int column, char *out, int outSize);
+// The statement a batch was executed with.
+typedef int (*FakeOCI_BatchStatementFn)(int batch, char *out, int outSize);
+// The next entry point called stops as if it had faulted: kind is the access (0 read, 1 write,
+// 8 execute), address the one it touched. A guard reads the raised fault once, after the call.
+typedef void (*FakeOCI_SimulateFaultFn)(int kind, void *address);
+typedef int (*FakeOCI_TakeRaisedFaultFn)(int *kind, void **address);
 }
