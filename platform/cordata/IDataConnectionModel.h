@@ -2,9 +2,12 @@
 
 #include "platform/cordata/AttributeMap.h"
 #include "platform/cordatamodel/DatabaseVariables.h"
+#include "platform/corsys/RefCntObject.h"
 
 #include <set>
 
+class Collation;
+class QueryExpression;
 class VersionNumber;
 
 // What formatters, parsers and validators read of a connection.
@@ -43,4 +46,8 @@ public:
     virtual const VersionNumber &GetQueryVersion() const = 0;
     // Its tables and columns can be read now.
     virtual bool HasUsableSchema() const = 0;
+    // The expression brought into the collation, as the server converts text between character
+    // sets; the expression itself by default.
+    virtual RefCntPtr<const QueryExpression> CollateQueryExpr(
+        RefCntPtr<const QueryExpression> expression, const Collation &collation) const;
 };
