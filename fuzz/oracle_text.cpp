@@ -1,7 +1,10 @@
 #include "fuzz/FuzzTarget.h"
 
+#include "connectors/oracle/OCIProtocol.h"
 #include "connectors/oracle/OracleDialect.h"
 #include "connectors/oracle/OracleNLSSortCollations.h"
+#include "platform/corcore/DBNumeric.h"
+#include "platform/corcore/LocaleDB.h"
 
 namespace {
 
@@ -82,12 +85,42 @@ void CheckInitialSQL(const OracleDialect &dialect, const TString &text)
     }
 }
 
+// The version text of a banner: the banner itself, or "<version> - <product> (<edition>)" made of
+// its trimmed pieces, never longer than the banner and the five characters the form adds.
+void CheckVersionBanner(const TString &banner)
+{
+    const TString version = OCIProtocol::ParseVersionBanner(banner);
+    CorFuzz::Check(version.size() <= banner.size() + 5, "a version text longer than its banner allows");
+    if (version == banner)
+        return;
+    CorFuzz::Check(banner.find(u"Release") != TString::npos, "a version text of a banner without Release");
+    CorFuzz::Check(version.find(u" - ") != TString::npos && !version.empty() && version.back() == u')',
+        "a version text not of the form \"<version> - <product> (<edition>)\"");
+}
+
+// A number the server wrote as text: the integer read from it is the error value exactly when the
+// text is no number in range; a text read whole as an integer is not reported truncated.
+void CheckNumberText(const TString &text)
+{
+    const DBNumeric::NumberParser parser(RefCntPtr<LocaleDB>(new LocaleDB(LocaleDB::Invariant)));
+    const DataValue integer = parser.Utf16ToInt64(text);
+    const DataValue real = parser.Utf16ToDouble(text);
+    CorFuzz::Check(integer.IsSpecial() || integer.GetDataType() == DT_INTEGER, "an integer of another type");
+    CorFuzz::Check(real.IsSpecial() || real.GetDataType() == DT_REAL, "a real of another type");
+    if (!DBNumeric::IsInt64Truncated(text))
+        CorFuzz::Check(!integer.IsSpecial(), "an integer kept whole that did not read");
+    if (integer.IsSpecial())
+        CorFuzz::Check(DBNumeric::IsInt64Truncated(text), "an integer that did not read and was not reported");
+    DBNumeric::IsDoubleTruncated(text);
+}
+
 } // namespace
 
-// Any text as the server's NLS_SORT and NLS settings and as a definition's initial SQL: a
-// collation of the table or the unknown one, a locale name of the two parts, and statements that
-// are parts of the text between its ';', none blank and none ending inside a literal, a quoted
-// name or a comment; never a crash or a hang.
+// Any text as the server's NLS_SORT and NLS settings, as a definition's initial SQL, as the
+// server's version banner and as a number fetched as text: a collation of the table or the unknown
+// one, a locale name of the two parts, statements that are parts of the text between its ';',
+// none blank and none ending inside a literal, a quoted name or a comment, a version text of the
+// banner's pieces, and numbers read or refused consistently; never a crash or a hang.
 COR_FUZZ_TARGET(oracle_text)
 {
     const TString text = CorFuzz::Utf16Text(data, size);
@@ -108,4 +141,6 @@ COR_FUZZ_TARGET(oracle_text)
     CorFuzz::Check(locale.size() <= text.size() + 14, "a locale name longer than its setting allows");
 
     CheckInitialSQL(dialect, text);
+    CheckVersionBanner(text);
+    CheckNumberText(text);
 }

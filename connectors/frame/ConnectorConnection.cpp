@@ -43,11 +43,7 @@ ProtocolRef ConnectorConnection::ConnectImpl(bool reconnect)
         // Held as the open protocol while the steps below read the server through it.
         HoldProtocol(SQLConnection::ConnectImpl(reconnect));
 
-        LogMessage(TLog::Information,
-            TFormatString(u"Connected to %1 version \"%2\", recognized as \"%3\"")
-                .arg(GetConnectDisplayName())
-                .arg(GetServerVersionString())
-                .arg(GetServerVersion().GetAsString()));
+        LogMessage(TLog::Information, FormatConnectLine());
 
         const auto *dialect = dynamic_cast<const SQLDialect *>(GetDialectForServer(GetServerVersion()));
         COR_CHECK(dialect != nullptr);
@@ -67,6 +63,14 @@ ProtocolRef ConnectorConnection::ConnectImpl(bool reconnect)
         throw;
     }
     return ReleaseProtocol();
+}
+
+TString ConnectorConnection::FormatConnectLine() const
+{
+    return TFormatString(u"Connected to %1 version \"%2\", recognized as \"%3\"")
+        .arg(GetConnectDisplayName())
+        .arg(GetServerVersionString())
+        .arg(GetServerVersion().GetAsString());
 }
 
 bool ConnectorConnection::IsTestSetRelation(const SQLRelation &relation) const

@@ -18,8 +18,8 @@ class BaseDialect;
 // 1. the liveness probe (GetLivenessProbe), when the connector has one, closes a stale link
 //    (SQLConnection::CloseStaleConnection);
 // 2. DataConnection::ConnectImpl opens or reuses the protocol;
-// 3. one information line "Connected to <GetConnectDisplayName> version "<raw>", recognized as
-//    "<parsed>"" (GetServerVersionString, GetServerVersion);
+// 3. one information line (FormatConnectLine), by default "Connected to <GetConnectDisplayName>
+//    version "<raw>", recognized as "<parsed>"" (GetServerVersionString, GetServerVersion);
 // 4. the dialect of GetDialectForServer for the version, as an SQLDialect, installed with
 //    SetDialect(…, ReplaceDialect), and the dialect in force as the base dialect (from the start
 //    dialect on), which a federation and the data server's file channel ask of their leaf;
@@ -84,6 +84,8 @@ protected:
 
     // The connector's name in the connect line ("Informatica").
     virtual TString GetConnectDisplayName() const = 0;
+    // The information line of step 3; the frame's line unless the connector writes its own.
+    virtual TString FormatConnectLine() const;
     // The dialect for the server version; the connector's singleton for most.
     virtual const BaseDialect *GetDialectForServer(const VersionNumber &version) const = 0;
     // The statement that tells a live link from a stale one; none by default.

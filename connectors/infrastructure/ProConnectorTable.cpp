@@ -23,6 +23,7 @@
 #include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/MySQLProviders.h"
 #include "connectors/infrastructure/NativeProtocolChoice.h"
+#include "connectors/infrastructure/OracleProvider.h"
 #include "connectors/infrastructure/ParAccelProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/PrestoProvider.h"
@@ -312,6 +313,17 @@ constexpr ProConnectorRow kProConnectorRows[] = {
         .DriverList(&CompositeProtocol::EnumerateSupportedDrivers)
         .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::CompositeProvider>)
         .Configuration(&rowfactories::CreateConnectionConfig<CompositeConnectionConfig>),
+    ProConnectorRow(OracleConstants::valueClassAttr)
+        .Implementation(
+            &rowfactories::CreateConnection<OracleConnection>, &OracleConnection::GetDialectForVersion, nullptr)
+        .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&rowfactories::CreateProtocol<OCIProtocol>>,
+            &OCIProtocol::NormalizeConnectionInfo, &OCIProtocol::DetectDriverBitness,
+            &OCIProtocol::MatchesConnectionAttr)
+        .DriverList(&OCIProtocol::EnumerateSupportedDrivers)
+        .IntegratedAuth(OracleConstants::valueAuthIntegrated)
+        .Formatters(&RegisterProDataServer::RegisterClassFormatters<Connect::OracleProvider>)
+        .Validation(&OracleFormatter::ValidateConnectionImpl)
+        .Configuration(&rowfactories::CreateConnectionConfig<OracleConnectionConfig>),
     ProConnectorRow(HanaConstants::valueClassAttr)
         .Implementation(&rowfactories::CreateConnection<HanaConnection>, &HanaConnection::GetDialectForVersion, nullptr)
         .ProtocolFunctions(&rowfactories::ConstructProtocolWith<&HanaProtocolDispatcher::NewProtocol>,

@@ -20,6 +20,7 @@
 #include "connectors/infrastructure/MarkLogicProvider.h"
 #include "connectors/infrastructure/MonetDBProvider.h"
 #include "connectors/infrastructure/MySQLProviders.h"
+#include "connectors/infrastructure/OracleProvider.h"
 #include "connectors/infrastructure/ParAccelProvider.h"
 #include "connectors/infrastructure/PostgreSQLProvider.h"
 #include "connectors/infrastructure/PrestoProvider.h"
@@ -96,7 +97,7 @@ constexpr ProviderStep kProviderSteps[] = {
     ProviderStep(MapRConstants::valueClassAttr).Make(&MakeProvider<MapRProvider>),
     ProviderStep(MemSQLConstants::valueClassAttr).Make(&MakeProvider<MemSQLProvider>),
     ProviderStep(MonetDBConstants::valueClassAttr).Make(&MakeProvider<MonetDBProvider>),
-    ProviderStep(OracleConstants::valueClassAttr),
+    ProviderStep(OracleConstants::valueClassAttr).Make(&MakeProvider<OracleProvider>),
     ProviderStep(MySQLConstants::valueClassAttr).Make(&MakeProvider<MySQLProvider>),
     ProviderStep(NetezzaConstants::valueClassAttr).Wraps(&MakeDelegatingProvider<NetezzaProvider>),
     ProviderStep(ParAccelConstants::valueClassAttr).Make(&MakeProvider<ParAccelProvider>),

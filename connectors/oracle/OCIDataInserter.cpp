@@ -1,5 +1,7 @@
 #include "connectors/oracle/OCIDataInserter.h"
 
+#include "connectors/oracle/OCIProtocol.h"
+
 #include "platform/corcore/LogImpl.h"
 #include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/Protocol.h"
@@ -113,4 +115,11 @@ void OCIDataInserter::Finish()
     LogMessage(TFormatString(u"Inserted %1 tuples into %2")
                    .arg(TString::number(static_cast<unsigned long long>(m_tuplesPut)))
                    .arg(m_table.GetFullValue()));
+}
+
+RefCntPtr<TupleSink> OCIProtocol::MakeDataInserter(
+    const QualifiedName &name, const std::vector<MetadataRecord> &columns, RefCntPtr<TupleSource> rows)
+{
+    COR_CHECK(rows);
+    return OCIDataInserter::Make(*this, GetSession(), *GetDialect(), name, columns, *rows);
 }

@@ -9,23 +9,25 @@
 #include "platform/cordata/IProtocol.h"
 #include "platform/cordata/ProtocolPool.h"
 
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 
 namespace {
 
 constexpr std::uint32_t kQueryCancelledText = 1380771788;
 
-TString FormatSeconds(double seconds)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", seconds);
-    return TString::fromUtf8(text);
-}
-
 } // namespace
+
+TString FormatTimingSeconds(double seconds)
+{
+    // Fixed with four decimals, whatever the process's C locale.
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 4);
+    return TString::fromUtf8(std::string(text, written.ptr));
+}
 
 void ExecuteOCIQuery(RefCntPtr<OCIWrapper::ORAResults> &results, RefCntPtr<OCIWrapper::ORAQuery> query)
 {
@@ -33,7 +35,7 @@ void ExecuteOCIQuery(RefCntPtr<OCIWrapper::ORAResults> &results, RefCntPtr<OCIWr
     TElapsedTimer timer;
     results = query->Execute();
     const double seconds = timer.GetElapsedSeconds();
-    LogMessage(u"   [Time] Running the query took " + FormatSeconds(seconds) + u" sec.");
+    LogMessage(u"   [Time] Running the query took " + FormatTimingSeconds(seconds) + u" sec.");
     query.reset();
 }
 

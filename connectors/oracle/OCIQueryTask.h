@@ -10,6 +10,9 @@
 
 class IProtocol;
 
+// Seconds as the timing lines of the Oracle queries write them: fixed, four decimals.
+TString FormatTimingSeconds(double seconds);
+
 // The body of a query task: executes the prepared query to its result set, logs the time it took
 // and releases the query.
 void ExecuteOCIQuery(RefCntPtr<OCIWrapper::ORAResults> &results, RefCntPtr<OCIWrapper::ORAQuery> query);

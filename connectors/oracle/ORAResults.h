@@ -60,6 +60,8 @@ public:
     ~ORAResults() override;
 
     const std::vector<ORAColumnInfo> &GetColumns() const { return m_columns; }
+    // The session the rows come from; its date and interval readers read their values.
+    const RefCntPtr<ORASession> &GetSession() const { return m_session; }
     // Moves to the next row, fetching the next chunk when this one is used up; false at the end.
     bool Next();
     ub4 GetChunkSize() const { return m_numRowsChunk; }

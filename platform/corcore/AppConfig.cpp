@@ -119,6 +119,14 @@ TPath AppConfig::GetCorvaneSupportPath() const
 {
     return Load(m_mutex, m_corvaneSupportPath);
 }
+void AppConfig::SetAllowAltPathsFlag(bool allow)
+{
+    Store(m_mutex, m_allowAltPaths, allow);
+}
+bool AppConfig::GetAllowAltPathsFlag() const
+{
+    return Load(m_mutex, m_allowAltPaths);
+}
 void AppConfig::SetUseProxyCredential(bool use)
 {
     Store(m_mutex, m_useProxyCredential, use);

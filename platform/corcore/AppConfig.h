@@ -36,6 +36,10 @@ public:
     bool GetUnitTestFlag() const;
     void SetCorvaneSupportPath(const TPath &folder);
     TPath GetCorvaneSupportPath() const;
+    // Whether client libraries may also be looked for in the platform's support folder, beside the
+    // program's own; off unless set.
+    void SetAllowAltPathsFlag(bool allow);
+    bool GetAllowAltPathsFlag() const;
     void SetUseProxyCredential(bool use);
     bool GetUseProxyCredential() const;
     // The credentials for the proxy in use; a replaced password is wiped.
@@ -88,6 +92,7 @@ private:
     bool m_testMode = false;
     bool m_unitTestFlag = false;
     TPath m_corvaneSupportPath;
+    bool m_allowAltPaths = false;
     bool m_useProxyCredential = false;
     TString m_proxyUsername;
     TString m_proxyPassword;

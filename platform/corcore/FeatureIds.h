@@ -42,6 +42,8 @@ constexpr FeatureId kLayeredEnhancedMetadata = 733725765;
 constexpr FeatureId kHiveTransportAndSSL = 963991117;
 // The web connectors' OAuth settings go through the platform's OAuth utilities (custom clients).
 constexpr FeatureId kOAuthUtilities = 1150861165;
+// Oracle connections state capabilities 334 and 336.
+constexpr FeatureId kOracleCapabilities334And336 = 523754302;
 // Capability 374 of the PostgreSQL and MySQL-family connections follows this feature.
 constexpr FeatureId kPostgreSQLCapability374 = 1110138082;
 // The same switch for capability 374 of the SQL Server connection.

@@ -24,6 +24,7 @@ constexpr DetailName kDetailNames[] = {
     {u"http", LogDetail::Http},
     {u"detail", LogDetail::Detail},
     {u"logical-query", LogDetail::LogicalQueryPhases},
+    {u"oracle-userenv", LogDetail::OracleUserEnvironment},
 };
 
 std::string Timestamp()

@@ -13,7 +13,16 @@ enum Severity { Debug = 1, Information = 2, Warning = 3, Error = 4 };
 
 namespace LogDetail {
 // Kinds of detail logging that the "LogDetail" option can switch on by name.
-enum LogDetailEnums { Connection = 1, Query = 2, Protocol = 3, Http = 4, Detail = 5, LogicalQueryPhases = 13 };
+enum LogDetailEnums {
+    Connection = 1,
+    Query = 2,
+    Protocol = 3,
+    Http = 4,
+    Detail = 5,
+    LogicalQueryPhases = 13,
+    // The Oracle session's USERENV context, read whole after log-on.
+    OracleUserEnvironment = 25
+};
 } // namespace LogDetail
 
 // The process's log file. Every line is written whole under one lock, so lines from several

@@ -114,8 +114,26 @@ bool TSystem::SetEnvironmentString(const TString &name, const TString &value)
     return ::setenv(name.toUtf8().c_str(), value.toUtf8().c_str(), 1) == 0;
 }
 
+namespace {
+
+std::mutex s_moduleDirectoryMutex;
+TPath s_moduleDirectoryForTesting;
+
+} // namespace
+
+void SetModuleDirectoryForTesting(const TPath &folder)
+{
+    std::lock_guard<std::mutex> lock(s_moduleDirectoryMutex);
+    s_moduleDirectoryForTesting = folder;
+}
+
 TPath GetModuleDirectory(const void *)
 {
+    {
+        std::lock_guard<std::mutex> lock(s_moduleDirectoryMutex);
+        if (!s_moduleDirectoryForTesting.IsEmpty())
+            return s_moduleDirectoryForTesting;
+    }
     // Our modules are linked into the program: every module's folder is the program's.
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);

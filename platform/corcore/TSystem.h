@@ -36,6 +36,8 @@ public:
 
 // The folder of a loaded module; the null module is the running program.
 TPath GetModuleDirectory(const void *module);
+// Only for tests: the folder GetModuleDirectory answers; an empty folder puts the program's back.
+void SetModuleDirectoryForTesting(const TPath &folder);
 // The running program's folder.
 TPath ExecutablePath();
 

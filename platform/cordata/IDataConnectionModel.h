@@ -8,6 +8,7 @@
 
 class Collation;
 class QueryExpression;
+class FieldName;
 class VersionNumber;
 
 // What formatters, parsers and validators read of a connection.
@@ -46,6 +47,9 @@ public:
     virtual const VersionNumber &GetQueryVersion() const = 0;
     // Its tables and columns can be read now.
     virtual bool HasUsableSchema() const = 0;
+    // Whether a comparison of two texts of the field takes the right one's collation rather than
+    // the left one's; the left one's unless the class knows better.
+    virtual bool PreferRightCollation(const Collation &, const Collation &, const FieldName &) const { return false; }
     // The expression brought into the collation, as the server converts text between character
     // sets; the expression itself by default.
     virtual RefCntPtr<const QueryExpression> CollateQueryExpr(

@@ -7,9 +7,11 @@
 #include "platform/corcore/SessionContext.h"
 #include "platform/cordata/ClassRegistry.h"
 #include "platform/cordata/ConnectionSecrets.h"
+#include "platform/cordata/DataConnectionCustomization.h"
 #include "platform/cordata/MemoryTupleSource.h"
 #include "platform/cordata/OLEDBConnectString.h"
 #include "platform/cordata/SecretRedaction.h"
+#include "platform/corsys/TFormatString.h"
 
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
@@ -234,4 +236,26 @@ void Protocol::RestrictConnectionInfo(AttributeMap &attributes, const std::vecto
             knownKeys.begin(), knownKeys.end(), [&](const char16_t *key) { return key && attribute->first == key; });
         attribute = known ? std::next(attribute) : attributes.erase(attribute);
     }
+}
+
+std::optional<int> Protocol::GetIsolationLevelCapability(const TString &caller) const
+{
+    TString level = GetConnectionAttribute(DataConnectionAttrs::attrProtocolCustomizations);
+    if (!level.empty()) {
+        const auto customizations = DataConnectionCustomization::UnflattenCustomizations(level);
+        const auto found = customizations.find(DataConnectionAttrs::attrIsolationLevel);
+        level = found == customizations.end() ? TString() : found->second;
+    }
+    if (level.trimmed().empty())
+        level = GetConnectionAttribute(DataConnectionAttrs::attrIsolationLevel);
+    level = level.trimmed();
+    if (level.empty())
+        return std::nullopt;
+    bool ok = false;
+    const int number = static_cast<int>(level.toUInt(&ok, 10));
+    if (!ok || level.size() > 4)
+        throw DataSourceException(TFormatString(u"The isolation level \"%1\" is not a level number.").arg(level),
+            DataSourceExceptionTypes::kGeneral);
+    LogMessage(TLog::Information, caller + u": isolation level " + TString::number(number));
+    return number;
 }

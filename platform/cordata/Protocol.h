@@ -107,6 +107,12 @@ public:
     const TString &GetGUIDPrefix() const { return m_guidPrefix; }
     void SetSessionID(const TString &sessionId) { m_sessionId = sessionId; }
     const TString &GetSessionID() const { return m_sessionId; }
+    // The isolation level (a BaseDialect level number) the data source asks the session to run at:
+    // DataConnectionAttrs::attrIsolationLevel among the protocol customisations, else among the
+    // attributes; none when neither states one. A value that is no number is refused
+    // (DataSourceException, type 4); caller names the operation in the log line of the choice.
+    std::optional<int> GetIsolationLevelCapability(const TString &caller) const;
+
     // Whether the session already runs as an impersonated user: a session is impersonated once.
     bool IsImpersonationContextEstablished() const { return m_impersonationContextEstablished; }
     void SetImpersonationContextEstablished(bool established) { m_impersonationContextEstablished = established; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/corcore/VersionNumber.h"
+#include "platform/cordatamodel/DataConnectionAttrs.h"
 
 #include <cstdint>
 
@@ -159,6 +160,20 @@ inline constexpr const char16_t *exportRowChunkSize = u"CAP_ORACLE_EXPORT_ROW_CH
 inline const VersionNumber sVersion8i{8, 1};
 inline const VersionNumber sVersion10g{10, 0};
 inline const VersionNumber sVersion102{10, 2};
+// From 9i on the connection states capability 354.
+inline const VersionNumber sVersion9i{9, 0};
+inline constexpr const char16_t *valueDefaultPort = u"1521";
+// The service (or SID) the listener serves, as the connect string names it after the host.
+inline constexpr const char16_t *attrService = DataConnectionAttrs::attrService;
+// The owners the catalogue leaves out unless system tables are asked for: Oracle's own schemas,
+// as SQL string literals for an IN list.
+inline constexpr const char16_t *excludeSchemas =
+    u"'ANONYMOUS','APEX_PUBLIC_USER','APPQOSSYS','AUDSYS','CTXSYS','DBSFWUSER','DBSNMP','DIP','DMSYS',"
+    u"'DVF','DVSYS','EXFSYS','FLOWS_FILES','GGSYS','GSMADMIN_INTERNAL','GSMCATUSER','GSMUSER',"
+    u"'LBACSYS','MDDATA','MDSYS','MGMT_VIEW','OJVMSYS','OLAPSYS','ORACLE_OCM','ORDDATA','ORDPLUGINS',"
+    u"'ORDSYS','OUTLN','REMOTE_SCHEDULER_AGENT','SI_INFORMTN_SCHEMA','SPATIAL_CSW_ADMIN_USR',"
+    u"'SPATIAL_WFS_ADMIN_USR','SYS','SYS$UMF','SYSBACKUP','SYSDG','SYSKM','SYSMAN','SYSRAC','SYSTEM',"
+    u"'TSMSYS','WKPROXY','WKSYS','WK_TEST','WMSYS','XDB','XS$NULL'";
 } // namespace OracleConstants
 namespace ParAccelConstants {
 inline constexpr const char16_t *valueClassAttr = u"paraccel";

@@ -18,7 +18,6 @@ constexpr FamilyText kFamilies[] = {
     {ProtocolFamily::JDBC, u"JDBC", u"a Java runtime with JDBC drivers"},
     {ProtocolFamily::OLEDB, u"OLE DB", u"the OLE DB providers of Windows"},
     {ProtocolFamily::OLEDBForOLAP, u"OLE DB for OLAP", u"the OLE DB for OLAP providers of Windows"},
-    {ProtocolFamily::OracleClient, u"Oracle client", u"the Oracle client library"},
     {ProtocolFamily::Excel, u"Excel", u"a local installation of Excel"},
     {ProtocolFamily::DesktopConnector, u"desktop connector", u"the client libraries of this connection class"},
 };

@@ -6,7 +6,7 @@
 #include <functional>
 
 // Client technologies some connectors are built on that this system does not have.
-enum class ProtocolFamily { JDBC, OLEDB, OLEDBForOLAP, OracleClient, Excel, DesktopConnector };
+enum class ProtocolFamily { JDBC, OLEDB, OLEDBForOLAP, Excel, DesktopConnector };
 
 // The base of the protocol families that cannot connect here. Their statics (normalisers,
 // matchers, builders) work; constructing one throws a DataSourceException of type 7 (the driver

@@ -199,8 +199,8 @@ TEST_F(ProviderSteps, WithAllAndEveryFeatureOnEveryStepRunsInOrderAndTheWrappedO
     // EXASolution, Informatica, Kognitio, MonetDB, Splunk, SQL Server, RedShift, DB2, BigSQL,
     // Aster nCluster, Composite, Greenplum, MarkLogic, ParAccel, Snowflake, the MySQL family's five,
     // Amazon EMR, Hive, HortonWorks, MapR, Presto, Spark, Athena, DataStax, Drill, SharePoint Lists,
-    // Sybase ASE, Sybase IQ, Vertica, SAP HANA) and the four that wrap.
-    EXPECT_EQ(g_recordedMade, 48 - 40);
+    // Sybase ASE, Sybase IQ, Vertica, SAP HANA, Oracle) and the four that wrap.
+    EXPECT_EQ(g_recordedMade, 48 - 41);
     for (std::size_t index = 0; index < std::size(kWrappedClasses); ++index) {
         RefCntPtr<Connect::Provider> provider = registry.FindProvider(TString(kWrappedClasses[index]));
         const auto *delegating = dynamic_cast<const Connect::ProviderDelegate *>(provider.get());
@@ -328,8 +328,8 @@ TEST_F(ProviderSteps, OnlyTheConnectorsCompiledInRegisterAndAnUnknownOrEmptyClas
             HortonWorksConstants::valueClassAttr, InformaticaConstants::valueClassAttr,
             KognitioConstants::valueClassAttr, MariaDBConstants::valueClassAttr, MarkLogicConstants::valueClassAttr,
             MapRConstants::valueClassAttr, MemSQLConstants::valueClassAttr, MonetDBConstants::valueClassAttr,
-            MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr, ParAccelConstants::valueClassAttr,
-            PostgreSQLConstants::valueClassAttr, PrestoConstants::valueClassAttr,
+            OracleConstants::valueClassAttr, MySQLConstants::valueClassAttr, NetezzaConstants::valueClassAttr,
+            ParAccelConstants::valueClassAttr, PostgreSQLConstants::valueClassAttr, PrestoConstants::valueClassAttr,
             ProgressOpenEdgeConstants::valueClassAttr, RedShiftConstants::valueClassAttr,
             SalesforceConstants::valueClassAttr, SnowflakeConstants::valueClassAttr, SparkConstants::valueClassAttr,
             SplunkConstants::valueClassAttr, SQLServerConstants::valueClassAttr, SybaseASEConstants::valueClassAttr,

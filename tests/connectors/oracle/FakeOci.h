@@ -47,8 +47,10 @@ public:
         BatchCount = Get<FakeOCI_BatchCountFn>("FakeOCI_BatchCount");
         BatchRows = Get<FakeOCI_BatchRowsFn>("FakeOCI_BatchRows");
         BatchValueFn = Get<FakeOCI_BatchValueFn>("FakeOCI_BatchValue");
-        BatchStatementFn = Get<FakeOCI_BatchStatementFn>("FakeOCI_BatchStatement");
         SimulateFault = Get<FakeOCI_SimulateFaultFn>("FakeOCI_SimulateFault");
+        AnswerPrefix = Get<FakeOCI_AnswerPrefixFn>("FakeOCI_AnswerPrefix");
+        ExecutedCount = Get<FakeOCI_ExecutedCountFn>("FakeOCI_ExecutedCount");
+        ExecutedFn = Get<FakeOCI_ExecutedFn>("FakeOCI_Executed");
     }
     ~FakeOci() { ::dlclose(m_handle); }
     FakeOci(const FakeOci &) = delete;
@@ -70,11 +72,17 @@ public:
         return BatchValueFn(batch, row, column, text, sizeof text) < 0 ? std::string("<null>") : std::string(text);
     }
 
-    std::string BatchStatement(int batch) const
+    // The statements executed since the reset, in order.
+    std::vector<std::string> Executed() const
     {
-        char text[1024];
-        BatchStatementFn(batch, text, sizeof text);
-        return text;
+        std::vector<std::string> statements;
+        for (int index = 0; index < ExecutedCount(); ++index) {
+            std::string text(static_cast<std::size_t>(ExecutedFn(index, nullptr, 0)) + 1, '\0');
+            ExecutedFn(index, text.data(), static_cast<int>(text.size()));
+            text.pop_back();
+            statements.push_back(text);
+        }
+        return statements;
     }
 
     // Scripts a query whose rows are given as one text per cell (nullptr for a null).
@@ -104,8 +112,10 @@ public:
     FakeOCI_BatchCountFn BatchCount;
     FakeOCI_BatchRowsFn BatchRows;
     FakeOCI_BatchValueFn BatchValueFn;
-    FakeOCI_BatchStatementFn BatchStatementFn;
     FakeOCI_SimulateFaultFn SimulateFault;
+    FakeOCI_AnswerPrefixFn AnswerPrefix;
+    FakeOCI_ExecutedCountFn ExecutedCount;
+    FakeOCI_ExecutedFn ExecutedFn;
 
 private:
     void *m_handle = nullptr;

@@ -90,7 +90,7 @@ TEST_F(OracleInserter, TwoHundredFiftyTuplesGoInBatchesAndTheCountIsLogged)
     EXPECT_EQ(m_fake.BatchRows(0), 100);
     EXPECT_EQ(m_fake.BatchRows(1), 100);
     EXPECT_EQ(m_fake.BatchRows(2), 50);
-    EXPECT_EQ(m_fake.BatchStatement(0),
+    EXPECT_EQ(m_fake.Executed().at(0),
         "INSERT INTO \"SCOTT\".\"T\" (\"ID\", \"BIG\", \"NAME\", \"TS\", \"D\", \"FLAG\", \"OMITTED\") VALUES "
         "(:param1, :param2, :param3, :param4, :param5, :param6, :param7)");
     EXPECT_NE(Log().find("Inserted 250 tuples into " + m_table.GetFullValue().toUtf8()), std::string::npos) << Log();
@@ -194,7 +194,7 @@ TEST_F(OracleInserter, NamesHoldingQuotesAreQuotedNeverSpliced)
     sink->AddTuple(Row({Text(u"x")}));
     sink->Finish();
     ASSERT_EQ(m_fake.BatchCount(), 1);
-    EXPECT_EQ(m_fake.BatchStatement(0),
+    EXPECT_EQ(m_fake.Executed().at(0),
         "INSERT INTO \"SCOTT\".\"T\"\"; DROP TABLE X; --\" (\"A\"\"B\", \"C\") VALUES (:param1, :param2)");
     EXPECT_EQ(m_fake.BatchValue(0, 0, 0), "x");
     EXPECT_EQ(m_fake.BatchValue(0, 0, 1), "<null>");

@@ -8,7 +8,6 @@
 #include "platform/cormixins/JDBCProtocol.h"
 #include "platform/cormixins/ODBOProtocol.h"
 #include "platform/cormixins/OLEDBProtocol.h"
-#include "platform/cormixins/OracleClientProtocol.h"
 #include "platform/corquery/MetadataRecord.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +58,6 @@ INSTANTIATE_TEST_SUITE_P(ProtocolRegistry, ProtocolRegistryUnavailableFamilies,
         FamilyCase{"OLEDBForOLAP", [](const AttributeMap &a) { ODBOProtocol protocol(a); }, "OLE DB for OLAP"},
         FamilyCase{"OLAPDatabase", [](const AttributeMap &a) { ODBOProtocol::CreateDatabase(a, Collation()); },
             "OLE DB for OLAP"},
-        FamilyCase{
-            "OracleClient", [](const AttributeMap &a) { OracleClientProtocol protocol(a); }, "Oracle client library"},
         FamilyCase{"Excel", [](const AttributeMap &a) { ExcelProtocol protocol(a); }, "Excel"}),
     [](const ::testing::TestParamInfo<FamilyCase> &info) { return info.param.name; });
 

@@ -117,7 +117,6 @@ struct Table
 
 struct Batch
 {
-    std::u16string sql;
     std::vector<std::vector<std::optional<std::string>>> rows;
 };
 
@@ -139,6 +138,11 @@ struct Script
     std::map<std::u16string, Query> queries;
     std::map<std::u16string, Table> tables;
     std::vector<Batch> batches;
+    // Every statement executed, in order.
+    std::vector<std::u16string> executed;
+    // Statements that begin with a prefix: run as commands without rows (0), or refused (an ORA
+    // number); the longest prefix that matches decides.
+    std::map<std::u16string, int> prefixAnswers;
     std::map<std::string, Failure> failures;
     std::map<std::string, int> calls;
     std::map<std::string, unsigned> last;
@@ -636,6 +640,8 @@ FAKE_EXPORT void FakeOCI_Reset()
     script.queries.clear();
     script.tables.clear();
     script.batches.clear();
+    script.executed.clear();
+    script.prefixAnswers.clear();
     script.failures.clear();
     script.calls.clear();
     script.last.clear();
@@ -756,6 +762,20 @@ FAKE_EXPORT void FakeOCI_SetError(void *errorHandle, int ora, const char *text, 
     err->terminate = terminate != 0;
 }
 
+FAKE_EXPORT int FakeOCI_ExecutedCount()
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    return static_cast<int>(State().executed.size());
+}
+
+FAKE_EXPORT int FakeOCI_Executed(int index, char *out, int outSize)
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    const std::string text = Utf8(State().executed.at(static_cast<std::size_t>(index)));
+    std::snprintf(out, static_cast<std::size_t>(outSize), "%s", text.c_str());
+    return static_cast<int>(text.size());
+}
+
 FAKE_EXPORT int FakeOCI_BatchCount()
 {
     std::lock_guard<std::mutex> lock(State().mutex);
@@ -781,12 +801,10 @@ FAKE_EXPORT int FakeOCI_BatchValue(int batch, int row, int column, char *out, in
     return static_cast<int>(cell->size());
 }
 
-FAKE_EXPORT int FakeOCI_BatchStatement(int batch, char *out, int outSize)
+FAKE_EXPORT void FakeOCI_AnswerPrefix(const char *prefix, int ora)
 {
     std::lock_guard<std::mutex> lock(State().mutex);
-    const std::string sql = Utf8(State().batches.at(static_cast<std::size_t>(batch)).sql);
-    std::snprintf(out, static_cast<std::size_t>(outSize), "%s", sql.c_str());
-    return static_cast<int>(sql.size());
+    State().prefixAnswers[Utf16(prefix)] = ora;
 }
 
 FAKE_EXPORT void FakeOCI_SimulateFault(int kind, void *address)
@@ -1254,9 +1272,18 @@ FAKE_EXPORT sword OCIStmtExecute(OCISvcCtx *service, OCIStmt *statement, OCIErro
     Remember("iterations", iterations);
     Script &script = State();
     std::unique_lock<std::mutex> lock(script.mutex);
+    script.executed.push_back(stmt->sql);
+    const std::u16string *longest = nullptr;
+    for (const auto &answer : script.prefixAnswers) {
+        if (stmt->sql.rfind(answer.first, 0) == 0 && (!longest || answer.first.size() > longest->size()))
+            longest = &answer.first;
+    }
+    if (longest) {
+        const int ora = script.prefixAnswers[*longest];
+        return ora != 0 ? Fail(error, ora) : OCI_SUCCESS;
+    }
     if (Upper(stmt->sql).rfind(u"INSERT", 0) == 0) {
         Batch batch;
-        batch.sql = stmt->sql;
         std::vector<Bind *> binds = stmt->binds;
         std::sort(binds.begin(), binds.end(), [](const Bind *a, const Bind *b) { return a->position < b->position; });
         for (ub4 row = 0; row < iterations; ++row) {

@@ -49,11 +49,15 @@ typedef int (*FakeOCI_CallCountFn)(const char *function);
 typedef unsigned (*FakeOCI_LastValueFn)(const char *what);
 typedef int (*FakeOCI_LiveHandlesFn)();
 typedef void (*FakeOCI_SetErrorFn)(void *errorHandle, int ora, const char *text, int terminate);
+// How many statements were executed since the reset, and the text of one (UTF-8; its length).
+typedef int (*FakeOCI_ExecutedCountFn)();
+typedef int (*FakeOCI_ExecutedFn)(int index, char *out, int outSize);
 typedef int (*FakeOCI_BatchCountFn)();
 typedef int (*FakeOCI_BatchRowsFn)(int batch);
 typedef int (*FakeOCI_BatchValueFn)(int batch, int row, int column, char *out, int outSize);
-// The statement a batch was executed with.
-typedef int (*FakeOCI_BatchStatementFn)(int batch, char *out, int outSize);
+// Statements that begin with the prefix run as commands without rows (ora 0) or fail with the ORA
+// number.
+typedef void (*FakeOCI_AnswerPrefixFn)(const char *prefix, int ora);
 // The next entry point called stops as if it had faulted: kind is the access (0 read, 1 write,
 // 8 execute), address the one it touched. A guard reads the raised fault once, after the call.
 typedef void (*FakeOCI_SimulateFaultFn)(int kind, void *address);

@@ -1,0 +1,4 @@
+#include "platform/corcore/LocaleDB.h"
+
+LocaleDB::LocaleDB(SpecialLocale locale) : m_locale(locale)
+{ }
