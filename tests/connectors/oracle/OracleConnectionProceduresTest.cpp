@@ -221,6 +221,24 @@ TEST_F(OracleStoredProcs, OneRoutinesNameIsOneLiteralWhateverItHolds)
     }
 }
 
+TEST_F(OracleStoredProcs, ARowOfFewerThanEightValuesIsSkipped)
+{
+    // The server answers without the scale: no row can be read, nothing is listed, nothing fails.
+    m_fake.Query(Statement("").c_str(),
+        {CorTest::TextColumn("OWNER", 128), CorTest::TextColumn("OBJECT_NAME", 128),
+            CorTest::NumberColumn("POSITION", 9), CorTest::TextColumn("ARGUMENT_NAME", 128),
+            CorTest::TextColumn("DATA_TYPE", 30), CorTest::TextColumn("IN_OUT", 9),
+            CorTest::NumberColumn("DATA_PRECISION", 9)},
+        {"SCOTT", "PIPE", "0", nullptr, "TABLE", "OUT", nullptr});
+    std::vector<QualifiedName> procedures;
+    SQLConnection::ProcedureParameters parameters;
+    m_connection->EnumerateStoredProcsAndColumns({}, procedures, parameters);
+    EXPECT_EQ(Sent(Statement("")), 1u);
+    EXPECT_TRUE(procedures.empty());
+    EXPECT_TRUE(parameters.empty());
+    EXPECT_EQ(m_log.LinesWith("Exception: "), 0) << m_log.Text();
+}
+
 TEST_F(OracleStoredProcs, FailuresAreLoggedAndSwallowed)
 {
     // A name holding a NUL cannot be written: nothing is sent.
