@@ -98,21 +98,16 @@ void DB2Connection::SetAllowableCustomizations()
         AddCustomizableCapability(capability);
 }
 
-QualifiedName DB2Connection::GenerateTempTableName(const TString &prefix, bool inSchema) const
+QualifiedName DB2Connection::GenerateTempTableName(const TString &prefix, bool registerTable, const char16_t *) const
 {
-    const TString session(DB2Constants::valueSessionSchema);
-    if (inSchema)
-        return SQLConnection::GenerateTempTableName(prefix, true, session);
-    QualifiedName name = SQLConnection::GenerateTempTableName(prefix, false, TString());
-    name.PushRoot(session);
-    return name;
+    return ConnectorConnection::GenerateTempTableName(prefix, registerTable, DB2Constants::valueSessionSchema);
 }
 
 std::vector<FieldName> DB2Connection::IndexTableImpl(const QualifiedName &table, const TString &,
     const std::vector<MetadataRecord> &metadata, const std::vector<FieldName> &fields)
 {
     return ConnectorConnection::IndexTableImpl(
-        table, GenerateTempTableName(TString(), false).GetLeafValue(), metadata, fields);
+        table, GenerateTempTableName(TString(), false, nullptr).GetLeafValue(), metadata, fields);
 }
 
 void DB2Connection::RunConnectSteps(const ProtocolRef &protocol)

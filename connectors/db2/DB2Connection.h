@@ -24,8 +24,9 @@ public:
     DataValue GetServerTime() const override;
     void SetAllowableCustomizations() override;
     // Either way the name lies in the session schema, where declared temporary tables live.
-    QualifiedName GenerateTempTableName(const TString &prefix, bool inSchema) const override;
-    using SQLConnection::GenerateTempTableName;
+    // Always in the session schema, whatever schema is asked for.
+    QualifiedName GenerateTempTableName(
+        const TString &prefix, bool registerTable, const char16_t *schema) const override;
     TString GetTestV1TablePrefix() const override { return TString(u"test"); }
 
     // Capability 360 customised decides; else "VALUES 1" succeeding means Linux, Unix or Windows,

@@ -62,16 +62,13 @@ VersionNumber KognitioConnection::GetServerVersion() const
     return VersionNumber(GetServerVersionString(), u'.', u' ', 1);
 }
 
-QualifiedName KognitioConnection::GenerateTempTableName(const TString &prefix, bool inSchema) const
+QualifiedName KognitioConnection::GenerateTempTableName(
+    const TString &prefix, bool registerTable, const char16_t *schema) const
 {
-    QualifiedName name = ConnectorConnection::GenerateTempTableName(prefix, inSchema);
-    const TString root = name.PopRoot();
-    name.PushRoot(root.startsWith(u"#") ? root.mid(1) : root);
-    if (inSchema) {
-        auto *protocol = dynamic_cast<ProtocolBase *>(&GetOpenProtocol());
-        COR_CHECK(protocol != nullptr);
-        protocol->AddTempTable(name.GetFullValue());
-    }
+    QualifiedName name =
+        ConnectorConnection::GenerateTempTableName(prefix.startsWith(u"#") ? prefix.mid(1) : prefix, false, schema);
+    if (registerTable)
+        RegisterTempTable(name);
     return name;
 }
 

@@ -21,7 +21,8 @@ public:
     VersionNumber GetServerVersion() const override;
     // The base's name without a leading '#' on its first component; with the flag it is also
     // registered as a temporary table of the protocol.
-    QualifiedName GenerateTempTableName(const TString &prefix, bool inSchema) const override;
+    QualifiedName GenerateTempTableName(
+        const TString &prefix, bool registerTable, const char16_t *schema) const override;
 
 protected:
     RefCntPtr<DataConnection> CloneImpl() const override;

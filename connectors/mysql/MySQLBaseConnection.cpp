@@ -273,7 +273,7 @@ bool MySQLBaseConnection::CanDropTables()
     LogMessage(TLog::Information, TString(u"Checking for DROP TABLE privilege"));
     bool canDrop = false;
     try {
-        const QualifiedName probe = GenerateTempTableName(TString(u"Connect"), false);
+        const QualifiedName probe = GenerateTempTableName(TString(u"Connect"), false, nullptr);
         const TString statement = TString(u"DROP TABLE ") + GetDialect()->QuoteQualifiedName(probe);
         GetProtocol()->RunQuery(RawQuery(statement, true, false, false, true), {});
         LogMessage(TLog::Information, TString(u"DROP TABLE on non-existent table not expected to succeed!"));

@@ -43,6 +43,9 @@ public:
     RefCntPtr<TupleSource> RunQueryImpl(const RawQuery &query, const std::vector<MetadataRecord> &columns) override;
     void EstablishInitialSQL() override;
     void SetIsolationLevelViaSQL(int level) override;
+    // The array inserter of the table's described columns (OCIDataInserter).
+    RefCntPtr<TupleSink> MakeDataInserter(
+        const QualifiedName &name, const std::vector<MetadataRecord> &columns, RefCntPtr<TupleSource> rows) override;
     TString GetServerVersionString() override { return m_serverVersion; }
     // RunQueryImpl logs each statement itself, before it is prepared.
     bool LogsItsOwnQueryTexts() const override { return true; }

@@ -1,5 +1,7 @@
 #include "connectors/oracle/OCIProxy.h"
 
+#include "connectors/oracle/OCIDebugProxy.h"
+
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/FileUtils.h"
 #include "platform/corcore/LogImpl.h"
@@ -54,7 +56,6 @@ constexpr const char16_t *kNLSNumericCharacters = u"NLS_NUMERIC_CHARACTERS";
 // Decimal point, then group separator: the connector reads numbers fetched as text that way.
 constexpr const char16_t *kNumericCharacters = u".,";
 constexpr TLibrary::LoadHints kOCILoadHints = TLibrary::ExportExternalSymbolsHint;
-constexpr ub4 kEnvironmentMode = OCI_THREADED | OCI_OBJECT;
 
 struct ProxyState
 {
@@ -63,7 +64,6 @@ struct ProxyState
     std::mutex mutex;
     TString libraryPath = TString(u"oci");
     RefCntPtr<OCIProxy> instance;
-    std::function<OCIProxy *()> debugFactory;
 };
 
 ProxyState &State()
@@ -114,8 +114,8 @@ RefCntPtr<OCIProxy> OCIProxy::GetSingleton()
     PrepareEnvironmentLocked();
     if (!state.instance) {
         // A failed construction leaves the instance empty: the next call tries again.
-        if (AppConfig::GetInstance().GetDriverDebug() && state.debugFactory) {
-            state.instance = state.debugFactory();
+        if (AppConfig::GetInstance().GetDriverDebug()) {
+            state.instance = new OCIDebugProxy();
             s_debugProxy = true;
         } else {
             state.instance = new OCIReleaseProxy();
@@ -146,16 +146,14 @@ bool OCIProxy::IsDebugProxy()
     return s_debugProxy.load();
 }
 
-void OCIProxy::SetDebugProxyFactory(std::function<OCIProxy *()> factory)
-{
-    ProxyState &state = State();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    state.debugFactory = std::move(factory);
-}
-
 // Called under the state's lock (only GetSingleton constructs proxies).
 OCIProxy::OCIProxy() : DllProxy(State().libraryPath, GetOracleAllowPathLoadOption(), kOCILoadHints)
 { }
+
+sword OCIReleaseProxy::Invoke(EntryPoint, sword (*run)(void *call), void *call)
+{
+    return run(call);
+}
 
 OCIReleaseProxy::OCIReleaseProxy()
 {
@@ -177,188 +175,230 @@ sword OCIReleaseProxy::CreateEnvironment(OCIEnv **environment)
 sword OCIReleaseProxy::OCIErrorGet(
     void *handle, ub4 recordNumber, OraText *sqlState, sb4 *errorCode, OraText *buffer, ub4 bufferSize, ub4 handleType)
 {
-    return Entry<OCIFn::ErrorGet>(kErrorGet)(handle, recordNumber, sqlState, errorCode, buffer, bufferSize, handleType);
+    return Run(kErrorGet, [&] {
+        return Entry<OCIFn::ErrorGet>(kErrorGet)(
+            handle, recordNumber, sqlState, errorCode, buffer, bufferSize, handleType);
+    });
 }
 
 sword OCIReleaseProxy::OCIHandleAlloc(
     const void *parent, void **handle, ub4 handleType, std::size_t extraMemory, void **userMemory)
 {
-    return Entry<OCIFn::HandleAlloc>(kHandleAlloc)(parent, handle, handleType, extraMemory, userMemory);
+    return Run(kHandleAlloc,
+        [&] { return Entry<OCIFn::HandleAlloc>(kHandleAlloc)(parent, handle, handleType, extraMemory, userMemory); });
 }
 
 sword OCIReleaseProxy::OCIHandleFree(void *handle, ub4 handleType)
 {
-    return Entry<OCIFn::HandleFree>(kHandleFree)(handle, handleType);
+    return Run(kHandleFree, [&] { return Entry<OCIFn::HandleFree>(kHandleFree)(handle, handleType); });
 }
 
 sword OCIReleaseProxy::OCIDescriptorAlloc(
     const void *parent, void **descriptor, ub4 descriptorType, std::size_t extraMemory, void **userMemory)
 {
-    return Entry<OCIFn::DescriptorAlloc>(kDescriptorAlloc)(parent, descriptor, descriptorType, extraMemory, userMemory);
+    return Run(kDescriptorAlloc, [&] {
+        return Entry<OCIFn::DescriptorAlloc>(kDescriptorAlloc)(
+            parent, descriptor, descriptorType, extraMemory, userMemory);
+    });
 }
 
 sword OCIReleaseProxy::OCIDescriptorFree(void *descriptor, ub4 descriptorType)
 {
-    return Entry<OCIFn::DescriptorFree>(kDescriptorFree)(descriptor, descriptorType);
+    return Run(
+        kDescriptorFree, [&] { return Entry<OCIFn::DescriptorFree>(kDescriptorFree)(descriptor, descriptorType); });
 }
 
 sword OCIReleaseProxy::OCIArrayDescriptorAlloc(
     const void *parent, void **descriptors, ub4 descriptorType, ub4 count, std::size_t extraMemory, void **userMemory)
 {
-    return Entry<OCIFn::ArrayDescriptorAlloc>(kArrayDescriptorAlloc)(
-        parent, descriptors, descriptorType, count, extraMemory, userMemory);
+    return Run(kArrayDescriptorAlloc, [&] {
+        return Entry<OCIFn::ArrayDescriptorAlloc>(kArrayDescriptorAlloc)(
+            parent, descriptors, descriptorType, count, extraMemory, userMemory);
+    });
 }
 
 sword OCIReleaseProxy::OCIArrayDescriptorFree(void **descriptors, ub4 descriptorType)
 {
-    return Entry<OCIFn::ArrayDescriptorFree>(kArrayDescriptorFree)(descriptors, descriptorType);
+    return Run(kArrayDescriptorFree,
+        [&] { return Entry<OCIFn::ArrayDescriptorFree>(kArrayDescriptorFree)(descriptors, descriptorType); });
 }
 
 sword OCIReleaseProxy::OCIEnvNlsCreate(OCIEnv **environment, ub4 mode, void *context, OCIMallocFn allocate,
     OCIReallocFn reallocate, OCIFreeFn release, std::size_t extraMemory, void **userMemory, ub2 charset,
     ub2 nationalCharset)
 {
-    return Entry<OCIFn::EnvNlsCreate>(kEnvNlsCreate)(
-        environment, mode, context, allocate, reallocate, release, extraMemory, userMemory, charset, nationalCharset);
+    return Run(kEnvNlsCreate, [&] {
+        return Entry<OCIFn::EnvNlsCreate>(kEnvNlsCreate)(environment, mode, context, allocate, reallocate, release,
+            extraMemory, userMemory, charset, nationalCharset);
+    });
 }
 
 sword OCIReleaseProxy::OCILogon(OCIEnv *environment, OCIError *error, OCISvcCtx **service, const OraText *userName,
     ub4 userNameLength, const OraText *password, ub4 passwordLength, const OraText *database, ub4 databaseLength)
 {
-    return Entry<OCIFn::Logon>(kLogon)(
-        environment, error, service, userName, userNameLength, password, passwordLength, database, databaseLength);
+    return Run(kLogon, [&] {
+        return Entry<OCIFn::Logon>(kLogon)(
+            environment, error, service, userName, userNameLength, password, passwordLength, database, databaseLength);
+    });
 }
 
 sword OCIReleaseProxy::OCILogoff(OCISvcCtx *service, OCIError *error)
 {
-    return Entry<OCIFn::Logoff>(kLogoff)(service, error);
+    return Run(kLogoff, [&] { return Entry<OCIFn::Logoff>(kLogoff)(service, error); });
 }
 
 sword OCIReleaseProxy::OCIServerAttach(
     OCIServer *server, OCIError *error, const OraText *link, sb4 linkLength, ub4 mode)
 {
-    return Entry<OCIFn::ServerAttach>(kServerAttach)(server, error, link, linkLength, mode);
+    return Run(kServerAttach,
+        [&] { return Entry<OCIFn::ServerAttach>(kServerAttach)(server, error, link, linkLength, mode); });
 }
 
 sword OCIReleaseProxy::OCIServerDetach(OCIServer *server, OCIError *error, ub4 mode)
 {
-    return Entry<OCIFn::ServerDetach>(kServerDetach)(server, error, mode);
+    return Run(kServerDetach, [&] { return Entry<OCIFn::ServerDetach>(kServerDetach)(server, error, mode); });
 }
 
 sword OCIReleaseProxy::OCISessionBegin(
     OCISvcCtx *service, OCIError *error, OCISession *session, ub4 credentials, ub4 mode)
 {
-    return Entry<OCIFn::SessionBegin>(kSessionBegin)(service, error, session, credentials, mode);
+    return Run(kSessionBegin,
+        [&] { return Entry<OCIFn::SessionBegin>(kSessionBegin)(service, error, session, credentials, mode); });
 }
 
 sword OCIReleaseProxy::OCISessionEnd(OCISvcCtx *service, OCIError *error, OCISession *session, ub4 mode)
 {
-    return Entry<OCIFn::SessionEnd>(kSessionEnd)(service, error, session, mode);
+    return Run(kSessionEnd, [&] { return Entry<OCIFn::SessionEnd>(kSessionEnd)(service, error, session, mode); });
 }
 
 sword OCIReleaseProxy::OCIDescribeAny(OCISvcCtx *service, OCIError *error, void *object, ub4 objectLength,
     ub1 objectKind, ub1 infoLevel, ub1 objectType, OCIDescribe *describe)
 {
-    return Entry<OCIFn::DescribeAny>(kDescribeAny)(
-        service, error, object, objectLength, objectKind, infoLevel, objectType, describe);
+    return Run(kDescribeAny, [&] {
+        return Entry<OCIFn::DescribeAny>(kDescribeAny)(
+            service, error, object, objectLength, objectKind, infoLevel, objectType, describe);
+    });
 }
 
 sword OCIReleaseProxy::OCIParamGet(const void *handle, ub4 handleType, OCIError *error, void **parameter, ub4 position)
 {
-    return Entry<OCIFn::ParamGet>(kParamGet)(handle, handleType, error, parameter, position);
+    return Run(
+        kParamGet, [&] { return Entry<OCIFn::ParamGet>(kParamGet)(handle, handleType, error, parameter, position); });
 }
 
 sword OCIReleaseProxy::OCIAttrGet(
     const void *handle, ub4 handleType, void *attribute, ub4 *size, ub4 attributeType, OCIError *error)
 {
-    return Entry<OCIFn::AttrGet>(kAttrGet)(handle, handleType, attribute, size, attributeType, error);
+    return Run(kAttrGet,
+        [&] { return Entry<OCIFn::AttrGet>(kAttrGet)(handle, handleType, attribute, size, attributeType, error); });
 }
 
 sword OCIReleaseProxy::OCIAttrSet(
     void *handle, ub4 handleType, void *attribute, ub4 size, ub4 attributeType, OCIError *error)
 {
-    return Entry<OCIFn::AttrSet>(kAttrSet)(handle, handleType, attribute, size, attributeType, error);
+    return Run(kAttrSet,
+        [&] { return Entry<OCIFn::AttrSet>(kAttrSet)(handle, handleType, attribute, size, attributeType, error); });
 }
 
 sword OCIReleaseProxy::OCIStmtPrepare(
     OCIStmt *statement, OCIError *error, const OraText *text, ub4 textLength, ub4 language, ub4 mode)
 {
-    return Entry<OCIFn::StmtPrepare>(kStmtPrepare)(statement, error, text, textLength, language, mode);
+    return Run(kStmtPrepare,
+        [&] { return Entry<OCIFn::StmtPrepare>(kStmtPrepare)(statement, error, text, textLength, language, mode); });
 }
 
 sword OCIReleaseProxy::OCIStmtExecute(OCISvcCtx *service, OCIStmt *statement, OCIError *error, ub4 iterations,
     ub4 rowOffset, const OCISnapshot *snapshotIn, OCISnapshot *snapshotOut, ub4 mode)
 {
-    return Entry<OCIFn::StmtExecute>(kStmtExecute)(
-        service, statement, error, iterations, rowOffset, snapshotIn, snapshotOut, mode);
+    return Run(kStmtExecute, [&] {
+        return Entry<OCIFn::StmtExecute>(kStmtExecute)(
+            service, statement, error, iterations, rowOffset, snapshotIn, snapshotOut, mode);
+    });
 }
 
 sword OCIReleaseProxy::OCIStmtFetch(OCIStmt *statement, OCIError *error, ub4 rows, ub2 orientation, ub4 mode)
 {
-    return Entry<OCIFn::StmtFetch>(kStmtFetch)(statement, error, rows, orientation, mode);
+    return Run(
+        kStmtFetch, [&] { return Entry<OCIFn::StmtFetch>(kStmtFetch)(statement, error, rows, orientation, mode); });
 }
 
 sword OCIReleaseProxy::OCIStmtFetch2(
     OCIStmt *statement, OCIError *error, ub4 rows, ub2 orientation, sb4 scrollOffset, ub4 mode)
 {
-    return Entry<OCIFn::StmtFetch2>(kStmtFetch2)(statement, error, rows, orientation, scrollOffset, mode);
+    return Run(kStmtFetch2,
+        [&] { return Entry<OCIFn::StmtFetch2>(kStmtFetch2)(statement, error, rows, orientation, scrollOffset, mode); });
 }
 
 sword OCIReleaseProxy::OCIBreak(void *handle, OCIError *error)
 {
-    return Entry<OCIFn::Break>(kBreak)(handle, error);
+    return Run(kBreak, [&] { return Entry<OCIFn::Break>(kBreak)(handle, error); });
 }
 
 sword OCIReleaseProxy::OCIDefineByPos(OCIStmt *statement, OCIDefine **define, OCIError *error, ub4 position,
     void *value, sb4 valueSize, ub2 dataType, void *indicators, ub2 *lengths, ub2 *returnCodes, ub4 mode)
 {
-    return Entry<OCIFn::DefineByPos>(kDefineByPos)(
-        statement, define, error, position, value, valueSize, dataType, indicators, lengths, returnCodes, mode);
+    return Run(kDefineByPos, [&] {
+        return Entry<OCIFn::DefineByPos>(kDefineByPos)(
+            statement, define, error, position, value, valueSize, dataType, indicators, lengths, returnCodes, mode);
+    });
 }
 
 sword OCIReleaseProxy::OCIDateTimeGetDate(
     void *handle, OCIError *error, const OCIDateTime *dateTime, sb2 *year, ub1 *month, ub1 *day)
 {
-    return Entry<OCIFn::DateTimeGetDate>(kDateTimeGetDate)(handle, error, dateTime, year, month, day);
+    return Run(kDateTimeGetDate,
+        [&] { return Entry<OCIFn::DateTimeGetDate>(kDateTimeGetDate)(handle, error, dateTime, year, month, day); });
 }
 
 sword OCIReleaseProxy::OCIDateTimeGetTime(
     void *handle, OCIError *error, OCIDateTime *dateTime, ub1 *hour, ub1 *minute, ub1 *second, ub4 *fraction)
 {
-    return Entry<OCIFn::DateTimeGetTime>(kDateTimeGetTime)(handle, error, dateTime, hour, minute, second, fraction);
+    return Run(kDateTimeGetTime, [&] {
+        return Entry<OCIFn::DateTimeGetTime>(kDateTimeGetTime)(handle, error, dateTime, hour, minute, second, fraction);
+    });
 }
 
 sword OCIReleaseProxy::OCIIntervalGetYearMonth(
     void *handle, OCIError *error, sb4 *years, sb4 *months, const OCIInterval *interval)
 {
-    return Entry<OCIFn::IntervalGetYearMonth>(kIntervalGetYearMonth)(handle, error, years, months, interval);
+    return Run(kIntervalGetYearMonth, [&] {
+        return Entry<OCIFn::IntervalGetYearMonth>(kIntervalGetYearMonth)(handle, error, years, months, interval);
+    });
 }
 
 sword OCIReleaseProxy::OCIIntervalGetDaySecond(void *handle, OCIError *error, sb4 *days, sb4 *hours, sb4 *minutes,
     sb4 *seconds, sb4 *fraction, const OCIInterval *interval)
 {
-    return Entry<OCIFn::IntervalGetDaySecond>(kIntervalGetDaySecond)(
-        handle, error, days, hours, minutes, seconds, fraction, interval);
+    return Run(kIntervalGetDaySecond, [&] {
+        return Entry<OCIFn::IntervalGetDaySecond>(kIntervalGetDaySecond)(
+            handle, error, days, hours, minutes, seconds, fraction, interval);
+    });
 }
 
 sword OCIReleaseProxy::OCIBindByPos(OCIStmt *statement, OCIBind **bind, OCIError *error, ub4 position, void *value,
     sb4 valueSize, ub2 dataType, void *indicators, ub2 *lengths, ub2 *returnCodes, ub4 maxElements,
     ub4 *currentElements, ub4 mode)
 {
-    return Entry<OCIFn::BindByPos>(kBindByPos)(statement, bind, error, position, value, valueSize, dataType, indicators,
-        lengths, returnCodes, maxElements, currentElements, mode);
+    return Run(kBindByPos, [&] {
+        return Entry<OCIFn::BindByPos>(kBindByPos)(statement, bind, error, position, value, valueSize, dataType,
+            indicators, lengths, returnCodes, maxElements, currentElements, mode);
+    });
 }
 
 sword OCIReleaseProxy::OCIBindArrayOfStruct(
     OCIBind *bind, OCIError *error, ub4 valueSkip, ub4 indicatorSkip, ub4 lengthSkip, ub4 returnCodeSkip)
 {
-    return Entry<OCIFn::BindArrayOfStruct>(kBindArrayOfStruct)(
-        bind, error, valueSkip, indicatorSkip, lengthSkip, returnCodeSkip);
+    return Run(kBindArrayOfStruct, [&] {
+        return Entry<OCIFn::BindArrayOfStruct>(kBindArrayOfStruct)(
+            bind, error, valueSkip, indicatorSkip, lengthSkip, returnCodeSkip);
+    });
 }
 
 sword OCIReleaseProxy::OCIDateTimeConstruct(void *handle, OCIError *error, OCIDateTime *dateTime, sb2 year, ub1 month,
     ub1 day, ub1 hour, ub1 minute, ub1 second, ub4 fraction, OraText *timeZone, std::size_t timeZoneLength)
 {
-    return Entry<OCIFn::DateTimeConstruct>(kDateTimeConstruct)(
-        handle, error, dateTime, year, month, day, hour, minute, second, fraction, timeZone, timeZoneLength);
+    return Run(kDateTimeConstruct, [&] {
+        return Entry<OCIFn::DateTimeConstruct>(kDateTimeConstruct)(
+            handle, error, dateTime, year, month, day, hour, minute, second, fraction, timeZone, timeZoneLength);
+    });
 }

@@ -4,7 +4,7 @@
 #include "platform/corsys/TString.h"
 #include "platform/oci/OCIDefs.h"
 
-#include <functional>
+#include <type_traits>
 
 struct OCIAllocationEntry;
 
@@ -28,9 +28,6 @@ public:
     static void SetFullPath(TString path);
     // Whether the process's proxy is a debug proxy.
     static bool IsDebugProxy();
-    // Makes the debug proxy while the driver-debug switch is on; without one the release proxy
-    // serves then too.
-    static void SetDebugProxyFactory(std::function<OCIProxy *()> factory);
 
     // An environment in threaded and object mode with UTF-16 text; -1 raises a DataSourceException
     // of type 4, every other status is returned.
@@ -136,6 +133,9 @@ public:
     static const char *EntryPointName(EntryPoint entryPoint);
 
 protected:
+    // Every environment is threaded: connection and query-task threads share the proxy.
+    static constexpr ub4 kEnvironmentMode = OCI_THREADED | OCI_OBJECT;
+
     // Loads the library from the current library path; the entry points stay null.
     OCIProxy();
 
@@ -205,7 +205,17 @@ public:
     sword OCIDateTimeConstruct(void *handle, OCIError *error, OCIDateTime *dateTime, sb2 year, ub1 month, ub1 day,
         ub1 hour, ub1 minute, ub1 second, ub4 fraction, OraText *timeZone, std::size_t timeZoneLength) override;
 
+protected:
+    // Runs one entry point's call: straight through here; the debug proxy guards it.
+    virtual sword Invoke(EntryPoint entryPoint, sword (*run)(void *call), void *call);
+
 private:
+    template<typename Call>
+    sword Run(EntryPoint entryPoint, Call &&call)
+    {
+        return Invoke(
+            entryPoint, [](void *each) { return (*static_cast<std::remove_reference_t<Call> *>(each))(); }, &call);
+    }
     template<typename Function>
     Function Entry(EntryPoint entryPoint) const
     {

@@ -38,6 +38,7 @@ OracleConnection::OracleConnection(const AttributeMap &attributes)
     ApplyCapabilities(*this,
         {{18, true}, {367, true}, {368, false}, {374, FeatureFlags::Get().IsOn(FeatureIds::kPostgreSQLCapability374)},
             {15, true}});
+    UseInsertVariant(InsertVariant::ThroughProtocolInserter);
 }
 
 RefCntPtr<DataConnection> OracleConnection::CloneImpl() const

@@ -106,7 +106,7 @@ void RedShiftConnection::CheckCreateTempTableCapability()
         SetCapability(kTempTables, *known);
         return;
     }
-    const QualifiedName table = GenerateTempTableName(TString(u"Connect"), false);
+    const QualifiedName table = GenerateTempTableName(TString(u"Connect"), false, nullptr);
     const TString tableKey = table.GetFullValue();
     protocol.AddTempTable(tableKey);
     try {

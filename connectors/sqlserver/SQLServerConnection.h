@@ -18,8 +18,6 @@ class SQLServerConnection : public ConnectorConnection
 public:
     // Column name to the collation name the server reports, for one table.
     using ColumnCollations = std::unordered_map<TString, TString>;
-    // A procedure's two-part name to its parameter records in ordinal order.
-    using ProcedureParameters = std::map<QualifiedName, std::vector<MetadataRecord>>;
 
     explicit SQLServerConnection(const AttributeMap &attributes);
     SQLServerConnection(const SQLServerConnection &other) = default;
@@ -49,8 +47,9 @@ public:
         const AttributeMap &attributes, std::vector<QualifiedName> &procedures, bool allRoutines) override;
     void EnumerateStoredProcColumns(
         const AttributeMap &attributes, const QualifiedName &procedure, std::vector<MetadataRecord> &records) override;
+    // Every routine with its parameters.
     void EnumerateStoredProcsAndColumns(const AttributeMap &attributes, std::vector<QualifiedName> &procedures,
-        ProcedureParameters &parameters, bool allRoutines);
+        ProcedureParameters &parameters) override;
     // The base's procedures without the hidden ones.
     void EnumerateVisibleStoredProcs(
         const AttributeMap &attributes, std::vector<QualifiedName> &procedures, bool allRoutines);

@@ -221,9 +221,10 @@ void SQLServerConnection::EnumerateStoredProcColumns(
         [&] { SQLConnection::EnumerateStoredProcColumns(attributes, procedure, records); });
 }
 
-void SQLServerConnection::EnumerateStoredProcsAndColumns(const AttributeMap &attributes,
-    std::vector<QualifiedName> &procedures, ProcedureParameters &parameters, bool allRoutines)
+void SQLServerConnection::EnumerateStoredProcsAndColumns(
+    const AttributeMap &attributes, std::vector<QualifiedName> &procedures, ProcedureParameters &parameters)
 {
+    constexpr bool allRoutines = true;
     if (!GetProtocol())
         return;
     WithFallback(

@@ -144,7 +144,7 @@ void SybaseASEConnection::PrepareStoredProcRelationImpl()
     const bool needed = key != m_storedProcKey || !base->HasTempTable(relation->GetTempTableName().GetFullValue());
     QualifiedName proxyName = m_proxyTableName;
     if (needed) {
-        proxyName = GenerateTempTableName(TString(SQLStoredProcedureConstants::sProxyTableBaseName), false);
+        proxyName = GenerateTempTableName(TString(SQLStoredProcedureConstants::sProxyTableBaseName), false, nullptr);
         m_proxyTableName = proxyName;
         m_storedProcKey = key;
     }

@@ -336,6 +336,11 @@ public:
     // One INSERT statement per tuple.
     virtual std::vector<TString> FormatInsert(const TString &table, const std::vector<SQL::ColumnDefinition> &columns,
         const std::vector<RefCntPtr<Tuple>> &tuples) const;
+    // The one statement of an inserter that binds its values: "INSERT INTO <table> (<columns>)
+    // VALUES (<values>)", the table and every column quoted by this dialect, the values (bind
+    // markers the caller chose, one per column) as given.
+    TString FormatParameterInsert(
+        const QualifiedName &table, const std::vector<TString> &columns, const std::vector<TString> &values) const;
     // The two-valued test, NULL equal to NULL (notDistinct) or its negation.
     virtual TString FormatIsDistinct(const TString &left, const TString &right, DataType type, bool notDistinct) const;
     // Without a condition the join is ON (1=1).

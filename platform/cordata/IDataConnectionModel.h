@@ -2,10 +2,12 @@
 
 #include "platform/cordata/AttributeMap.h"
 #include "platform/cordatamodel/DatabaseVariables.h"
+#include "platform/corsys/RefCntObject.h"
 
 #include <set>
 
 class Collation;
+class QueryExpression;
 class FieldName;
 class VersionNumber;
 
@@ -48,4 +50,8 @@ public:
     // Whether a comparison of two texts of the field takes the right one's collation rather than
     // the left one's; the left one's unless the class knows better.
     virtual bool PreferRightCollation(const Collation &, const Collation &, const FieldName &) const { return false; }
+    // The expression brought into the collation, as the server converts text between character
+    // sets; the expression itself by default.
+    virtual RefCntPtr<const QueryExpression> CollateQueryExpr(
+        RefCntPtr<const QueryExpression> expression, const Collation &collation) const;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/corcore/DateTime.h"
 #include "platform/corcore/QualifiedName.h"
+#include "platform/cordata/BaseDialect.h"
 #include "platform/cordata/OdbcConnection.h"
 #include "platform/cordata/OdbcDiagnostics.h"
 #include "platform/cordata/OdbcErrorMap.h"
@@ -388,39 +389,21 @@ TString OdbcInserter::FormatInsert(
     const QualifiedName &table, const std::vector<MetadataRecord> &columns, const TString &identifierQuote)
 {
     const TString quote = identifierQuote.trimmed();
-    const auto quoted = [&quote](const TString &name) {
-        // Without a quote character only plain names are safe to write into the statement.
-        if (quote.empty()) {
-            const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t character) {
-                return character == u'_' || (character >= u'0' && character <= u'9') ||
-                    (character >= u'a' && character <= u'z') || (character >= u'A' && character <= u'Z');
-            });
-            if (!plain)
-                throw DataSourceException(
-                    TString(u"The name \"") + name + u"\" needs quoting, but the ODBC driver quotes no identifiers.");
-            return name;
-        }
-        TString escaped = name;
-        escaped.Replace(quote, quote + quote);
-        return quote + escaped + quote;
+    std::vector<TString> names;
+    for (const MetadataRecord &column : columns)
+        names.push_back(column.GetRemoteName());
+    // Without a quote character only plain names are safe to write into the statement.
+    const auto checkPlain = [&quote](const TString &name) {
+        const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t character) {
+            return character == u'_' || (character >= u'0' && character <= u'9') ||
+                (character >= u'a' && character <= u'z') || (character >= u'A' && character <= u'Z');
+        });
+        if (quote.empty() && !plain)
+            throw DataSourceException(
+                TString(u"The name \"") + name + u"\" needs quoting, but the ODBC driver quotes no identifiers.");
     };
-    TString text = u"INSERT INTO ";
-    bool first = true;
-    for (const TString &part : table.GetComponents()) {
-        if (!first)
-            text += u".";
-        text += quoted(part);
-        first = false;
-    }
-    text += u" (";
-    TString placeholders;
-    for (std::size_t columnIndex = 0; columnIndex < columns.size(); ++columnIndex) {
-        if (columnIndex > 0) {
-            text += u", ";
-            placeholders += u", ";
-        }
-        text += quoted(columns[columnIndex].GetRemoteName());
-        placeholders += u"?";
-    }
-    return text + u") VALUES (" + placeholders + u")";
+    std::for_each(table.GetComponents().begin(), table.GetComponents().end(), checkPlain);
+    std::for_each(names.begin(), names.end(), checkPlain);
+    const SQLDialect quoting(TString(), VersionNumber(), quote, quote);
+    return quoting.FormatParameterInsert(table, names, std::vector<TString>(names.size(), TString(u"?")));
 }

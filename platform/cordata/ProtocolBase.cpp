@@ -4,6 +4,7 @@
 #include "platform/corcore/Collation.h"
 #include "platform/corcore/DataValue.h"
 #include "platform/corcore/LogImpl.h"
+#include "platform/corcore/SessionContext.h"
 #include "platform/corcore/VersionNumber.h"
 #include "platform/cordata/ConnectionSecrets.h"
 #include "platform/cordata/Protocol.h"
@@ -16,6 +17,7 @@
 #include "platform/corquery/MetadataRecord.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
@@ -325,4 +327,37 @@ void ProtocolBase::ThrowNotSupported(const char16_t *operation) const
     throw DataSourceException(
         TString(u"The ") + ReadableTypeName(typeid(*this)) + u" protocol does not support " + operation + u".",
         kUnsupportedOperation);
+}
+
+namespace {
+
+std::int64_t SteadyMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void PostQueryReport(RefCntPtr<RefCntObject> report)
+{
+    if (SessionContext::HasSessionContext())
+        SessionContext::Get().GetObservable().Notify(report);
+}
+
+} // namespace
+
+ProtocolBase::QueryReporter::QueryReporter(const ProtocolBase &protocol, RawQuery query)
+    : m_protocolId(protocol.GetProtocolId()), m_query(std::move(query)), m_startMicroseconds(SteadyMicroseconds())
+{
+    PostQueryReport(new Report(m_protocolId, m_query, false, 0));
+}
+
+ProtocolBase::QueryReporter::~QueryReporter()
+{
+    // A destructor may run while a failure unwinds: an observer's own failure is only logged.
+    try {
+        PostQueryReport(new Report(m_protocolId, m_query, true, (SteadyMicroseconds() - m_startMicroseconds) / 1000));
+    } catch (const std::exception &failure) {
+        LogMessage(TLog::Warning,
+            TString(u"ProtocolBase::QueryReporter: a report failed: ") + TString::fromUtf8(failure.what()));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/corcore/DateTime.h"
 #include "platform/cordata/IProtocol.h"
+#include "platform/cordatamodel/RawQuery.h"
 
 #include <functional>
 #include <map>
@@ -138,6 +139,40 @@ public:
     // Runs a statement of the session (a setting, a probe, a drop) as it stands; rows it returns
     // are dropped. Failures pass to the caller.
     void ExecuteSQLImmediate(const TString &statement);
+
+    // Reports a query of the protocol to the calling thread's session observers for as long as it
+    // lives: a Report when made and another, marked ended with the milliseconds taken, when it goes.
+    class QueryReporter
+    {
+    public:
+        class Report : public RefCntObject
+        {
+        public:
+            Report(std::uint32_t protocolId, RawQuery query, bool ended, std::int64_t milliseconds)
+                : m_protocolId(protocolId), m_query(std::move(query)), m_ended(ended), m_milliseconds(milliseconds)
+            { }
+            std::uint32_t GetProtocolId() const { return m_protocolId; }
+            const RawQuery &GetQuery() const { return m_query; }
+            bool IsEnded() const { return m_ended; }
+            std::int64_t GetMilliseconds() const { return m_milliseconds; }
+
+        private:
+            std::uint32_t m_protocolId;
+            RawQuery m_query;
+            bool m_ended;
+            std::int64_t m_milliseconds;
+        };
+
+        QueryReporter(const ProtocolBase &protocol, RawQuery query);
+        ~QueryReporter();
+        QueryReporter(const QueryReporter &) = delete;
+        QueryReporter &operator=(const QueryReporter &) = delete;
+
+    private:
+        std::uint32_t m_protocolId;
+        RawQuery m_query;
+        std::int64_t m_startMicroseconds;
+    };
 
     // Whether the protocol of these attributes is to be made on a platform task, so that the
     // caller's wait handler governs the connect: "connect-on-thread" set to "yes" or "no" decides;

@@ -7,6 +7,7 @@
 #include "platform/cordata/ColumnDefinition.h"
 #include "platform/cordata/IProtocol.h"
 #include "platform/cordata/Protocol.h"
+#include "platform/cordata/ProtocolBase.h"
 #include "platform/cordata/ProtocolState.h"
 #include "platform/cordata/SQLQuery.h"
 #include "platform/cordata/SQLStoredProcRelation.h"
@@ -428,7 +429,8 @@ std::vector<SQL::ColumnDefinition> SQLConnection::AsSQLColumnDefinitions(const s
 std::vector<FieldName> SQLConnection::IndexTable(
     const QualifiedName &table, const std::vector<MetadataRecord> &metadata, const std::vector<FieldName> &fields)
 {
-    return IndexTableImpl(table, GenerateTempTableName(TString(u"Index"), false).GetLeafValue(), metadata, fields);
+    return IndexTableImpl(
+        table, GenerateTempTableName(TString(u"Index"), false, nullptr).GetLeafValue(), metadata, fields);
 }
 
 bool SQLConnection::CanJoinRemotely(const DataConnection &other) const
@@ -464,12 +466,8 @@ std::vector<TString> SQLConnection::FormatSelectInto(const TString &selectList, 
     return {statement};
 }
 
-QualifiedName SQLConnection::GenerateTempTableName(const TString &prefix, bool inSchema) const
-{
-    return GenerateTempTableName(prefix, inSchema, TString());
-}
-
-QualifiedName SQLConnection::GenerateTempTableName(const TString &prefix, bool inSchema, const TString &schema) const
+QualifiedName SQLConnection::GenerateTempTableName(
+    const TString &prefix, bool registerTable, const char16_t *schema) const
 {
     // A name no user's table has: probes drop tables of these names, so a plain counter will not do.
     static const TString processToken = [] {
@@ -478,9 +476,31 @@ QualifiedName SQLConnection::GenerateTempTableName(const TString &prefix, bool i
     }();
     static std::atomic<unsigned long long> nextNumber{1};
     const TString leaf = prefix + u"_" + processToken + u"_" + TString::number(nextNumber.fetch_add(1));
-    if (inSchema && !schema.empty())
-        return QualifiedName({schema, leaf});
-    return QualifiedName({leaf});
+    QualifiedName name({leaf});
+    if (schema && *schema)
+        name.PushRoot(TString(schema));
+    if (registerTable)
+        RegisterTempTable(name);
+    return name;
+}
+
+void SQLConnection::RegisterTempTable(const QualifiedName &name) const
+{
+    auto *protocol = dynamic_cast<ProtocolBase *>(&GetOpenProtocol());
+    COR_CHECK(protocol != nullptr);
+    protocol->AddTempTable(name.GetFullValue());
+}
+
+void SQLConnection::EnumerateStoredProcsAndColumns(
+    const AttributeMap &, std::vector<QualifiedName> &, ProcedureParameters &)
+{ }
+
+void SQLConnection::ExplainPlan(const RawQuery &query)
+{
+    COR_CHECK(GetDialect() != nullptr);
+    IProtocol &protocol = GetOpenProtocol();
+    for (const TString &statement : GetDialect()->FormatExplainPlan(query.GetQueryString()))
+        protocol.RunQuery(RawQuery(statement, QC_DATA, true, false, false, true), {});
 }
 
 void SQLConnection::CloseStaleConnection(const TString &probeStatement)
@@ -531,7 +551,7 @@ void SQLConnection::ProbeCapability(int capability, const TString &tablePrefix,
         SetCapability(capability, HasProtocolGroupCapability(protocol, capability));
         return;
     }
-    const QualifiedName table = GenerateTempTableName(tablePrefix, false);
+    const QualifiedName table = GenerateTempTableName(tablePrefix, false, nullptr);
     const bool supported =
         RunCapabilityProbe(statementsFor(table), TString(u"DROP TABLE ") + QuoteQualifiedName(table));
     SetCapability(capability, supported);

@@ -20,6 +20,7 @@ class ProtocolState;
 class QueryExpression;
 class QueryFunction;
 class QueryTableSpace;
+class RawQuery;
 class SQLDialect;
 class SQLQuery;
 class Tuple;
@@ -37,13 +38,16 @@ struct ColumnDefinition;
 // GetServerTime, GetServerVariableImpl, CloneImpl, LoadDefaultCollation, PopulateCustomizations,
 // SetAllowableCustomizations, CheckCreateTempTableCapability, IndexTable, FormatSelectInto,
 // GenerateTempTableName, JoinFlagAlias, MangleIdentifier, GetTestV1TablePrefix,
-// EnumerateStoredProcs, EnumerateStoredProcColumns, RequiresRelationSettingBeforeReading,
+// EnumerateStoredProcs, EnumerateStoredProcColumns, EnumerateStoredProcsAndColumns, ExplainPlan,
+// RequiresRelationSettingBeforeReading,
 // PostProcessMetadata, ComputeServerTime, CreateTableImpl, InsertDataImpl, IndexTableImpl,
 // PrepareStoredProcRelationImpl; then SetRelation and SetRelationNames of the relation model.
 class SQLConnection : public DataConnection
 {
 public:
     using RelationNames = std::map<QualifiedName, QualifiedName>;
+    // A routine's name to its parameter records in ordinal order.
+    using ProcedureParameters = std::map<QualifiedName, std::vector<MetadataRecord>>;
 
     // How SetDialect treats a dialect a data source's customisations chose.
     enum DialectOverrideBehavior { KeepCustomizedDialect = 0, ReplaceDialect = 1 };
@@ -99,9 +103,10 @@ public:
         const TString *from, const TString *where, const TString *groupBy, const TString *having,
         const TString *orderBy, float top, int topUnits, const QualifiedName *target) const;
     // A name for a temporary table of the session that no table of the process has: the prefix,
-    // then a token of the process and a number; with inSchema, under the schema when one is given.
-    virtual QualifiedName GenerateTempTableName(const TString &prefix, bool inSchema) const;
-    QualifiedName GenerateTempTableName(const TString &prefix, bool inSchema, const TString &schema) const;
+    // then a token of the process and a number, under the schema when one is given (null or empty:
+    // none). With registerTable the open protocol records it among the session's temporary tables.
+    virtual QualifiedName GenerateTempTableName(
+        const TString &prefix, bool registerTable, const char16_t *schema) const;
     // The alias of a join's flag column as the server reads it; as given by default.
     virtual TString JoinFlagAlias(const TString &alias) const { return alias; }
     // A name as the class writes it for a table or column it makes; as given by default.
@@ -115,6 +120,13 @@ public:
     // The parameter and result records of a routine, through the open protocol.
     virtual void EnumerateStoredProcColumns(
         const AttributeMap &attributes, const QualifiedName &procedure, std::vector<MetadataRecord> &records);
+    // The routines with each one's parameter records, as one catalogue query lists them together;
+    // none by default.
+    virtual void EnumerateStoredProcsAndColumns(
+        const AttributeMap &attributes, std::vector<QualifiedName> &procedures, ProcedureParameters &parameters);
+    // The server's plan of the query: the dialect's FormatExplainPlan statements, run in order
+    // through the open protocol; what they return is dropped.
+    virtual void ExplainPlan(const RawQuery &query);
 
     // The server's identifier quote; a space when it has none (names are then used only when they
     // need no quoting).
@@ -235,6 +247,8 @@ public:
     // opens another.
     void CloseStaleConnection(const TString &probeStatement);
     const TString &GetStaleConnectionProbe() const { return m_staleConnectionProbe; }
+    // Records the table among the open protocol's temporary tables of the session.
+    void RegisterTempTable(const QualifiedName &name) const;
 
 protected:
     RefCntPtr<DataConnection> CloneImpl() const override;

@@ -242,6 +242,23 @@ std::vector<TString> SQLDialect::FormatInsert(const TString &table, const std::v
     return statements;
 }
 
+TString SQLDialect::FormatParameterInsert(
+    const QualifiedName &table, const std::vector<TString> &columns, const std::vector<TString> &values) const
+{
+    COR_CHECK(columns.size() == values.size());
+    TString columnList;
+    TString valueList;
+    for (std::size_t columnIndex = 0; columnIndex < columns.size(); ++columnIndex) {
+        if (columnIndex > 0) {
+            columnList += u", ";
+            valueList += u", ";
+        }
+        columnList += QuoteIdentifier(columns[columnIndex]);
+        valueList += values[columnIndex];
+    }
+    return u"INSERT INTO " + QuoteQualifiedName(table) + u" (" + columnList + u") VALUES (" + valueList + u")";
+}
+
 TString SQLDialect::FormatIsDistinct(const TString &left, const TString &right, DataType, bool notDistinct) const
 {
     const TString same =

@@ -140,9 +140,31 @@ SQLExpression SQLExpressionWriter::WriteCall(const FunctionCallQueryExpression &
     const TString &name = call.GetName();
     if (EngineFunctions::IsLogic(name))
         return WriteLogic(call);
+    if (name.EqualsNoCase(kRawSQLString))
+        return WriteRawSQL(call);
     if (const std::optional<Expression::DateFunction> function = Expression::DateFunctionOf(name))
         return WriteDatePartCall(call, *function);
     return WriteRowCall(name, WriteArguments(call), false);
+}
+
+SQLExpression SQLExpressionWriter::WriteRawSQL(const FunctionCallQueryExpression &call) const
+{
+    const std::vector<QueryExpressionRef> &arguments = call.GetArguments();
+    if (arguments.empty() || arguments.size() > 10 || arguments[0]->GetKind() != QueryExpression::Kind::Literal)
+        RefuseWriting(TString(u"The call of ") + call.GetName() + u" takes a text template and at most nine values.");
+    const DataValue &pattern = static_cast<const LiteralQueryExpression &>(*arguments[0]).GetValue();
+    if (pattern.GetDataType() != DT_STRING || pattern.IsSpecial())
+        RefuseWriting(TString(u"The template of ") + call.GetName() + u" is no text.");
+    TFormatString text(pattern.GetString());
+    SQLExpression written;
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        const SQLExpression value = Write(*arguments[index]);
+        text.arg(AsValue(value));
+        written.info.isAggregate = written.info.isAggregate || value.info.isAggregate;
+    }
+    written.text = text.str();
+    written.info.type = DT_STRING;
+    return written;
 }
 
 SQLExpression SQLExpressionWriter::WriteLogic(const FunctionCallQueryExpression &call) const

@@ -74,6 +74,10 @@ SQLValueInfo ColumnValueInfo(const MetadataRecord &column);
 class SQLExpressionWriter
 {
 public:
+    // A call of it is SQL of the query's own: its first argument a text literal, a template whose
+    // "%1" to "%9" stand for the other arguments as written here; it gives a text.
+    static constexpr const char16_t *kRawSQLString = u"RAWSQL_STR";
+
     SQLExpressionWriter(const SQLDialect &dialect, const SQLScope &scope) : m_dialect(dialect), m_scope(scope) { }
 
     // An expression without aggregations.
@@ -95,6 +99,7 @@ public:
 private:
     SQLExpression WriteCall(const FunctionCallQueryExpression &call) const;
     SQLExpression WriteLogic(const FunctionCallQueryExpression &call) const;
+    SQLExpression WriteRawSQL(const FunctionCallQueryExpression &call) const;
     SQLExpression WriteDatePartCall(const FunctionCallQueryExpression &call, Expression::DateFunction function) const;
     // The call of the row found for the arguments, their texts in the forms its types take.
     SQLExpression WriteRowCall(

@@ -97,3 +97,25 @@ std::vector<std::int32_t> SQLInsertBindings::RetrieveRemoteTypes(
     }
     return types;
 }
+
+std::vector<std::uint32_t> SQLInsertBindings::ComputeTupleIndices(const std::vector<TString> &tableColumns) const
+{
+    const auto sourceOf = [this](const TString &name, bool ignoreCase) {
+        for (std::size_t source = 0; source < m_targetOfSource.size(); ++source) {
+            const int target = m_targetOfSource[source];
+            if (target < 0)
+                continue;
+            const TString targetName = TargetColumnName(m_targets[static_cast<std::size_t>(target)]);
+            if (ignoreCase ? targetName.EqualsNoCase(name) : targetName == name)
+                return static_cast<std::uint32_t>(source);
+        }
+        return kNoValue;
+    };
+    std::vector<std::uint32_t> indices;
+    indices.reserve(tableColumns.size());
+    for (const TString &name : tableColumns) {
+        const std::uint32_t exact = sourceOf(name, false);
+        indices.push_back(exact != kNoValue ? exact : sourceOf(name, true));
+    }
+    return indices;
+}

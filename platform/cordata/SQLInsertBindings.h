@@ -25,7 +25,15 @@ public:
     // target record's own type, and so does every column when the table cannot be described.
     std::vector<std::int32_t> RetrieveRemoteTypes(const SQLConnection &connection, const QualifiedName &table) const;
 
+    // For each column of the table, by its name as the server describes it, the source column
+    // that fills it, or GetNoValueIndex when none does. A name matches a target column's name
+    // exactly, else without regard to case.
+    std::vector<std::uint32_t> ComputeTupleIndices(const std::vector<TString> &tableColumns) const;
+    static constexpr std::uint32_t GetNoValueIndex() { return kNoValue; }
+
 private:
+    static constexpr std::uint32_t kNoValue = 0xFFFFFFFFu;
+
     std::vector<MetadataRecord> m_targets;
     std::vector<TString> m_sourceNames;
     // By source column: the target column it fills, -1 for none.

@@ -24,6 +24,11 @@ QueryExpressionRef RebuildCall(const FunctionCallQueryExpression &call, const Qu
 
 } // namespace
 
+Collation QueryExpression::GetCollation() const
+{
+    return GetUnknownCollation();
+}
+
 namespace Expression {
 
 bool ParameterContext::IsParameterReference(const QualifiedName &name) const

@@ -48,6 +48,9 @@ class QueryExpression : public RefCntObject
 public:
     enum class Kind { Identifier, Literal, FunctionCall };
     virtual Kind GetKind() const = 0;
+    // The collation the expression's text is known to compare under: a literal's own, else the
+    // unknown collation.
+    virtual Collation GetCollation() const;
 };
 using QueryExpressionRef = RefCntPtr<const QueryExpression>;
 
@@ -68,6 +71,7 @@ class LiteralQueryExpression : public QueryExpression
 public:
     explicit LiteralQueryExpression(DataValue value) : m_value(std::move(value)) { }
     Kind GetKind() const override { return Kind::Literal; }
+    Collation GetCollation() const override { return m_value.GetCollation(); }
     const DataValue &GetValue() const { return m_value; }
 
 private:

@@ -251,15 +251,16 @@ TEST_F(DB2ConnectorProbes, AnIndexIsNamedLikeATemporaryTableNotAsAsked)
 TEST(DB2Connector, TemporaryTablesLieInTheSessionSchemaEitherWay)
 {
     const DB2Connection connection{AttributeMap()};
-    for (const bool inSchema : {true, false}) {
-        SCOPED_TRACE(inSchema);
-        const QualifiedName name = connection.GenerateTempTableName(TString(u"Temp"), inSchema);
+    for (const char16_t *schema : {static_cast<const char16_t *>(nullptr), u"", u"work"}) {
+        SCOPED_TRACE(schema ? TString(schema).toUtf8() : "none");
+        const QualifiedName name = connection.GenerateTempTableName(TString(u"Temp"), false, schema);
         ASSERT_EQ(name.GetComponents().size(), 2u);
         EXPECT_EQ(name.GetComponents()[0], TString(DB2Constants::valueSessionSchema));
         EXPECT_TRUE(name.GetLeafValue().startsWith(u"Temp_"));
     }
     // Names do not repeat.
-    EXPECT_NE(connection.GenerateTempTableName(TString(), false), connection.GenerateTempTableName(TString(), false));
+    EXPECT_NE(connection.GenerateTempTableName(TString(), false, nullptr),
+        connection.GenerateTempTableName(TString(), false, nullptr));
 }
 
 TEST(DB2Connector, ItsAnswersTable)

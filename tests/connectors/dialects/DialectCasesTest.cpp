@@ -262,6 +262,13 @@ TEST(DialectCases, StatementsQuoteTheNamesTheyAreGiven)
             [] { return Sql().FormatDropTable(Sql().QuoteIdentifier(TString(kHostileBackQuoteName))).front(); },
             u"DROP TABLE \"x`]; DROP TABLE t; --\""},
         {"explain", [] { return Sql().FormatExplainPlan(TString(u"SELECT 1")).front(); }, u"EXPLAIN SELECT 1"},
+        {"insert of bound values",
+            [] {
+                return Sql().FormatParameterInsert(
+                    Hostile(), {TString(u"a\"b"), TString(kHostileBackQuoteName)}, {u":param1", u":param2"});
+            },
+            u"INSERT INTO \"s\".\"x\"\"]; DROP TABLE t; --\" (\"a\"\"b\", \"x`]; DROP TABLE t; --\") VALUES (:param1, "
+            u":param2)"},
         {"no initial SQL",
             [] { return TString::number(static_cast<unsigned long long>(Sql().FormatInitialSQL(TString()).size())); },
             u"0"},

@@ -6,10 +6,13 @@
 #include "platform/corcore/LookupTStr.h"
 #include "platform/corcore/SessionContext.h"
 #include "platform/cordata/NamespaceEditor.h"
+#include "platform/cordata/ProtocolBase.h"
 #include "platform/cordata/ProtocolPool.h"
 #include "platform/cordatamodel/DataConnectionAttrs.h"
 #include "platform/cordatamodel/DataSourceException.h"
+#include "platform/cordatamodel/RawQuery.h"
 #include "platform/cormixins/ODBCProtocolImpl.h"
+#include "platform/corquery/QueryExpression.h"
 #include "tests/connectors/frame/FrameScriptedApi.h"
 #include "tests/connectors/frame/FrameTestConnectors.h"
 #include "tests/support/TempDir.h"
@@ -122,6 +125,36 @@ TEST_F(ConnectorFrameScripted, ARefusedProbeAnswersNoForTheWholeGroup)
     other.Connect(false);
     EXPECT_FALSE(other.HasCapability(kCreateTempTables));
     EXPECT_EQ(m_api.Executed(u"CREATE TEMPORARY TABLE"), 1);
+}
+
+TEST_F(ConnectorFrameScripted, TheBaseRegistersTemporaryNamesExplainsPlansAndListsNoRoutines)
+{
+    TableFormConnection connection(ScriptedAttributes());
+    connection.Connect(false);
+    const auto *protocol = dynamic_cast<const ProtocolBase *>(connection.GetProtocol().GetPtr());
+    ASSERT_NE(protocol, nullptr);
+    const std::set<TString> before = protocol->GetTempTables();
+    const QualifiedName kept = connection.GenerateTempTableName(u"Kept", true, u"work");
+    const QualifiedName loose = connection.GenerateTempTableName(u"Loose", false, nullptr);
+    ASSERT_EQ(kept.GetComponents().size(), 2u);
+    EXPECT_TRUE(protocol->HasTempTable(kept.GetFullValue()));
+    EXPECT_FALSE(protocol->HasTempTable(loose.GetFullValue()));
+    EXPECT_EQ(protocol->GetTempTables().size(), before.size() + 1);
+
+    m_api.executed.clear();
+    connection.ExplainPlan(RawQuery(u"SELECT 1 FROM t", QC_DATA, false, false, false, true));
+    EXPECT_EQ(m_api.Executed(u"EXPLAIN SELECT 1 FROM t"), 1);
+
+    std::vector<QualifiedName> procedures;
+    SQLConnection::ProcedureParameters parameters;
+    connection.EnumerateStoredProcsAndColumns({}, procedures, parameters);
+    EXPECT_TRUE(procedures.empty());
+    EXPECT_TRUE(parameters.empty());
+
+    const QueryExpressionRef expression(new LiteralQueryExpression(DataValue(std::int64_t(3))));
+    Collation wanted;
+    wanted.SetCharsetID(1);
+    EXPECT_EQ(connection.CollateQueryExpr(expression, wanted).get(), expression.get());
 }
 
 TEST_F(ConnectorFrameScripted, ALinkThatFailsItsLivenessProbeIsReplaced)

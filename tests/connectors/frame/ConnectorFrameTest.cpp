@@ -577,12 +577,12 @@ TEST(ConnectorFrameConnection, TheBaseSlotsAnswerTheirDefaults)
     EXPECT_TRUE(procedures.empty());
 
     // Names of the session's temporary tables never repeat and carry the prefix.
-    const QualifiedName first = connection.GenerateTempTableName(u"Probe", false);
-    const QualifiedName second = connection.GenerateTempTableName(u"Probe", false);
+    const QualifiedName first = connection.GenerateTempTableName(u"Probe", false, nullptr);
+    const QualifiedName second = connection.GenerateTempTableName(u"Probe", false, u"");
     EXPECT_NE(first, second);
     EXPECT_TRUE(first.GetLeafValue().startsWith(u"Probe_"));
     EXPECT_EQ(first.GetComponents().size(), 1u);
-    const QualifiedName inSchema = connection.GenerateTempTableName(u"Probe", true, u"work");
+    const QualifiedName inSchema = connection.GenerateTempTableName(u"Probe", false, u"work");
     ASSERT_EQ(inSchema.GetComponents().size(), 2u);
     EXPECT_EQ(inSchema.GetRootValue(), TString(u"work"));
 

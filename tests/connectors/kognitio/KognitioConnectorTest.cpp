@@ -137,10 +137,10 @@ TEST_F(KognitioConnectorScripted, TemporaryNamesLoseTheirHashAndTheFlagRegisters
 {
     KognitioConnection connection(KognitioAttributes());
     connection.Connect(false);
-    const QualifiedName hashed = connection.GenerateTempTableName(u"#Temp", true);
+    const QualifiedName hashed = connection.GenerateTempTableName(u"#Temp", true, nullptr);
     ASSERT_EQ(hashed.GetComponents().size(), 1u);
     EXPECT_TRUE(hashed.GetLeafValue().startsWith(u"Temp_")) << hashed.GetLeafValue().toUtf8();
-    const QualifiedName plain = connection.GenerateTempTableName(u"Plain", false);
+    const QualifiedName plain = connection.GenerateTempTableName(u"Plain", false, nullptr);
     EXPECT_TRUE(plain.GetLeafValue().startsWith(u"Plain_")) << plain.GetLeafValue().toUtf8();
     const auto *protocol = dynamic_cast<const ProtocolBase *>(connection.GetProtocol().GetPtr());
     ASSERT_NE(protocol, nullptr);

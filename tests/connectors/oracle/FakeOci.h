@@ -47,6 +47,8 @@ public:
         BatchCount = Get<FakeOCI_BatchCountFn>("FakeOCI_BatchCount");
         BatchRows = Get<FakeOCI_BatchRowsFn>("FakeOCI_BatchRows");
         BatchValueFn = Get<FakeOCI_BatchValueFn>("FakeOCI_BatchValue");
+        SimulateFault = Get<FakeOCI_SimulateFaultFn>("FakeOCI_SimulateFault");
+        AnswerPrefix = Get<FakeOCI_AnswerPrefixFn>("FakeOCI_AnswerPrefix");
         ExecutedCount = Get<FakeOCI_ExecutedCountFn>("FakeOCI_ExecutedCount");
         ExecutedFn = Get<FakeOCI_ExecutedFn>("FakeOCI_Executed");
     }
@@ -110,6 +112,8 @@ public:
     FakeOCI_BatchCountFn BatchCount;
     FakeOCI_BatchRowsFn BatchRows;
     FakeOCI_BatchValueFn BatchValueFn;
+    FakeOCI_SimulateFaultFn SimulateFault;
+    FakeOCI_AnswerPrefixFn AnswerPrefix;
     FakeOCI_ExecutedCountFn ExecutedCount;
     FakeOCI_ExecutedFn ExecutedFn;
 

@@ -3,6 +3,7 @@
 // environment's statuses. The proxy is made once per process, so the suites that decide how it is
 // made run each case in a process of its own.
 #include "connectors/oracle/OCIProxy.h"
+#include "connectors/oracle/OCIDebugProxy.h"
 #include "platform/corcore/AppConfig.h"
 #include "platform/corcore/TLibrary.h"
 #include "platform/cordatamodel/DataSourceException.h"
@@ -304,16 +305,13 @@ TEST_F(OciProxySingleInstance, EightRacingFirstCallsGetOneInstance)
 
 TEST_F(OciProxySingleInstance, TheDriverDebugSwitchChoosesTheDebugProxyOnce)
 {
-    struct MarkedProxy : OCIReleaseProxy
-    { };
-    OCIProxy::SetDebugProxyFactory([] { return new MarkedProxy(); });
     AppConfig::GetInstance().SetDriverDebug(true);
     RefCntPtr<OCIProxy> proxy = OCIProxy::GetSingleton();
-    EXPECT_NE(dynamic_cast<MarkedProxy *>(proxy.get()), nullptr);
+    EXPECT_NE(dynamic_cast<OCIDebugProxy *>(proxy.get()), nullptr);
     EXPECT_TRUE(OCIProxy::IsDebugProxy());
     AppConfig::GetInstance().SetDriverDebug(false);
     EXPECT_EQ(OCIProxy::GetSingleton().get(), proxy.get());
-    OCIProxy::SetDebugProxyFactory(nullptr);
+    EXPECT_TRUE(OCIProxy::IsDebugProxy());
 }
 
 } // namespace oci_proxy_test

@@ -37,7 +37,6 @@ Result CollationRows(std::vector<std::vector<Cell>> rows)
     return {{TextColumn(u"COLUMN_NAME"), TextColumn(u"COLLATION_NAME"), TextColumn(u"TABLE_NAME")}, std::move(rows)};
 }
 
-
 // The collation names the connection asks the platform to translate.
 class RecordingCollations : public SQLServerCollations
 {
@@ -139,7 +138,7 @@ TEST_F(SQLServerProcsScripted, RowsBecomeProceduresWithTheirParametersAndBadRows
     const RefCntPtr<SQLServerConnection> connection = Connected();
     std::vector<QualifiedName> procedures;
     SQLServerConnection::ProcedureParameters parameters;
-    connection->EnumerateStoredProcsAndColumns(TdsAttributes(), procedures, parameters, true);
+    connection->EnumerateStoredProcsAndColumns(TdsAttributes(), procedures, parameters);
 
     const QualifiedName calc({u"dbo", u"calc"});
     const QualifiedName noargs({u"sales", u"noargs"});
@@ -192,7 +191,7 @@ TEST_F(SQLServerProcsScripted, RowsOfTooFewValuesAreSkipped)
     const RefCntPtr<SQLServerConnection> connection = Connected();
     std::vector<QualifiedName> procedures;
     SQLServerConnection::ProcedureParameters parameters;
-    connection->EnumerateStoredProcsAndColumns(TdsAttributes(), procedures, parameters, true);
+    connection->EnumerateStoredProcsAndColumns(TdsAttributes(), procedures, parameters);
     EXPECT_TRUE(procedures.empty());
     EXPECT_TRUE(parameters.empty());
 }

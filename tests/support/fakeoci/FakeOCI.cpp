@@ -140,6 +140,9 @@ struct Script
     std::vector<Batch> batches;
     // Every statement executed, in order.
     std::vector<std::u16string> executed;
+    // Statements that begin with a prefix: run as commands without rows (0), or refused (an ORA
+    // number); the longest prefix that matches decides.
+    std::map<std::u16string, int> prefixAnswers;
     std::map<std::string, Failure> failures;
     std::map<std::string, int> calls;
     std::map<std::string, unsigned> last;
@@ -149,6 +152,12 @@ struct Script
     int releases = 0;
     int breaks = 0;
     int liveHandles = 0;
+    // A simulated access fault: armed for the next entry point called, then raised by it until a
+    // guard takes it.
+    bool faultArmed = false;
+    int faultKind = 0;
+    void *faultAddress = nullptr;
+    bool faultRaised = false;
 };
 
 Script &State()
@@ -395,6 +404,12 @@ std::optional<sword> Enter(const char *function, OCIError *error)
     Script &script = State();
     std::lock_guard<std::mutex> lock(script.mutex);
     ++script.calls[function];
+    if (script.faultArmed) {
+        // The call stops where a real one would have faulted.
+        script.faultArmed = false;
+        script.faultRaised = true;
+        return OCI_INVALID_HANDLE;
+    }
     auto found = script.failures.find(function);
     if (found == script.failures.end())
         return std::nullopt;
@@ -626,12 +641,15 @@ FAKE_EXPORT void FakeOCI_Reset()
     script.tables.clear();
     script.batches.clear();
     script.executed.clear();
+    script.prefixAnswers.clear();
     script.failures.clear();
     script.calls.clear();
     script.last.clear();
     script.held = 0;
     script.releases = 0;
     script.breaks = 0;
+    script.faultArmed = false;
+    script.faultRaised = false;
 }
 
 FAKE_EXPORT void FakeOCI_AddService(const char *connect)
@@ -781,6 +799,32 @@ FAKE_EXPORT int FakeOCI_BatchValue(int batch, int row, int column, char *out, in
         return -1;
     std::snprintf(out, static_cast<std::size_t>(outSize), "%s", cell->c_str());
     return static_cast<int>(cell->size());
+}
+
+FAKE_EXPORT void FakeOCI_AnswerPrefix(const char *prefix, int ora)
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().prefixAnswers[Utf16(prefix)] = ora;
+}
+
+FAKE_EXPORT void FakeOCI_SimulateFault(int kind, void *address)
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().faultArmed = true;
+    State().faultKind = kind;
+    State().faultAddress = address;
+}
+
+FAKE_EXPORT int FakeOCI_TakeRaisedFault(int *kind, void **address)
+{
+    std::lock_guard<std::mutex> lock(State().mutex);
+    Script &script = State();
+    if (!script.faultRaised)
+        return 0;
+    script.faultRaised = false;
+    *kind = script.faultKind;
+    *address = script.faultAddress;
+    return 1;
 }
 
 // The entry points.
@@ -1229,6 +1273,15 @@ FAKE_EXPORT sword OCIStmtExecute(OCISvcCtx *service, OCIStmt *statement, OCIErro
     Script &script = State();
     std::unique_lock<std::mutex> lock(script.mutex);
     script.executed.push_back(stmt->sql);
+    const std::u16string *longest = nullptr;
+    for (const auto &answer : script.prefixAnswers) {
+        if (stmt->sql.rfind(answer.first, 0) == 0 && (!longest || answer.first.size() > longest->size()))
+            longest = &answer.first;
+    }
+    if (longest) {
+        const int ora = script.prefixAnswers[*longest];
+        return ora != 0 ? Fail(error, ora) : OCI_SUCCESS;
+    }
     if (Upper(stmt->sql).rfind(u"INSERT", 0) == 0) {
         Batch batch;
         std::vector<Bind *> binds = stmt->binds;

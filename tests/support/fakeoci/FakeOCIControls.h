@@ -55,4 +55,11 @@ typedef int (*FakeOCI_ExecutedFn)(int index, char *out, int outSize);
 typedef int (*FakeOCI_BatchCountFn)();
 typedef int (*FakeOCI_BatchRowsFn)(int batch);
 typedef int (*FakeOCI_BatchValueFn)(int batch, int row, int column, char *out, int outSize);
+// Statements that begin with the prefix run as commands without rows (ora 0) or fail with the ORA
+// number.
+typedef void (*FakeOCI_AnswerPrefixFn)(const char *prefix, int ora);
+// The next entry point called stops as if it had faulted: kind is the access (0 read, 1 write,
+// 8 execute), address the one it touched. A guard reads the raised fault once, after the call.
+typedef void (*FakeOCI_SimulateFaultFn)(int kind, void *address);
+typedef int (*FakeOCI_TakeRaisedFaultFn)(int *kind, void **address);
 }
