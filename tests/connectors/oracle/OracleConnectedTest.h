@@ -1,7 +1,7 @@
 #pragma once
 
-// A test of an Oracle connection that is connected, in SetUp, as scott to the stand-in server's
-// service "orcl" scripted by OciServer, with the settings in a folder of its own.
+// Tests over the stand-in Oracle server; OracleConnectedTest is connected, in SetUp, as scott to
+// its service "orcl" scripted by OciServer.
 #include "connectors/oracle/OracleConnection.h"
 
 #include "platform/cordata/Protocol.h"
@@ -17,7 +17,9 @@
 
 namespace CorTest {
 
-class OracleConnectedTest : public FrameTest::ConnectorSessionTest
+// The stand-in server with the service "orcl" and the user scott, and the settings in a folder of
+// their own.
+class OracleStandinTest : public FrameTest::ConnectorSessionTest
 {
 protected:
     void SetUp() override
@@ -28,6 +30,23 @@ protected:
         m_fake.AddService("orcl");
         m_fake.AddUser("scott", "tiger");
         TSettings::SetFileForTesting(TPath(m_folder / "settings.ini"));
+    }
+    void TearDown() override
+    {
+        FrameTest::ConnectorSessionTest::TearDown();
+        TSettings::SetFileForTesting(TPath());
+    }
+
+    TempDir m_folder;
+    FakeOci m_fake;
+};
+
+class OracleConnectedTest : public OracleStandinTest
+{
+protected:
+    void SetUp() override
+    {
+        OracleStandinTest::SetUp();
         OciServer().Script(m_fake);
         m_connection = new OracleConnection({{DataConnectionAttrs::attrClass, OracleConstants::valueClassAttr},
             {DataConnectionAttrs::attrServer, u"orcl"}, {DataConnectionAttrs::attrUsername, u"scott"},
@@ -39,12 +58,9 @@ protected:
     void TearDown() override
     {
         m_connection.reset();
-        FrameTest::ConnectorSessionTest::TearDown();
-        TSettings::SetFileForTesting(TPath());
+        OracleStandinTest::TearDown();
     }
 
-    TempDir m_folder;
-    FakeOci m_fake;
     RefCntPtr<OracleConnection> m_connection;
     Protocol *m_protocol = nullptr;
 };

@@ -16,9 +16,8 @@
 #include "platform/cordatamodel/DataSourceCapabilityNames.h"
 #include "platform/cordatamodel/DataSourceException.h"
 #include "tests/connectors/dialects/OracleVersionCases.h"
-#include "tests/connectors/frame/ConnectorSessionTest.h"
 #include "tests/connectors/oracle/OciServerScript.h"
-#include "tests/support/TempDir.h"
+#include "tests/connectors/oracle/OracleConnectedTest.h"
 
 #include <gtest/gtest.h>
 
@@ -93,24 +92,9 @@ TEST(OracleConnectionCapabilities, TheFeatureSwitchesCapabilities334And336)
         flags.Disable(FeatureIds::kOracleCapabilities334And336);
 }
 
-class OracleConnectionConnect : public FrameTest::ConnectorSessionTest
+class OracleConnectionConnect : public CorTest::OracleStandinTest
 {
 protected:
-    void SetUp() override
-    {
-        FrameTest::ConnectorSessionTest::SetUp();
-        ::unsetenv("ORACLE_HOME");
-        m_fake.Reset();
-        m_fake.AddService("orcl");
-        m_fake.AddUser("scott", "tiger");
-        TSettings::SetFileForTesting(TPath(m_folder / "settings.ini"));
-    }
-    void TearDown() override
-    {
-        FrameTest::ConnectorSessionTest::TearDown();
-        TSettings::SetFileForTesting(TPath());
-    }
-
     RefCntPtr<OracleConnection> Connected(const char *banner, const AttributeMap &attributes = Attributes())
     {
         m_server.banner = banner;
@@ -120,8 +104,6 @@ protected:
         return connection;
     }
 
-    CorTest::TempDir m_folder;
-    CorTest::FakeOci m_fake;
     CorTest::OciServer m_server;
 };
 
