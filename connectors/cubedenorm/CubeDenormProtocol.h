@@ -10,7 +10,7 @@
 #include <vector>
 
 // The protocol of the cube denormaliser: it fills one flat cache table from sub-cube MDX queries over
-// a cube connector's protocols. The connection writes the denormalisation specification into the
+// a cube connector's protocols. The connection writes the denormalisation settings into the
 // members below and then calls ResetDenormSpec; a materialisation only reads them, except
 // m_partitionLevels, which its cardinality phase fills.
 class TupleSource;
